@@ -1,0 +1,62 @@
+include(GoogleTest)
+
+# Build helpers shared by every folder.
+#
+# Each source folder holds one library named after its path (core/runfile -> qv_core_runfile).
+# A folder only lists what it links; its sources are the .cpp files beside its CMakeLists.txt.
+
+# qv_add_subdirs(): add every direct subfolder that has a CMakeLists.txt, in name order.
+function(qv_add_subdirs)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# qv_library(<name> [DEPS <targets...>] [SOURCES <extra files...>])
+# Sources: the folder's *.cpp (not recursive). Include root: the repository top.
+function(qv_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS;SOURCES" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_library(${name} STATIC ${srcs} ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
+  if(ARG_DEPS)
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  endif()
+endfunction()
+
+# qv_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable, its tests discovered into CTest.
+function(qv_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# qv_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
+# The target defines LLVMFuzzerTestOneInput. The test run replays the corpus through it;
+# with QV_FUZZ (clang) it is also built as a libFuzzer binary for scripts/fuzz.
+function(qv_fuzz name)
+  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  if(QV_FUZZ)
+    add_executable(fuzz_${name} ${ARG_SOURCES})
+    target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
+  else()
+    add_executable(fuzz_${name}_replay ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/fuzz_replay_main.cpp)
+    target_link_libraries(fuzz_${name}_replay PRIVATE ${ARG_LIBS})
+    add_test(NAME fuzz_replay.${name} COMMAND fuzz_${name}_replay ${ARG_CORPUS})
+  endif()
+endfunction()
+
+# qv_bench(<name> SOURCES <files...> LIBS <targets...>)
+function(qv_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+endfunction()

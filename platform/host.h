@@ -1,0 +1,102 @@
+#pragma once
+// The one seam between the engine and the outside world. Engine code asks the host for
+// message boxes, window messages, the clock, sleeping, processes, dialogs and the printer;
+// it never calls the GUI toolkit, std::system, sleep or time itself.
+//
+// Every text crossing this seam is program data: CP1252 bytes. The host converts at its edge.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qv::platform {
+
+enum class MsgIcon { None, Information, Warning, Error, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, YesNoCancel, RetryCancel, AbortRetryIgnore };
+enum class MsgResult { Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct MessageBoxRequest {
+    std::string caption;
+    std::string text;
+    MsgButtons buttons = MsgButtons::Ok;
+    MsgIcon icon = MsgIcon::None;
+    bool topmost = false;
+};
+
+// A window as the engine sees it: an opaque handle the GUI layer hands out. 0 is none.
+using WindowHandle = std::uint32_t;
+
+struct WindowMessage {
+    WindowHandle window = 0;
+    std::uint32_t message = 0;
+    std::int64_t wparam = 0;
+    std::int64_t lparam = 0;
+};
+
+struct ProcessRequest {
+    std::string program;                  // a resolved host path, not a Windows name
+    std::vector<std::string> arguments;   // argv[1..]; never passed through a shell
+    std::vector<std::pair<std::string, std::string>> environment;  // added to the inherited one
+    std::string workingDirectory;         // empty: inherit
+};
+
+struct FileDialogRequest {
+    std::string caption;
+    std::string initialDirectory;
+    std::string initialName;
+    std::string filter;                   // "Run files (*.RUN)|*.RUN|All files|*"
+    bool save = false;
+};
+
+class Host {
+public:
+    virtual ~Host() = default;
+
+    virtual MsgResult showMessage(const MessageBoxRequest& request) = 0;
+    virtual void beep(MsgIcon kind) = 0;
+
+    virtual void postMessage(const WindowMessage& message) = 0;
+    virtual std::int64_t sendMessage(const WindowMessage& message) = 0;
+    // Lets waiting window messages through; returns at once when there are none.
+    virtual void pumpEvents() = 0;
+
+    virtual std::chrono::system_clock::time_point now() = 0;
+    virtual std::chrono::steady_clock::time_point monotonicNow() = 0;
+    virtual void sleepFor(std::chrono::milliseconds duration) = 0;
+
+    // Starts a process from an argument vector; the process id, or nullopt when it could not start.
+    virtual std::optional<int> startProcess(const ProcessRequest& request) = 0;
+
+    // The chosen file, or nullopt when the user cancelled.
+    virtual std::optional<std::string> fileDialog(const FileDialogRequest& request) = 0;
+
+    // The current printer's name; a single blank when there is none.
+    virtual std::string printerName() = 0;
+
+    // Ends the whole application after the current event (the program's own stop flags are
+    // the caller's business).
+    virtual void terminateApplication() = 0;
+};
+
+// The process's host. Until one is installed it is the headless host, which writes
+// message boxes to standard error and answers each with its first button.
+Host& host();
+// Installs a host for the process (not owned); nullptr restores the headless host.
+void setHost(Host* replacement);
+
+// RAII installer, mostly for tests.
+class ScopedHost {
+public:
+    explicit ScopedHost(Host& replacement) : previous_(&host()) { setHost(&replacement); }
+    ~ScopedHost() { setHost(previous_); }
+    ScopedHost(const ScopedHost&) = delete;
+    ScopedHost& operator=(const ScopedHost&) = delete;
+
+private:
+    Host* previous_;
+};
+
+}  // namespace qv::platform
