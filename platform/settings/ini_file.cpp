@@ -1,0 +1,1 @@
+#include "platform/settings/ini_file.h"
