@@ -1,0 +1,1 @@
+#include "data/xbase/table_library.h"
