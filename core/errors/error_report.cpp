@@ -83,6 +83,7 @@ ErrorSubject* errorSubject() { return currentSubject; }
 void setMessageTable(const MessageTable* table) { currentTable = table; }
 const MessageTable* messageTable() { return currentTable; }
 void setErrorTraceSink(ErrorTraceSink* sink) { traceSink = sink; }
+ErrorTraceSink* errorTraceSink() { return traceSink; }
 
 std::string missingMessageText(std::uint16_t number) {
     return "An error message record was not found in the ERRMSG.DBF file. " + std::to_string(number);

@@ -56,6 +56,7 @@ ErrorSubject* errorSubject();
 void setMessageTable(const MessageTable* table);
 const MessageTable* messageTable();
 void setErrorTraceSink(ErrorTraceSink* sink);
+ErrorTraceSink* errorTraceSink();
 
 // Numbers wider than 16 bits are looked up and reported modulo 65536.
 void DoWarnErr(std::uint32_t errNum);

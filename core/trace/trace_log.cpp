@@ -6,7 +6,10 @@
 
 namespace qv::core {
 
-TraceLog::~TraceLog() { stop(); }
+TraceLog::~TraceLog() {
+    stop();
+    if (errorTraceSink() == this) setErrorTraceSink(nullptr);
+}
 
 bool TraceLog::start(const std::string& hostPath) {
     stop();
