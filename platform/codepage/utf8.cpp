@@ -21,37 +21,37 @@ void appendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// A malformed sequence swallows its lead byte and the continuation bytes that were still
-// plausible, so "\xE2\x82" followed by 'A' gives one replacement and then the 'A'.
+// A malformed sequence gives one failure for its longest valid-looking start, so
+// "\xE2\x82" followed by 'A' fails once and then reads the 'A'; the second byte's range
+// depends on the lead, which shuts out overlong forms, surrogates and values past U+10FFFF.
 std::optional<char32_t> decodeUtf8(std::string_view s, std::size_t& pos) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char lead = byte(pos++);
     if (lead < 0x80) return lead;
     int more = 0;
     char32_t c = 0;
-    char32_t lowest = 0;
+    unsigned char low = 0x80, high = 0xBF;
     if (lead >= 0xC2 && lead <= 0xDF) {
-        more = 1; c = lead & 0x1F; lowest = 0x80;
+        more = 1; c = lead & 0x1F;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
-        more = 2; c = lead & 0x0F; lowest = 0x800;
+        more = 2; c = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
     } else if (lead >= 0xF0 && lead <= 0xF4) {
-        more = 3; c = lead & 0x07; lowest = 0x10000;
+        more = 3; c = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
     } else {
         return std::nullopt;
     }
     for (int i = 0; i < more; ++i) {
-        if (pos >= s.size() || (byte(pos) & 0xC0) != 0x80) return std::nullopt;
-        c = (c << 6) | (byte(pos) & 0x3F);
+        if (pos >= s.size()) return std::nullopt;
+        const unsigned char b = byte(pos);
+        if (b < low || b > high) return std::nullopt;
+        c = (c << 6) | (b & 0x3F);
         ++pos;
-        // Reject overlong forms, surrogates and values past U+10FFFF as soon as the second
-        // byte shows them, so the bytes after are read afresh.
-        if (i == 0) {
-            const char32_t partialLow = lowest >> (6 * (more - 1));
-            const char32_t partial = c;
-            if (partial < partialLow) return std::nullopt;
-            if (more == 2 && partial >= (0xD800 >> 6) && partial <= (0xDFFF >> 6)) return std::nullopt;
-            if (more == 3 && partial > (0x10FFFF >> 12)) return std::nullopt;
-        }
+        low = 0x80;
+        high = 0xBF;
     }
     return c;
 }
