@@ -1,0 +1,103 @@
+#pragma once
+// The program-visible address space. Run files and field specs hold 4-byte addresses and
+// programs can hold pointers, so every address a program can see is a 32-bit offset into one
+// region reserved once per process. 0 is nil. Translating an address is one addition; every
+// access a program can steer goes through a checked call that confirms the bytes lie inside
+// one live block, so a bad address ends the program with an error instead of touching memory.
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <span>
+
+namespace qv::core {
+
+using Addr = std::uint32_t;
+
+class AddressSpace {
+public:
+    static constexpr std::size_t DefaultReserve = std::size_t{1} << 31;  // 2 GiB
+    static constexpr std::size_t Alignment = 16;
+
+    explicit AddressSpace(std::size_t reserveBytes = DefaultReserve);
+    ~AddressSpace();
+    AddressSpace(const AddressSpace&) = delete;
+    AddressSpace& operator=(const AddressSpace&) = delete;
+
+    // A zero-filled block of at least size bytes (size 0 gives a 1-byte block); 0 when the
+    // region has no room.
+    Addr allocate(std::size_t size);
+    // Releases a block by its start address. Releasing 0 does nothing; an address that does
+    // not start a live block throws RunError.
+    void release(Addr addr);
+    // A new block of newSize holding the old contents (cut or zero-extended); the old block
+    // is released. 0 (and the old block kept) when there is no room.
+    Addr reallocate(Addr addr, std::size_t newSize);
+
+    // True when [addr, addr + size) lies inside one live block.
+    bool valid(Addr addr, std::size_t size) const;
+    // The block holding addr: its start and size; {0, 0} when none.
+    struct Block {
+        Addr start = 0;
+        std::size_t size = 0;
+    };
+    Block blockOf(Addr addr) const;
+    // Bytes left in addr's block from addr on; 0 when addr is in no block.
+    std::size_t extent(Addr addr) const;
+
+    // Checked access: throws RunError when the range is not inside one live block.
+    std::span<std::uint8_t> bytes(Addr addr, std::size_t size);
+    std::span<const std::uint8_t> bytes(Addr addr, std::size_t size) const;
+
+    // Unchecked translation for hot paths that already checked the range.
+    std::uint8_t* at(Addr addr) noexcept { return base_ + addr; }
+    const std::uint8_t* at(Addr addr) const noexcept { return base_ + addr; }
+
+    std::size_t bytesInUse() const;
+    std::size_t blocksInUse() const;
+    std::size_t capacity() const { return reserved_; }
+
+private:
+    void throwBadAccess(Addr addr, std::size_t size) const;
+
+    std::uint8_t* base_ = nullptr;
+    std::size_t reserved_ = 0;
+    mutable std::mutex mutex_;
+    std::map<Addr, std::size_t> live_;   // start -> size as asked (rounded up to Alignment)
+    std::map<Addr, std::size_t> free_;   // start -> size, coalesced
+    std::size_t inUse_ = 0;
+};
+
+// The process's address space, created on first use.
+AddressSpace& addressSpace();
+
+// An owned block: released when the owner goes.
+class AddressBlock {
+public:
+    AddressBlock() = default;
+    explicit AddressBlock(std::size_t size) : addr_(addressSpace().allocate(size)), size_(addr_ ? size : 0) {}
+    ~AddressBlock() { reset(); }
+    AddressBlock(AddressBlock&& o) noexcept : addr_(o.addr_), size_(o.size_) { o.addr_ = 0; o.size_ = 0; }
+    AddressBlock& operator=(AddressBlock&& o) noexcept {
+        if (this != &o) { reset(); addr_ = o.addr_; size_ = o.size_; o.addr_ = 0; o.size_ = 0; }
+        return *this;
+    }
+    AddressBlock(const AddressBlock&) = delete;
+    AddressBlock& operator=(const AddressBlock&) = delete;
+
+    Addr addr() const { return addr_; }
+    std::size_t size() const { return size_; }
+    explicit operator bool() const { return addr_ != 0; }
+    std::uint8_t* data() { return addressSpace().at(addr_); }
+    std::span<std::uint8_t> span() { return {data(), size_}; }
+    // Grows or shrinks in place of the old block; false (contents kept) when there is no room.
+    bool resize(std::size_t newSize);
+    void reset() { if (addr_) addressSpace().release(addr_); addr_ = 0; size_ = 0; }
+
+private:
+    Addr addr_ = 0;
+    std::size_t size_ = 0;
+};
+
+}  // namespace qv::core

@@ -1,0 +1,49 @@
+#pragma once
+// What operand resolution needs from the expression and value layers, which sit above this
+// library. Each is an interface with a settable process-wide instance; until one is installed
+// a basic stand-in answers (see the comments).
+
+#include "core/program/get_fld_info.h"
+#include "core/runfile/run_file_layout.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::core {
+
+class TPrgData;
+
+class ExpressionEvaluator {
+public:
+    virtual ~ExpressionEvaluator() = default;
+    // Evaluates the compiled expression at a constant-buffer location; the result is the field
+    // byte location of its result field. The stand-in throws RunError (no evaluator).
+    virtual std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) = 0;
+    // Compiles a macro field's text as one operand; nullopt (or kind 0) when empty or invalid.
+    // The stand-in gives nullopt.
+    virtual std::optional<TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) = 0;
+};
+
+class ValueReader {
+public:
+    virtual ~ValueReader() = default;
+    // The conversions of the value layer. The stand-in reads the storage types directly:
+    // B, L, I (unsigned), R, N (truncated), D and T as their integer values, A as text.
+    virtual std::int32_t GetIntValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    virtual long double GetNumValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    virtual std::string GetStrValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    virtual bool GetBoolValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    virtual std::int32_t GetDateValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    virtual std::int32_t GetTimeValue(TPrgData& prg, const TGetFldInfo& info) = 0;
+    // Stores the value of source into target (computed fields, logical False results).
+    virtual void SaveFldValue(TPrgData& prg, const TGetFldInfo& target, const TGetFldInfo& source) = 0;
+    virtual void SaveLogical(TPrgData& prg, const TGetFldInfo& target, bool value) = 0;
+};
+
+ExpressionEvaluator& expressionEvaluator();
+void setExpressionEvaluator(ExpressionEvaluator* evaluator);   // nullptr: the stand-in
+ValueReader& valueReader();
+void setValueReader(ValueReader* reader);                     // nullptr: the stand-in
+
+}  // namespace qv::core

@@ -1,0 +1,387 @@
+#pragma once
+// TPrgData: one loaded program. It owns the buffers of its run file (the command records,
+// constants, operand bytes, labels, source names and field specs), the storage of its
+// fields, its execution position and current spec line, and the per-program state that the
+// commands of every subsystem keep. Operand resolution (GetFld and the spec-line readers)
+// lives here too, because it is defined over these buffers.
+//
+// Invariants kept here:
+// - the field list always has NumFlds() entries; the last NumExtraFlds() are extra slots,
+//   a free one has first name byte 254;
+// - every ready non-file, non-allocated field points into storage segment 0;
+// - the code, spec and label vectors are sized to their capacities (MaxRT...); the header's
+//   sizes are the append positions after loading;
+// - the constant buffer lives in the address space (operands point into it).
+
+#include "core/errors/error_report.h"
+#include "core/memory/address_space.h"
+#include "core/program/get_fld_info.h"
+#include "core/program/program_seams.h"
+#include "core/runfile/run_file_layout.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace qv::core {
+
+inline constexpr std::int32_t TempDataAreaSize = 1572840;
+inline constexpr std::int32_t TruePrgDataTag = 19530623;
+inline constexpr std::size_t CompileConstBufferSize = 2029;
+
+// A saved spec line (around nested evaluation).
+struct TSaveSpecLine {
+    std::array<std::uint8_t, 255> line{};
+    std::int32_t FSLSizeHldr = 0;
+    std::int32_t FSLLocHldr = 0;
+    std::int32_t FPrgPtr = 0;
+};
+
+// Saved temporaries (around user-function calls).
+struct TempFieldsHolder {
+    std::vector<TFldSpec> specs;
+};
+
+// The result of FindFldByName: what a form binding needs of a field.
+struct FieldRef {
+    char FldTyp = 0;
+    bool TypZ = false;
+    std::int32_t FldLoc = -1;
+};
+
+// The result of FindWinFld, copied by the forms subsystem into its binding.
+struct WinFldBinding {
+    FieldRef field;
+    TGetFldInfo FldInfo;
+    std::int32_t ArrayElemOffset = 0;
+    char ArrayTyp = 0;
+    std::int32_t ArrayLoc = 0;
+};
+
+// Per-program state of another subsystem, created on first use and destroyed with the program.
+class ProgramState {
+public:
+    virtual ~ProgramState() = default;
+};
+
+enum class ChainRunKind { ptOld, ptNew };
+
+class TPrgData final : public ErrorSubject {
+public:
+    // Loads a run file from disk (or from the file-manager store when it is in use).
+    // ProgramFound tells whether it worked; the warning has been shown when it did not.
+    TPrgData(const std::string& fileName, bool winPrg, TPrgData* callingPrg);
+    // Loads a run file from bytes already in memory; encipheredImage: the bytes are an .RWN image.
+    TPrgData(std::span<const std::uint8_t> image, const std::string& fileName, bool winPrg,
+             TPrgData* callingPrg, bool encipheredImage = false);
+    ~TPrgData() override;
+    TPrgData(const TPrgData&) = delete;
+    TPrgData& operator=(const TPrgData&) = delete;
+
+    // Ends the program: releases everything and hands control back. Runs once; the destructor
+    // calls it when nobody did.
+    void Destroy();
+
+    // ErrorSubject
+    bool debugFlg() const override { return FPci.DebugFlg; }
+    std::string prgName() const override { return GetPrgName(); }
+    std::int32_t prgLine() const override { return PrgLineNum; }
+    bool winPrg() const override { return WinPrg; }
+    void setQuitPrg() override { QuitPrg = true; }
+    void setExitLoop() override { ExitLoop = true; }
+    void jumpToLabel(std::int32_t labelNumber) override;
+
+    // --- properties over the header -----------------------------------------------------
+    std::int32_t RunCodeSize() const { return FPci.CodeSize; }
+    std::int32_t ConstSize() const { return FPci.ConstSize; }
+    std::int32_t RunSpecSize() const { return FPci.SpecSize; }
+    std::int32_t NumFlds() const { return FPci.NumFlds; }
+    std::int32_t CrTempFlds() const { return FPci.TempFlds; }
+    std::int32_t NumTempFlds() const { return FPci.NumTempFlds; }
+    std::int32_t TempDataSize() const { return FPci.TempFldSize; }
+    std::int32_t NumExtraFlds() const { return FPci.NumExtraFlds; }
+    bool DebugOn() const { return FPci.DebugFlg; }
+    std::int32_t NumLbls() const { return FPci.NumLabels; }
+    bool UseNewFldSpec() const { return FPci.NewFldSpec; }
+    bool UseAsMainMenu() const { return FPci.MainMenuPrg; }
+    bool UDFStart20() const { return FPci.UDFsStartAt20; }
+    std::int32_t FormNameLoc() const { return FPci.WinFormLoc; }
+    bool FormsEncrypted() const { return FPci.WinFormsEncrypted; }
+    std::int32_t FormEncryptPhraseLoc() const { return FPci.WinEncryptLoc; }
+    std::int32_t LastProcNum() const { return FPci.LastProcNum; }
+    bool Pro30() const { return FPci.NewQEL30Prg; }
+    bool Brz51active() const { return FPci.fBrz51Active; }
+    std::int32_t PrgPtr() const { return FPrgPtr; }
+    std::int32_t ProgramIDNum() const { return FPrgCounter; }
+    std::int32_t TempRemain() const { return TempDataAreaSize - TempDataUsed; }
+    Addr CurTempDataPtr() const { return TempData + static_cast<Addr>(TempDataUsed); }
+    std::int32_t GetTempRemain() const { return TempRemain(); }
+    Addr GetCurTempDataPtr() const { return CurTempDataPtr(); }
+    static constexpr std::int32_t TrapListLength = 640;
+    // One-shot flags: reading clears them.
+    bool NoVldMsg() { return std::exchange(FNoVldMsg, false); }
+    bool DoAutoEnter() { return std::exchange(FDoAutoEnter, false); }
+    bool ButtonClickAlready() { return std::exchange(FButtonClickAlready, false); }
+
+    // --- run-time additions to the buffers -------------------------------------------------
+    bool AddToCode(const TPrgPtr& record);
+    bool AddToSL(std::int32_t count, const std::uint8_t* bytes);
+    std::int32_t PutConst(std::int32_t count, const std::uint8_t* bytes);
+    std::int32_t AddToLabels(const TLabelStruct& label);
+    std::int32_t AddNewFld(const TFldSpec& spec);
+    bool InitAutoAddFlds();
+    std::int32_t GetTotFields() const { return FPci.NumFlds - FPci.NumTempFlds; }
+    std::int32_t GetNetFields() const { return FPci.NumFlds + ExtraFldsAdded - FPci.NumTempFlds; }
+
+    // --- binding file fields ----------------------------------------------------------------
+    void UpdateFields(std::int32_t buffNum, Addr buffAddr, std::int32_t fileHndl);
+    void BtrvUpdateFields(std::string_view buffName, std::int32_t fileHndl, bool force);
+    // dbfFieldOf gives the xBase field reference of a field number of the table.
+    void CBUpdateFields(std::string_view buffName, std::uint32_t table, bool force, std::int32_t fileHndl,
+                        std::uint32_t (*dbfFieldOf)(std::uint32_t table, std::int32_t fieldNum));
+    void CloseFields(std::int32_t fileHndl, Addr buffAddr);
+
+    std::unique_ptr<TempFieldsHolder> SaveTempFields() const;
+    void RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder);
+
+    // --- form list (Windows-style programs) ----------------------------------------------
+    std::int32_t FindWinForm(std::string_view name) const;
+    void SetFormActive(std::int32_t index);
+    void RedisplayAllForms();
+    void CloseWinForm(ProgramForm* form);
+    void CloseWinFormAll();
+
+    // --- fetching and the spec line -----------------------------------------------------------
+    void GetCmd();
+    void GetPrgInfo(TPrgPtr& dest);
+    void ResetPrgPtr(std::int32_t specOffset);
+    void GetSL(std::int32_t specLoc, std::int32_t size);
+    void PutSL();
+    // Offset in the spec buffer of a location (checked); -1 when outside.
+    std::int32_t GetSLAbs(std::int32_t location) const;
+    bool PutSLAbs(std::int32_t location, std::int32_t size, const std::uint8_t* bytes);
+    std::unique_ptr<TSaveSpecLine> SaveSpecLine() const;
+    void RestoreSpecLine(std::unique_ptr<TSaveSpecLine> saved);
+    void ClearSpecLine();
+
+    std::uint8_t GetSLTyp(std::int32_t offset) const;
+    std::int32_t GetSLLoc(std::int32_t offset) const;
+    bool GetSLFlag(std::int32_t offset) const;
+    TSpecLinePtr GetSLInfo(std::int32_t offset) const;
+    void PutSLInfo(std::int32_t offset, const TSpecLinePtr& ref);
+    void GetSLFld(std::int32_t offset, TGetFldInfo& info);
+    std::int32_t GetSLInt(std::int32_t offset);
+    char GetSLChr(std::int32_t offset);
+    std::string GetSLString(std::int32_t offset);
+    long double GetSLNum(std::int32_t offset);
+    bool GetSLBool(std::int32_t offset);
+    struct Point {
+        std::int32_t X = 0, Y = 0;
+    };
+    Point GetSLAt(std::int32_t offset);
+    bool GetSLMemOrFld(std::int32_t fldOffset, std::int32_t memOffset, TGetFldInfo& info);
+
+    // --- typed readers over (kind, location) ------------------------------------------------
+    std::int32_t GetInt(char kind, std::int32_t loc);
+    long double GetNum(char kind, std::int32_t loc);
+    std::string GetString(char kind, std::int32_t loc);
+    bool GetBool(char kind, std::int32_t loc);
+    std::int32_t GetDate(char kind, std::int32_t loc);
+    std::int32_t GetTime(char kind, std::int32_t loc);
+    char GetChr(char kind, std::int32_t loc);
+
+    // --- resolution --------------------------------------------------------------------------
+    void GetFld(char kind, std::int32_t loc, TGetFldInfo& info);
+    void GetMacroFld(std::int32_t loc, TGetFldInfo& info);
+    void GetMacroFld1(TGetFldInfo& info);
+    bool GetFldAlpha(char kind, std::int32_t loc, TGetFldInfo& info, std::int32_t receiveFldLoc = 0);
+    bool GetMemOrFld(char fldKind, std::int32_t fldLoc, TGetFldInfo& info, std::int32_t memLoc, char memKind);
+
+    // --- field specs -------------------------------------------------------------------------
+    TFldSpec GetFldSpec(std::int32_t byteLoc);
+    void PutFldSpec(std::int32_t byteLoc, const TFldSpec& spec);
+    TFldSpec GetFieldDirectRT(std::int32_t byteLoc) const;
+    void PutFieldDirectRT(std::int32_t byteLoc, const TFldSpec& spec);
+    TFldSpec GetFieldDirect(std::int32_t index) const;
+    void PutFieldDirect(std::int32_t index, const TFldSpec& spec);
+    void ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize, Addr loc);
+    // The index of a field byte location; throws RunError when it names no field.
+    std::int32_t fieldIndex(std::int32_t byteLoc) const;
+
+    // --- lookups by name ---------------------------------------------------------------------
+    std::int32_t FindFldByName(std::string_view name, FieldRef* out = nullptr) const;
+    bool FindFldByNameFS(std::string_view name, TFldSpec& out) const;
+    std::int32_t FindWinFld(std::string_view name, WinFldBinding& out);
+    void SLSetupWithFlds(std::int32_t specOffset, TPrgData& target);
+    void SetupWithFlds(char kind, std::int32_t loc, TPrgData& target);
+
+    // --- labels ------------------------------------------------------------------------------
+    std::int32_t FixupLabel(std::int32_t number) const;
+    std::int32_t GetLabelByName(std::string_view name) const;
+    std::int32_t GetLabelNumByName(std::string_view name) const;
+    std::string GetLabelName(std::int32_t number) const;
+    TLabelStruct GetLabelDirect(std::int32_t number) const;
+    void PutLabelDirect(std::int32_t number, const TLabelStruct& label);
+    std::string GetPrgName() const;
+    std::int32_t GetPrgLine() const { return PrgLineNum; }
+
+    // --- constant buffer ------------------------------------------------------------------------
+    Addr constAddr(std::int32_t offset) const { return ConstRTBuffer.addr() + static_cast<Addr>(offset); }
+    std::span<std::uint8_t> constBytes() { return ConstRTBuffer.span(); }
+
+    // --- per-program state of other subsystems ------------------------------------------------
+    template <class T>
+    T& state() {
+        auto& slot = states_[std::type_index(typeid(T))];
+        if (!slot) slot = std::make_unique<T>();
+        return static_cast<T&>(*slot);
+    }
+
+    // ============================ fields ======================================================
+    // Run-file buffers.
+    TPci FPci{};
+    std::vector<TPrgPtr> CodeRTBuffer;          // new style
+    std::vector<TPrgPtrOld> OldCodeRTBuffer;    // old style
+    std::int32_t MaxRTCodeSize = 0;
+    AddressBlock ConstRTBuffer;
+    std::int32_t MaxRTConstSize = 0;
+    std::vector<std::uint8_t> SpecRTBuffer;
+    std::int32_t MaxRTSpecSize = 0;
+    std::vector<TLabelStruct> LabelRTBuffer;
+    std::int32_t MaxRTNumLabels = 0;
+    std::vector<TLabelSpecOld> OldLabelRTBuffer;
+    std::vector<std::string> PrgNameRTBuffer;
+    std::vector<TFldSpec> FFieldList;
+    std::array<TBufferList, 100> FileBufferList{};   // buffer number n is element n - 1
+    std::int32_t FRunCodeStart = 0, FSpecCodeStart = 0, FFileBuffStart = 0, FConstantsStart = 0,
+                 FFldNamesStart = 0, FLabelsStart = 0, FLabelNamesStart = 0, FPrgNamesStart = 0;
+    bool FOldRunPrgStyle = false;
+    bool WinComp = false;
+    std::int32_t PrgFldSpecSize = 77;
+    bool ProgramFound = false;
+
+    // Execution position and spec line.
+    std::int32_t FPrgPtr = 0;
+    TPrgPtr PrgInfo{};
+    std::array<std::uint8_t, runfile::SpecLineSize> FSpecLine{};
+    std::int32_t FSLLocHldr = 0;
+    std::int32_t FSLSizeHldr = 0;
+    std::uint16_t PrgLineNum = 0;
+    std::uint16_t PrgNum = 0;
+    std::int32_t PrgPtrHldr = 0;
+    std::int32_t FPrgCounter = 0;
+
+    // Fields and temporary data.
+    std::array<AddressBlock, 5> FDefPtr;
+    std::array<std::int32_t, 5> FDefSize{};
+    AddressBlock TempDataBlock;
+    Addr TempData = 0;
+    std::int32_t TempDataUsed = 0;
+    std::int32_t TempDataUsedHldr = 0;
+    std::int32_t ExtraFldsAdded = 0;
+    std::int32_t LastFldLoc = 0;
+    bool FldsAllocated = false;
+    std::array<std::uint8_t, CompileConstBufferSize> CompileConstBuffer{};
+    std::int32_t CompileConstBufferLoc = 0;
+    std::int32_t CompileConstBufferMaxSize = static_cast<std::int32_t>(CompileConstBufferSize);
+    std::int32_t CompileConstBufferSize_ = 0;
+
+    // Calls and the value returned.
+    bool UDFReturn = false;
+    std::int32_t UDFPtr = 0;
+    TGetFldInfo FromFld;
+    bool LastPostUDFResult = true;
+    bool TLLCall = false;
+    std::array<TGetFldInfo, 7> TLLFldInfoArray{};
+    std::int32_t TLLFldNum = 0;
+    bool TrapWaiting = false;
+    std::int32_t TrapWaitingNum = 0;
+
+    // Chaining and the program list.
+    TPrgData* LastPrg = nullptr;
+    TPrgData* ChainedFrom = nullptr;
+    TPrgData* ChainedTo = nullptr;
+    bool ChainWaiting = false;
+    std::int32_t ChainNextLineNum = -1;
+    std::string ChainProgramName;
+    ChainRunKind ChainRunType = ChainRunKind::ptOld;
+    bool PrgNoDelete = false, PrgNoSave = false, PrgAlerted = false;
+    bool CallPrg = false, PrgAdded = false, ThisIsFirstPrg = false;
+    std::string CurrentPrgName;
+    bool ParamsAsStr = false;
+    std::string ParamsStr;
+    std::array<std::uint8_t, 111> WithFlds{};
+    std::int32_t TruePrgData = 0;
+
+    // Control state.
+    bool QuitPrg = false, QuitMsg = false, EscPressed = false, KeyPressed = false, WaitAnyKey = false;
+    bool EnterExit = false, ExitLoop = false, FromLoopCmd = false, ForCmd = false;
+    bool DoPM = true;
+    std::int32_t LastErrorNum = 0;
+    bool DoAskQuestion = false;
+    std::int32_t LastKey = 0, LastShift = 0;
+    char LastChr = 0;
+    std::int32_t NumSecsRemain = 0;
+    bool ResetRandom = false, StrNoTrim = false;
+    bool DuringGetArray = false;
+    TSpecLinePtr BaseFld{};
+    TSpecLinePtr ArrayFld{};
+
+    // Screens of old-style programs (the rest lives in the screens subsystem's state).
+    std::int32_t PictureHandle = 1, HotSpotHandle = 1;
+    bool ScreenOn = true, NoGrayOut = false, NoBaseWind = false;
+    std::string CaptionHldr;
+    TSpecLinePtr WrapFldSpec{};
+
+    // Windows-style forms.
+    bool WinPrg = false;
+    std::vector<std::unique_ptr<ProgramForm>> ScrnArray;
+    ProgramForm* WinForm = nullptr;
+    bool WinFormKeepActive = false;
+    std::uint32_t WFBorderIcons = 0;
+    std::int32_t ModalFormCount = 0;
+
+    // Output and printing.
+    char FPrtWhere = 'S';
+    std::int32_t PrintCurrLocX = 1, PrintCurrLocY = 1;
+    std::int32_t PrintPaper = 66, PrintWidth = 80, PrintLines = 60, PrintReg = 12, PrintCmp = 7;
+
+    // Lists.
+    bool FNoVldMsg = false, FDoAutoEnter = false, FButtonClickAlready = false;
+
+    // Files and data.
+    std::int32_t FDfltHndl = 0, FDfltKey = 0, FPrimaryHndl = 0, FPrimaryKey = 0;
+    std::array<std::int32_t, 3> NonQelFileNum{};
+    std::int32_t ActiveNonQelFile = 1;
+    bool TransactionActive = false;
+    std::array<std::uint8_t, 16> LocalClientID{};
+    std::array<std::uintptr_t, 16> DLLArray{};
+
+private:
+    void load(std::span<const std::uint8_t> image, const std::string& fileName, bool winPrg,
+              TPrgData* callingPrg, bool enciphered);
+    void initInstance(bool winPrg, TPrgData* callingPrg);
+    bool loadImage(std::span<const std::uint8_t> image, bool callerWin);
+    void assignStorage();
+    void initialState();
+    void resolveField(std::int32_t loc, TGetFldInfo& info, bool applyValueExp);
+    void resolveMacro(TGetFldInfo& info, bool duringArray);
+    void resolveElement(char kind, std::int32_t loc, TGetFldInfo& info);
+    Addr nextLiteralCell();
+    const std::uint8_t* constPtr(std::int32_t offset, std::size_t size) const;
+
+    bool destroyed_ = false;
+    AddressBlock literalCells_;
+    std::uint32_t nextLiteral_ = 0;
+    std::unordered_map<std::type_index, std::unique_ptr<ProgramState>> states_;
+};
+
+}  // namespace qv::core
