@@ -1,20 +1,168 @@
 #include "platform/paths/path_resolver.h"
 
+#include "platform/codepage/codepage.h"
+#include "platform/paths/windows_name.h"
+
+#include <climits>
+#include <sys/stat.h>
+
 namespace qv::platform {
+namespace fs = std::filesystem;
+namespace {
+
+bool entryExists(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0;
+}
+
+bool isSymlink(const fs::path& p) {
+    struct stat st {};
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// "/srv/app/" and "/srv/app/." are "/srv/app".
+fs::path tidy(const fs::path& p) {
+    fs::path n = p.lexically_normal();
+    if (!n.has_filename() && n.has_relative_path()) n = n.parent_path();
+    return n;
+}
+
+// The entry of `dir` that `component` names: itself when it exists, else the first (in name
+// order) that equals it ignoring case; nullopt when none does.
+std::optional<std::string> matchOnDisk(const fs::path& dir, const std::string& componentUtf8,
+                                       std::string_view componentCp1252) {
+    if (entryExists(dir / componentUtf8)) return componentUtf8;
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    if (ec) return std::nullopt;
+    std::optional<std::string> best;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        const auto asCp1252 = utf8ToCp1252Exact(name);
+        if (!asCp1252 || !cp1252EqualNoCase(*asCp1252, componentCp1252)) continue;
+        if (!best || name < *best) best = std::move(name);
+    }
+    return best;
+}
+
+bool within(const fs::path& inner, const fs::path& root) {
+    auto i = inner.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++i) {
+        if (r->empty()) continue;  // the trailing "" of "/srv/app/"
+        if (i == inner.end() || *i != *r) return false;
+    }
+    return true;
+}
+
+// Where a path really leads, following every symbolic link in the part that exists; the
+// part that does not exist yet is taken as written. nullopt for a broken link or a loop,
+// which a later create would follow to wherever it points.
+std::optional<fs::path> realLocation(const fs::path& p) {
+    fs::path real = "/";
+    bool missing = false;
+    for (const auto& part : p.relative_path()) {
+        if (missing) {
+            real /= part;
+            continue;
+        }
+        fs::path next = real / part;
+        if (!entryExists(next)) {
+            missing = true;
+            real = std::move(next);
+        } else if (isSymlink(next)) {
+            std::error_code ec;
+            real = fs::canonical(next, ec);
+            if (ec) return std::nullopt;
+        } else {
+            real = std::move(next);
+        }
+    }
+    return real;
+}
+
+}  // namespace
 
 PathResolver::PathResolver(PathSettings settings) : settings_(std::move(settings)) {}
 
-Result<std::filesystem::path> PathResolver::resolve(std::string_view windowsName) const {
-    return resolveImpl(windowsName, nullptr);
-}
+Result<fs::path> PathResolver::resolve(std::string_view windowsName) const { return resolveImpl(windowsName, nullptr); }
 
-Result<std::filesystem::path> PathResolver::resolveWithin(std::string_view windowsName,
-                                                          const std::vector<std::filesystem::path>& roots) const {
+Result<fs::path> PathResolver::resolveWithin(std::string_view windowsName, const std::vector<fs::path>& roots) const {
     return resolveImpl(windowsName, &roots);
 }
 
-Result<std::filesystem::path> PathResolver::resolveImpl(std::string_view, const std::vector<std::filesystem::path>*) const {
-    return fail("not yet");
+Result<fs::path> PathResolver::resolveImpl(std::string_view name, const std::vector<fs::path>* roots) const {
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    if (name.empty()) return fail("Empty file name");
+    if (name.find('\0') != std::string_view::npos) return fail("Invalid file name " + quoted);
+    if (name.size() >= PATH_MAX) return fail("File name too long: " + quoted);
+
+    // Where the name starts from, and how far ".." may climb (a drive root, like Windows,
+    // stops it; a relative name may climb above its base).
+    fs::path anchor;
+    fs::path floor = "/";
+    std::string_view rest = name;
+    if (const char drive = windowsDriveLetter(name)) {
+        const auto mapped = settings_.drives.find(drive);
+        anchor = mapped != settings_.drives.end() ? mapped->second : settings_.defaultRoot;
+        if (anchor.empty()) return fail(std::string("Drive ") + drive + ": is not mapped to a directory");
+        floor = anchor;
+        rest.remove_prefix(2);
+    } else if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {
+        return fail("Network file names are not supported: " + quoted);
+    } else if (name[0] == '/') {
+        anchor = "/";
+    } else if (name[0] == '\\') {
+        if (settings_.defaultRoot.empty()) return fail("No directory for the root of " + quoted);
+        anchor = settings_.defaultRoot;
+        floor = anchor;
+    } else {
+        std::error_code ec;
+        anchor = settings_.base.empty() ? fs::current_path(ec) : fs::absolute(settings_.base, ec);
+        if (ec) return fail("No base directory for " + quoted + ": " + ec.message());
+    }
+    anchor = tidy(fs::absolute(anchor));
+    floor = tidy(fs::absolute(floor));
+
+    fs::path current = anchor;
+    bool onDisk = true;   // every component so far exists, so the next one is worth looking up
+    std::size_t pos = 0;
+    while (pos <= rest.size()) {
+        std::size_t end = pos;
+        while (end < rest.size() && !isWindowsSeparator(rest[end])) ++end;
+        const std::string_view component = rest.substr(pos, end - pos);
+        pos = end + 1;
+        if (component.empty() || component == ".") continue;
+        if (component == "..") {
+            if (current != floor && current.has_relative_path()) current = current.parent_path();
+            onDisk = entryExists(current);
+            continue;
+        }
+        const std::string utf8 = cp1252ToUtf8(component);
+        if (utf8.size() > NAME_MAX) return fail("File name too long: " + quoted);
+        std::optional<std::string> found;
+        if (onDisk) found = matchOnDisk(current, utf8, component);
+        if (found) {
+            current /= *found;
+        } else {
+            current /= utf8;
+            onDisk = false;
+        }
+    }
+    if (current.native().size() >= PATH_MAX) return fail("File name too long: " + quoted);
+
+    if (roots) {
+        const auto real = realLocation(current);
+        if (!real) return fail("File name leads through a broken link: " + quoted);
+        bool inside = false;
+        for (const auto& root : *roots) {
+            std::error_code ec;
+            const fs::path realRoot = fs::weakly_canonical(fs::absolute(root), ec);
+            if (!ec && within(*real, realRoot)) inside = true;
+        }
+        if (!inside) return fail("File name is outside the permitted directories: " + quoted);
+    }
+    return current;
 }
 
 }  // namespace qv::platform
