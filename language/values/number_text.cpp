@@ -1,0 +1,203 @@
+#include "language/values/number_text.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace qv::lang {
+
+namespace {
+
+// The decimal digits of |value| rounded half away from zero to `dec` decimals, taking the
+// value at 15 significant digits first so that 1.005 rounds as written.
+struct Decimal {
+    bool negative = false;
+    std::string intPart;   // no leading zeros; empty for 0
+    std::string fracPart;  // exactly dec digits
+};
+
+Decimal toDecimal(double value, int dec) {
+    Decimal out;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
+    // buf: d.dddddddddddddde[+-]xx
+    std::string digits;
+    digits.push_back(buf[0]);
+    const char* p = buf + 2;
+    while (*p && *p != 'e') digits.push_back(*p++);
+    const int exponent = std::atoi(p + 1);
+    // digits represent 0.d1d2... x 10^(exponent+1)
+    int pointPos = exponent + 1;  // digits before the point
+    // Pad so that the point and dec decimals exist.
+    if (pointPos < 0) {
+        digits.insert(0, static_cast<std::size_t>(-pointPos), '0');
+        pointPos = 0;
+    }
+    const std::size_t need = static_cast<std::size_t>(pointPos + dec);
+    if (digits.size() < need + 1) digits.append(need + 1 - digits.size(), '0');
+    const bool roundUp = digits[need] >= '5';
+    digits.resize(need);
+    if (roundUp) {
+        std::size_t i = digits.size();
+        while (i > 0) {
+            --i;
+            if (digits[i] == '9') {
+                digits[i] = '0';
+            } else {
+                ++digits[i];
+                break;
+            }
+            if (i == 0) {
+                digits.insert(digits.begin(), '1');
+                ++pointPos;
+            }
+        }
+        if (digits.empty()) {
+            digits = "1";
+            ++pointPos;
+        }
+    }
+    out.intPart = digits.substr(0, static_cast<std::size_t>(pointPos));
+    out.fracPart = digits.substr(static_cast<std::size_t>(pointPos));
+    std::size_t nz = out.intPart.find_first_not_of('0');
+    out.intPart = nz == std::string::npos ? std::string() : out.intPart.substr(nz);
+    const bool zero = out.intPart.empty() && out.fracPart.find_first_not_of('0') == std::string::npos;
+    out.negative = value < 0 && !zero;
+    return out;
+}
+
+}  // namespace
+
+NumberSettings& numberSettings() {
+    static NumberSettings settings;
+    return settings;
+}
+
+std::string CvtLogicalToStr(int value, std::int32_t dsize) {
+    if (dsize == 3) return std::string(value == 1 ? TrueShort : FalseShort);
+    return std::string(value == 1 ? TrueStr : FalseStr);
+}
+
+std::string CvtBCDToStr(std::span<const std::uint8_t> bytes, int decimals) {
+    std::string out;
+    auto digit = [](unsigned nibble) { return nibble <= 9 ? static_cast<char>('0' + nibble) : '0'; };
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned hi = bytes[i] >> 4, lo = bytes[i] & 0x0F;
+        if (i == 0 && hi == 14)
+            out.push_back('-');
+        else
+            out.push_back(digit(hi));
+        out.push_back(digit(lo));
+        const std::size_t toCome = bytes.size() - i - 1;
+        if (decimals > 0 && 2 * toCome == static_cast<std::size_t>(decimals)) out.push_back('.');
+    }
+    return out;
+}
+
+double roundToField(double value, std::int32_t dsize, int dec) {
+    if (!std::isfinite(value) || dsize <= 0) return 0.0;
+    if (dec < 0) dec = 0;
+    if (dec > 8) dec = 8;
+    const Decimal d = toDecimal(value, dec);
+    // The picture has no leading zero before the point and no thousands separators.
+    std::string text;
+    if (d.negative) text.push_back('-');
+    text += d.intPart;
+    if (dec > 0) {
+        text.push_back('.');
+        text += d.fracPart;
+    }
+    if (text.empty() || text == "-" || text.size() > static_cast<std::size_t>(dsize)) return 0.0;
+    char* end = nullptr;
+    const double back = std::strtod(text.c_str(), &end);
+    return (end && *end == 0) ? back : 0.0;
+}
+
+std::string formatFixed(double value, std::int32_t precision, int dec) {
+    if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
+    if (dec < 0) dec = 0;
+    if (dec > 18) dec = 18;
+    if (precision > 15 || precision <= 0) precision = 15;
+    const Decimal d = toDecimal(value, dec);
+    if (d.intPart.size() > static_cast<std::size_t>(precision)) {
+        // Scientific: mantissa of `precision` digits, trailing zeros dropped, exponent as "E20".
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.*E", precision - 1, value);
+        std::string s = buf;
+        const auto e = s.find('E');
+        std::string mant = s.substr(0, e), ex = s.substr(e + 1);
+        if (mant.find('.') != std::string::npos) {
+            while (mant.back() == '0') mant.pop_back();
+            if (mant.back() == '.') mant.pop_back();
+        }
+        const bool negExp = ex[0] == '-';
+        ex = ex.substr(1);
+        ex.erase(0, std::min(ex.find_first_not_of('0'), ex.size() - 1));
+        return mant + "E" + (negExp ? "-" : "") + ex;
+    }
+    std::string text;
+    if (d.negative) text.push_back('-');
+    text += d.intPart.empty() ? "0" : d.intPart;
+    if (dec > 0) {
+        text.push_back(numberSettings().DecimalSeparator);
+        text += d.fracPart;
+    }
+    return text;
+}
+
+std::string padLeft(std::string_view text, std::size_t width, char fill) {
+    if (text.size() >= width) return std::string(text);
+    return std::string(width - text.size(), fill) + std::string(text);
+}
+
+std::string_view trimRight(std::string_view text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    return text;
+}
+
+std::string_view trim(std::string_view text) {
+    text = trimRight(text);
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    return text;
+}
+
+std::optional<std::int64_t> parseInteger(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool neg = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) neg = text[i++] == '-';
+    if (i >= text.size()) return std::nullopt;
+    std::int64_t v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        v = v * 10 + (text[i] - '0');
+        if (v > (std::int64_t{1} << 40)) return std::nullopt;
+    }
+    return neg ? -v : v;
+}
+
+double currstrtofloat(std::string_view text) {
+    const auto& ns = numberSettings();
+    text = trim(text);
+    if (!ns.CurrencyString.empty() && !text.empty() && text.front() == ns.CurrencyString.front())
+        text.remove_prefix(1);
+    std::string cleaned;
+    for (char c : text) {
+        if (c == ns.ThousandSeparator) continue;
+        cleaned.push_back(c == ns.DecimalSeparator ? '.' : c);
+    }
+    std::string_view t = trim(cleaned);
+    if (t.empty()) return 0.0;
+    std::string s(t);
+    // Only plain decimal texts: no hex, no infinities.
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return 0.0;
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(s.c_str(), &end);
+    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return 0.0;
+    return v;
+}
+
+}  // namespace qv::lang

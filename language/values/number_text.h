@@ -1,0 +1,53 @@
+#pragma once
+// Numbers, logicals and packed decimals as texts, and the rounding of numbers into
+// their display size.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace qv::lang {
+
+// The platform's number format, set at start-up.
+struct NumberSettings {
+    std::string CurrencyString = "$";
+    char ThousandSeparator = ',';
+    char DecimalSeparator = '.';
+};
+NumberSettings& numberSettings();
+
+inline constexpr std::string_view TrueStr = "True ";
+inline constexpr std::string_view FalseStr = "False";
+inline constexpr std::string_view TrueShort = ".T.";
+inline constexpr std::string_view FalseShort = ".F.";
+
+// Size 3 gives the short texts; only the value 1 counts as true.
+std::string CvtLogicalToStr(int value, std::int32_t dsize);
+
+// Two digits per byte, high nibble first; a first high nibble 14 is '-', 15 is '0'; a point
+// where twice the bytes still to come equals the decimals.
+std::string CvtBCDToStr(std::span<const std::uint8_t> bytes, int decimals);
+
+// The value of a number field of this display size and decimals: rounded to the decimals,
+// and 0 when its text (sign included) does not fit the display size.
+double roundToField(double value, std::int32_t dsize, int dec);
+
+// Fixed notation with dec decimals and at most `precision` significant digits before the
+// point; scientific beyond that. Not padded.
+std::string formatFixed(double value, std::int32_t precision, int dec);
+
+// Right-justified in a width (longer texts are not cut).
+std::string padLeft(std::string_view text, std::size_t width, char fill = ' ');
+
+// A decimal integer with optional leading blanks and sign; nullopt when it is not one.
+std::optional<std::int64_t> parseInteger(std::string_view text);
+// A first character equal to the currency string is dropped, thousands separators removed,
+// the rest converted; 0 when empty or not a number.
+double currstrtofloat(std::string_view text);
+
+std::string_view trimRight(std::string_view text);
+std::string_view trim(std::string_view text);
+
+}  // namespace qv::lang

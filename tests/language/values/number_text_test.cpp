@@ -1,0 +1,59 @@
+#include "language/values/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace qv::lang {
+namespace {
+
+TEST(NumberText, RoundingIntoDisplaySize) {
+    struct Case { double value; std::int32_t dsize; int dec; double stored; };
+    const Case cases[] = {
+        {123.456, 6, 2, 123.46}, {123.456, 5, 2, 0.0},   {-12.3, 5, 2, 0.0},  // the sign needs a place
+        {-12.3, 6, 2, -12.3},    {0.5, 3, 2, 0.5},       {1.005, 6, 2, 1.01},
+        {2.5, 3, 0, 3.0},        {-2.5, 3, 0, -3.0},     {999.5, 3, 0, 0.0},
+        {99999, 5, 0, 99999},    {1e30, 20, 4, 0.0},     {-0.001, 5, 2, 0.0},
+        {12.345678, 15, 4, 12.3457},
+    };
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundToField(c.value, c.dsize, c.dec), c.stored) << c.value << "/" << c.dsize;
+}
+
+TEST(NumberText, FixedNotation) {
+    EXPECT_EQ(formatFixed(3.5, 10, 2), "3.50");
+    EXPECT_EQ(formatFixed(-0.25, 10, 1), "-0.3");
+    EXPECT_EQ(formatFixed(0.0, 10, 0), "0");
+    EXPECT_EQ(formatFixed(1234.5, 15, 4), "1234.5000");
+    EXPECT_EQ(formatFixed(1e20, 15, 2), "1E20");       // more digits than the precision
+    EXPECT_EQ(formatFixed(123456.0, 4, 0), "1.235E5");
+}
+
+TEST(NumberText, PackedDecimalText) {
+    const std::vector<std::uint8_t> plain{0x12, 0x34, 0x56};
+    EXPECT_EQ(CvtBCDToStr(plain, 0), "123456");
+    EXPECT_EQ(CvtBCDToStr(plain, 2), "1234.56");
+    EXPECT_EQ(CvtBCDToStr(plain, 4), "12.3456");
+    const std::vector<std::uint8_t> negative{0xE1, 0x2A};
+    EXPECT_EQ(CvtBCDToStr(negative, 0), "-120");   // a non-digit nibble reads as 0
+    const std::vector<std::uint8_t> filler{0xF5};
+    EXPECT_EQ(CvtBCDToStr(filler, 0), "05");
+}
+
+TEST(NumberText, LogicalTexts) {
+    EXPECT_EQ(CvtLogicalToStr(1, 3), ".T.");
+    EXPECT_EQ(CvtLogicalToStr(0, 3), ".F.");
+    EXPECT_EQ(CvtLogicalToStr(1, 5), "True ");
+    EXPECT_EQ(CvtLogicalToStr(255, 5), "False");  // only 1 counts as true here
+}
+
+TEST(NumberText, CurrencyTexts) {
+    EXPECT_DOUBLE_EQ(currstrtofloat("$1,234.50"), 1234.5);
+    EXPECT_DOUBLE_EQ(currstrtofloat("  -7.25 "), -7.25);
+    EXPECT_DOUBLE_EQ(currstrtofloat(""), 0.0);
+    EXPECT_DOUBLE_EQ(currstrtofloat("12abc"), 0.0);
+    EXPECT_DOUBLE_EQ(currstrtofloat("0x10"), 0.0);
+    EXPECT_DOUBLE_EQ(currstrtofloat("inf"), 0.0);
+}
+
+}  // namespace
+}  // namespace qv::lang
