@@ -1,0 +1,41 @@
+// Where the compilers report what they find wrong. The sink decides how a message and its
+// offending text are shown (run time: a warning box; developer: the error list).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::lang {
+
+class Diagnostics {
+public:
+    virtual ~Diagnostics() = default;
+    // `message` is the system's own text; `text` the offending source text (may be empty).
+    // A warning does not make the compile fail.
+    virtual void report(std::string_view message, std::string_view text, bool warning) = 0;
+
+    void error(std::string_view message, std::string_view text = {}) { report(message, text, false); }
+    void warning(std::string_view message, std::string_view text = {}) { report(message, text, true); }
+};
+
+struct Diagnostic {
+    std::string message;
+    std::string text;
+    bool warning = false;
+};
+
+// Keeps every report; what tests and batch compiles use.
+class CollectingDiagnostics : public Diagnostics {
+public:
+    void report(std::string_view message, std::string_view text, bool warning) override {
+        all.push_back({std::string(message), std::string(text), warning});
+        if (!warning) ++errors;
+    }
+    bool empty() const { return all.empty(); }
+
+    std::vector<Diagnostic> all;
+    int errors = 0;
+};
+
+}  // namespace qv::lang
