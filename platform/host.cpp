@@ -1,13 +1,11 @@
 #include "platform/host.h"
 
-#include <spawn.h>
-#include <sys/types.h>
+#include "platform/codepage/codepage.h"
+#include "platform/process/process.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
-
-extern char** environ;
 
 namespace qv::platform {
 namespace {
@@ -17,7 +15,8 @@ namespace {
 class HeadlessHost final : public Host {
 public:
     MsgResult showMessage(const MessageBoxRequest& request) override {
-        std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+        // Texts are CP1252 program data; the terminal reads UTF-8.
+        std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(request.caption).c_str(), cp1252ToUtf8(request.text).c_str());
         switch (request.buttons) {
         case MsgButtons::Ok:
         case MsgButtons::OkCancel: return MsgResult::Ok;
@@ -37,25 +36,12 @@ public:
     void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
 
     std::optional<int> startProcess(const ProcessRequest& request) override {
-        std::vector<std::string> envStrings;
-        for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-        for (const auto& [key, value] : request.environment) envStrings.push_back(key + "=" + value);
-        std::vector<char*> argv{const_cast<char*>(request.program.c_str())};
-        for (const auto& a : request.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<char*> envp;
-        for (auto& s : envStrings) envp.push_back(s.data());
-        envp.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!request.workingDirectory.empty())
-            posix_spawn_file_actions_addchdir_np(&actions, request.workingDirectory.c_str());
-        pid_t pid = 0;
-        const int rc = posix_spawn(&pid, request.program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) return std::nullopt;
-        return static_cast<int>(pid);
+        auto started = spawnProcess(request);
+        if (!started) {
+            std::fprintf(stderr, "%s\n", started.error().c_str());
+            return std::nullopt;
+        }
+        return static_cast<int>(*started);
     }
     std::optional<std::string> fileDialog(const FileDialogRequest&) override { return std::nullopt; }
     std::string printerName() override { return " "; }
