@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace qv::platform {
+class IniFile;
+}
+
 namespace qv::core {
 
 struct CipherPhrases {
@@ -25,7 +29,7 @@ struct CipherPhrases {
     std::string formSalt = "z3movelk";
 };
 
-// Where the phrases are kept in the settings file.
+// Where the phrases are kept in the settings file, QELPRO7.INI.
 inline constexpr std::string_view kCipherSection = "Cipher Phrases";
 inline constexpr std::string_view kSourcePhraseKey = "Source Phrase";
 inline constexpr std::string_view kRunFilePhraseKey = "Run File Phrase";
@@ -36,6 +40,8 @@ inline constexpr std::string_view kFormSaltKey = "Form Salt";
 // a missing or empty value keeps the default.
 using SettingLookup = std::function<std::optional<std::string>(std::string_view key)>;
 CipherPhrases cipherPhrasesFrom(const SettingLookup& lookup);
+// The same from the settings file (QELPRO7.INI), section kCipherSection.
+CipherPhrases cipherPhrasesFrom(const platform::IniFile& settings);
 
 // The process's phrases; the defaults until start-up installs others.
 const CipherPhrases& cipherPhrases();

@@ -68,24 +68,23 @@ RuntimeCommandLine parseCommandLine(std::span<const std::string> args,
     return line;
 }
 
-StartupResult<ChildStart> readChildStart(const RuntimeCommandLine& line) {
-    if (line.form != CommandLineForm::Child) return {std::nullopt, "Not started as a child run time."};
+Result<ChildStart> readChildStart(const RuntimeCommandLine& line) {
+    if (line.form != CommandLineForm::Child) return platform::fail("Not started as a child run time.");
     const std::string plain = DecryptParamStr(line.encipheredParams);
-    if (plain.empty()) return {std::nullopt, "The parameter string could not be deciphered."};
+    if (plain.empty()) return platform::fail("The parameter string could not be deciphered.");
     auto parsed = parseParamString(plain);
-    if (!parsed) return {std::nullopt, parsed.error};
-    ChildStart start{std::move(*parsed.value), passedValuesParam(line.passedValues)};
-    return {std::move(start), {}};
+    if (!parsed) return platform::fail(parsed.error());
+    return ChildStart{std::move(parsed).value(), passedValuesParam(line.passedValues)};
 }
 
-StartupResult<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
+Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
                                             std::string tag) {
     auto plain = buildParamString(params);
-    if (!plain) return {std::nullopt, plain.error};
+    if (!plain) return platform::fail(plain.error());
     ChildLaunch launch;
     launch.arguments = {std::string(kParamFromEnvironment), std::move(passedValues), std::move(tag)};
-    launch.environment.emplace_back(std::string(kParamStringVariable), EncryptParamStr(*plain.value));
-    return {std::move(launch), {}};
+    launch.environment.emplace_back(std::string(kParamStringVariable), EncryptParamStr(*plain));
+    return launch;
 }
 
 std::optional<std::string> takeParamStringFromEnvironment() {

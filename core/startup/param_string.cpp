@@ -22,23 +22,18 @@ std::string upper(std::string_view text) {
     return s;
 }
 
-template <class T>
-StartupResult<T> failure(std::string message) {
-    return {std::nullopt, std::move(message)};
-}
-
 std::string_view unquoted(std::string_view field) {
     if (field.empty() || (field.front() != '\'' && field.front() != '"')) return field;
     return field.size() < 2 ? std::string_view() : field.substr(1, field.size() - 2);
 }
 }  // namespace
 
-StartupResult<ParamString> parseParamString(std::string_view plain) {
+Result<ParamString> parseParamString(std::string_view plain) {
     if (plain.size() < 2 || plain.front() != '"' || plain.back() != '"')
-        return failure<ParamString>("The parameter string is not enclosed in double quotes.");
+        return platform::fail("The parameter string is not enclosed in double quotes.");
     const auto f = splitAtCommas(plain.substr(1, plain.size() - 2));
     if (f.size() != kParamStringFields)
-        return failure<ParamString>(fmt::format("The parameter string has {} fields instead of {}.", f.size(),
+        return platform::fail(fmt::format("The parameter string has {} fields instead of {}.", f.size(),
                                                 kParamStringFields));
     ParamString p;
     p.reserved0 = f[0];
@@ -57,12 +52,12 @@ StartupResult<ParamString> parseParamString(std::string_view plain) {
     p.reserved9 = f[9];
     if (!f[10].empty()) p.FileMgrInUse = f[10] == "Y";
     p.IniPath = f[11];
-    return {std::move(p), {}};
+    return p;
 }
 
-StartupResult<std::string> buildParamString(const ParamString& p) {
+Result<std::string> buildParamString(const ParamString& p) {
     if (p.CompanyCode && p.CompanyCode->size() > 2)
-        return failure<std::string>(fmt::format("The company code \"{}\" is longer than two characters.",
+        return platform::fail(fmt::format("The company code \"{}\" is longer than two characters.",
                                                 *p.CompanyCode));
     std::string flags;
     if (p.reserved2 != '\0') flags += p.reserved2;
@@ -86,20 +81,20 @@ StartupResult<std::string> buildParamString(const ParamString& p) {
     for (int i = 0; i < kParamStringFields; ++i) {
         // The fields carry no escapes, so a comma would move every later field.
         if (fields[i].value.find(',') != std::string_view::npos)
-            return failure<std::string>(
+            return platform::fail(
                 fmt::format("The {} passed to the new run time may not contain a comma.", fields[i].name));
         if (i) out += ',';
         out += fields[i].value;
     }
     out += '"';
-    return {std::move(out), {}};
+    return out;
 }
 
-StartupResult<std::string> buildPassedValues(const std::vector<std::string>& values) {
+Result<std::string> buildPassedValues(const std::vector<std::string>& values) {
     std::string out = "'";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i].find_first_of(",'\"") != std::string::npos)
-            return failure<std::string>(fmt::format(
+            return platform::fail(fmt::format(
                 "Passed value {} may not contain a comma or a quote: \"{}\".", i + 1, values[i]));
         if (i) out += ',';
         out += '\'';
@@ -107,7 +102,7 @@ StartupResult<std::string> buildPassedValues(const std::vector<std::string>& val
         out += '\'';
     }
     out += '\'';
-    return {std::move(out), {}};
+    return out;
 }
 
 std::string passedValuesParam(std::string_view parameter2) {

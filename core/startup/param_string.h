@@ -3,6 +3,8 @@
 // joined by commas, a double quote (enciphered with EncryptParamStr before it travels). Shared
 // by the run time's chaining and the developer's launcher, and read by the started run time.
 
+#include "platform/result.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,13 +12,7 @@
 
 namespace qv::core {
 
-// A parse or build that can fail with a clear reason.
-template <class T>
-struct StartupResult {
-    std::optional<T> value;
-    std::string error;
-    explicit operator bool() const { return value.has_value(); }
-};
+using platform::Result;
 
 struct ParamString {
     // Reserved fields travel as opaque text: a writer passes on what it holds, a reader skips them.
@@ -46,16 +42,16 @@ inline constexpr int kParamStringFields = 12;
 
 // Reads the deciphered string, enclosing double quotes included. Refuses a string that is not
 // quoted or does not split into exactly twelve fields.
-StartupResult<ParamString> parseParamString(std::string_view plain);
+Result<ParamString> parseParamString(std::string_view plain);
 
 // Writes the string, enclosing double quotes included, ready for EncryptParamStr. Refuses a
 // value with a comma (it would shift every later field) or a company code over two characters.
-StartupResult<std::string> buildParamString(const ParamString& params);
+Result<std::string> buildParamString(const ParamString& params);
 
 // The passed-values parameter of a started child: a single quote, each value in single quotes
 // joined by commas, a single quote (the child sees ''A','B'' for A and B; '' for none). A value
 // with a comma or a quote is refused: the receiving side splits at commas and strips quotes.
-StartupResult<std::string> buildPassedValues(const std::vector<std::string>& values);
+Result<std::string> buildPassedValues(const std::vector<std::string>& values);
 
 // The child's `ParamPassStr` from its second parameter: empty for "extra_param" or for text of
 // two characters or fewer, else the text without its first and last character.

@@ -2,6 +2,7 @@
 #include "core/cipher/cipher_phrases.h"
 #include "core/cipher/decrypt_routines.h"
 #include "core/cipher/param_cipher.h"
+#include "platform/settings/ini_file.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,16 @@ TEST_F(PhrasesRestored, SettingsReplaceOnlyTheKeysThatAreSet) {
     EXPECT_EQ(p.paramPhrase, "site phrase");
     EXPECT_EQ(p.formSalt, CipherPhrases{}.formSalt);
     EXPECT_EQ(p.sourcePhrase, CipherPhrases{}.sourcePhrase);
+}
+
+TEST_F(PhrasesRestored, ReadFromTheSettingsFile) {
+    const auto ini = platform::IniFile::parse(
+        "[Cipher Phrases]\r\nSource Phrase=my source phrase\r\nForm Salt=\r\n[Other]\r\nParameter Phrase=not here\r\n");
+    const CipherPhrases p = cipherPhrasesFrom(ini);
+    EXPECT_EQ(p.sourcePhrase, "my source phrase");
+    EXPECT_EQ(p.formSalt, "z3movelk");
+    EXPECT_EQ(p.paramPhrase, CipherPhrases{}.paramPhrase);
+    EXPECT_EQ(p.runFilePhrase, CipherPhrases{}.runFilePhrase);
 }
 
 TEST_F(PhrasesRestored, AnInstalledPhraseChangesTheKeys) {

@@ -64,41 +64,41 @@ ParamString childParams() {
 
 TEST(CommandLine, ChildGetsTheStringThroughItsEnvironment) {
     const auto values = buildPassedValues({"A", "B"});
-    const auto launch = buildChildLaunch(childParams(), *values.value, "extra_param");
-    ASSERT_TRUE(launch) << launch.error;
+    const auto launch = buildChildLaunch(childParams(), *values, "extra_param");
+    ASSERT_TRUE(launch) << launch.error();
 
     // Nothing on the command line reveals the logon, enciphered or not.
-    ASSERT_EQ(launch.value->arguments.size(), 3u);
-    ASSERT_EQ(launch.value->environment.size(), 1u);
-    const auto& [name, enciphered] = launch.value->environment[0];
+    ASSERT_EQ(launch->arguments.size(), 3u);
+    ASSERT_EQ(launch->environment.size(), 1u);
+    const auto& [name, enciphered] = launch->environment[0];
     EXPECT_EQ(name, kParamStringVariable);
-    for (const auto& arg : launch.value->arguments) {
+    for (const auto& arg : launch->arguments) {
         EXPECT_EQ(arg.find("s3cret"), std::string::npos);
         EXPECT_EQ(arg.find(enciphered), std::string::npos);
     }
     EXPECT_NE(DecryptParamStr(enciphered).find("s3cret-Pw"), std::string::npos);
 
-    const auto line = parseCommandLine(launch.value->arguments, enciphered);
+    const auto line = parseCommandLine(launch->arguments, enciphered);
     ASSERT_EQ(line.form, CommandLineForm::Child);
     const auto start = readChildStart(line);
-    ASSERT_TRUE(start) << start.error;
-    EXPECT_EQ(start.value->params.sPassword, "s3cret-Pw");
-    EXPECT_EQ(start.value->params.DfltRunPrg, "ORDERS.RWN");
-    EXPECT_EQ(start.value->params.CompanyCode, "02");
-    EXPECT_TRUE(start.value->params.ChainNoSave);
-    EXPECT_EQ(start.value->ParamPassStr, "'A','B'");
+    ASSERT_TRUE(start) << start.error();
+    EXPECT_EQ(start->params.sPassword, "s3cret-Pw");
+    EXPECT_EQ(start->params.DfltRunPrg, "ORDERS.RWN");
+    EXPECT_EQ(start->params.CompanyCode, "02");
+    EXPECT_TRUE(start->params.ChainNoSave);
+    EXPECT_EQ(start->ParamPassStr, "'A','B'");
 }
 
 TEST(CommandLine, ThreeParameterFormStaysAccepted) {
-    const std::string enciphered = EncryptParamStr(*buildParamString(childParams()).value);
+    const std::string enciphered = EncryptParamStr(buildParamString(childParams()).value());
     for (const char* values : {"extra_param", "''"}) {
         const auto line = parse({enciphered, values, "QELPRO7"});
         ASSERT_EQ(line.form, CommandLineForm::Child);
         EXPECT_EQ(line.tag, "QELPRO7");
         const auto start = readChildStart(line);
-        ASSERT_TRUE(start) << start.error;
-        EXPECT_EQ(start.value->params.sUser, "clerk");
-        EXPECT_EQ(start.value->ParamPassStr, "") << values;
+        ASSERT_TRUE(start) << start.error();
+        EXPECT_EQ(start->params.sUser, "clerk");
+        EXPECT_EQ(start->ParamPassStr, "") << values;
     }
 }
 
@@ -110,7 +110,7 @@ TEST(CommandLine, ChildWithUnreadableStringIsAnError) {
     for (const auto& [first, error] : cases) {
         const auto start = readChildStart(parse({first, "extra_param", "extra_param"}));
         EXPECT_FALSE(start);
-        EXPECT_EQ(start.error, error);
+        EXPECT_EQ(start.error(), error);
     }
     // The environment marker without the variable is no child at all.
     EXPECT_EQ(parse({std::string(kParamFromEnvironment), "''", "extra_param"}).form, CommandLineForm::Other);
@@ -129,7 +129,7 @@ TEST(CommandLine, RefusedParameterStringStartsNoChild) {
     p.sPassword = "with,comma";
     const auto launch = buildChildLaunch(p, "extra_param", "extra_param");
     EXPECT_FALSE(launch);
-    EXPECT_NE(launch.error.find("password"), std::string::npos);
+    EXPECT_NE(launch.error().find("password"), std::string::npos);
 }
 
 }  // namespace

@@ -46,8 +46,8 @@ void expectSame(const ParamString& a, const ParamString& b) {
 
 TEST(ParamString, BuildsTheTwelveFieldLayout) {
     const auto built = buildParamString(sample());
-    ASSERT_TRUE(built) << built.error;
-    EXPECT_EQ(*built.value, "\"17,4,XYN01,C:\\DATA\\,'MENU.RWN',Y,dbhost,clerk,pa\"ss'wd,Z,Y,C:\\QV\\\"");
+    ASSERT_TRUE(built) << built.error();
+    EXPECT_EQ(*built, "\"17,4,XYN01,C:\\DATA\\,'MENU.RWN',Y,dbhost,clerk,pa\"ss'wd,Z,Y,C:\\QV\\\"");
 }
 
 TEST(ParamString, RoundTripTable) {
@@ -76,12 +76,12 @@ TEST(ParamString, RoundTripTable) {
     for (const auto& [name, params] : cases) {
         SCOPED_TRACE(name);
         const auto built = buildParamString(params);
-        ASSERT_TRUE(built) << built.error;
-        const auto parsed = parseParamString(*built.value);
-        ASSERT_TRUE(parsed) << parsed.error;
+        ASSERT_TRUE(built) << built.error();
+        const auto parsed = parseParamString(*built);
+        ASSERT_TRUE(parsed) << parsed.error();
         ParamString expected = params;
         if (expected.CompanyCode && expected.CompanyCode->empty()) expected.CompanyCode.reset();
-        expectSame(*parsed.value, expected);
+        expectSame(*parsed, expected);
     }
 }
 
@@ -100,14 +100,14 @@ TEST(ParamString, ReaderRules) {
     for (const auto& f : flags) {
         SCOPED_TRACE(f.field2);
         const auto p = parseParamString(std::string("\"0,0,") + f.field2 + ",c:\\data\\,,,,,,,,\"");
-        ASSERT_TRUE(p) << p.error;
-        EXPECT_EQ(p.value->ChainNoDelete, f.noDelete);
-        EXPECT_EQ(p.value->ChainNoSave, f.noSave);
-        EXPECT_EQ(p.value->CompanyCode, f.company);
-        EXPECT_EQ(p.value->DfltPath, "C:\\DATA\\");
-        EXPECT_EQ(p.value->DfltRunPrg, "") << "an empty program keeps the settings value";
-        EXPECT_FALSE(p.value->FileMgrInUse.has_value());
-        EXPECT_FALSE(p.value->RunFirstPrg);
+        ASSERT_TRUE(p) << p.error();
+        EXPECT_EQ(p->ChainNoDelete, f.noDelete);
+        EXPECT_EQ(p->ChainNoSave, f.noSave);
+        EXPECT_EQ(p->CompanyCode, f.company);
+        EXPECT_EQ(p->DfltPath, "C:\\DATA\\");
+        EXPECT_EQ(p->DfltRunPrg, "") << "an empty program keeps the settings value";
+        EXPECT_FALSE(p->FileMgrInUse.has_value());
+        EXPECT_FALSE(p->RunFirstPrg);
     }
     const struct {
         const char* field4;
@@ -116,9 +116,9 @@ TEST(ParamString, ReaderRules) {
     for (const auto& p : programs) {
         const auto parsed = parseParamString(std::string("\"a,b,c,d,") + p.field4 + ",y,s,u,p,r,x,i\"");
         ASSERT_TRUE(parsed) << p.field4;
-        EXPECT_EQ(parsed.value->DfltRunPrg, p.program) << p.field4;
-        EXPECT_FALSE(parsed.value->RunFirstPrg) << "only an upper-case Y runs the program";
-        EXPECT_EQ(parsed.value->FileMgrInUse, false);
+        EXPECT_EQ(parsed->DfltRunPrg, p.program) << p.field4;
+        EXPECT_FALSE(parsed->RunFirstPrg) << "only an upper-case Y runs the program";
+        EXPECT_EQ(parsed->FileMgrInUse, false);
     }
 }
 
@@ -133,9 +133,9 @@ TEST(ParamString, WrongShapeIsRejectedClearly) {
     for (const char* text : bad) {
         const auto p = parseParamString(text);
         EXPECT_FALSE(p) << text;
-        EXPECT_FALSE(p.error.empty());
+        EXPECT_FALSE(p.error().empty());
     }
-    EXPECT_EQ(parseParamString("\"0,0,0,d,'p',Y,s,u,p,0,N\"").error,
+    EXPECT_EQ(parseParamString("\"0,0,0,d,'p',Y,s,u,p,0,N\"").error(),
               "The parameter string has 11 fields instead of 12.");
 }
 
@@ -145,7 +145,7 @@ TEST(ParamString, BuilderRefusesACommaInAnyValue) {
         set(p);
         return buildParamString(p);
     };
-    const std::vector<StartupResult<std::string>> refused = {
+    const std::vector<Result<std::string>> refused = {
         withComma([](ParamString& p) { p.sPassword = "pass,word"; }),
         withComma([](ParamString& p) { p.sServer = "a,b"; }),
         withComma([](ParamString& p) { p.DfltPath = "C:\\A,B\\"; }),
@@ -157,9 +157,9 @@ TEST(ParamString, BuilderRefusesACommaInAnyValue) {
     };
     for (const auto& r : refused) {
         EXPECT_FALSE(r);
-        EXPECT_FALSE(r.error.empty());
+        EXPECT_FALSE(r.error().empty());
     }
-    EXPECT_EQ(refused[0].error, "The password passed to the new run time may not contain a comma.");
+    EXPECT_EQ(refused[0].error(), "The password passed to the new run time may not contain a comma.");
 }
 
 TEST(PassedValues, BuildAndReceive) {
@@ -178,9 +178,9 @@ TEST(PassedValues, BuildAndReceive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.parameter);
         const auto built = buildPassedValues(c.values);
-        ASSERT_TRUE(built) << built.error;
-        EXPECT_EQ(*built.value, c.parameter);
-        const std::string kept = passedValuesParam(*built.value);
+        ASSERT_TRUE(built) << built.error();
+        EXPECT_EQ(*built, c.parameter);
+        const std::string kept = passedValuesParam(*built);
         EXPECT_EQ(kept, c.paramPassStr);
         EXPECT_EQ(splitPassedValues(kept), c.received);
     }
@@ -192,7 +192,7 @@ TEST(PassedValues, CommaOrQuoteIsRefused) {
     for (const char* value : {"a,b", "it's", "say \"hi\""}) {
         const auto built = buildPassedValues({"ok", value});
         EXPECT_FALSE(built) << value;
-        EXPECT_NE(built.error.find("Passed value 2"), std::string::npos) << built.error;
+        EXPECT_NE(built.error().find("Passed value 2"), std::string::npos) << built.error();
     }
 }
 
