@@ -124,14 +124,19 @@ Result<fs::path> PathResolver::resolveImpl(std::string_view name, const std::vec
     anchor = tidy(fs::absolute(anchor));
     floor = tidy(fs::absolute(floor));
 
+    const bool windowsForm = name[0] != '/';
     fs::path current = anchor;
     bool onDisk = true;   // every component so far exists, so the next one is worth looking up
     std::size_t pos = 0;
     while (pos <= rest.size()) {
         std::size_t end = pos;
         while (end < rest.size() && !isWindowsSeparator(rest[end])) ++end;
-        const std::string_view component = rest.substr(pos, end - pos);
+        std::string_view component = rest.substr(pos, end - pos);
         pos = end + 1;
+        // Windows drops trailing blanks and dots of a name ("CUST.DAT   " from a padded field
+        // is CUST.DAT); Linux names are taken as they are.
+        if (windowsForm && component != "." && component != "..")
+            while (!component.empty() && (component.back() == ' ' || component.back() == '.')) component.remove_suffix(1);
         if (component.empty() || component == ".") continue;
         if (component == "..") {
             if (current != floor && current.has_relative_path()) current = current.parent_path();

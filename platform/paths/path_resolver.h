@@ -4,7 +4,8 @@
 // - "\" and "/" both separate; a leading "/" is an absolute Linux path and stays one.
 // - "X:" maps through the drive table; an unmapped letter goes to the default root.
 //   "\NAME" (no drive) is the default root's NAME. "..", at a drive root, stays there.
-// - Relative names are taken against the base directory.
+// - Relative names are taken against the base directory. As on Windows, trailing blanks and
+//   dots of each component of a Windows-form name are dropped.
 // - Each component is looked up on disk case-insensitively; an exact match wins, and the
 //   name returned is the one on disk, so the case of a file we open is never changed. A
 //   component that does not exist (a file about to be created) is kept as given.

@@ -56,6 +56,9 @@ TEST_F(PathResolverTest, MapsWindowsNamesOntoTheDisk) {
         {"C:\\NEWDIR\\Sub\\NEW.DAT", "data/NEWDIR/Sub/NEW.DAT"},
         {"C:\\NEWDIR\\..\\CUST.DAT", "data/Cust.Dat"},
         {"C:\\DATA\\", "data/DATA"},
+        {"C:\\CUST.DAT   ", "data/Cust.Dat"},               // padded, as from a fixed-size field
+        {"C:\\REPORTS. \\MONTH.RPT.", "data/Reports/Month.RPT"},
+        {"C:\\NEW.DAT  ", "data/NEW.DAT"},
     };
     for (const auto& c : cases) {
         const auto r = resolver.resolve(c.name);
@@ -68,6 +71,7 @@ TEST_F(PathResolverTest, LinuxPathsStayAbsolute) {
     const PathResolver resolver(settings);
     const fs::path file = at("data/Cust.Dat");
     EXPECT_EQ(resolver.resolve(file.string()).value(), file);
+    EXPECT_EQ(resolver.resolve(file.string() + " ").value(), file.string() + " ");   // blanks are part of a Linux name
     // The lookup still applies below the root, so a Linux path in another case finds it too.
     std::string upper = (dir.path() / "data" / "CUST.DAT").string();
     EXPECT_EQ(resolver.resolve(upper).value(), file);
