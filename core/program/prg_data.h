@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,7 +40,8 @@ inline constexpr std::size_t CompileConstBufferSize = 2029;
 
 // A saved spec line (around nested evaluation).
 struct TSaveSpecLine {
-    std::array<std::uint8_t, 255> line{};
+    std::array<std::uint8_t, runfile::SpecLineSize> line{};
+    TPrgPtr PrgInfo{};
     std::int32_t FSLSizeHldr = 0;
     std::int32_t FSLLocHldr = 0;
     std::int32_t FPrgPtr = 0;
@@ -370,7 +372,7 @@ private:
               TPrgData* callingPrg, bool enciphered);
     void initInstance(bool winPrg, TPrgData* callingPrg);
     bool loadImage(std::span<const std::uint8_t> image, bool callerWin);
-    void assignStorage();
+    std::optional<std::string> assignStorage();
     void initialState();
     void resolveField(std::int32_t loc, TGetFldInfo& info, bool applyValueExp);
     void resolveMacro(TGetFldInfo& info, bool duringArray);

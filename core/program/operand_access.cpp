@@ -1,0 +1,165 @@
+// Fetching commands and the spec line, and the readers of spec-line operands.
+
+#include "core/program/prg_data.h"
+
+#include "core/runfile/run_file_codec.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv::core {
+
+namespace {
+[[noreturn]] void badPosition(std::int32_t pos) {
+    throw RunError::direct("Program position " + std::to_string(pos) + " is outside the program");
+}
+}  // namespace
+
+void TPrgData::GetCmd() {
+    GetPrgInfo(PrgInfo);
+    GetSL(PrgInfo.SLPtr, PrgInfo.SLSize);
+}
+
+void TPrgData::GetPrgInfo(TPrgPtr& dest) {
+    if (FPrgPtr < 0 || FPrgPtr >= FPci.CodeSize || FPrgPtr >= MaxRTCodeSize) badPosition(FPrgPtr);
+    if (FOldRunPrgStyle) {
+        const TPrgPtrOld& r = OldCodeRTBuffer[FPrgPtr];
+        std::uint16_t cmd = r.CmdNum;
+        // Old files have ENTER and MENU the other way round.
+        if (cmd == 14) cmd = 33;
+        else if (cmd == 33) cmd = 14;
+        dest = TPrgPtr{cmd, r.Exit, r.SLSize, r.SLPtr};
+    } else {
+        dest = CodeRTBuffer[FPrgPtr];
+    }
+    ++FPrgPtr;
+}
+
+void TPrgData::ResetPrgPtr(std::int32_t specOffset) {
+    const std::int32_t pos = GetSLLoc(specOffset);
+    FPrgPtr = FOldRunPrgStyle ? pos / static_cast<std::int32_t>(runfile::PrgPtrOldSize) : pos;
+}
+
+void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
+    if (FPci.DebugFlg) size += static_cast<std::int32_t>(runfile::DebugBytes);
+    // Every command starts from a clean line, so no handler can see a previous command's bytes.
+    FSpecLine.fill(0);
+    if (specLoc < 0 || size < 0 || std::int64_t{specLoc} + size > static_cast<std::int64_t>(SpecRTBuffer.size()) ||
+        size > static_cast<std::int32_t>(FSpecLine.size()))
+        throw RunError::direct("The operands of the command at " + std::to_string(FPrgPtr - 1) +
+                               " lie outside the spec buffer");
+    std::memcpy(FSpecLine.data(), SpecRTBuffer.data() + specLoc, static_cast<std::size_t>(size));
+    FSLLocHldr = specLoc;
+    FSLSizeHldr = size;
+    if (FPci.DebugFlg && size >= 4) {
+        PrgLineNum = loadU16(FSpecLine.data() + size - 4);
+        PrgNum = loadU16(FSpecLine.data() + size - 2);
+        if (FOldRunPrgStyle) std::memset(FSpecLine.data() + size - 4, 0, 4);
+    }
+}
+
+void TPrgData::PutSL() {
+    if (FSLLocHldr < 0 || FSLSizeHldr < 0 ||
+        std::int64_t{FSLLocHldr} + FSLSizeHldr > static_cast<std::int64_t>(SpecRTBuffer.size()))
+        return;
+    std::memcpy(SpecRTBuffer.data() + FSLLocHldr, FSpecLine.data(),
+                std::min<std::size_t>(static_cast<std::size_t>(FSLSizeHldr), FSpecLine.size()));
+}
+
+std::int32_t TPrgData::GetSLAbs(std::int32_t location) const {
+    return location >= 0 && location < static_cast<std::int32_t>(SpecRTBuffer.size()) ? location : -1;
+}
+
+bool TPrgData::PutSLAbs(std::int32_t location, std::int32_t size, const std::uint8_t* bytes) {
+    if (location < 0 || size < 0 || std::int64_t{location} + size - 1 > FPci.SpecSize ||
+        std::int64_t{location} + size > static_cast<std::int64_t>(SpecRTBuffer.size()))
+        return false;
+    std::memcpy(SpecRTBuffer.data() + location, bytes, static_cast<std::size_t>(size));
+    return true;
+}
+
+std::unique_ptr<TSaveSpecLine> TPrgData::SaveSpecLine() const {
+    auto s = std::make_unique<TSaveSpecLine>();
+    s->line = FSpecLine;
+    s->FSLSizeHldr = FSLSizeHldr;
+    s->FSLLocHldr = FSLLocHldr;
+    s->FPrgPtr = FPrgPtr;
+    s->PrgInfo = PrgInfo;
+    return s;
+}
+
+void TPrgData::RestoreSpecLine(std::unique_ptr<TSaveSpecLine> saved) {
+    if (!saved) return;
+    FSpecLine = saved->line;
+    FSLSizeHldr = saved->FSLSizeHldr;
+    FSLLocHldr = saved->FSLLocHldr;
+    FPrgPtr = saved->FPrgPtr;
+    PrgInfo = saved->PrgInfo;
+}
+
+void TPrgData::ClearSpecLine() { FSpecLine.fill(0); }
+
+std::uint8_t TPrgData::GetSLTyp(std::int32_t offset) const {
+    return offset >= 0 && offset < static_cast<std::int32_t>(FSpecLine.size()) ? FSpecLine[offset] : 0;
+}
+
+std::int32_t TPrgData::GetSLLoc(std::int32_t offset) const {
+    if (offset < 0 || offset + 4 > static_cast<std::int32_t>(FSpecLine.size())) return 0;
+    return loadI32(FSpecLine.data() + offset);
+}
+
+bool TPrgData::GetSLFlag(std::int32_t offset) const { return GetSLTyp(offset) == 'Y'; }
+
+TSpecLinePtr TPrgData::GetSLInfo(std::int32_t offset) const {
+    return TSpecLinePtr{static_cast<char>(GetSLTyp(offset)), GetSLLoc(offset + 1)};
+}
+
+void TPrgData::PutSLInfo(std::int32_t offset, const TSpecLinePtr& ref) {
+    if (offset < 0 || offset + 5 > static_cast<std::int32_t>(FSpecLine.size())) return;
+    encodeSpecLinePtr(FSpecLine.data() + offset, ref);
+}
+
+void TPrgData::GetSLFld(std::int32_t offset, TGetFldInfo& info) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    GetFld(r.Typ, r.Loc, info);
+}
+
+std::int32_t TPrgData::GetSLInt(std::int32_t offset) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    return GetInt(r.Typ, r.Loc);
+}
+
+char TPrgData::GetSLChr(std::int32_t offset) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    return GetChr(r.Typ, r.Loc);
+}
+
+std::string TPrgData::GetSLString(std::int32_t offset) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    return GetString(r.Typ, r.Loc);
+}
+
+long double TPrgData::GetSLNum(std::int32_t offset) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    return GetNum(r.Typ, r.Loc);
+}
+
+bool TPrgData::GetSLBool(std::int32_t offset) {
+    const TSpecLinePtr r = GetSLInfo(offset);
+    return GetBool(r.Typ, r.Loc);
+}
+
+TPrgData::Point TPrgData::GetSLAt(std::int32_t offset) {
+    Point p;
+    p.X = GetSLInt(offset);
+    p.Y = GetSLInt(offset + 5);
+    return p;
+}
+
+bool TPrgData::GetSLMemOrFld(std::int32_t fldOffset, std::int32_t memOffset, TGetFldInfo& info) {
+    const TSpecLinePtr f = GetSLInfo(fldOffset);
+    const TSpecLinePtr m = GetSLInfo(memOffset);
+    return GetMemOrFld(f.Typ, f.Loc, info, m.Loc, m.Typ);
+}
+
+}  // namespace qv::core

@@ -1,0 +1,214 @@
+// Run-time additions to a loaded program's buffers, extra field slots, and binding fields to
+// file buffers.
+
+#include "core/program/prg_data.h"
+
+#include "core/errors/message_numbers.h"
+#include "core/runfile/run_file_codec.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace qv::core {
+
+namespace {
+
+std::string rtrim(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    return s;
+}
+
+bool isFree(const TFldSpec& f) { return static_cast<std::uint8_t>(f.Name[0]) == runfile::FreeSlotMark; }
+
+}  // namespace
+
+bool TPrgData::AddToCode(const TPrgPtr& record) {
+    try {
+        if (MaxRTCodeSize - 10 < FPci.CodeSize + 1) {
+            MaxRTCodeSize += 1000;
+            if (FOldRunPrgStyle) OldCodeRTBuffer.resize(MaxRTCodeSize);
+            else CodeRTBuffer.resize(MaxRTCodeSize);
+        }
+    } catch (const std::bad_alloc&) {
+        MaxRTCodeSize -= 1000;
+        DoWarnErrDirect("Out of memory during run code buffer expansion. ");
+        return false;
+    }
+    if (FOldRunPrgStyle)
+        OldCodeRTBuffer[FPci.CodeSize] = TPrgPtrOld{static_cast<std::uint8_t>(record.CmdNum), record.Exit,
+                                                    record.SLSize, record.SLPtr};
+    else
+        CodeRTBuffer[FPci.CodeSize] = record;
+    ++FPci.CodeSize;
+    return true;
+}
+
+bool TPrgData::AddToSL(std::int32_t count, const std::uint8_t* bytes) {
+    if (count < 0) return false;
+    try {
+        // Grow in the fixed step, as often as a large addition needs.
+        std::int64_t cap = MaxRTSpecSize;
+        while (cap - 100 < std::int64_t{FPci.SpecSize} + count) cap += 5000;
+        if (cap > 0x7fffffff) throw std::bad_alloc();
+        if (cap != MaxRTSpecSize) {
+            SpecRTBuffer.resize(static_cast<std::size_t>(cap));
+            MaxRTSpecSize = static_cast<std::int32_t>(cap);
+        }
+    } catch (const std::bad_alloc&) {
+        DoWarnErrDirect("Out of memory during spec code buffer expansion. ");
+        return false;
+    }
+    if (count) std::memcpy(SpecRTBuffer.data() + FPci.SpecSize, bytes, static_cast<std::size_t>(count));
+    FPci.SpecSize += count;
+    return true;
+}
+
+std::int32_t TPrgData::PutConst(std::int32_t count, const std::uint8_t* bytes) {
+    if (count < 0) return -1;
+    std::int64_t cap = MaxRTConstSize;
+    while (cap - 100 < std::int64_t{FPci.ConstSize} + count) cap += 5000;
+    if (cap > 0x7fffffff || (cap != MaxRTConstSize && !ConstRTBuffer.resize(static_cast<std::size_t>(cap)))) {
+        DoWarnErrDirect("Out of memory during constant buffer expansion. ");
+        return -1;
+    }
+    MaxRTConstSize = static_cast<std::int32_t>(cap);
+    const std::int32_t at = FPci.ConstSize;
+    if (count) std::memcpy(ConstRTBuffer.data() + at, bytes, static_cast<std::size_t>(count));
+    FPci.ConstSize += count;
+    return at;
+}
+
+std::int32_t TPrgData::AddToLabels(const TLabelStruct& label) {
+    try {
+        if (MaxRTNumLabels - 10 < FPci.NumLabels + 1) {
+            LabelRTBuffer.resize(static_cast<std::size_t>(MaxRTNumLabels) + 500);
+            MaxRTNumLabels += 500;
+        }
+    } catch (const std::bad_alloc&) {
+        DoWarnErrDirect("Out of memory during label buffer expansion. ");
+        return 0;
+    }
+    const std::int32_t at = FPci.NumLabels;
+    LabelRTBuffer[at] = label;
+    ++FPci.NumLabels;
+    return at;
+}
+
+std::int32_t TPrgData::AddNewFld(const TFldSpec& spec) {
+    TFldSpec fresh = spec;
+    const std::int32_t existingLoc = FindFldByName(std::string_view(spec.Name, 15));
+    if (existingLoc >= 0) {
+        const std::int32_t idx = existingLoc / PrgFldSpecSize;
+        TFldSpec& existing = FFieldList[idx];
+        if (!FOldRunPrgStyle && (existing.RdyToUse || existing.Pos != 0)) return idx;
+        if ((existing.Typ == 'A' || existing.Typ == 'V') && existing.Dsize < fresh.Dsize) {
+            // Keep showing the field at its old width: a display picture "S<size>".
+            const std::string pict = "S" + std::to_string(existing.Dsize);
+            std::vector<std::uint8_t> c(4 + pict.size());
+            c[0] = 'A';
+            c[1] = 0;
+            storeU16(c.data() + 2, static_cast<std::uint16_t>(pict.size()));
+            std::memcpy(c.data() + 4, pict.data(), pict.size());
+            const std::int32_t loc = PutConst(static_cast<std::int32_t>(c.size()), c.data());
+            if (loc >= 0) {
+                fresh.PictTyp = 'C';
+                fresh.PictLoc = loc;
+            }
+            existing = fresh;
+        } else if (FOldRunPrgStyle && fresh.DBFField) {
+            existing = fresh;
+        }
+        return idx;
+    }
+    for (std::int32_t i = FPci.NumFlds - FPci.NumExtraFlds;; ++i) {
+        if (i < FPci.NumTempFlds) i = FPci.NumTempFlds;
+        if (i >= FPci.NumFlds && !InitAutoAddFlds()) break;
+        if (i >= FPci.NumFlds) break;
+        if (isFree(FFieldList[i])) {
+            FFieldList[i] = fresh;
+            ++ExtraFldsAdded;
+            return i;
+        }
+    }
+    DoRunErr(no_more_extra_flds);
+    return 0;
+}
+
+void TPrgData::UpdateFields(std::int32_t buffNum, Addr buffAddr, std::int32_t fileHndl) {
+    if (buffNum < 1 || buffNum > static_cast<std::int32_t>(FileBufferList.size())) return;
+    const std::string buffName = rtrim(fieldText(FileBufferList[buffNum - 1].Name));
+    for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
+        TFldSpec& f = FFieldList[i];
+        if (f.RdyToUse || isFree(f)) continue;
+        const bool byName = f.FileFld && rtrim(bufferNameOf(f)) == buffName;
+        const bool byNumber = FOldRunPrgStyle && f.FBuffNum == buffNum + 9;
+        if (!byName && !byNumber) continue;
+        // A field that does not lie inside the record buffer stays unbound.
+        const std::int64_t elements = f.ArrayNum > 0 ? f.ArrayNum : 1;
+        const Addr at = buffAddr + f.Pos;
+        if (at < buffAddr || !addressSpace().valid(at, static_cast<std::size_t>(f.Isize * elements))) continue;
+        f.RdyToUse = true;
+        f.Pos = at;
+        f.FileHndl = static_cast<std::uint16_t>(fileHndl);
+        f.DBFField = false;
+        f.DBFFldStart = 0;
+        f.DBFFldPtr = 0;
+        f.DBFFilePtr = 0;
+    }
+}
+
+void TPrgData::BtrvUpdateFields(std::string_view buffName, std::int32_t fileHndl, bool force) {
+    const std::string want = rtrim(std::string(buffName));
+    for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
+        TFldSpec& f = FFieldList[i];
+        if (!f.FileFld || isFree(f) || rtrim(bufferNameOf(f)) != want || (f.RdyToUse && !force)) continue;
+        f.RdyToUse = true;
+        f.FileHndl = static_cast<std::uint16_t>(fileHndl);
+        f.DBFField = false;
+        f.DBFFldStart = 0;
+        f.DBFFldPtr = 0;
+        f.DBFFilePtr = 0;
+    }
+}
+
+void TPrgData::CBUpdateFields(std::string_view buffName, std::uint32_t table, bool force, std::int32_t fileHndl,
+                              std::uint32_t (*dbfFieldOf)(std::uint32_t, std::int32_t)) {
+    const std::string want = rtrim(std::string(buffName));
+    for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
+        TFldSpec& f = FFieldList[i];
+        if (!f.FileFld || isFree(f) || rtrim(bufferNameOf(f)) != want || (f.RdyToUse && !force)) continue;
+        f.RdyToUse = f.DBFFldStart != 0;
+        f.DBFFldPtr = dbfFieldOf ? dbfFieldOf(table, f.DBFFldStart) : 0;
+        f.DBFFilePtr = table;
+        f.FileHndl = static_cast<std::uint16_t>(fileHndl);
+    }
+}
+
+void TPrgData::CloseFields(std::int32_t fileHndl, Addr buffAddr) {
+    const std::int32_t firstExtra = FPci.NumFlds - FPci.NumExtraFlds;
+    for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
+        TFldSpec& f = FFieldList[i];
+        if (!f.FileFld || !f.RdyToUse || f.FileHndl != static_cast<std::uint16_t>(fileHndl)) continue;
+        f.Pos -= buffAddr;
+        f.RdyToUse = false;
+        f.FileHndl = 0;
+        if (!FOldRunPrgStyle) f.FBuffNum = 0;
+        if (i >= firstExtra) f.Name[0] = static_cast<char>(runfile::FreeSlotMark);
+    }
+}
+
+std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
+    auto h = std::make_unique<TempFieldsHolder>();
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(FPci.NumTempFlds), FFieldList.size());
+    h->specs.assign(FFieldList.begin(), FFieldList.begin() + n);
+    return h;
+}
+
+void TPrgData::RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder) {
+    if (!holder) return;
+    const auto n = std::min(holder->specs.size(), FFieldList.size());
+    std::copy_n(holder->specs.begin(), n, FFieldList.begin());
+}
+
+}  // namespace qv::core
