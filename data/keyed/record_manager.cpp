@@ -1,11 +1,57 @@
 #include "data/keyed/record_manager.h"
 
-namespace qv::data::keyed {
+#include <pthread.h>
 
-std::int16_t recordManagerCall(std::uint16_t, PositionBlock&, void*, std::uint32_t& dataLength, void*,
-                               std::uint8_t, std::int8_t, const ClientId&) {
-    dataLength = 0;
-    return status::InvalidOperation;
+#include <atomic>
+#include <mutex>
+#include <new>
+
+#include "data/keyed/engine.h"
+
+namespace qv::data::keyed {
+namespace {
+
+std::mutex gMutex;
+Engine* gEngine = nullptr;
+std::atomic<bool> gForked{false};
+
+// LMDB environments must not be used across fork: a child starts with an engine of its own and
+// leaves the parent's environments alone (never closing them, which would touch their locks).
+void markForked() { gForked = true; }
+
+Engine& engine() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pthread_atfork(nullptr, nullptr, markForked);
+        gEngine = new Engine();
+    });
+    if (gForked) {
+        gForked = false;
+        gEngine = new Engine();  // the parent's is abandoned on purpose
+    }
+    return *gEngine;
+}
+
+}  // namespace
+
+std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionBlock, void* dataBuffer,
+                               std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
+                               std::int8_t keyNumber, const ClientId& clientId) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    Call c;
+    c.base = operation;
+    c.pb = &positionBlock;
+    c.data = static_cast<std::uint8_t*>(dataBuffer);
+    c.dataLength = &dataLength;
+    c.key = static_cast<std::uint8_t*>(keyBuffer);
+    c.keyLength = keyBuffer ? keyLength : 0;
+    c.keyNumber = keyNumber;
+    c.clientId = &clientId;
+    try {
+        return engine().call(c);
+    } catch (const std::bad_alloc&) {
+        return status::IoError;
+    }
 }
 
 }  // namespace qv::data::keyed

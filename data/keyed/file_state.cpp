@@ -1,0 +1,140 @@
+#include "data/keyed/file_state.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "data/keyed/byte_order.h"
+#include "data/keyed/record_manager.h"
+
+namespace qv::data::keyed {
+namespace {
+
+constexpr std::size_t kMapSize = std::size_t(16) << 30;
+constexpr unsigned kEnvFlags = MDB_NOSUBDIR | MDB_NOTLS | MDB_NORDAHEAD;
+constexpr std::uint32_t kMdbMagic = 0xBEEFC0DE;
+
+MDB_val valOf(const char* s) { return MDB_val{std::strlen(s), const_cast<char*>(s)}; }
+
+// A foreign or truncated file must not reach LMDB: it would take an empty file for a new one.
+bool looksLikeEnvironment(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    std::uint8_t head[24] = {};
+    ssize_t got = ::pread(fd, head, sizeof head, 0);
+    off_t size = ::lseek(fd, 0, SEEK_END);
+    ::close(fd);
+    return got == ssize_t(sizeof head) && size >= 2 * 4096 && readLe32(head + 16) == kMdbMagic;
+}
+
+int createEnv(MDB_env** env) {
+    int rc = mdb_env_create(env);
+    if (rc != 0) return rc;
+    mdb_env_set_maxdbs(*env, 2 + kMaxKeySegments);
+    mdb_env_set_mapsize(*env, kMapSize);
+    return 0;
+}
+
+}  // namespace
+
+std::string keyDbName(std::size_t key) { return "k" + std::to_string(key); }
+
+std::int16_t statusFromMdb(int rc) {
+    if (rc == 0) return status::Success;
+    if (rc == MDB_MAP_FULL || rc == ENOSPC) return status::DiskFull;
+    if (rc == EACCES || rc == EPERM) return status::AccessDenied;
+    return status::IoError;
+}
+
+FileState::~FileState() {
+    if (txn) mdb_txn_abort(txn);
+    for (MDB_cursor* c : readCursors)
+        if (c) mdb_cursor_close(c);
+    if (readTxn) mdb_txn_abort(readTxn);
+    if (env) mdb_env_close(env);
+}
+
+std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, std::shared_ptr<FileState>& out) {
+    if (!looksLikeEnvironment(path)) return status::IoError;
+    auto f = std::make_shared<FileState>();
+    f->path = path;
+    f->device = device;
+    f->inode = inode;
+    int rc = createEnv(&f->env);
+    if (rc == 0) rc = mdb_env_open(f->env, path.c_str(), kEnvFlags, 0664);
+    if (rc != 0) return statusFromMdb(rc);
+    int dead = 0;
+    mdb_reader_check(f->env, &dead);
+
+    MDB_txn* txn = nullptr;
+    rc = mdb_txn_begin(f->env, nullptr, MDB_RDONLY, &txn);
+    if (rc != 0) return statusFromMdb(rc);
+    auto fail = [&](std::int16_t st) {
+        mdb_txn_abort(txn);
+        return st;
+    };
+    if (mdb_dbi_open(txn, kMetaDb, 0, &f->meta) != 0) return fail(status::IoError);
+    MDB_val k = valOf(kSpecKey), v;
+    if (mdb_get(txn, f->meta, &k, &v) != 0) return fail(status::IoError);
+    if (!deserializeLayout(std::string(static_cast<const char*>(v.mv_data), v.mv_size), f->layout))
+        return fail(status::IoError);
+    if (mdb_dbi_open(txn, kRecordsDb, 0, &f->records) != 0) return fail(status::IoError);
+    for (std::size_t i = 0; i < f->layout.keys.size(); ++i) {
+        MDB_dbi d;
+        if (mdb_dbi_open(txn, keyDbName(i).c_str(), 0, &d) != 0) return fail(status::IoError);
+        f->keyDbs.push_back(d);
+    }
+    if (mdb_txn_commit(txn) != 0) return status::IoError;
+    f->readCursors.assign(1 + f->keyDbs.size(), nullptr);
+    out = std::move(f);
+    return status::Success;
+}
+
+std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
+    // Built beside the target and renamed over it, so a crash never leaves half a file.
+    const std::string temp = path + ".qvnew";
+    ::unlink(temp.c_str());
+    ::unlink((temp + "-lock").c_str());
+    MDB_env* env = nullptr;
+    int rc = createEnv(&env);
+    if (rc == 0) rc = mdb_env_open(env, temp.c_str(), kEnvFlags, 0664);
+    MDB_txn* txn = nullptr;
+    if (rc == 0) rc = mdb_txn_begin(env, nullptr, 0, &txn);
+    if (rc == 0) {
+        MDB_dbi meta, rec, key;
+        rc = mdb_dbi_open(txn, kMetaDb, MDB_CREATE, &meta);
+        std::string spec = serializeLayout(layout);
+        MDB_val k = valOf(kSpecKey), v{spec.size(), spec.data()};
+        if (rc == 0) rc = mdb_put(txn, meta, &k, &v, 0);
+        std::uint8_t next[4];
+        writeLe32(next, 1);
+        MDB_val nk = valOf(kNextIdKey), nv{4, next};
+        if (rc == 0) rc = mdb_put(txn, meta, &nk, &nv, 0);
+        if (rc == 0) rc = mdb_dbi_open(txn, kRecordsDb, MDB_CREATE, &rec);
+        for (std::size_t i = 0; rc == 0 && i < layout.keys.size(); ++i)
+            rc = mdb_dbi_open(txn, keyDbName(i).c_str(), MDB_CREATE, &key);
+        if (rc == 0) {
+            rc = mdb_txn_commit(txn);
+        } else {
+            mdb_txn_abort(txn);
+        }
+    }
+    if (env) mdb_env_close(env);
+    ::unlink((temp + "-lock").c_str());
+    if (rc != 0) {
+        ::unlink(temp.c_str());
+        return rc == EACCES ? status::AccessDenied : status::CreateIoError;
+    }
+    // Nobody holds the old file (the caller checked), so its lock file goes with it.
+    ::unlink((path + "-lock").c_str());
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return status::CreateIoError;
+    }
+    return status::Success;
+}
+
+}  // namespace qv::data::keyed

@@ -1,0 +1,67 @@
+#pragma once
+// One open LMDB environment per data file per process, with its named databases: "meta" (the
+// file and key specification, the id counter, the owner record), "rec" (records by big-endian
+// id, each with a change counter) and "k0".."k23" (encoded key followed by the id).
+
+#include <lmdb.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "data/keyed/file_spec.h"
+
+namespace qv::data::keyed {
+
+struct ClientState;
+struct ClientFile;
+
+inline constexpr char kMetaDb[] = "meta";
+inline constexpr char kRecordsDb[] = "rec";
+inline constexpr char kSpecKey[] = "spec";
+inline constexpr char kNextIdKey[] = "next_id";
+inline constexpr char kOwnerKey[] = "owner";
+std::string keyDbName(std::size_t key);
+
+struct FileState {
+    std::string path;
+    dev_t device = 0;
+    ino_t inode = 0;
+    MDB_env* env = nullptr;
+    MDB_dbi meta = 0;
+    MDB_dbi records = 0;
+    std::vector<MDB_dbi> keyDbs;
+    FileLayout layout;
+
+    // Read transaction reused call after call (reset between calls), with its cursors:
+    // index 0 is the records database, 1 + k key k.
+    MDB_txn* readTxn = nullptr;
+    std::vector<MDB_cursor*> readCursors;
+
+    // The write transaction of the client whose transaction has touched this file.
+    MDB_txn* txn = nullptr;
+    ClientState* txnOwner = nullptr;
+
+    // Record locks taken by clients of this process: a wait lock on one of them answers 84.
+    std::unordered_map<std::uint32_t, const ClientFile*> lockHolders;
+
+    FileState() = default;
+    FileState(const FileState&) = delete;
+    FileState& operator=(const FileState&) = delete;
+    ~FileState();
+
+    MDB_dbi dbi(std::size_t which) const { return which == 0 ? records : keyDbs[which - 1]; }
+};
+
+// Opens the environment of an existing data file; returns a status.
+std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, std::shared_ptr<FileState>& out);
+// Creates a new data file at path (replacing one that is there); returns a status.
+std::int16_t createDataFile(const std::string& path, const FileLayout& layout);
+
+// LMDB error to status.
+std::int16_t statusFromMdb(int rc);
+
+}  // namespace qv::data::keyed

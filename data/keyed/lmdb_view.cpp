@@ -1,0 +1,140 @@
+#include "data/keyed/lmdb_view.h"
+
+#include "data/keyed/byte_order.h"
+#include "data/keyed/lock_ranges.h"
+#include "platform/locks/ofd_lock.h"
+
+namespace qv::data::keyed {
+
+using platform::LockKind;
+using platform::LockResult;
+
+ReadView::ReadView(FileState& file, ClientState* client) : file_(file) {
+    if (file.txn && client && file.txnOwner == client) {
+        txn_ = file.txn;  // the client sees its own uncommitted changes
+        own_.assign(file.readCursors.size(), nullptr);
+        return;
+    }
+    cached_ = true;
+    rc_ = file.readTxn ? mdb_txn_renew(file.readTxn) : mdb_txn_begin(file.env, nullptr, MDB_RDONLY, &file.readTxn);
+    if (rc_ == 0) txn_ = file.readTxn;
+}
+
+ReadView::~ReadView() {
+    if (cached_) {
+        if (rc_ == 0) mdb_txn_reset(file_.readTxn);
+    } else {
+        for (MDB_cursor* c : own_)
+            if (c) mdb_cursor_close(c);
+    }
+}
+
+MDB_cursor* ReadView::cursor(std::size_t which) {
+    if (rc_ != 0 || which >= file_.readCursors.size()) return nullptr;
+    if (!cached_) {
+        if (!own_[which] && mdb_cursor_open(txn_, file_.dbi(which), &own_[which]) != 0) return nullptr;
+        return own_[which];
+    }
+    MDB_cursor*& c = file_.readCursors[which];
+    if (!c) {
+        if (mdb_cursor_open(txn_, file_.dbi(which), &c) != 0) {
+            c = nullptr;
+            return nullptr;
+        }
+        renewed_ |= std::uint64_t(1) << which;
+    } else if (!(renewed_ & (std::uint64_t(1) << which))) {
+        if (mdb_cursor_renew(txn_, c) != 0) return nullptr;
+        renewed_ |= std::uint64_t(1) << which;
+    }
+    return c;
+}
+
+WriteScope::WriteScope(ClientFile& cf) : cf_(cf) {}
+
+WriteScope::~WriteScope() {
+    if (txn_) mdb_txn_abort(txn_);
+    releaseGate();
+}
+
+void WriteScope::releaseGate() {
+    if (gate_) platform::ofdUnlock(cf_.fd, lock_range::WriteGate, 1);
+    gate_ = false;
+}
+
+std::int16_t WriteScope::begin() {
+    FileState& f = *cf_.file;
+    ClientState& client = *cf_.client;
+    MDB_txn* parent = nullptr;
+    if (client.inTransaction) {
+        if (f.txnOwner && f.txnOwner != &client) return status::FileLocked;
+        if (!f.txn) {
+            // First write of the transaction to this file: take it for the client until the end.
+            if (platform::ofdLock(cf_.fd, lock_range::WriteGate, 1, LockKind::Exclusive, true) != LockResult::Acquired)
+                return status::IoError;
+            gate_ = true;
+            LockResult r = platform::ofdLock(cf_.fd, lock_range::Transaction, 1, LockKind::Exclusive, false);
+            if (r != LockResult::Acquired) {
+                releaseGate();
+                return r == LockResult::Busy ? status::FileLocked : status::IoError;
+            }
+            int rc = mdb_txn_begin(f.env, nullptr, 0, &f.txn);
+            releaseGate();
+            if (rc != 0) {
+                f.txn = nullptr;
+                platform::ofdUnlock(cf_.fd, lock_range::Transaction, 1);
+                return statusFromMdb(rc);
+            }
+            f.txnOwner = &client;
+            // The transaction keeps the open description (and so its lock) until it ends.
+            if (auto held = client.files[&f].lock()) client.transactionFiles.push_back(std::move(held));
+        }
+        parent = f.txn;
+    } else {
+        // Wait only for another client's single write, never for a transaction: the gate is
+        // held for one call at most, and a transaction's lock answers 85.
+        if (platform::ofdLock(cf_.fd, lock_range::WriteGate, 1, LockKind::Exclusive, true) != LockResult::Acquired)
+            return status::IoError;
+        gate_ = true;
+        if (platform::ofdIsLockedByOther(cf_.fd, lock_range::Transaction, 1, LockKind::Exclusive)) {
+            releaseGate();
+            return status::FileLocked;
+        }
+    }
+    int rc = mdb_txn_begin(f.env, parent, 0, &txn_);
+    if (rc != 0) {
+        txn_ = nullptr;
+        releaseGate();
+        return statusFromMdb(rc);
+    }
+    return status::Success;
+}
+
+std::int16_t WriteScope::commit() {
+    int rc = mdb_txn_commit(txn_);
+    txn_ = nullptr;
+    releaseGate();
+    return statusFromMdb(rc);
+}
+
+int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& out) {
+    std::uint8_t k[4];
+    writeBe32(k, id);
+    MDB_val key = mdbVal(k, 4), val;
+    int rc = mdb_get(txn, f.records, &key, &val);
+    if (rc != 0) return rc;
+    if (val.mv_size < 4) return MDB_CORRUPTED;
+    const auto* p = static_cast<const std::uint8_t*>(val.mv_data);
+    out.counter = readLe32(p);
+    out.bytes = p + 4;
+    out.length = val.mv_size - 4;
+    return 0;
+}
+
+std::string entryKey(const std::string& encoded, std::uint32_t id) {
+    std::string k = encoded;
+    k.resize(encoded.size() + 4);
+    writeBe32(reinterpret_cast<std::uint8_t*>(k.data()) + encoded.size(), id);
+    return k;
+}
+
+}  // namespace qv::data::keyed
