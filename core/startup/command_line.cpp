@@ -68,7 +68,7 @@ RuntimeCommandLine parseCommandLine(std::span<const std::string> args,
     return line;
 }
 
-Result<ChildStart> readChildStart(const RuntimeCommandLine& line) {
+platform::Result<ChildStart> readChildStart(const RuntimeCommandLine& line) {
     if (line.form != CommandLineForm::Child) return platform::fail("Not started as a child run time.");
     const std::string plain = DecryptParamStr(line.encipheredParams);
     if (plain.empty()) return platform::fail("The parameter string could not be deciphered.");
@@ -77,7 +77,7 @@ Result<ChildStart> readChildStart(const RuntimeCommandLine& line) {
     return ChildStart{std::move(parsed).value(), passedValuesParam(line.passedValues)};
 }
 
-Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
+platform::Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
                                             std::string tag) {
     auto plain = buildParamString(params);
     if (!plain) return platform::fail(plain.error());

@@ -53,7 +53,7 @@ struct ChildStart {
 
 // Deciphers and parses a Child command line. A string that does not decipher or parse is an
 // error; the caller reports it and ends.
-Result<ChildStart> readChildStart(const RuntimeCommandLine& line);
+platform::Result<ChildStart> readChildStart(const RuntimeCommandLine& line);
 
 // The argv and environment for starting a child run time. The parameter string (it holds the
 // server password) travels in the environment, never on the command line, which every local
@@ -65,7 +65,7 @@ struct ChildLaunch {
 
 // `passedValues`: the text from buildPassedValues, or "extra_param"; `tag`: "extra_param" from
 // a run time, "QELPRO7" from the developer.
-Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
+platform::Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::string passedValues,
                                             std::string tag);
 
 // Reads the environment variable and removes it, so that nothing this process starts inherits it.

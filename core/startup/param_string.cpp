@@ -28,7 +28,7 @@ std::string_view unquoted(std::string_view field) {
 }
 }  // namespace
 
-Result<ParamString> parseParamString(std::string_view plain) {
+platform::Result<ParamString> parseParamString(std::string_view plain) {
     if (plain.size() < 2 || plain.front() != '"' || plain.back() != '"')
         return platform::fail("The parameter string is not enclosed in double quotes.");
     const auto f = splitAtCommas(plain.substr(1, plain.size() - 2));
@@ -55,7 +55,7 @@ Result<ParamString> parseParamString(std::string_view plain) {
     return p;
 }
 
-Result<std::string> buildParamString(const ParamString& p) {
+platform::Result<std::string> buildParamString(const ParamString& p) {
     if (p.CompanyCode && p.CompanyCode->size() > 2)
         return platform::fail(fmt::format("The company code \"{}\" is longer than two characters.",
                                                 *p.CompanyCode));
@@ -90,7 +90,7 @@ Result<std::string> buildParamString(const ParamString& p) {
     return out;
 }
 
-Result<std::string> buildPassedValues(const std::vector<std::string>& values) {
+platform::Result<std::string> buildPassedValues(const std::vector<std::string>& values) {
     std::string out = "'";
     for (std::size_t i = 0; i < values.size(); ++i) {
         if (values[i].find_first_of(",'\"") != std::string::npos)

@@ -12,8 +12,6 @@
 
 namespace qv::core {
 
-using platform::Result;
-
 struct ParamString {
     // Reserved fields travel as opaque text: a writer passes on what it holds, a reader skips them.
     std::string reserved0 = "0";
@@ -42,16 +40,16 @@ inline constexpr int kParamStringFields = 12;
 
 // Reads the deciphered string, enclosing double quotes included. Refuses a string that is not
 // quoted or does not split into exactly twelve fields.
-Result<ParamString> parseParamString(std::string_view plain);
+platform::Result<ParamString> parseParamString(std::string_view plain);
 
 // Writes the string, enclosing double quotes included, ready for EncryptParamStr. Refuses a
 // value with a comma (it would shift every later field) or a company code over two characters.
-Result<std::string> buildParamString(const ParamString& params);
+platform::Result<std::string> buildParamString(const ParamString& params);
 
 // The passed-values parameter of a started child: a single quote, each value in single quotes
 // joined by commas, a single quote (the child sees ''A','B'' for A and B; '' for none). A value
 // with a comma or a quote is refused: the receiving side splits at commas and strips quotes.
-Result<std::string> buildPassedValues(const std::vector<std::string>& values);
+platform::Result<std::string> buildPassedValues(const std::vector<std::string>& values);
 
 // The child's `ParamPassStr` from its second parameter: empty for "extra_param" or for text of
 // two characters or fewer, else the text without its first and last character.

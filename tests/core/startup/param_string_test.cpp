@@ -145,7 +145,7 @@ TEST(ParamString, BuilderRefusesACommaInAnyValue) {
         set(p);
         return buildParamString(p);
     };
-    const std::vector<Result<std::string>> refused = {
+    const std::vector<platform::Result<std::string>> refused = {
         withComma([](ParamString& p) { p.sPassword = "pass,word"; }),
         withComma([](ParamString& p) { p.sServer = "a,b"; }),
         withComma([](ParamString& p) { p.DfltPath = "C:\\A,B\\"; }),
