@@ -1,0 +1,488 @@
+#include "language/expr/calc_expr.h"
+
+#include "core/errors/message_numbers.h"
+#include "core/errors/run_error.h"
+#include "core/interpreter/exe_run_prg.h"
+#include "core/interpreter/interpreter_seams.h"
+#include "core/interpreter/udf_buffer.h"
+#include "core/program/run_time_globals.h"
+#include "core/runfile/le_codec.h"
+#include "core/services/screen_services.h"
+#include "language/expr/expr_code.h"
+#include "language/values/number_text.h"
+#include "language/values/program_values.h"
+#include "platform/host.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace qv::lang {
+
+using core::TGetFldInfo;
+using core::TPrgData;
+
+namespace {
+
+[[noreturn]] void malformed(std::size_t pos, const char* what) {
+    throw core::RunError::direct("Damaged expression code at byte " + std::to_string(pos) + ": " + what);
+}
+
+// One operand after normalising by its type.
+struct Value {
+    char t = 0;          // 'N', 'R', 'L', 'P', or the operand's own type (A and the rest)
+    char orig = 0;       // the stored type (xBase: its dictionary type)
+    double n = 0;
+    std::int32_t i = 0;
+    bool l = false;
+    core::TPPtr p{};
+    TGetFldInfo info;
+};
+
+core::TPPtr loadPtr(const TGetFldInfo& info) {
+    const std::uint8_t* b = core::addressSpace().bytes(info.loc, 14).data();
+    core::TPPtr p;
+    p.Loc = core::loadU32(b);
+    p.Typ = static_cast<char>(b[4]);
+    p.Dec = b[5];
+    p.Isize = core::loadI32(b + 6);
+    p.Dsize = core::loadI32(b + 10);
+    return p;
+}
+
+void storePtr(std::uint8_t* b, const core::TPPtr& p) {
+    core::storeU32(b, p.Loc);
+    b[4] = static_cast<std::uint8_t>(p.Typ);
+    b[5] = p.Dec;
+    core::storeI32(b + 6, p.Isize);
+    core::storeI32(b + 10, p.Dsize);
+}
+
+class Evaluator {
+public:
+    Evaluator(TPrgData& prg, std::span<const std::uint8_t> code)
+        : prg_(prg), code_(code), mode_(valueMode(prg)), udfStart_(udfStart(prg.UDFStart20())),
+          oldStyle_(prg.FOldRunPrgStyle) {}
+
+    std::int32_t run();
+
+private:
+    Value read(char typ, std::int32_t loc) {
+        Value v;
+        prg_.GetFld(typ, loc, v.info);
+        const char eff = v.info.typ == 'C' ? v.info.CBFldType : v.info.typ;
+        v.orig = eff;
+        switch (eff) {
+        case 'N': v.t = 'N'; v.n = GetNumValue(v.info, mode_); break;
+        case 'B': case 'D': case 'I': case 'R': case 'T':
+            v.t = 'R';
+            v.i = GetIntValue(v.info, mode_);
+            break;
+        case 'L': v.t = 'L'; v.l = GetBoolValue(v.info, mode_) != 0; break;
+        case 'P':
+            v.t = 'P';
+            if (v.info.typ == 'P') v.p = loadPtr(v.info);
+            break;
+        default: v.t = eff; break;
+        }
+        return v;
+    }
+
+    // The text of an operand: alpha as stored, others in their display form.
+    std::string fullText(const Value& v) const {
+        if (v.info.typ == 0) return {};
+        return GetStrValueNoTrim(v.info, mode_);
+    }
+
+    void operatorStep(const TCalcExpr& s);
+    void builtinCall(const BuiltinCallStep& s);
+    bool udfCall(const UdfCallStep& s, std::size_t pos);
+    bool arrayStep(const ArrayStep& s);
+
+    void storeBytes(std::int32_t targetLoc, char typ, const void* bytes, std::int32_t isize, std::int32_t dsize,
+                    std::uint8_t dec);
+    void storeLogical(std::int32_t targetLoc, bool value) {
+        const std::uint8_t b = value ? 1 : 0;
+        storeBytes(targetLoc, 'L', &b, 1, 3, 0);
+    }
+    void storeNumber(std::int32_t targetLoc, double v, std::int32_t dsize = 15, std::uint8_t dec = 4) {
+        storeBytes(targetLoc, 'N', &v, 8, dsize, dec);
+    }
+    void storeInt(std::int32_t targetLoc, std::int32_t v) {
+        std::uint8_t b[4];
+        core::storeI32(b, v);
+        storeBytes(targetLoc, 'R', b, 4, 12, 0);
+    }
+    void storeText(std::int32_t targetLoc, const std::string& text) {
+        const auto n = static_cast<std::int32_t>(text.size());
+        storeBytes(targetLoc, 'A', text.data(), n, n, 0);
+    }
+
+    TPrgData& prg_;
+    std::span<const std::uint8_t> code_;
+    ValueMode mode_;
+    std::uint8_t udfStart_;
+    bool oldStyle_;
+};
+
+void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, std::int32_t isize, std::int32_t dsize,
+                           std::uint8_t dec) {
+    const std::int32_t idx = prg_.fieldIndex(targetLoc);
+    const core::TFldSpec& spec = prg_.FFieldList[static_cast<std::size_t>(idx)];
+    if (spec.Name[0] == core::runfile::TempFieldMark) {
+        // A temporary takes the value's own shape in fresh temporary space.
+        if (prg_.GetTempRemain() < isize) {
+            platform::MessageBoxRequest box;
+            box.text = "No temp memory remaining";
+            box.icon = platform::MsgIcon::Information;
+            platform::host().showMessage(box);
+            return;
+        }
+        const core::Addr dest = prg_.GetCurTempDataPtr();
+        if (isize > 0) std::memcpy(core::addressSpace().bytes(dest, static_cast<std::size_t>(isize)).data(), bytes,
+                                   static_cast<std::size_t>(isize));
+        prg_.ChgFld(targetLoc, typ, dec, isize, dsize, dest);
+        prg_.TempDataUsed += isize;
+        return;
+    }
+    // Any other field converts the value: hand it over from scratch storage.
+    core::CallState& cs = core::callState(prg_);
+    const auto need = static_cast<std::size_t>(std::max(isize, 1));
+    if (cs.scratch.size() < need && !cs.scratch.resize(std::max<std::size_t>(need, 256)))
+        throw core::RunError::direct("Out of memory during expression evaluation");
+    if (isize > 0) std::memcpy(cs.scratch.data(), bytes, static_cast<std::size_t>(isize));
+    TGetFldInfo target;
+    prg_.GetFld('F', targetLoc, target);
+    SaveFldValue(prg_, target, targetLoc, fieldInfo(typ, cs.scratch.addr(), dsize, isize, dec));
+}
+
+std::int32_t powInt(std::int32_t x, std::int32_t y) {
+    const double r = std::exp(static_cast<double>(y) * std::log(static_cast<double>(x)));
+    if (!std::isfinite(r) || std::fabs(r) > 9e18) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(r))));
+}
+
+std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+void Evaluator::operatorStep(const TCalcExpr& s) {
+    const auto op = s.OpType;
+    Value a, b;
+    if (op != static_cast<std::uint8_t>(ExprOp::Not)) a = read(s.Fld1Typ, s.Fld1Loc);
+    if (op != static_cast<std::uint8_t>(ExprOp::Move)) b = read(s.Fld2Typ, s.Fld2Loc);
+    const bool haveB = op != static_cast<std::uint8_t>(ExprOp::Move) && s.Fld2Typ != 0;
+
+    if (op == static_cast<std::uint8_t>(ExprOp::Not)) {
+        storeLogical(s.TargetLoc, !(b.info.typ != 0 && GetBoolValue(b.info, mode_) != 0));
+        return;
+    }
+
+    // Bring operand 2 to operand 1's kind.
+    char w = a.t;
+    if (haveB && a.t != b.t) {
+        if (a.t == 'P' || b.t == 'P') {
+            Value& other = a.t == 'P' ? b : a;
+            if (other.orig != 'B' && other.orig != 'I' && other.orig != 'R') throw core::RunError(core::illegal_ptr_math);
+            w = 'P';
+        } else if (a.t == 'A') {
+            b.t = 'A';
+        } else if (b.t == 'N') {
+            a.n = GetNumValue(a.info, mode_);
+            a.t = 'N';
+            w = 'N';
+        } else if (a.t == 'N') {
+            b.n = GetNumValue(b.info, mode_);
+        } else if (a.t == 'R') {
+            b.i = GetIntValue(b.info, mode_);
+        } else if (a.t == 'L') {
+            b.l = GetBoolValue(b.info, mode_) != 0;
+        }
+    }
+
+    if (op <= static_cast<std::uint8_t>(ExprOp::Pow)) {
+        if (w == 'A') {
+            std::string t1 = fullText(a);
+            if (op == static_cast<std::uint8_t>(ExprOp::Add)) {
+                if (oldStyle_) t1.resize(std::min(t1.size(), t1.find('\0')));
+            } else {
+                t1.resize(trimRight(t1).size());
+            }
+            const std::string t2 = (op == static_cast<std::uint8_t>(ExprOp::Move) || !haveB)
+                                       ? std::string()
+                                       : (b.info.typ == 'A' || b.orig == 'A' ? fullText(b) : GetStrValue(b.info, mode_));
+            storeText(s.TargetLoc, t1 + t2);
+            return;
+        }
+        if (s.Fld1Neg) { a.n = -a.n; a.i = wrap(-std::int64_t{a.i}); }
+        if (s.Fld2Neg) { b.n = -b.n; b.i = wrap(-std::int64_t{b.i}); }
+        if (op == static_cast<std::uint8_t>(ExprOp::Move) || !haveB) {
+            switch (a.t) {
+            case 'N': storeNumber(s.TargetLoc, a.n, a.info.typ == 'N' ? a.info.dsize : 15, a.info.typ == 'N' ? a.info.dec : 4); return;
+            case 'R': storeInt(s.TargetLoc, a.i); return;
+            default:
+                if (a.info.typ == 0) return;
+                {
+                    TGetFldInfo target;
+                    prg_.GetFld('F', s.TargetLoc, target);
+                    SaveFldValue(prg_, target, s.TargetLoc, a.info);
+                }
+                return;
+            }
+        }
+        switch (w) {
+        case 'N': {
+            double r = 0;
+            switch (static_cast<ExprOp>(op)) {
+            case ExprOp::Add: r = a.n + b.n; break;
+            case ExprOp::Sub: r = a.n - b.n; break;
+            case ExprOp::Mul: r = a.n * b.n; break;
+            case ExprOp::Div: r = b.n == 0 ? 0 : a.n / b.n; break;
+            default: r = std::exp(b.n * std::log(a.n)); if (!std::isfinite(r)) r = 0; break;
+            }
+            storeNumber(s.TargetLoc, r);
+            return;
+        }
+        case 'R': {
+            std::int32_t r = 0;
+            switch (static_cast<ExprOp>(op)) {
+            case ExprOp::Add: r = wrap(std::int64_t{a.i} + b.i); break;
+            case ExprOp::Sub: r = wrap(std::int64_t{a.i} - b.i); break;
+            case ExprOp::Mul: r = wrap(std::int64_t{a.i} * b.i); break;
+            case ExprOp::Div: r = b.i == 0 ? 0 : wrap(std::int64_t{a.i} / b.i); break;
+            default: r = powInt(a.i, b.i); break;
+            }
+            storeInt(s.TargetLoc, r);
+            return;
+        }
+        case 'P': {
+            if (op != static_cast<std::uint8_t>(ExprOp::Add) && op != static_cast<std::uint8_t>(ExprOp::Sub))
+                throw core::RunError(core::illegal_ptr_math);
+            core::TPPtr p = a.t == 'P' ? a.p : b.p;
+            const std::int32_t by = a.t == 'P' ? b.i : a.i;
+            p.Loc += static_cast<std::uint32_t>(op == static_cast<std::uint8_t>(ExprOp::Add) ? by : -by);
+            std::uint8_t bytes[14];
+            storePtr(bytes, p);
+            storeBytes(s.TargetLoc, 'P', bytes, 14, 35, 0);
+            return;
+        }
+        default: return;  // no arithmetic for this type
+        }
+    }
+
+    switch (static_cast<ExprOp>(op)) {
+    case ExprOp::Contains: {
+        const std::string needle = fullText(a);
+        std::string hay = b.info.typ == 0 ? std::string() : GetStrValue(b.info, mode_);
+        if (mode_.WinPrg) hay.resize(trimRight(hay).size());
+        storeLogical(s.TargetLoc, hay.find(needle) != std::string::npos);
+        return;
+    }
+    case ExprOp::And:
+    case ExprOp::Or: {
+        const bool l1 = a.t == 'L' ? a.l : (a.info.typ != 0 && GetBoolValue(a.info, mode_) != 0);
+        const bool l2 = b.t == 'L' ? b.l : (b.info.typ != 0 && GetBoolValue(b.info, mode_) != 0);
+        storeLogical(s.TargetLoc, op == static_cast<std::uint8_t>(ExprOp::And) ? (l1 && l2) : (l1 || l2));
+        return;
+    }
+    default: break;
+    }
+    if (op > kLastExprOp) {
+        storeLogical(s.TargetLoc, false);
+        return;
+    }
+
+    // Comparisons.
+    int c = 0;
+    switch (w) {
+    case 'A': {
+        if (a.info.dsize == 0 || b.info.dsize == 0) {
+            const bool blank1 = trimRight(fullText(a)).empty(), blank2 = trimRight(fullText(b)).empty();
+            c = blank1 && blank2 ? 0 : (!blank1 && a.info.dsize != 0) ? 1 : -1;
+            break;
+        }
+        std::string t1 = GetStrValue(a.info, mode_), t2 = GetStrValue(b.info, mode_);
+        if (!mode_.WinPrg) {
+            t1.resize(trimRight(t1).size());
+            t2.resize(trimRight(t2).size());
+        }
+        const int r = std::memcmp(t1.data(), t2.data(), std::min(t1.size(), t2.size()));
+        c = r < 0 ? -1 : r > 0 ? 1 : t1.size() < t2.size() ? -1 : t1.size() > t2.size() ? 1 : 0;
+        break;
+    }
+    case 'N': c = a.n < b.n ? -1 : a.n > b.n ? 1 : 0; break;
+    case 'L': c = a.l == b.l ? 0 : 1; break;
+    case 'P': c = a.p.Loc < b.p.Loc ? -1 : a.p.Loc > b.p.Loc ? 1 : 0; break;
+    default: {
+        std::int32_t x = a.t == 'R' ? a.i : GetIntValue(a.info, mode_);
+        std::int32_t y = b.t == 'R' ? b.i : GetIntValue(b.info, mode_);
+        c = x < y ? -1 : x > y ? 1 : 0;
+        break;
+    }
+    }
+    bool r = false;
+    switch (static_cast<ExprOp>(op)) {
+    case ExprOp::Eq: r = c == 0; break;
+    case ExprOp::Lt: r = c < 0; break;
+    case ExprOp::Gt: r = c > 0; break;
+    case ExprOp::Ne: r = c != 0; break;
+    case ExprOp::Ge: r = c >= 0; break;
+    case ExprOp::Le: r = c <= 0; break;
+    default: break;
+    }
+    storeLogical(s.TargetLoc, r);
+}
+
+// The function number of RETVAL, which sees the operand block the previous call left.
+constexpr std::uint32_t kRetvalNumber = 161;
+
+void Evaluator::builtinCall(const BuiltinCallStep& s) {
+    const std::uint32_t n = std::uint32_t{s.functionCode} + 1;
+    if (n >= core::kFuncArraySize)
+        throw core::RunError::direct("Invalid function number " + std::to_string(n) + " in expression code");
+    TFuncOps& fo = core::callState(prg_).FO;
+    if (n != kRetvalNumber) {
+        fo.clear();
+        for (std::size_t i = 0; i < s.operandCount; ++i) fo.ops[i] = s.operands[i];
+    }
+    fo.RecvFld = s.receiveLoc;
+    if (core::FunctionHandler h = core::dispatch().function(n)) h(fo);
+}
+
+bool Evaluator::udfCall(const UdfCallStep& s, std::size_t pos) {
+    core::TUDFBuffer& buf = core::SaveUDFBuffer(prg_);
+    buf.ExprHldr2 = code_;
+    buf.udfStepPos = pos;
+    prg_.UDFPtr = static_cast<std::int32_t>(pos);
+    core::TUDFBuffer* mine = &buf;
+    prg_.FPrgPtr = prg_.FixupLabel(s.labelNumber);
+    auto& seams = core::interpreterSeams();
+    if (seams.pushStack(prg_, core::MinusOne) && seams.pushStack(prg_, prg_.TempDataUsedHldr)) {
+        if (prg_.WinPrg) {
+            core::screenServices().RunWinPrg();
+        } else {
+            core::ExeRunPrg();
+        }
+    }
+    // The routine may have ended or replaced the program: then nothing here is ours.
+    if (core::PrgData != &prg_) return false;
+    const bool stillChained = core::callState(prg_).UDFLink.get() == mine;
+    if (prg_.QuitPrg) return false;  // DoQuit unwinds the chain
+    if (prg_.EscPressed) {
+        if (stillChained) core::RestoreUDFBuffer(prg_, true);
+        return false;
+    }
+    if (stillChained) core::RestoreUDFBuffer(prg_, false);
+
+    const TGetFldInfo& from = prg_.FromFld;
+    if (from.typ == 0) return true;
+    if (from.typ == 'C') {
+        TGetFldInfo target;
+        prg_.GetFld('F', s.receiveLoc, target);
+        SaveFldValue(prg_, target, s.receiveLoc, from);
+        return true;
+    }
+    // A copy of the returned bytes, with the value's own type and sizes.
+    const std::int32_t isize = std::max(from.isize, 0);
+    std::string copy(static_cast<std::size_t>(isize), '\0');
+    if (isize > 0) std::memcpy(copy.data(), core::addressSpace().bytes(from.loc, static_cast<std::size_t>(isize)).data(),
+                               static_cast<std::size_t>(isize));
+    storeBytes(s.receiveLoc, from.typ, copy.data(), isize, from.dsize, from.dec);
+    return true;
+}
+
+bool Evaluator::arrayStep(const ArrayStep& s) {
+    const std::int32_t n = prg_.GetInt(s.index.typ, s.index.loc);
+    TGetFldInfo array;
+    if (s.kind == expr_step::ArrayElementMacro)
+        prg_.GetMacroFld(s.arrayLoc, array);
+    else
+        prg_.GetFld('F', s.arrayLoc, array);
+    auto elem = GetArrayLoc2(n, array);
+    if (!elem) return false;  // beyond the array: the evaluation ends without a message
+    TGetFldInfo value = *elem;
+    if (s.kind == expr_step::ArrayElementRef) {
+        const std::uint8_t* ref = core::addressSpace().bytes(elem->loc, 5).data();
+        prg_.GetFld(static_cast<char>(ref[0]), core::loadI32(ref + 1), value);
+    }
+    TGetFldInfo target;
+    prg_.GetFld('F', s.targetLoc, target);
+    SaveFldValue(prg_, target, s.targetLoc, value);
+    return true;
+}
+
+std::int32_t Evaluator::run() {
+    std::int32_t result = 0;
+    std::size_t pos = 0;
+    while (true) {
+        if (pos >= code_.size()) malformed(pos, "no end mark");
+        const std::uint8_t b = code_[pos];
+        switch (classifyStep(b, udfStart_)) {
+        case StepKind::End: return result;
+        case StepKind::Header:
+            if (code_.size() - pos < kHeaderSize) malformed(pos, "truncated header");
+            pos += kHeaderSize;
+            break;
+        case StepKind::Operator: {
+            TCalcExpr s;
+            const auto len = decodeOperatorStep(code_, pos, s);
+            if (!len) malformed(pos, "truncated operator step");
+            operatorStep(s);
+            result = s.TargetLoc;
+            pos += *len;
+            break;
+        }
+        case StepKind::BuiltinCall: {
+            BuiltinCallStep s;
+            const auto len = decodeBuiltinCall(code_, pos, oldStyle_, s);
+            if (!len) malformed(pos, "truncated function call");
+            builtinCall(s);
+            result = core::callState(prg_).FO.RecvFld;
+            pos += *len;
+            break;
+        }
+        case StepKind::UdfCall: {
+            UdfCallStep s;
+            const auto len = decodeUdfCall(code_, pos, udfStart_, s);
+            if (!len) malformed(pos, "truncated user function call");
+            result = s.receiveLoc;
+            if (!udfCall(s, pos)) return result;
+            pos += *len;
+            break;
+        }
+        case StepKind::ArrayElement: {
+            ArrayStep s;
+            const auto len = decodeArrayStep(code_, pos, s);
+            if (!len) malformed(pos, "truncated array step");
+            result = s.targetLoc;
+            if (!arrayStep(s)) return result;
+            pos += *len;
+            break;
+        }
+        }
+    }
+}
+
+}  // namespace
+
+std::int32_t CalcExprCode(TPrgData& prg, std::span<const std::uint8_t> code) {
+    Evaluator ev(prg, code);
+    return ev.run();
+}
+
+std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
+    const std::span<const std::uint8_t> consts = prg.constBytes();
+    if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4)
+        throw core::RunError::direct("Expression code at constant " + std::to_string(location) +
+                                     " lies outside the constants");
+    const std::uint8_t* head = consts.data() + location;
+    if (head[0] != 'A') throw core::RunError::direct("Constant " + std::to_string(location) + " is not expression code");
+    const std::size_t avail = consts.size() - static_cast<std::size_t>(location) - 4;
+    const std::size_t len = std::min<std::size_t>({core::loadU16(head + 2), ExprBuffSize, avail});
+    // A private copy: the constants may grow (and move) while user functions run.
+    std::uint8_t copy[ExprBuffSize];
+    std::memcpy(copy, head + 4, len);
+    return CalcExprCode(prg, {copy, len});
+}
+
+}  // namespace qv::lang

@@ -1,0 +1,113 @@
+#include "core/interpreter/udf_buffer.h"
+#include "core/program/operand_services.h"
+#include "core/program/run_time_globals.h"
+#include "core/runfile/le_codec.h"
+#include "language/expr/calc_expr.h"
+#include "language/expr/expr_code.h"
+#include "language/values/program_values.h"
+
+#include <algorithm>
+
+namespace qv::lang {
+
+using core::TGetFldInfo;
+using core::TPrgData;
+
+char UdFieldsTyp = 0;
+std::int32_t UdFieldsLoc = 0;
+
+namespace {
+
+// FUNC, CMD: the parameter list operand.
+constexpr std::int32_t kParamListOffset = 4;
+
+// The bytes of a list of operand references held in a constant, and how many it holds.
+std::span<const std::uint8_t> referenceList(TPrgData& prg, char typ, std::int32_t loc, std::size_t& count) {
+    count = 0;
+    if (typ == 0) return {};
+    TGetFldInfo list;
+    prg.GetFld(typ, loc, list);
+    if (list.typ == 0 || list.isize <= 1) return {};
+    count = static_cast<std::size_t>(list.isize - 1) / kOperandRefSize;
+    if (count == 0) return {};
+    return core::addressSpace().bytes(list.loc, count * kOperandRefSize);
+}
+
+OperandRef refAt(std::span<const std::uint8_t> list, std::size_t i) {
+    return expr_codec::loadOperand(list.data() + i * kOperandRefSize);
+}
+
+RTParseExprHook parseHook = nullptr;
+
+class CalcExprEvaluator final : public core::ExpressionEvaluator {
+public:
+    std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) override { return lang::CalcExpr(prg, location); }
+    std::optional<core::TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) override {
+        return parseHook ? parseHook(prg, text) : std::nullopt;
+    }
+};
+
+CalcExprEvaluator evaluator;
+
+}  // namespace
+
+void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::size_t argCount,
+                      std::span<const std::uint8_t> params, std::size_t paramCount) {
+    const bool tll = prg.TLLCall;
+    const std::size_t n = std::min(argCount, paramCount);
+    for (std::size_t i = 0; i < n; ++i) {
+        const OperandRef param = refAt(params, i);
+        if (tll) {
+            if (i >= prg.TLLFldInfoArray.size()) break;
+            SaveFldValue(prg, param.typ, param.loc, prg.TLLFldInfoArray[i]);
+            continue;
+        }
+        const OperandRef arg = refAt(args, i);
+        if (arg == param) continue;
+        TGetFldInfo value;
+        prg.GetFld(arg.typ, arg.loc, value);
+        SaveFldValue(prg, param.typ, param.loc, value);
+    }
+}
+
+void r_udf() {
+    TPrgData* prg = core::PrgData;
+    if (!prg) return;
+    std::size_t paramCount = 0;
+    const auto params = referenceList(*prg, static_cast<char>(prg->GetSLTyp(kParamListOffset)),
+                                      prg->GetSLLoc(kParamListOffset + 1), paramCount);
+    if (paramCount == 0) return;
+    if (prg->TLLCall) {
+        MoveUDForUDCFlds(*prg, {}, static_cast<std::size_t>(std::max(prg->TLLFldNum, 0)), params, paramCount);
+        return;
+    }
+    const core::TUDFBuffer* call = core::callState(*prg).UDFLink.get();
+    if (!call || call->ExprHldr2.empty() || call->udfStepPos >= call->ExprHldr2.size()) return;
+    const std::uint8_t start = udfStart(prg->UDFStart20());
+    const std::uint8_t b = call->ExprHldr2[call->udfStepPos];
+    if (b <= start) return;
+    const std::size_t argCount = b - start;
+    const std::size_t from = call->udfStepPos + kUdfArgsOffset;
+    if (call->ExprHldr2.size() < from + argCount * kOperandRefSize) return;
+    MoveUDForUDCFlds(*prg, call->ExprHldr2.subspan(from, argCount * kOperandRefSize), argCount, params, paramCount);
+}
+
+void r_udc() {
+    TPrgData* prg = core::PrgData;
+    if (!prg) return;
+    std::size_t argCount = 0, paramCount = 0;
+    const auto args = referenceList(*prg, UdFieldsTyp, UdFieldsLoc, argCount);
+    const auto params = referenceList(*prg, static_cast<char>(prg->GetSLTyp(kParamListOffset)),
+                                      prg->GetSLLoc(kParamListOffset + 1), paramCount);
+    if (argCount > 0 && paramCount > 0) MoveUDForUDCFlds(*prg, args, argCount, params, paramCount);
+}
+
+void registerExprCommands(core::Dispatch& tables) {
+    tables.registerCommand(73, r_udf);
+    tables.registerCommand(74, r_udc);
+}
+
+void installExpressionEvaluator() { core::setExpressionEvaluator(&evaluator); }
+void setRTParseExprHook(RTParseExprHook hook) { parseHook = hook; }
+
+}  // namespace qv::lang

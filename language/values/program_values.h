@@ -1,0 +1,36 @@
+#pragma once
+// The value layer bound to a program: its flags, its temporary data area, the resolving
+// SaveFldValue, and the implementation of the operand layer's ValueReader seam.
+
+#include "core/program/prg_data.h"
+#include "language/values/field_values.h"
+
+namespace qv::lang {
+
+ValueMode valueMode(const core::TPrgData& prg);
+
+// The program's temporary data area as SaveFldValue uses it.
+class PrgTempArea final : public TempArea {
+public:
+    explicit PrgTempArea(core::TPrgData& prg) : prg_(prg) {}
+    std::int32_t GetTempRemain() override { return prg_.GetTempRemain(); }
+    core::Addr GetCurTempDataPtr() override { return prg_.GetCurTempDataPtr(); }
+    void advanceTempDataUsed(std::int32_t bytes) override { prg_.TempDataUsed += bytes; }
+    void ChgFld(std::int32_t fldLoc, char typ, std::uint8_t dec, std::int32_t isize, std::int32_t dsize,
+                core::Addr pos) override {
+        prg_.ChgFld(fldLoc, typ, dec, isize, dsize, pos);
+    }
+
+private:
+    core::TPrgData& prg_;
+};
+
+// Stores into an already resolved target of the program.
+void SaveFldValue(core::TPrgData& prg, const TGetFldInfo& target, std::int32_t targetLoc, const TGetFldInfo& source);
+// Resolves the target operand first; a target type of 0 does nothing.
+void SaveFldValue(core::TPrgData& prg, char targetTyp, std::int32_t targetLoc, const TGetFldInfo& source);
+
+// Installs the value layer as the operand layer's ValueReader.
+void installValueReader();
+
+}  // namespace qv::lang
