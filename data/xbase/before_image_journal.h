@@ -1,0 +1,34 @@
+#pragma once
+// The before-image journal of a transaction, one file per table and process beside the
+// table (STEM_<pid>.TBI): a header with the record count at the start, then one entry per
+// record the transaction changed (its bytes before the first change) or appended. Each entry
+// is on disk before the table is touched, so a journal always undoes what reached the table.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace qv::data::xbase {
+
+struct SharedTable;
+
+struct JournalHeaderBytes {
+    char magic[8];  // "QVTBI1" and two zero bytes
+    std::uint8_t startCount[4];
+    std::uint8_t recordLength[2];
+    std::uint8_t reserved[2];
+};
+static_assert(sizeof(JournalHeaderBytes) == 16);
+
+struct JournalEntryBytes {
+    char kind;  // 'B' before-image (record bytes follow), 'A' appended
+    std::uint8_t recNo[4];
+};
+static_assert(sizeof(JournalEntryBytes) == 5);
+
+// Undoes one journal on the table. With liveIndex the index follows record by record;
+// otherwise the caller rebuilds it.
+int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal, bool liveIndex);
+std::vector<std::filesystem::path> journalsOf(const SharedTable& table);
+
+}  // namespace qv::data::xbase

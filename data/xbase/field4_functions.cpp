@@ -1,0 +1,201 @@
+// Column values in a handle's record buffer, memo values, and expressions.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/xbase/data4_helpers.h"
+#include "data/xbase/julian_date.h"
+
+namespace qv::data::xbase {
+
+namespace {
+
+const FieldDef* defOf(FIELD4* f) {
+    if (!f || !isValidHandle(f->data)) return nullptr;
+    return &f->data->table->header.fields[static_cast<std::size_t>(f->index)];
+}
+
+char* bytesOf(FIELD4* f, const FieldDef& def) { return f->data->record.data() + def.offset; }
+
+void putRightAligned(char* p, int width, std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    std::memset(p, ' ', static_cast<std::size_t>(width));
+    if (static_cast<int>(text.size()) > width) {
+        std::memset(p, '*', static_cast<std::size_t>(width));  // does not fit
+        return;
+    }
+    std::memcpy(p + width - static_cast<int>(text.size()), text.data(), text.size());
+}
+
+std::string formatNumber(double v, int width, int dec) {
+    char buf[400];
+    if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
+    std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v);
+    std::string s(buf);
+    if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');
+    return s;
+}
+
+}  // namespace
+
+char f4type(FIELD4* f) {
+    const auto* def = defOf(f);
+    return def ? def->type : 0;
+}
+
+std::string f4name(FIELD4* f) {
+    const auto* def = defOf(f);
+    return def ? def->name : std::string();
+}
+
+int f4len(FIELD4* f) {
+    const auto* def = defOf(f);
+    return def ? def->length : 0;
+}
+
+int f4decimals(FIELD4* f) {
+    const auto* def = defOf(f);
+    return def ? def->decimals : 0;
+}
+
+std::string f4str(FIELD4* f) {
+    const auto* def = defOf(f);
+    if (!def) return {};
+    if (def->type == 'M') return f4memoStr(f);
+    return std::string(bytesOf(f, *def), static_cast<std::size_t>(def->length));
+}
+
+int f4assign(FIELD4* f, std::string_view text) {
+    const auto* def = defOf(f);
+    if (!def) return e4parm;
+    char* p = bytesOf(f, *def);
+    const auto width = static_cast<std::size_t>(def->length);
+    switch (def->type) {
+    case 'M': return f4memoAssign(f, text);
+    case 'N':
+    case 'F': putRightAligned(p, def->length, text); break;
+    default:
+        std::memset(p, ' ', width);
+        std::memcpy(p, text.data(), std::min(width, text.size()));
+    }
+    f->data->changed = true;
+    return r4success;
+}
+
+int f4assignDouble(FIELD4* f, double value) {
+    const auto* def = defOf(f);
+    if (!def) return e4parm;
+    switch (def->type) {
+    case 'D': return f4assign(f, date4assign(static_cast<long>(value)));
+    case 'L': return f4assign(f, value != 0 ? "T" : "F");
+    case 'M': return f4memoAssign(f, formatNumber(value, 0, def->decimals));
+    case 'C': {
+        std::string s = formatNumber(value, 0, 0);
+        if (value != std::floor(value)) {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.10g", value);
+            s = buf;
+        }
+        return f4assign(f, s);
+    }
+    default: {
+        const std::string s = formatNumber(value, def->length, def->decimals);
+        std::memcpy(bytesOf(f, *def), s.data(), static_cast<std::size_t>(def->length));
+        f->data->changed = true;
+        return r4success;
+    }
+    }
+}
+
+int f4assignInt(FIELD4* f, int value) { return f4assignDouble(f, static_cast<double>(value)); }
+int f4assignLong(FIELD4* f, long value) { return f4assignDouble(f, static_cast<double>(value)); }
+
+double f4double(FIELD4* f) {
+    const auto* def = defOf(f);
+    if (!def) return 0;
+    const std::string_view raw(bytesOf(f, *def), static_cast<std::size_t>(def->length));
+    switch (def->type) {
+    case 'D': return static_cast<double>(date4long(raw));
+    case 'L': return (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? 1 : 0;
+    case 'M': return std::strtod(f4memoStr(f).c_str(), nullptr);
+    default: {
+        const std::string s(raw);
+        const double v = std::strtod(s.c_str(), nullptr);
+        return std::isfinite(v) ? v : 0;
+    }
+    }
+}
+
+int f4int(FIELD4* f) {
+    const double v = f4double(f);
+    if (v >= 2147483647.0) return 2147483647;
+    if (v <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<int>(v);
+}
+
+int f4assignField(FIELD4* to, FIELD4* from) {
+    const auto* dt = defOf(to);
+    const auto* df = defOf(from);
+    if (!dt || !df) return e4parm;
+    if (dt->type == 'M' || df->type == 'M') return f4memoAssign(to, f4memoStr(from));
+    if (dt->type == df->type && dt->length == df->length && dt->decimals == df->decimals) {
+        std::memcpy(bytesOf(to, *dt), bytesOf(from, *df), static_cast<std::size_t>(dt->length));
+        to->data->changed = true;
+        return r4success;
+    }
+    if (dt->type == 'N' || dt->type == 'F') return f4assignDouble(to, f4double(from));
+    return f4assign(to, f4str(from));
+}
+
+std::string f4memoStr(FIELD4* f) {
+    const auto* def = defOf(f);
+    if (!def || def->type != 'M') return {};
+    if (auto it = f->data->memos.find(f->index); it != f->data->memos.end()) return it->second.bytes;
+    const std::uint32_t block = memoBlockOf(bytesOf(f, *def), def->length);
+    if (block == 0) return {};
+    auto value = f->data->table->memo.read(block);
+    if (!value) {
+        setError(f->data->code, e4memo);
+        return {};
+    }
+    return std::move(*value);
+}
+
+long f4memoLen(FIELD4* f) { return static_cast<long>(f4memoStr(f).size()); }
+
+int f4memoAssignN(FIELD4* f, const char* bytes, std::size_t length) {
+    const auto* def = defOf(f);
+    if (!def || def->type != 'M' || (!bytes && length)) return e4parm;
+    if (length > kMaxMemoLength) return setError(f->data->code, e4memo);
+    f->data->memos[f->index].bytes.assign(bytes ? bytes : "", length);
+    f->data->changed = true;
+    return r4success;
+}
+
+int f4memoAssign(FIELD4* f, std::string_view text) { return f4memoAssignN(f, text.data(), text.size()); }
+
+EXPR4* expr4parse(DATA4* d, std::string_view text) {
+    if (!isValidHandle(d)) return nullptr;
+    std::string why;
+    auto e = TagExpression::parse(text, d->table->header.fields, why);
+    if (!e) {
+        setError(d->code, e4expr);
+        return nullptr;
+    }
+    auto* x = new EXPR4;
+    x->data = d;
+    x->expr = std::move(e);
+    return x;
+}
+
+std::string expr4str(EXPR4* e) {
+    if (!e || !e->expr) return {};
+    return e->expr->text(std::span<const char>(e->data->record.data(), e->data->table->header.recordLength));
+}
+
+int expr4lenCB(EXPR4* e) { return e && e->expr ? e->expr->keyLength() : 0; }
+void expr4free(EXPR4* e) { delete e; }
+
+}  // namespace qv::data::xbase

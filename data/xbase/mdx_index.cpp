@@ -1,0 +1,472 @@
+#include "data/xbase/mdx_index.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "data/xbase/le_codec.h"
+#include "data/xbase/xbase_codes.h"
+
+namespace qv::data::xbase {
+
+namespace {
+
+constexpr const char* kFormatKey = "format";
+constexpr const char* kFormatValue = "QV-MDX 1";
+constexpr const char* kWritersKey = "writers";
+constexpr std::size_t kMapSize = std::size_t{1} << 34;  // address space only; the file grows as needed
+constexpr unsigned kEnvFlags = MDB_NOSUBDIR | MDB_NOTLS | MDB_NOMETASYNC;
+
+struct Registry {
+    std::mutex mutex;
+    std::map<std::pair<dev_t, ino_t>, std::weak_ptr<MdxIndex>> open;
+    pid_t pid = 0;
+};
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::string tagDbName(int i) { return "tag" + std::to_string(i); }
+
+std::uint64_t le64(const std::uint8_t* p) {
+    std::uint64_t v = 0;
+    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
+    return v;
+}
+
+// LMDB trusts its meta pages; check them before it maps the file, so that a damaged or
+// foreign file is refused instead of being followed.
+bool checkMetaPages(const std::filesystem::path& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) { why = "index missing: " + path.string(); return false; }
+    struct stat st{};
+    fstat(fd, &st);
+    const long page = sysconf(_SC_PAGESIZE);
+    std::vector<std::uint8_t> buf(static_cast<std::size_t>(page) * 2);
+    const bool read = st.st_size >= page * 2 && pread(fd, buf.data(), buf.size(), 0) == static_cast<ssize_t>(buf.size());
+    ::close(fd);
+    if (!read) { why = "index too short: " + path.string(); return false; }
+    for (int m = 0; m < 2; ++m) {
+        const std::uint8_t* p = buf.data() + m * page;
+        const std::uint8_t* meta = p + 16;  // after the page header
+        const std::uint16_t flags = getLe16(p + 10);
+        const std::uint32_t magic = getLe32(meta);
+        const std::uint32_t version = getLe32(meta + 4);
+        const std::uint8_t* dbs = meta + 24;  // two 48-byte database records
+        const std::uint32_t psize = getLe32(dbs);
+        const std::uint64_t lastPage = le64(dbs + 96);
+        bool ok = le64(p) == static_cast<std::uint64_t>(m) && (flags & 0x08) && magic == 0xBEEFC0DE && version == 1 &&
+                  psize == static_cast<std::uint32_t>(page) &&
+                  (lastPage + 1) * static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(st.st_size);
+        for (int d = 0; d < 2 && ok; ++d) {
+            const std::uint8_t* db = dbs + 48 * d;
+            const std::uint16_t depth = getLe16(db + 6);
+            const std::uint64_t root = le64(db + 40);
+            ok = depth <= 32 && (root == ~std::uint64_t{0} || (root >= 2 && root <= lastPage));
+        }
+        if (!ok) { why = "index damaged: " + path.string(); return false; }
+    }
+    return true;
+}
+
+std::string encodeTag(const StoredTag& t) {
+    std::string out;
+    auto put16 = [&](std::size_t v) { out.push_back(static_cast<char>(v & 0xFF)); out.push_back(static_cast<char>(v >> 8)); };
+    out.push_back(t.unique ? 1 : 0);
+    out.push_back(t.descending ? 1 : 0);
+    put16(static_cast<std::size_t>(t.keyLength));
+    for (const std::string* s : {&t.name, &t.expression, &t.filter}) {
+        put16(s->size());
+        out += *s;
+    }
+    return out;
+}
+
+std::optional<StoredTag> decodeTag(std::string_view in) {
+    StoredTag t;
+    std::size_t pos = 0;
+    auto get16 = [&](std::size_t& v) {
+        if (pos + 2 > in.size()) return false;
+        v = static_cast<unsigned char>(in[pos]) | (static_cast<unsigned char>(in[pos + 1]) << 8);
+        pos += 2;
+        return true;
+    };
+    if (in.size() < 4) return std::nullopt;
+    t.unique = in[0] != 0;
+    t.descending = in[1] != 0;
+    pos = 2;
+    std::size_t keyLength = 0;
+    if (!get16(keyLength) || keyLength < 1 || keyLength > 480) return std::nullopt;
+    t.keyLength = static_cast<int>(keyLength);
+    for (std::string* s : {&t.name, &t.expression, &t.filter}) {
+        std::size_t n = 0;
+        if (!get16(n) || pos + n > in.size()) return std::nullopt;
+        s->assign(in.substr(pos, n));
+        pos += n;
+    }
+    return t;
+}
+
+MDB_val val(std::string_view s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
+
+std::string entryKey(const IndexEntry& e) {
+    std::string k = e.key;
+    std::uint8_t rn[4];
+    putBe32(rn, e.recNo);
+    k.append(reinterpret_cast<const char*>(rn), 4);
+    return k;
+}
+
+}  // namespace
+
+MdxIndex::~MdxIndex() {
+    if (reader_) mdb_txn_abort(reader_);
+    if (env_) mdb_env_close(env_);
+}
+
+void MdxIndex::removeFiles(const std::filesystem::path& path) {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+    std::filesystem::remove(path.string() + "-lock", ec);
+}
+
+bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::string& why) {
+    if (!create && !checkMetaPages(path, why)) return false;
+    if (mdb_env_create(&env_) != 0) { why = "cannot start the index engine"; return false; }
+    mdb_env_set_maxdbs(env_, 64);
+    mdb_env_set_mapsize(env_, kMapSize);
+    const int rc = mdb_env_open(env_, path.c_str(), kEnvFlags, 0644);
+    if (rc != 0) {
+        why = "cannot open index " + path.string() + ": " + mdb_strerror(rc);
+        return false;
+    }
+    return true;
+}
+
+bool MdxIndex::loadDirectory(std::string& why) {
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) { why = "cannot read the index"; return false; }
+    bool ok = mdb_dbi_open(txn, "meta", 0, &metaDbi_) == 0 && mdb_dbi_open(txn, "directory", 0, &dirDbi_) == 0;
+    if (ok) {
+        MDB_val k = val(kFormatKey), v;
+        ok = mdb_get(txn, metaDbi_, &k, &v) == 0 && std::string_view(static_cast<char*>(v.mv_data), v.mv_size) == kFormatValue;
+    }
+    if (!ok) { mdb_txn_abort(txn); why = "not an index of this library"; return false; }
+    MDB_cursor* cur = nullptr;
+    mdb_cursor_open(txn, dirDbi_, &cur);
+    MDB_val k, v;
+    for (int rc = mdb_cursor_get(cur, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
+        auto t = decodeTag(std::string_view(static_cast<char*>(v.mv_data), v.mv_size));
+        if (!t || tags_.size() >= 47) { ok = false; break; }
+        MDB_dbi dbi;
+        if (mdb_dbi_open(txn, tagDbName(static_cast<int>(tags_.size())).c_str(), 0, &dbi) != 0) { ok = false; break; }
+        tags_.push_back(*t);
+        tagDbis_.push_back(dbi);
+    }
+    mdb_cursor_close(cur);
+    mdb_txn_commit(txn);  // keeps the handles
+    if (!ok) why = "index tag directory damaged";
+    return ok;
+}
+
+std::shared_ptr<MdxIndex> MdxIndex::open(const std::filesystem::path& path, std::string& why) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0) { why = "index missing: " + path.string(); return nullptr; }
+    auto& reg = registry();
+    std::lock_guard lock(reg.mutex);
+    if (reg.pid != getpid()) {  // a forked child must not use its parent's environments
+        reg.open.clear();
+        reg.pid = getpid();
+    }
+    const auto id = std::make_pair(st.st_dev, st.st_ino);
+    if (auto it = reg.open.find(id); it != reg.open.end())
+        if (auto live = it->second.lock()) return live;
+    std::shared_ptr<MdxIndex> idx(new MdxIndex);
+    if (!idx->openEnv(path, false, why) || !idx->loadDirectory(why)) return nullptr;
+    reg.open[id] = idx;
+    return idx;
+}
+
+std::shared_ptr<MdxIndex> MdxIndex::create(const std::filesystem::path& path, const std::vector<StoredTag>& tags,
+                                           std::string& why) {
+    removeFiles(path);
+    std::shared_ptr<MdxIndex> idx(new MdxIndex);
+    if (!idx->openEnv(path, true, why)) return nullptr;
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(idx->env_, nullptr, 0, &txn) != 0) { why = "cannot write the index"; return nullptr; }
+    bool ok = mdb_dbi_open(txn, "meta", MDB_CREATE, &idx->metaDbi_) == 0 &&
+              mdb_dbi_open(txn, "directory", MDB_CREATE, &idx->dirDbi_) == 0;
+    MDB_val k = val(kFormatKey), v = val(kFormatValue);
+    ok = ok && mdb_put(txn, idx->metaDbi_, &k, &v, 0) == 0;
+    for (std::size_t i = 0; ok && i < tags.size(); ++i) {
+        std::uint8_t pos[4];
+        putBe32(pos, static_cast<std::uint32_t>(i));
+        const std::string enc = encodeTag(tags[i]);
+        MDB_val dk{4, pos}, dv = val(enc);
+        MDB_dbi dbi;
+        ok = mdb_put(txn, idx->dirDbi_, &dk, &dv, 0) == 0 &&
+             mdb_dbi_open(txn, tagDbName(static_cast<int>(i)).c_str(), MDB_CREATE, &dbi) == 0;
+        idx->tagDbis_.push_back(dbi);
+    }
+    if (!ok || mdb_txn_commit(txn) != 0) {
+        if (!ok) mdb_txn_abort(txn);
+        why = "cannot write the index";
+        return nullptr;
+    }
+    idx->tags_ = tags;
+    struct stat st{};
+    if (::stat(path.c_str(), &st) == 0) {
+        auto& reg = registry();
+        std::lock_guard lock(reg.mutex);
+        if (reg.pid != getpid()) { reg.open.clear(); reg.pid = getpid(); }
+        reg.open[std::make_pair(st.st_dev, st.st_ino)] = idx;
+    }
+    return idx;
+}
+
+std::string MdxIndex::encode(const StoredTag& tag, std::string_view keyText) {
+    std::string k(keyText.substr(0, static_cast<std::size_t>(tag.keyLength)));
+    if (tag.descending)
+        for (auto& c : k) c = static_cast<char>(~static_cast<unsigned char>(c));
+    return k;
+}
+
+MDB_txn* MdxIndex::beginRead() {
+    if (readerActive_) return reader_;
+    int rc = reader_ ? mdb_txn_renew(reader_) : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &reader_);
+    if (rc != 0) {
+        if (reader_) { mdb_txn_abort(reader_); reader_ = nullptr; }
+        damaged_ = true;
+        return nullptr;
+    }
+    readerActive_ = true;
+    return reader_;
+}
+
+void MdxIndex::endRead() {
+    if (readerActive_) mdb_txn_reset(reader_);
+    readerActive_ = false;
+}
+
+std::optional<IndexEntry> MdxIndex::decode(int tag, const MDB_val& key) {
+    const std::size_t kl = static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].keyLength);
+    if (key.mv_size != kl + 4) { damaged_ = true; return std::nullopt; }
+    const auto* p = static_cast<const std::uint8_t*>(key.mv_data);
+    return IndexEntry{std::string(reinterpret_cast<const char*>(p), kl), getBe32(p + kl)};
+}
+
+namespace {
+// Runs one cursor operation sequence inside the shared read transaction.
+template <typename F>
+std::optional<IndexEntry> withCursor(MDB_txn* txn, MDB_dbi dbi, F&& f) {
+    if (!txn) return std::nullopt;
+    MDB_cursor* cur = nullptr;
+    if (mdb_cursor_open(txn, dbi, &cur) != 0) return std::nullopt;
+    auto r = f(cur);
+    mdb_cursor_close(cur);
+    return r;
+}
+}  // namespace
+
+std::optional<IndexEntry> MdxIndex::seek(int tag, std::string_view prefix) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k = val(prefix), v;
+        if (prefix.empty()) {
+            if (mdb_cursor_get(c, &k, &v, MDB_FIRST) != 0) return std::nullopt;
+        } else if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) != 0) {
+            return std::nullopt;
+        }
+        return decode(tag, k);
+    });
+    endRead();
+    return r;
+}
+
+std::optional<IndexEntry> MdxIndex::first(int tag) { return seek(tag, {}); }
+
+std::optional<IndexEntry> MdxIndex::last(int tag) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k, v;
+        if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) return std::nullopt;
+        return decode(tag, k);
+    });
+    endRead();
+    return r;
+}
+
+std::optional<IndexEntry> MdxIndex::after(int tag, const IndexEntry& at) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    const std::string want = entryKey(at);
+    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k = val(want), v;
+        if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) != 0) return std::nullopt;
+        if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) == want &&
+            mdb_cursor_get(c, &k, &v, MDB_NEXT) != 0)
+            return std::nullopt;
+        return decode(tag, k);
+    });
+    endRead();
+    return r;
+}
+
+std::optional<IndexEntry> MdxIndex::before(int tag, const IndexEntry& at) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    const std::string want = entryKey(at);
+    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k = val(want), v;
+        const int rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
+        if (rc == 0) {
+            if (mdb_cursor_get(c, &k, &v, MDB_PREV) != 0) return std::nullopt;
+        } else if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) {
+            return std::nullopt;
+        }
+        return decode(tag, k);
+    });
+    endRead();
+    return r;
+}
+
+std::uint64_t MdxIndex::count(int tag) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return 0;
+    MDB_txn* txn = beginRead();
+    MDB_stat st{};
+    const bool ok = txn && mdb_stat(txn, tagDbis_[static_cast<std::size_t>(tag)], &st) == 0;
+    endRead();
+    return ok ? st.ms_entries : 0;
+}
+
+std::uint64_t MdxIndex::rank(int tag, const IndexEntry& at) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return 0;
+    const std::string want = entryKey(at);
+    std::uint64_t n = 0;
+    withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k, v;
+        for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
+            if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) >= want) break;
+            ++n;
+        }
+        return std::nullopt;
+    });
+    endRead();
+    return n;
+}
+
+std::optional<IndexEntry> MdxIndex::nth(int tag, std::uint64_t n) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k, v;
+        std::uint64_t i = 0;
+        for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT), ++i)
+            if (i == n) return decode(tag, k);
+        return std::nullopt;
+    });
+    endRead();
+    return r;
+}
+
+int MdxIndex::apply(const std::vector<KeyChange>& changes) {
+    if (changes.empty()) return r4success;
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return e4index;
+    int result = r4success;
+    // Unique checks first, against the index as it stands less this record's old keys.
+    for (const auto& ch : changes) {
+        const auto& tag = tags_[static_cast<std::size_t>(ch.tag)];
+        if (!tag.unique || !ch.addKey || (ch.removeKey && *ch.removeKey == *ch.addKey)) continue;
+        MDB_cursor* cur = nullptr;
+        mdb_cursor_open(txn, tagDbis_[static_cast<std::size_t>(ch.tag)], &cur);
+        MDB_val k = val(*ch.addKey), v;
+        for (int rc = mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
+            if (k.mv_size != ch.addKey->size() + 4 || std::memcmp(k.mv_data, ch.addKey->data(), ch.addKey->size()) != 0) break;
+            if (getBe32(static_cast<const std::uint8_t*>(k.mv_data) + ch.addKey->size()) != ch.recNo) { result = r4unique; break; }
+        }
+        mdb_cursor_close(cur);
+        if (result != r4success) break;
+    }
+    for (std::size_t i = 0; result == r4success && i < changes.size(); ++i) {
+        const auto& ch = changes[i];
+        const MDB_dbi dbi = tagDbis_[static_cast<std::size_t>(ch.tag)];
+        if (ch.removeKey) {
+            const std::string k = entryKey(IndexEntry{*ch.removeKey, ch.recNo});
+            MDB_val kv = val(k);
+            const int rc = mdb_del(txn, dbi, &kv, nullptr);
+            if (rc != 0 && rc != MDB_NOTFOUND) result = e4index;
+        }
+        if (result == r4success && ch.addKey) {
+            const std::string k = entryKey(IndexEntry{*ch.addKey, ch.recNo});
+            MDB_val kv = val(k), vv{0, nullptr};
+            if (mdb_put(txn, dbi, &kv, &vv, 0) != 0) result = e4index;
+        }
+    }
+    if (result != r4success) {
+        mdb_txn_abort(txn);
+        return result;
+    }
+    return mdb_txn_commit(txn) == 0 ? r4success : e4index;
+}
+
+int MdxIndex::rebuild(std::vector<std::vector<IndexEntry>>& entries) {
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return e4index;
+    bool ok = true;
+    for (std::size_t t = 0; ok && t < tags_.size() && t < entries.size(); ++t) {
+        auto& list = entries[t];
+        std::sort(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) {
+            return a.key != b.key ? a.key < b.key : a.recNo < b.recNo;
+        });
+        if (tags_[t].unique)
+            list.erase(std::unique(list.begin(), list.end(), [](const IndexEntry& a, const IndexEntry& b) { return a.key == b.key; }),
+                       list.end());
+        ok = mdb_drop(txn, tagDbis_[t], 0) == 0;
+        for (std::size_t i = 0; ok && i < list.size(); ++i) {
+            const std::string k = entryKey(list[i]);
+            MDB_val kv = val(k), vv{0, nullptr};
+            ok = mdb_put(txn, tagDbis_[t], &kv, &vv, MDB_APPEND) == 0;
+        }
+    }
+    if (!ok) { mdb_txn_abort(txn); return e4index; }
+    return mdb_txn_commit(txn) == 0 ? r4success : e4index;
+}
+
+std::int64_t MdxIndex::writers() {
+    MDB_txn* txn = beginRead();
+    std::int64_t n = 0;
+    if (txn) {
+        MDB_val k = val(kWritersKey), v;
+        if (mdb_get(txn, metaDbi_, &k, &v) == 0 && v.mv_size == 8) std::memcpy(&n, v.mv_data, 8);
+    }
+    endRead();
+    return n;
+}
+
+bool MdxIndex::setWriters(std::int64_t value) {
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return false;
+    MDB_val k = val(kWritersKey), v{8, &value};
+    if (mdb_put(txn, metaDbi_, &k, &v, 0) != 0) { mdb_txn_abort(txn); return false; }
+    return mdb_txn_commit(txn) == 0;
+}
+
+bool MdxIndex::addWriters(int delta) {
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return false;
+    std::int64_t n = 0;
+    MDB_val k = val(kWritersKey), v;
+    if (mdb_get(txn, metaDbi_, &k, &v) == 0 && v.mv_size == 8) std::memcpy(&n, v.mv_data, 8);
+    n = std::max<std::int64_t>(0, n + delta);
+    MDB_val nv{8, &n};
+    if (mdb_put(txn, metaDbi_, &k, &nv, 0) != 0) { mdb_txn_abort(txn); return false; }
+    return mdb_txn_commit(txn) == 0;
+}
+
+bool MdxIndex::sync() { return mdb_env_sync(env_, 1) == 0; }
+
+}  // namespace qv::data::xbase

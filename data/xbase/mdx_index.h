@@ -1,0 +1,101 @@
+#pragma once
+// The production index: one LMDB file (NAME.MDX, with NAME.MDX-lock beside it) holding a tag
+// directory, a small meta table and one sub-database per tag. A tag entry is the key text
+// (padded to the tag's key length; each byte complemented for a descending tag, so that one
+// byte order serves both) followed by the record number, 4 bytes big-endian, so equal keys
+// keep record order. One environment per file per process, shared by every table handle.
+
+#include <lmdb.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::data::xbase {
+
+struct StoredTag {
+    std::string name;
+    std::string expression;
+    std::string filter;
+    bool unique = false;
+    bool descending = false;
+    int keyLength = 0;
+};
+
+struct IndexEntry {
+    std::string key;  // encoded key bytes, keyLength long
+    std::uint32_t recNo = 0;
+};
+
+// One change to a tag: remove the old key of a record and/or add its new key.
+struct KeyChange {
+    int tag = 0;
+    std::optional<std::string> removeKey;
+    std::optional<std::string> addKey;
+    std::uint32_t recNo = 0;
+};
+
+class MdxIndex {
+public:
+    ~MdxIndex();
+    MdxIndex(const MdxIndex&) = delete;
+    MdxIndex& operator=(const MdxIndex&) = delete;
+
+    // The process's environment for the file (opened on first use). nullptr and why when it
+    // is missing, not ours, or damaged.
+    static std::shared_ptr<MdxIndex> open(const std::filesystem::path& path, std::string& why);
+    // A new index with these tags, replacing any file of that name.
+    static std::shared_ptr<MdxIndex> create(const std::filesystem::path& path, const std::vector<StoredTag>& tags,
+                                            std::string& why);
+    static void removeFiles(const std::filesystem::path& path);
+
+    const std::vector<StoredTag>& tags() const { return tags_; }
+    static std::string encode(const StoredTag& tag, std::string_view keyText);
+
+    // Reads. Every result is an entry or nothing; damage reads as nothing and sets damaged().
+    std::optional<IndexEntry> seek(int tag, std::string_view encodedPrefix);
+    std::optional<IndexEntry> first(int tag);
+    std::optional<IndexEntry> last(int tag);
+    std::optional<IndexEntry> after(int tag, const IndexEntry& at);
+    std::optional<IndexEntry> before(int tag, const IndexEntry& at);
+    std::uint64_t count(int tag);
+    std::uint64_t rank(int tag, const IndexEntry& at);  // entries before it
+    std::optional<IndexEntry> nth(int tag, std::uint64_t n);
+    bool damaged() const { return damaged_; }
+
+    // All changes or none; 0, r4unique (a unique tag already holds the key for another
+    // record) or e4index.
+    int apply(const std::vector<KeyChange>& changes);
+    // Replaces every tag's entries; entries[t] holds encoded key + record number per record,
+    // in any order. Later duplicates in a unique tag are dropped.
+    int rebuild(std::vector<std::vector<IndexEntry>>& entries);
+
+    // Writer sessions not yet closed cleanly; a live count with no live writer means a crash.
+    std::int64_t writers();
+    bool addWriters(int delta);
+    bool setWriters(std::int64_t value);
+    bool sync();
+
+private:
+    MdxIndex() = default;
+    bool openEnv(const std::filesystem::path& path, bool create, std::string& why);
+    bool loadDirectory(std::string& why);
+    struct Reader;
+    MDB_txn* beginRead();
+    void endRead();
+    std::optional<IndexEntry> decode(int tag, const MDB_val& key);
+
+    MDB_env* env_ = nullptr;
+    MDB_dbi metaDbi_ = 0, dirDbi_ = 0;
+    std::vector<MDB_dbi> tagDbis_;
+    std::vector<StoredTag> tags_;
+    MDB_txn* reader_ = nullptr;
+    bool readerActive_ = false;
+    bool damaged_ = false;
+};
+
+}  // namespace qv::data::xbase

@@ -1,0 +1,259 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "data/xbase/le_codec.h"
+#include "data/xbase/maintenance.h"
+#include "data/xbase/table_internals.h"
+#include "platform/host.h"
+#include "platform/locks/ofd_lock.h"
+
+namespace qv::data::xbase {
+
+using platform::LockKind;
+using platform::LockResult;
+using platform::ofdLock;
+using platform::ofdUnlock;
+
+int setError(CODE4* c4, int code) {
+    if (c4 && code < 0) c4->errorCode = code;
+    return code;
+}
+
+namespace {
+
+bool writeAt(int fd, const void* in, std::size_t n, off_t at) {
+    const char* p = static_cast<const char*>(in);
+    while (n > 0) {
+        const ssize_t w = pwrite(fd, p, n, at);
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        at += w;
+    }
+    return true;
+}
+
+std::filesystem::path withExtension(const std::filesystem::path& p, const char* upper) {
+    // Keep the case style of the table's own extension (".dbf" gives ".dbt").
+    std::string ext = p.extension().string();
+    std::string e(upper);
+    if (!ext.empty() && std::islower(static_cast<unsigned char>(ext.back())))
+        for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto out = p;
+    out.replace_extension(e);
+    return out;
+}
+
+}  // namespace
+
+SharedTable::~SharedTable() {
+    endWriterSession();
+    unmap();
+    if (fd >= 0) ::close(fd);  // releases every lock of this description
+}
+
+std::uint32_t SharedTable::recordCount() {
+    if (!map) return 0;
+    return std::min(getLe32(map + 4), kMaxRecordCount);
+}
+
+void SharedTable::unmap() {
+    if (map) munmap(map, mapLength);
+    map = nullptr;
+    mapLength = 0;
+}
+
+bool SharedTable::remap() {
+    unmap();
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || st.st_size < 32) return false;
+    knownSize = static_cast<std::uint64_t>(st.st_size);
+    // Room to grow, so appends by others rarely need a new mapping. Only bytes below the
+    // file's size are ever touched.
+    mapLength = static_cast<std::size_t>(std::max<std::uint64_t>(knownSize * 2, std::uint64_t{1} << 22));
+    void* p = mmap(nullptr, mapLength, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) { map = nullptr; mapLength = 0; return false; }
+    map = static_cast<std::uint8_t*>(p);
+    return true;
+}
+
+bool SharedTable::ensureMapped(std::uint64_t end) {
+    if (end <= knownSize && map) return true;
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return false;
+    knownSize = static_cast<std::uint64_t>(st.st_size);
+    if (end > knownSize) return false;
+    if (end > mapLength) return remap() && end <= knownSize;
+    return true;
+}
+
+bool SharedTable::readRecord(std::uint32_t recNo, char* out) {
+    if (recNo < 1 || recNo > recordCount()) return false;
+    const std::uint64_t at = recordOffset(recNo);
+    if (!ensureMapped(at + header.recordLength)) return false;
+    std::memcpy(out, map + at, header.recordLength);
+    return true;
+}
+
+bool SharedTable::writeRecord(std::uint32_t recNo, const char* bytes) {
+    return writable && writeAt(fd, bytes, header.recordLength, static_cast<off_t>(recordOffset(recNo)));
+}
+
+bool SharedTable::writeCount(std::uint32_t count) {
+    std::uint8_t b[4];
+    putLe32(b, count);
+    const std::uint8_t eofMark = kDbfFileEnd;
+    return writable && writeAt(fd, b, 4, 4) &&
+           writeAt(fd, &eofMark, 1, static_cast<off_t>(header.headerLength + static_cast<std::uint64_t>(count) * header.recordLength));
+}
+
+std::vector<std::optional<std::string>> SharedTable::keysOf(const char* record) const {
+    std::vector<std::optional<std::string>> keys(tags.size());
+    const std::span<const char> rec(record, header.recordLength);
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        const auto& t = *tags[i];
+        if (t.filter && !t.filter->truth(rec)) continue;
+        keys[i] = MdxIndex::encode(t.info, t.expr->keyText(rec));
+    }
+    return keys;
+}
+
+bool SharedTable::loadTags(std::string& why) {
+    tags.clear();
+    if (!index) return true;
+    for (const auto& st : index->tags()) {
+        auto t = std::make_unique<TAG4>();
+        t->table = this;
+        t->index = static_cast<int>(tags.size());
+        t->info = st;
+        t->expr = TagExpression::parse(st.expression, header.fields, why);
+        if (!t->expr) { why = "tag " + st.name + ": " + why; return false; }
+        if (t->expr->keyLength() != st.keyLength) { why = "tag " + st.name + " does not match the table"; return false; }
+        if (!st.filter.empty()) {
+            t->filter = TagExpression::parse(st.filter, header.fields, why);
+            if (!t->filter || t->filter->kind() != ValueKind::Logical) { why = "tag " + st.name + " filter: " + why; return false; }
+        }
+        tags.push_back(std::move(t));
+    }
+    return true;
+}
+
+int SharedTable::beginWrite() {
+    if (writerSession) return r4success;
+    if (!writable) return setError(code, e4write);
+    if (ofdLock(fd, lockbytes::kDenyWrite, 1, LockKind::Shared, false) != LockResult::Acquired) return r4locked;
+    if (ofdLock(fd, lockbytes::kWriter, 1, LockKind::Shared, true) != LockResult::Acquired) {
+        ofdUnlock(fd, lockbytes::kDenyWrite, 1);
+        return setError(code, e4lock);
+    }
+    if (index && !index->addWriters(1)) {
+        ofdUnlock(fd, lockbytes::kWriter, 1);
+        ofdUnlock(fd, lockbytes::kDenyWrite, 1);
+        return setError(code, e4index);
+    }
+    writerSession = true;
+    // The header's date of last update.
+    const auto now = std::chrono::system_clock::to_time_t(platform::host().now());
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    const std::uint8_t ymd[3] = {static_cast<std::uint8_t>(tm.tm_year), static_cast<std::uint8_t>(tm.tm_mon + 1),
+                                 static_cast<std::uint8_t>(tm.tm_mday)};
+    writeAt(fd, ymd, 3, 1);
+    return r4success;
+}
+
+void SharedTable::endWriterSession() {
+    if (!writerSession || fd < 0) return;
+    if (index) index->addWriters(-1);
+    writerSession = false;
+    ofdUnlock(fd, lockbytes::kWriter, 1);
+    ofdUnlock(fd, lockbytes::kDenyWrite, 1);
+    // The last writer out finds whether one died without closing.
+    if (ofdLock(fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) == LockResult::Acquired) {
+        if (index && index->writers() > 0) recover();
+        ofdUnlock(fd, lockbytes::kWriter, 1);
+    }
+}
+
+int SharedTable::rebuildIndex() {
+    if (!index) return r4success;
+    std::vector<std::vector<IndexEntry>> entries(tags.size());
+    const std::uint32_t count = recordCount();
+    std::vector<char> rec(header.recordLength);
+    for (std::uint32_t r = 1; r <= count; ++r) {
+        if (!readRecord(r, rec.data())) return setError(code, e4read);
+        auto keys = keysOf(rec.data());
+        for (std::size_t t = 0; t < keys.size(); ++t)
+            if (keys[t]) entries[t].push_back(IndexEntry{std::move(*keys[t]), r});
+    }
+    const int rc = index->rebuild(entries);
+    return rc < 0 ? setError(code, rc) : rc;
+}
+
+int SharedTable::recover() {
+    if (!writable) return r4success;
+    int rc = recoverJournals(*this);
+    if (rc < 0) return rc;
+    rc = rebuildIndex();
+    if (rc < 0) return rc;
+    if (index) index->setWriters(0);
+    return r4success;
+}
+
+std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
+    finishInterruptedCompress(dbf);
+    auto t = std::make_shared<SharedTable>();
+    t->code = c4;
+    t->dbfPath = dbf;
+    t->fd = ::open(dbf.c_str(), O_RDWR | O_CLOEXEC);
+    t->writable = t->fd >= 0;
+    if (t->fd < 0) t->fd = ::open(dbf.c_str(), O_RDONLY | O_CLOEXEC);
+    if (t->fd < 0) { rc = setError(c4, e4open); return nullptr; }
+    // Presence and access mode.
+    const LockKind presence = accessMode >= 2 ? LockKind::Exclusive : LockKind::Shared;
+    if (ofdLock(t->fd, lockbytes::kOpen, 1, presence, false) != LockResult::Acquired) { rc = setError(c4, e4open); return nullptr; }
+    if (accessMode == 1 && ofdLock(t->fd, lockbytes::kDenyWrite, 1, LockKind::Exclusive, false) != LockResult::Acquired) {
+        rc = setError(c4, e4open);
+        return nullptr;
+    }
+    if (!t->remap()) { rc = setError(c4, e4data); return nullptr; }
+    std::string why;
+    std::uint16_t headerLength = getLe16(t->map + 8);
+    if (t->knownSize < 32 || headerLength > t->knownSize) { rc = setError(c4, e4data); return nullptr; }
+    auto h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
+    if (!h) { rc = setError(c4, e4data); return nullptr; }
+    t->header = std::move(*h);
+    if (t->header.hasMemo()) {
+        t->dbtPath = withExtension(dbf, ".DBT");
+        if (!t->memo.open(t->dbtPath, t->writable, t->header.version == kDbfVersionDb3Memo, why)) { rc = setError(c4, e4memo); return nullptr; }
+    }
+    t->mdxPath = withExtension(dbf, ".MDX");
+    if (t->header.hasMdx) {
+        t->index = MdxIndex::open(t->mdxPath, why);
+        if (!t->index || !t->loadTags(why)) { rc = setError(c4, e4index); return nullptr; }
+    }
+    // A writer that died leaves its session counted, or a journal; put it right while no
+    // other writer is active.
+    if (t->writable && ofdLock(t->fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) == LockResult::Acquired) {
+        int r = r4success;
+        if (t->index && t->index->writers() > 0) {
+            r = t->recover();
+        } else {
+            r = recoverJournals(*t);
+            if (r > 0) r = t->rebuildIndex();
+        }
+        ofdUnlock(t->fd, lockbytes::kWriter, 1);
+        if (r < 0) { rc = r; return nullptr; }
+    }
+    rc = r4success;
+    return t;
+}
+
+}  // namespace qv::data::xbase

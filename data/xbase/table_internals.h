@@ -1,0 +1,156 @@
+#pragma once
+// The library's objects behind the opaque handles of table_library.h. SharedTable is one
+// open description of a table (file, map, memo file, index, lock bookkeeping); every d4open
+// makes its own, so two opens conflict in their locks even inside one process, while clones
+// share their origin's. DATA4 is a handle: position, record buffer and pending memos.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "data/xbase/dbf_layout.h"
+#include "data/xbase/dbt_memo_file.h"
+#include "data/xbase/mdx_index.h"
+#include "data/xbase/tag_expression.h"
+#include "data/xbase/table_library.h"
+
+namespace qv::data::xbase {
+
+struct SharedTable;
+
+struct TAG4 {
+    SharedTable* table = nullptr;
+    int index = 0;
+    StoredTag info;
+    std::optional<TagExpression> expr;
+    std::optional<TagExpression> filter;
+};
+
+struct FIELD4 {
+    DATA4* data = nullptr;
+    int index = 0;  // into the table's columns
+};
+
+struct EXPR4 {
+    DATA4* data = nullptr;
+    std::optional<TagExpression> expr;
+};
+
+// Lock bytes on the table file, far past any data: presence of openers, of writers, the
+// deny-write mode, the append and whole-file markers, then one byte per record.
+namespace lockbytes {
+inline constexpr std::uint64_t kBase = std::uint64_t{1} << 40;
+inline constexpr std::uint64_t kOpen = kBase;
+inline constexpr std::uint64_t kDenyWrite = kBase + 1;
+inline constexpr std::uint64_t kWriter = kBase + 2;
+inline constexpr std::uint64_t kAppend = kBase + 3;
+inline constexpr std::uint64_t kFileMark = kBase + 4;
+inline constexpr std::uint64_t kRecords = kBase + 16;
+inline constexpr std::uint64_t kRecordSpan = std::uint64_t{1} << 32;
+}  // namespace lockbytes
+
+struct SharedTable {
+    ~SharedTable();
+
+    CODE4* code = nullptr;
+    std::filesystem::path dbfPath, dbtPath, mdxPath;
+    int fd = -1;
+    bool writable = false;
+    DbfHeader header;
+    std::uint8_t* map = nullptr;
+    std::size_t mapLength = 0;
+    std::uint64_t knownSize = 0;
+    DbtMemoFile memo;
+    std::shared_ptr<MdxIndex> index;
+    std::vector<std::unique_ptr<TAG4>> tags;
+
+    std::map<std::uint32_t, int> recordLocks;  // record -> handles of this description holding it
+    int fileLocks = 0;
+    bool writerSession = false;
+
+    std::uint32_t recordCount();
+    std::uint64_t recordOffset(std::uint32_t recNo) const {
+        return header.headerLength + static_cast<std::uint64_t>(recNo - 1) * header.recordLength;
+    }
+    // Copies record recNo (1..count) into out; false when it is not in the file.
+    bool readRecord(std::uint32_t recNo, char* out);
+    bool writeRecord(std::uint32_t recNo, const char* bytes);
+    bool writeCount(std::uint32_t count);
+    bool remap();
+    bool ensureMapped(std::uint64_t end);
+    void unmap();
+
+    // Encoded keys of a record for each tag; nullopt where the filter leaves it out.
+    std::vector<std::optional<std::string>> keysOf(const char* record) const;
+    // Starts the writer session on first modification; false with the library error set.
+    int beginWrite();
+    void endWriterSession();
+    // Recovery after a writer died: undo dead transactions, rebuild the index. Needs the
+    // writer byte held exclusively.
+    int recover();
+    int rebuildIndex();
+    bool loadTags(std::string& why);
+};
+
+struct PendingMemo {
+    std::string bytes;
+};
+
+struct DATA4 {
+    CODE4* code = nullptr;
+    std::shared_ptr<SharedTable> table;
+    std::vector<char> record;  // width bytes and a closing 0
+    std::vector<FIELD4> fields;
+    std::map<int, PendingMemo> memos;
+    std::uint32_t recNo = 0;
+    bool bof = false, eof = false;
+    bool changed = false;
+    bool appending = false;
+    TAG4* selected = nullptr;
+    std::optional<IndexEntry> tagPos;
+    std::set<std::uint32_t> locks;
+    bool fileLocked = false;
+    bool unlockDeferred = false;
+};
+
+struct TransactionTable {
+    std::shared_ptr<SharedTable> table;
+    std::filesystem::path journal;
+    int fd = -1;
+    std::uint32_t startCount = 0;
+    std::set<std::uint32_t> saved;     // records whose before-image is in the journal
+    std::vector<std::uint32_t> appended;
+};
+
+struct CODE4 {
+    int errOpen = 1, safety = 1, singleOpen = 0, unlockAuto = 0, lockDelay = 100, lockAttempts = 1;
+    int errDefaultUnique = r4unique, optimize = 0, readLock = 0, accessMode = 0, errFieldName = 1;
+    int errorCode = 0;
+    long lockItem = 0;
+    std::vector<DATA4*> tables;
+    std::filesystem::path logFile;
+    std::string logUser;
+    bool logOpen = false;
+    int logMode = 0;
+    bool inTransaction = false;
+    std::vector<TransactionTable> transaction;
+};
+
+// Sets the library error and returns it.
+int setError(CODE4* c4, int code);
+// The transaction entry of a table, made (with its journal) on first use.
+TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& table, int& rc);
+// Before-image of a record about to change inside a transaction.
+int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width);
+int journalAppend(TransactionTable& t, std::uint32_t recNo);
+// Applies the journals that dead writers left beside a table.
+int recoverJournals(SharedTable& table);
+
+std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc);
+
+}  // namespace qv::data::xbase
