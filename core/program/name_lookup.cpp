@@ -41,8 +41,8 @@ void arrayErrorBox(const std::string& caption, const std::string& text) {
 
 std::int32_t TPrgData::FindFldByName(std::string_view name, FieldRef* out) const {
     const std::string want = padded15(name);
-    const std::int32_t end = std::min<std::int32_t>(FPci.NumFlds, static_cast<std::int32_t>(FFieldList.size()));
-    for (std::int32_t i = std::max(0, FPci.NumTempFlds); i < end; ++i) {
+    const std::int32_t end = std::min<std::int32_t>(+FPci.NumFlds, static_cast<std::int32_t>(FFieldList.size()));
+    for (std::int32_t i = std::max(0, +FPci.NumTempFlds); i < end; ++i) {
         if (std::memcmp(FFieldList[i].Name, want.data(), 15) != 0) continue;
         const std::int32_t loc = i * PrgFldSpecSize;
         if (out) {
@@ -137,7 +137,7 @@ std::int32_t TPrgData::FixupLabel(std::int32_t number) const {
 std::int32_t TPrgData::GetLabelNumByName(std::string_view name) const {
     if (!FPci.IncLabels) return 0;
     const std::string want = upper(name);
-    const std::int32_t n = std::min<std::int32_t>(FPci.NumLabels, static_cast<std::int32_t>(LabelRTBuffer.size()));
+    const std::int32_t n = std::min<std::int32_t>(+FPci.NumLabels, static_cast<std::int32_t>(LabelRTBuffer.size()));
     for (std::int32_t i = 0; i < n; ++i) {
         if (labelName(LabelRTBuffer[i]) != want) continue;
         std::int32_t idx = i;
