@@ -1,0 +1,163 @@
+// The interpreter loop and CalcExpr on an arithmetic-and-string loop. run.sh times the
+// same loop in Lua in the same run and prints the ratio.
+//
+//   I = I + 1; X = X + I * 2.5; T = S - "X"; IF T = "ABX" THEN N = N + 1; LOOP WHILE I < LOOPS
+//
+// The commands are small handlers of this file (assignment, skip-if-false, loop-if) so that
+// the figure is the loop, operand resolution and expression evaluation, nothing else.
+#include "core/interpreter/dispatch.h"
+#include "core/interpreter/exe_run_prg.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "language/expr/calc_expr.h"
+#include "language/expr/expr_code.h"
+#include "language/values/program_values.h"
+#include "platform/host.h"
+#include "tests/support/run_file_builder.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+using namespace qv;
+using core::PrgData;
+using lang::ExprCodeWriter;
+using lang::ExprOp;
+using lang::OperandRef;
+using test::Ops;
+
+constexpr std::int32_t kLoops = 100000;
+constexpr std::uint16_t kAssign = 15, kSkipIfNot = 59, kLoopIf = 70, kEnd = 104;
+
+// target := source
+void assignCmd() {
+    core::TGetFldInfo source;
+    PrgData->GetSLFld(5, source);
+    lang::SaveFldValue(*PrgData, static_cast<char>(PrgData->GetSLTyp(0)), PrgData->GetSLLoc(1), source);
+}
+// Skips the next command unless the condition holds.
+void skipIfNotCmd() {
+    if (!PrgData->GetSLBool(0)) ++PrgData->FPrgPtr;
+}
+// Jumps to the code position at offset 5 while the condition holds.
+void loopIfCmd() {
+    if (PrgData->GetSLBool(0)) PrgData->FPrgPtr = PrgData->GetSLLoc(5);
+}
+void endCmd() { PrgData->QuitPrg = true; }
+
+struct LoopProgram {
+    test::RunFileBuilder b{test::Style::Windows, 8};
+    std::vector<std::uint8_t> image;
+    std::unique_ptr<core::TPrgData> prg;
+    std::int32_t I, X, S, T, N, incExpr, sumExpr, catExpr;
+
+    std::int32_t tmp(int n) const { return n * b.fieldSpecSize(); }
+    std::int32_t expr(const ExprCodeWriter& w) {
+        return b.constTyped('A', 0, static_cast<std::uint16_t>(w.size()), w.bytes());
+    }
+
+    LoopProgram() {
+        test::FieldOptions four;
+        four.dec = 4;
+        I = b.field("I", 'R', 10);
+        X = b.field("X", 'N', 15, four);
+        S = b.field("S", 'A', 2);
+        T = b.field("T", 'A', 10);
+        N = b.field("N", 'R', 10);
+        const OperandRef fI{'F', I}, fX{'F', X}, fS{'F', S}, fT{'F', T}, fN{'F', N};
+        const OperandRef cX{'C', b.constAlpha("X")}, cABX{'C', b.constAlpha("ABX")}, c25{'C', b.constNum(2.5, 1, 5)};
+        ExprCodeWriter inc, sum, cat, test, incN, more;
+        inc.header(tmp(1)).op(ExprOp::Add, fI, {'N', 1}, tmp(1)).end();
+        sum.header(tmp(2)).op(ExprOp::Mul, fI, c25, tmp(1)).op(ExprOp::Add, fX, {'F', tmp(1)}, tmp(2)).end();
+        cat.header(tmp(1)).op(ExprOp::Sub, fS, cX, tmp(1)).end();
+        test.header(tmp(1)).op(ExprOp::Eq, fT, cABX, tmp(1)).end();
+        incN.header(tmp(1)).op(ExprOp::Add, fN, {'N', 1}, tmp(1)).end();
+        more.header(tmp(1)).op(ExprOp::Lt, fI, {'N', kLoops}, tmp(1)).end();
+        incExpr = expr(inc);
+        sumExpr = expr(sum);
+        catExpr = expr(cat);
+        const auto testExpr = expr(test), incNExpr = expr(incN), moreExpr = expr(more);
+        const auto top = b.command(kAssign, Ops().ref('F', I).ref('X', incExpr));
+        b.command(kAssign, Ops().ref('F', X).ref('X', sumExpr));
+        b.command(kAssign, Ops().ref('F', T).ref('X', catExpr));
+        b.command(kSkipIfNot, Ops().ref('X', testExpr));
+        b.command(kAssign, Ops().ref('F', N).ref('X', incNExpr));
+        b.command(kLoopIf, Ops().ref('X', moreExpr).i32(top));
+        b.command(kEnd, Ops().zeros(4));
+        image = b.build();
+        prg = std::make_unique<core::TPrgData>(std::span<const std::uint8_t>(image), "BENCH.RUN", false, nullptr);
+        PrgData = prg.get();
+        prg->DoPM = false;
+        std::memcpy(core::addressSpace().at(field(S).loc), "AB", 2);
+    }
+    core::TGetFldInfo field(std::int32_t loc) {
+        core::TGetFldInfo info;
+        prg->GetFld('F', loc, info);
+        return info;
+    }
+    void reset() {
+        PrgData = prg.get();
+        prg->FPrgPtr = 0;
+        prg->QuitPrg = false;
+        prg->TempDataUsed = 0;
+        const std::int32_t zero = 0;
+        const double dzero = 0;
+        std::memcpy(core::addressSpace().at(field(I).loc), &zero, 4);
+        std::memcpy(core::addressSpace().at(field(N).loc), &zero, 4);
+        std::memcpy(core::addressSpace().at(field(X).loc), &dzero, 8);
+    }
+};
+
+LoopProgram& program() {
+    static LoopProgram p = [] {
+        lang::installExpressionEvaluator();
+        lang::installValueReader();
+        core::registerCommand(kAssign, assignCmd);
+        core::registerCommand(kSkipIfNot, skipIfNotCmd);
+        core::registerCommand(kLoopIf, loopIfCmd);
+        core::registerCommand(kEnd, endCmd);
+        return LoopProgram();
+    }();
+    return p;
+}
+
+void BM_InterpreterLoop(benchmark::State& state) {
+    LoopProgram& p = program();
+    for (auto _ : state) {
+        p.reset();
+        core::ExeRunPrg();
+    }
+    const auto n = lang::GetIntValue(p.field(p.N), {});
+    if (n != kLoops) state.SkipWithError("the loop did not count every iteration");
+    state.counters["loops"] = kLoops;
+    state.SetItemsProcessed(state.iterations() * kLoops);
+}
+BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
+
+void BM_CalcExprArithmetic(benchmark::State& state) {
+    LoopProgram& p = program();
+    p.reset();
+    for (auto _ : state) {
+        p.prg->TempDataUsed = 0;
+        benchmark::DoNotOptimize(lang::CalcExpr(*p.prg, p.sumExpr));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CalcExprArithmetic);
+
+void BM_CalcExprString(benchmark::State& state) {
+    LoopProgram& p = program();
+    p.reset();
+    for (auto _ : state) {
+        p.prg->TempDataUsed = 0;
+        benchmark::DoNotOptimize(lang::CalcExpr(*p.prg, p.catExpr));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_CalcExprString);
+
+}  // namespace
+
+BENCHMARK_MAIN();
