@@ -1,0 +1,27 @@
+#pragma once
+// What the trap machinery needs of the screens and the file layer above it. Each hook does
+// nothing until its owner installs an implementation.
+
+#include <cstdint>
+
+namespace qv::core {
+
+class TPrgData;
+
+class TrapSeams {
+public:
+    virtual ~TrapSeams() = default;
+    // An ENTER command of the program is waiting for input.
+    virtual bool duringEnter(TPrgData&) { return false; }
+    // Cancels a pending validity check of an old-style program's entry.
+    virtual void cancelValidCheck(TPrgData&) {}
+    // The built-in action of a default F5..F9 trap: the file-navigation keys.
+    virtual void defaultFileTrap(TPrgData&, std::int32_t /*trapNumber*/) {}
+    // A Windows-style program changed a trap: its active form must see keys first.
+    virtual void enableKeyPreview(TPrgData&) {}
+};
+
+TrapSeams& trapSeams();
+void setTrapSeams(TrapSeams* seams);   // nullptr: the do-nothing seams
+
+}  // namespace qv::core
