@@ -17,6 +17,13 @@ constexpr std::size_t kMapSize = std::size_t(16) << 30;
 constexpr unsigned kEnvFlags = MDB_NOSUBDIR | MDB_NOTLS | MDB_NORDAHEAD;
 constexpr std::uint32_t kMdbMagic = 0xBEEFC0DE;
 
+std::string withSuffix(const std::string& path, const char* suffix) {
+    std::string s;
+    s.reserve(path.size() + std::strlen(suffix));
+    s.append(path).append(suffix);
+    return s;
+}
+
 MDB_val valOf(const char* s) { return MDB_val{std::strlen(s), const_cast<char*>(s)}; }
 
 // A foreign or truncated file must not reach LMDB: it would take an empty file for a new one.
@@ -40,7 +47,11 @@ int createEnv(MDB_env** env) {
 
 }  // namespace
 
-std::string keyDbName(std::size_t key) { return "k" + std::to_string(key); }
+std::string keyDbName(std::size_t key) {
+    std::string name = std::to_string(key);
+    name.insert(name.begin(), 'k');
+    return name;
+}
 
 std::int16_t statusFromMdb(int rc) {
     if (rc == 0) return status::Success;
@@ -95,9 +106,9 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
 
 std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
     // Built beside the target and renamed over it, so a crash never leaves half a file.
-    const std::string temp = path + ".qvnew";
+    const std::string temp = withSuffix(path, ".qvnew");
     ::unlink(temp.c_str());
-    ::unlink((temp + "-lock").c_str());
+    ::unlink(withSuffix(temp, "-lock").c_str());
     MDB_env* env = nullptr;
     int rc = createEnv(&env);
     if (rc == 0) rc = mdb_env_open(env, temp.c_str(), kEnvFlags, 0664);
@@ -123,13 +134,13 @@ std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
         }
     }
     if (env) mdb_env_close(env);
-    ::unlink((temp + "-lock").c_str());
+    ::unlink(withSuffix(temp, "-lock").c_str());
     if (rc != 0) {
         ::unlink(temp.c_str());
         return rc == EACCES ? status::AccessDenied : status::CreateIoError;
     }
     // Nobody holds the old file (the caller checked), so its lock file goes with it.
-    ::unlink((path + "-lock").c_str());
+    ::unlink(withSuffix(path, "-lock").c_str());
     if (::rename(temp.c_str(), path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return status::CreateIoError;

@@ -52,7 +52,7 @@ protected:
 
 TEST_F(Processes, ContendedUpdatesWithNoWaitLocksLoseNothing) {
     const int children = 8;
-    const int updates = fullSize() ? 2000 : 150;
+    const int updates = fullSize() ? 2000 : 400;
     {
         Opened f;
         ASSERT_EQ(f.open(file), st::Success);
