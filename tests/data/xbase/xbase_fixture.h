@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ protected:
         std::vector<std::string> out;
         for (int rc = d4top(d); rc == r4success; rc = d4skip(d, 1)) out.push_back(name(d));
         return out;
+    }
+    bool journalsAreGone() const {
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            if (e.path().extension() == ".TBI") return false;
+        return true;
     }
     static TAG4* tagNamed(DATA4* d, const std::string& n) {
         for (TAG4* t = d4tagDefault(d); t; t = d4tagNext(d, t))
