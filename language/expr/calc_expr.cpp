@@ -90,6 +90,17 @@ private:
         return v;
     }
 
+    // An operand's text as comparisons see it: right-trimmed. Alpha fields are not copied.
+    std::string_view comparableText(const Value& v, std::string& own) const {
+        if (v.info.typ == 'A') {
+            if (v.info.dsize <= 0) return {};
+            const auto n = static_cast<std::size_t>(v.info.dsize);
+            return trimRight({reinterpret_cast<const char*>(core::addressSpace().bytes(v.info.loc, n).data()), n});
+        }
+        own = v.info.typ == 0 ? std::string() : GetStrValue(v.info, mode_);
+        return trimRight(own);
+    }
+
     // The text of an operand: alpha as stored, others in their display form.
     std::string fullText(const Value& v) const {
         if (v.info.typ == 0) return {};
@@ -301,12 +312,10 @@ void Evaluator::operatorStep(const TCalcExpr& s) {
             c = blank1 && blank2 ? 0 : (!blank1 && a.info.dsize != 0) ? 1 : -1;
             break;
         }
-        std::string t1 = GetStrValue(a.info, mode_), t2 = GetStrValue(b.info, mode_);
-        if (!mode_.WinPrg) {
-            t1.resize(trimRight(t1).size());
-            t2.resize(trimRight(t2).size());
-        }
-        const int r = std::memcmp(t1.data(), t2.data(), std::min(t1.size(), t2.size()));
+        // Both texts compare right-trimmed; alpha fields are read in place.
+        std::string own1, own2;
+        const std::string_view t1 = comparableText(a, own1), t2 = comparableText(b, own2);
+        const int r = t1.empty() || t2.empty() ? 0 : std::memcmp(t1.data(), t2.data(), std::min(t1.size(), t2.size()));
         c = r < 0 ? -1 : r > 0 ? 1 : t1.size() < t2.size() ? -1 : t1.size() > t2.size() ? 1 : 0;
         break;
     }

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 namespace qv::lang {
 
@@ -95,10 +96,38 @@ std::string CvtBCDToStr(std::span<const std::uint8_t> bytes, int decimals) {
     return out;
 }
 
+namespace {
+
+constexpr double kPow10[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                             1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20};
+
+// The common case without going through text: the value scaled to its decimals is well
+// inside the exactly representable integers. The nudge of a few ulps makes halves that
+// binary cannot hold (1.005) round up, as they do at 15 significant digits.
+bool roundFast(double value, std::int32_t dsize, int dec, double& out) {
+    const double scaled = std::fabs(value) * kPow10[dec];
+    if (!(scaled < 1e15)) return false;
+    const double rounded = std::round(scaled * (1.0 + 4 * std::numeric_limits<double>::epsilon()));
+    if (rounded == 0) {
+        out = 0.0;
+        return true;
+    }
+    // Text length: sign, integer digits (none for 0: no leading zero), point and decimals.
+    const double whole = std::floor(rounded / kPow10[dec]);
+    int intDigits = 0;
+    while (intDigits < 20 && whole >= kPow10[intDigits]) ++intDigits;
+    const std::int32_t length = (value < 0 ? 1 : 0) + intDigits + (dec > 0 ? 1 + dec : 0);
+    out = length > dsize ? 0.0 : std::copysign(rounded / kPow10[dec], value);
+    return true;
+}
+
+}  // namespace
+
 double roundToField(double value, std::int32_t dsize, int dec) {
     if (!std::isfinite(value) || dsize <= 0) return 0.0;
     if (dec < 0) dec = 0;
     if (dec > 8) dec = 8;
+    if (double fast; roundFast(value, dsize, dec, fast)) return fast;
     const Decimal d = toDecimal(value, dec);
     // The picture has no leading zero before the point and no thousands separators.
     std::string text;
@@ -152,7 +181,7 @@ std::string padLeft(std::string_view text, std::size_t width, char fill) {
 }
 
 std::string_view trimRight(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
     return text;
 }
 

@@ -47,6 +47,7 @@ std::optional<std::int64_t> parseInteger(std::string_view text);
 // the rest converted; 0 when empty or not a number.
 double currstrtofloat(std::string_view text);
 
+// Without trailing blanks and control characters.
 std::string_view trimRight(std::string_view text);
 std::string_view trim(std::string_view text);
 
