@@ -1,0 +1,170 @@
+// Several processes on one table, and writers killed part way. Every child opens its own
+// library handle and table; it never touches what the parent opened.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+
+#include "tests/data/xbase/xbase_fixture.h"
+
+namespace qv::data::xbase::test {
+namespace {
+
+class Processes : public XbaseTest {
+protected:
+    // Runs body in a child; returns its pid. The child ends with body's result as exit code.
+    template <typename F>
+    pid_t spawn(F body) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            int rc = 1;
+            {
+                Library child;
+                rc = body(child.c4);
+            }
+            _exit(rc);
+        }
+        return pid;
+    }
+    static int waitFor(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    // Every record can be found through every tag it belongs to, and each tag holds as many
+    // entries as it should.
+    void expectIndexMatchesTable(DATA4* d) {
+        const long count = d4recCountDo(d);
+        d4tagSelectP(d, tagNamed(d, "QTY"));
+        long walked = 0;
+        for (int rc = d4top(d); rc == r4success; rc = d4skip(d, 1)) ++walked;
+        EXPECT_EQ(walked, count);
+        d4tagSelectP(d, tagNamed(d, "CITYU"));
+        for (long r = 1; r <= count; ++r) {
+            ASSERT_EQ(d4go(d, r), r4success);
+            const std::string city = f4str(d4field(d, "CITY"));
+            ASSERT_EQ(d4seek(d, city), r4success) << city;
+            EXPECT_EQ(d4recNoLow(d), r);
+        }
+        d4tagSelectP(d, nullptr);
+    }
+};
+
+int appendAndCount(CODE4* c4, const std::string& table, int id, int rounds) {
+    DATA4* d = d4open(c4, table);
+    if (!d) return 2;
+    for (int i = 0; i < rounds; ++i) {
+        d4appendStart(d, 0);
+        d4blank(d);
+        f4assign(d4field(d, "NAME"), "p" + std::to_string(id));
+        f4assign(d4field(d, "CITY"), std::to_string(id) + "-" + std::to_string(i));
+        f4assignDouble(d4field(d, "QTY"), i);
+        if (d4append(d) != r4success) return 3;
+        // The shared counter in record 1, under its lock; the library tries once, we retry.
+        while (d4lock(d, 1) != r4success) usleep(200);
+        if (d4go(d, 1) != r4success) return 4;
+        f4assignDouble(d4field(d, "QTY"), f4double(d4field(d, "QTY")) + 1);
+        if (d4write(d, -1) != r4success) return 5;
+        d4unlock(d);
+    }
+    return d4close(d) == r4success ? 0 : 6;
+}
+
+TEST_F(Processes, TwoWritersWithRecordLocksLoseNothing) {
+    DATA4* d = createCustomers();
+    add(d, "counter", "counter", 0, 0, true);
+    d4close(d);
+    constexpr int rounds = 150;
+    const pid_t p1 = spawn([&](CODE4* c4) { return appendAndCount(c4, path("CUST.DBF"), 1, rounds); });
+    const pid_t p2 = spawn([&](CODE4* c4) { return appendAndCount(c4, path("CUST.DBF"), 2, rounds); });
+    EXPECT_EQ(waitFor(p1), 0);
+    EXPECT_EQ(waitFor(p2), 0);
+
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 1 + 2 * rounds);
+    ASSERT_EQ(d4go(d, 1), r4success);
+    EXPECT_EQ(f4int(d4field(d, "QTY")), 2 * rounds);
+    std::set<std::string> cities;
+    for (long r = 2; r <= d4recCountDo(d); ++r) {
+        d4go(d, r);
+        cities.insert(trimmed(f4str(d4field(d, "CITY"))));
+    }
+    EXPECT_EQ(cities.size(), static_cast<std::size_t>(2 * rounds));
+    expectIndexMatchesTable(d);
+}
+
+TEST_F(Processes, WriterKilledMidTransactionLeavesTableAsBefore) {
+    DATA4* d = createCustomers();
+    for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
+    d4close(d);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = spawn([&](CODE4* c4) {
+        if (code4logCreate(c4, path("QELPRO7.LOG"), "child") != r4success) return 2;
+        DATA4* t = d4open(c4, path("CUST.DBF"));
+        if (!t || code4tranStart(c4) != r4success) return 3;
+        d4go(t, 2);
+        f4assign(d4field(t, "NAME"), "changed");
+        f4assign(d4field(t, "CITY"), "moved");
+        f4memoAssign(d4field(t, "NOTE"), "lost memo");
+        if (d4write(t, -1) != r4success) return 4;
+        for (int i = 0; i < 5; ++i)
+            if (add(t, "new", "new" + std::to_string(i), 1, 0, true) != r4success) return 5;
+        [[maybe_unused]] auto w = write(ready[1], "x", 1);
+        pause();
+        return 0;
+    });
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    kill(child, SIGKILL);
+    EXPECT_EQ(waitFor(child), 128 + SIGKILL);
+    close(ready[0]);
+    close(ready[1]);
+
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 3);
+    ASSERT_EQ(d4go(d, 2), r4success);
+    EXPECT_EQ(name(d), "b");
+    EXPECT_EQ(trimmed(f4str(d4field(d, "CITY"))), "b");
+    EXPECT_EQ(f4memoLen(d4field(d, "NOTE")), 0);
+    d4tagSelectP(d, tagNamed(d, "CITYU"));
+    EXPECT_EQ(d4seek(d, "moved"), r4eof);
+    EXPECT_EQ(d4seek(d, "new0"), r4eof);
+    expectIndexMatchesTable(d);
+    EXPECT_TRUE(journalsAreGone());
+}
+
+TEST_F(Processes, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
+    d4close(createCustomers());
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = spawn([&](CODE4* c4) {
+        DATA4* t = d4open(c4, path("CUST.DBF"));
+        if (!t) return 2;
+        for (int i = 0;; ++i) {
+            if (add(t, "n", "c" + std::to_string(i), i % 100, 0, true) != r4success) return 3;
+            if (i == 50) [[maybe_unused]] auto w = write(ready[1], "x", 1);
+        }
+    });
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    usleep(20000);
+    kill(child, SIGKILL);
+    EXPECT_EQ(waitFor(child), 128 + SIGKILL);
+    close(ready[0]);
+    close(ready[1]);
+
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_GT(d4recCountDo(d), 50);
+    expectIndexMatchesTable(d);
+    ASSERT_EQ(d4reindex(d), r4success);
+    expectIndexMatchesTable(d);
+    EXPECT_EQ(add(d, "after", "after", 1, 0, true), r4success);
+}
+
+}  // namespace
+}  // namespace qv::data::xbase::test
