@@ -1,0 +1,218 @@
+// Jumps, calls and the run-time halves of the block structures. Every block command is a
+// test plus at most one jump to a position the compiler stored in its spec line.
+
+#include "core/control/control_commands.h"
+#include "core/control/control_positions.h"
+#include "core/control/control_state.h"
+#include "core/control/value_store.h"
+#include "core/memory/address_space.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/runfile/le_codec.h"
+#include "core/traps/trap_operations.h"
+#include "platform/host.h"
+
+#include <algorithm>
+
+namespace qv::core {
+
+namespace {
+
+void jumpToLabel(TPrgData& prg, std::int32_t labelNumber) { prg.FPrgPtr = prg.FixupLabel(labelNumber); }
+
+// ELSE and EXIT_IF: the target sits in a cell the compiler fills once the block's end is
+// known; the ordinary spec-line reader loads it (and a debug program's line number after it).
+void jumpThroughCell(TPrgData& prg) {
+    prg.GetSL(prg.GetSLLoc(pos::abs_goto), 4);
+    prg.ResetPrgPtr(0);
+}
+
+// FOR and NEXT read their integers with 16-bit fields signed.
+struct ForOperands {
+    std::int32_t stop = 0, counter = 0, step = 0;
+};
+
+ForOperands readForOperands(TPrgData& prg, bool shortStep) {
+    struct ForCmdScope {
+        TPrgData& p;
+        explicit ForCmdScope(TPrgData& q) : p(q) { p.ForCmd = true; }
+        ~ForCmdScope() { p.ForCmd = false; }
+    } scope(prg);
+    ForOperands o;
+    o.stop = prg.GetSLInt(pos::for_stop_typ);
+    o.counter = prg.GetSLInt(pos::for_cntr_typ);
+    o.step = prg.GetSLInt(pos::for_step_typ);
+    if (shortStep) o.step = static_cast<std::int16_t>(static_cast<std::uint16_t>(o.step));
+    return o;
+}
+
+std::int32_t wrappingAdd(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+void doNext(TPrgData& prg) {
+    const ForOperands o = readForOperands(prg, false);
+    storeIntAt(prg, pos::for_cntr_typ, wrappingAdd(o.counter, o.step));
+}
+
+}  // namespace
+
+void r_goto() {
+    if (TPrgData* prg = PrgData) jumpToLabel(*prg, prg->GetSLLoc(pos::goto_main_lbl));
+}
+
+void r_gosub() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    if (SetupGosub(*prg)) jumpToLabel(*prg, prg->GetSLLoc(pos::gosub_main_lbl));
+}
+
+void r_goto_line() {
+    if (TPrgData* prg = PrgData) prg->FPrgPtr = prg->GetSLInt(pos::gotol_main_typ);
+}
+
+void r_gosub_line() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const std::int32_t target = prg->GetSLInt(pos::gosubl_main_typ);
+    if (SetupGosub(*prg)) prg->FPrgPtr = target;
+}
+
+void r_get_lbl() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    TGetFldInfo f;
+    prg->GetSLFld(pos::getlbl_fld_typ, f);
+    if (f.typ != 'R') {
+        platform::MessageBoxRequest box;
+        box.caption = "r_get_lbl";
+        box.text = "This field must be of type R.";
+        box.topmost = true;
+        platform::host().showMessage(box);
+        return;
+    }
+    const std::int32_t position = prg->FixupLabel(prg->GetSLLoc(pos::getlbl_main_lbl));
+    storeI32(addressSpace().bytes(f.loc, 4).data(), position);
+}
+
+void r_on_goto_sub() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const std::int32_t v = prg->GetSLInt(pos::on_val_typ);
+    const std::uint8_t flag = prg->GetSLTyp(pos::on_tosub_flag);
+    // The count byte may claim more labels than the command's operands hold.
+    std::int32_t operandBytes = prg->FSLSizeHldr - (prg->FPci.DebugFlg ? static_cast<std::int32_t>(runfile::DebugBytes) : 0);
+    operandBytes = std::min(operandBytes, static_cast<std::int32_t>(runfile::SpecLineSize));
+    const std::int32_t room = std::max(0, (operandBytes - pos::on_label_start) / 4);
+    const std::int32_t n = std::min<std::int32_t>(prg->GetSLTyp(pos::on_num_labels), room);
+    if (n <= 0) return;
+    // 0, a value past the count and (our choice) a negative value take the last label.
+    const std::int32_t pick = (v <= 0 || v > n) ? n : v;
+    const std::int32_t label = prg->GetSLLoc(pos::on_label_start + 4 * (pick - 1));
+    const bool gosub = flag == '2' || (prg->FOldRunPrgStyle && flag == 2);
+    if (gosub && !SetupGosub(*prg)) return;
+    jumpToLabel(*prg, label);
+}
+
+void r_retrn() {
+    if (TPrgData* prg = PrgData) Return(*prg, true);
+}
+
+void r_if() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const bool c = prg->GetSLBool(pos::if_typ);
+    const char a = static_cast<char>(prg->GetSLTyp(pos::if_do));
+    if (c) {
+        switch (a) {
+        case 'D': case 'T':
+            break;
+        case 'G':
+            jumpToLabel(*prg, prg->GetSLLoc(pos::if_goto_gosub));
+            break;
+        case 'S':
+            if (SetupGosub(*prg)) jumpToLabel(*prg, prg->GetSLLoc(pos::if_goto_gosub));
+            break;
+        case 'R': {
+            const std::int32_t lastEnter = controlState(*prg).LastEnter;
+            if (lastEnter != 0) prg->FPrgPtr = lastEnter;
+            break;
+        }
+        default:
+            // IF ... RET: offset 0 holds the block position, not a result operand.
+            Return(*prg, false);
+            break;
+        }
+    } else if (a == 'D') {
+        prg->ResetPrgPtr(pos::if_goto);
+    } else if (a == 'T') {
+        prg->FPrgPtr += 1;
+    }
+}
+
+void r_abs_jmp() {
+    if (TPrgData* prg = PrgData) jumpThroughCell(*prg);
+}
+
+void r_abs_direct_jmp() {
+    if (TPrgData* prg = PrgData) prg->ResetPrgPtr(pos::direct_goto);
+}
+
+void r_while() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    prg->FromLoopCmd = false;
+    if (!prg->GetSLBool(pos::while_typ)) prg->ResetPrgPtr(pos::while_endif_goto);
+}
+
+void r_loop_if() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    if (prg->GetSLBool(pos::loop_typ)) {
+        prg->ResetPrgPtr(pos::loop_goto);
+        if (prg->WinPrg) prg->FromLoopCmd = true;
+    }
+}
+
+void r_exit_if() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    if (prg->GetSLBool(pos::loop_typ)) jumpThroughCell(*prg);
+}
+
+void r_for_next() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    if (prg->FromLoopCmd) {
+        // A LOOP_IF jumped back to this FOR: the skipped NEXT step happens here.
+        doNext(*prg);
+        prg->FromLoopCmd = false;
+    }
+    const ForOperands o = readForOperands(*prg, prg->FOldRunPrgStyle);
+    std::int32_t counter = o.counter;
+    if (!prg->WinPrg) {
+        counter = wrappingAdd(counter, o.step);
+        storeIntAt(*prg, pos::for_cntr_typ, counter);
+    }
+    if ((o.step < 0 && counter < o.stop) || (o.step >= 0 && counter > o.stop)) prg->ResetPrgPtr(pos::for_next_goto);
+}
+
+void r_do_next() {
+    if (TPrgData* prg = PrgData) doNext(*prg);
+}
+
+void r_select() {
+    if (TPrgData* prg = PrgData) controlState(*prg).CaseValue = prg->GetSLInt(pos::select_typ);
+}
+
+void r_case() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    if (prg->GetSLLoc(pos::case_value_loc) != controlState(*prg).CaseValue) prg->ResetPrgPtr(pos::case_goto);
+}
+
+void r_start_brace() { r_abs_direct_jmp(); }
+
+void r_stop_brace() {}
+
+}  // namespace qv::core

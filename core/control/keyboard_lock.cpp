@@ -1,0 +1,25 @@
+#include "core/control/keyboard_lock.h"
+
+namespace qv::core {
+
+namespace {
+
+class RememberedLock final : public KeyboardLock {
+public:
+    void setCapsLock(bool on) override { on_ = on; }
+    bool on() const { return on_; }
+
+private:
+    bool on_ = false;
+};
+
+RememberedLock standIn;
+KeyboardLock* installed = nullptr;
+
+}  // namespace
+
+KeyboardLock& keyboardLock() { return installed ? *installed : standIn; }
+void setKeyboardLock(KeyboardLock* lock) { installed = lock; }
+bool standInCapsLock() { return standIn.on(); }
+
+}  // namespace qv::core
