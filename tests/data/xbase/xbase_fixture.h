@@ -44,6 +44,9 @@ protected:
     }
 
     static int add(DATA4* d, const std::string& name, const std::string& city, double qty, long julian, bool ok) {
+        // As the database-file object clears a buffer: recall, append start, blank.
+        d4recall(d);
+        d4changed(d, 0);
         d4appendStart(d, 0);
         d4blank(d);
         f4assign(d4field(d, "NAME"), name);
