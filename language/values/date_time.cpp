@@ -1,5 +1,7 @@
 #include "language/values/date_time.h"
 
+#include "core/shared/date_helpers.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -90,23 +92,6 @@ void storeTime(std::uint8_t* p, TQELTime t) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(t >> (8 * i));
 }
 
-bool IsLeapYear(int year) {
-    return year % 4 == 0 && year % 4000 != 0 && (year % 100 != 0 || year % 400 == 0);
-}
-
-int DaysInMonth(int month, int year) {
-    if (year < 100) year += 1900;
-    if (month < 1 || month > 12) return 0;
-    if (month == 2) return IsLeapYear(year) ? 29 : 28;
-    if (month == 4 || month == 6 || month == 9 || month == 11) return 30;
-    return 31;
-}
-
-bool QELValidDate(int day, int month, int year) {
-    if (year < 100) year += 1900;
-    return day >= 1 && year >= 1600 && year <= 3999 && month >= 1 && month <= 12 && day <= DaysInMonth(month, year);
-}
-
 std::int32_t CvtDateToInt(TQELDate date) {
     if (!encodable(date.Day, date.Month, date.Year)) return 0;
     return static_cast<std::int32_t>(daysFromCivil(date.Year, date.Month, date.Day) - kEpoch);
@@ -122,7 +107,7 @@ TQELDate CvtIntToDate(std::int32_t dayNumber) {
 
 std::string CvtDateToStr(std::int32_t dsize, TQELDate date) {
     const auto& s = dateTimeSettings();
-    const bool valid = !date.empty() && QELValidDate(date.Day, date.Month, date.Year);
+    const bool valid = !date.empty() && core::QELValidDate(date.Day, date.Month, date.Year);
     const unsigned day = valid ? date.Day : 0, month = valid ? date.Month : 0, year = valid ? date.Year : 0;
     const bool twoDigitYear = dsize == 5 || dsize == 8;
     const std::string dd = twoDigits(day), mm = twoDigits(month), yy = yearText(year, twoDigitYear);

@@ -49,10 +49,6 @@ DateTimeSettings& dateTimeSettings();
 // Offset between the Julian day numbers of xBase dates and day numbers.
 inline constexpr std::int32_t kJulianOffset = 2415019;
 
-bool IsLeapYear(int year);
-int DaysInMonth(int month, int year);
-bool QELValidDate(int day, int month, int year);
-
 std::int32_t CvtDateToInt(TQELDate date);
 TQELDate CvtIntToDate(std::int32_t dayNumber);
 std::string CvtDateToStr(std::int32_t dsize, TQELDate date);
