@@ -1,0 +1,92 @@
+#pragma once
+// The process-wide settings of a run-time process: what start-up works out from the command
+// line, the settings files and the registry stand-in. One struct instead of loose globals;
+// read-only after start-up apart from the run-state members.
+//
+// Directories are host directories ending in "/"; they keep the case they have on disk
+// (upper-casing a Linux path would name another directory). Names from programs are looked
+// up against them case-insensitively through platform/paths.
+
+#include "core/startup/secret_text.h"
+
+#include <cstdint>
+#include <string>
+
+namespace qv::core {
+
+// Written in place of a logon value that nobody gave: the settings file may still supply it.
+inline constexpr std::string_view kNotGiven = "~~";
+
+struct RunTimeSettings {
+    std::string ExePath;
+    std::string DfltPath;
+    std::string IniPath;
+    std::string DataDictPath;
+    std::string DfltCompanyCode = "B  ";
+    std::string CompanyCode;
+    std::string DfltRunPrg;
+    bool MultiUser = false;
+    bool FirstPrgMainMenu = false;
+    std::int32_t AutoAddFlds = 1000;
+
+    bool UseCodeBase = false;
+    bool UseBtrvMemos = false;
+    bool UseFileMgr = false;
+    bool CBTransProcActive = false;
+    std::int32_t NumRetries = 2;
+    std::int32_t TimeBtwnRetry = 2;
+    bool LimitRuntime = false;
+
+    std::string sServer{kNotGiven};
+    std::string sUser{kNotGiven};
+    SecretText sPassword{std::string(kNotGiven)};
+    bool sSilentLogon = false;
+    std::string sProcessID = "23165";
+
+    bool AskYesNo = true;
+    std::string TimeAMStr = "AM";
+    std::string TimePMStr = "PM";
+    std::int32_t MsgSizeChg = 0;
+
+    std::string SMTPServer = "NONE";
+    SecretText SMTPPswd;
+    std::string SMTPUserName;
+    std::string EmailAddress;
+    std::string EmailName;
+    std::string POP3Server = "NONE";
+    SecretText POP3Pswd;
+    std::string POP3UserName;
+    std::string EmailEncodingType = "MIME";
+    std::string EmailCharSet = "ISO-8859-1";
+    std::int32_t EmailTimeOut = 60;
+    std::int32_t SmtpPort = 25;
+
+    bool ShowLegacyWarning = false;
+    std::string UserConfigFile;
+
+    // Run state.
+    bool TerminateApp = false;
+    bool StartUpRun = false;
+    bool RunFirstPrg = false;
+    bool NewRuntime = false;
+    bool MainMenuPrgActive = false;
+    bool DuringStartUpRun = false;
+    bool DuringROPStartUp = false;
+    std::int32_t BaseFormCntr = 0;
+    std::string ParamPassStr;
+    bool ChainNoDelete = false;
+    bool ChainNoSave = false;
+    bool FileMgrInUse = false;
+    bool DBAPrgs = false;
+    std::string Date5Str;
+    std::string Date7Str;
+    bool TxtFileOn = false;
+    // Filled by the system-settings piece; drive the month-date patterns.
+    char SysDateType = 'M';
+    char SysDateSeparator = '/';
+};
+
+// The process's settings.
+RunTimeSettings& runTimeSettings();
+
+}  // namespace qv::core

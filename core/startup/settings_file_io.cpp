@@ -1,0 +1,50 @@
+#include "core/startup/settings_file_io.h"
+
+#include "core/startup/settings_reader.h"
+#include "platform/paths/path_resolver.h"
+#include "platform/settings/ini_file.h"
+
+#include <sys/stat.h>
+
+namespace qv::core {
+namespace fs = std::filesystem;
+
+namespace {
+std::optional<fs::path> resolveExisting(std::string_view name, const fs::path& base, bool wantDirectory) {
+    platform::PathSettings ps;
+    ps.base = base;
+    platform::PathResolver resolver(ps);
+    auto found = resolver.resolve(name);
+    if (!found) return std::nullopt;
+    std::error_code ec;
+    const auto st = fs::status(*found, ec);
+    if (ec) return std::nullopt;
+    if (wantDirectory ? !fs::is_directory(st) : !fs::is_regular_file(st)) return std::nullopt;
+    return *found;
+}
+}  // namespace
+
+std::optional<fs::path> findFileNoCase(const fs::path& directory, std::string_view name) {
+    if (directory.empty() || name.empty()) return std::nullopt;
+    // A bare file name; a separator in it would let it leave the directory.
+    if (name.find_first_of("/\\") != std::string_view::npos) return std::nullopt;
+    return resolveExisting(name, directory, false);
+}
+
+std::optional<fs::path> findDirectoryNoCase(std::string_view name, const fs::path& base) {
+    if (name.empty()) return std::nullopt;
+    return resolveExisting(name, base, true);
+}
+
+platform::Result<void> saveSettingsFile(platform::IniFile& ini, const fs::path& file) {
+    if (holdsSecrets(ini)) return ini.saveAs(file, mode_t{0600});
+    return ini.saveAs(file);
+}
+
+std::string withSlash(const fs::path& dir) {
+    std::string s = dir.string();
+    if (s.empty() || s.back() != '/') s += '/';
+    return s;
+}
+
+}  // namespace qv::core

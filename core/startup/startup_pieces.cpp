@@ -1,0 +1,10 @@
+#include "core/startup/startup_pieces.h"
+
+namespace qv::core {
+
+StartUpPieces& startUpPieces() {
+    static StartUpPieces pieces;
+    return pieces;
+}
+
+}  // namespace qv::core
