@@ -42,7 +42,7 @@ Addr AddressSpace::allocate(std::size_t size) {
         const std::size_t left = it->second - need;
         free_.erase(it);
         if (left) free_.emplace(start + static_cast<Addr>(need), left);
-        live_.emplace(start, need);
+        live_.emplace(start, size == 0 ? 1 : size);
         inUse_ += need;
         std::memset(base_ + start, 0, need);
         return start;
@@ -57,7 +57,7 @@ void AddressSpace::release(Addr addr) {
     if (it == live_.end())
         throw RunError::direct("Invalid memory release at address " + std::to_string(addr));
     Addr start = it->first;
-    std::size_t size = it->second;
+    std::size_t size = roundUp(it->second, Alignment);
     live_.erase(it);
     inUse_ -= size;
     // Hand whole pages back to the system; they read as zeros when touched again.

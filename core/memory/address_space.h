@@ -64,7 +64,7 @@ private:
     std::uint8_t* base_ = nullptr;
     std::size_t reserved_ = 0;
     mutable std::mutex mutex_;
-    std::map<Addr, std::size_t> live_;   // start -> size as asked (rounded up to Alignment)
+    std::map<Addr, std::size_t> live_;   // start -> size as asked; the block takes it rounded up to Alignment
     std::map<Addr, std::size_t> free_;   // start -> size, coalesced
     std::size_t inUse_ = 0;
 };

@@ -92,7 +92,7 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
     }
     case 'M':
         resolveField(loc, info, true);
-        resolveMacro(info, false);
+        resolveMacro(info, DuringGetArray);
         return;
     case 'N': {
         info.CBFldStart = FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(loc)) : loc;

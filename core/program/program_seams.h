@@ -31,7 +31,8 @@ public:
     virtual void clearSharedHandleSlot(TPrgData&) {}
 
     // The main form's program list.
-    virtual bool inProgramList(const TPrgData&) { return false; }
+    // Without a main form every live program counts as listed.
+    virtual bool inProgramList(const TPrgData&) { return true; }
     virtual void removeFromProgramList(TPrgData&) {}
     virtual int programMenuCount() { return 0; }
     virtual void activateLastProgramMenuEntry() {}

@@ -1,0 +1,99 @@
+#include "core/errors/run_error.h"
+#include "core/memory/address_space.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace qv::core {
+namespace {
+
+// A small space of its own, so the checks do not depend on what else the process holds.
+class AddressSpaceTest : public ::testing::Test {
+protected:
+    AddressSpace space{std::size_t{1} << 20};
+};
+
+TEST_F(AddressSpaceTest, BlocksAreZeroedAlignedAndNeverNil) {
+    const Addr a = space.allocate(10);
+    const Addr b = space.allocate(1);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(a % AddressSpace::Alignment, 0u);
+    EXPECT_GE(b, a + 16);
+    std::memset(space.at(a), 0xAB, 10);
+    space.release(a);
+    const Addr again = space.allocate(10);
+    EXPECT_EQ(again, a);   // first fit reuses the hole
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(space.at(again)[i], 0);
+}
+
+TEST_F(AddressSpaceTest, CheckedAccessStaysInsideOneBlock) {
+    const Addr a = space.allocate(32);
+    const Addr b = space.allocate(32);
+    EXPECT_TRUE(space.valid(a, 32));
+    EXPECT_TRUE(space.valid(a + 31, 1));
+    EXPECT_FALSE(space.valid(a + 31, 2));      // would run into the next block
+    EXPECT_FALSE(space.valid(0, 1));           // nil
+    EXPECT_FALSE(space.valid(b + 64, 1));      // free space
+    EXPECT_NO_THROW(space.bytes(a, 32));
+    EXPECT_THROW(space.bytes(a + 16, 17), RunError);
+    EXPECT_THROW(space.bytes(0xFFFFFFF0u, 4), RunError);
+    EXPECT_EQ(space.extent(a + 8), 24u);
+    space.release(b);
+    EXPECT_THROW(space.bytes(b, 1), RunError);  // released memory is no longer reachable
+}
+
+TEST_F(AddressSpaceTest, ReleaseOfAnAddressThatStartsNoBlockIsAnError) {
+    const Addr a = space.allocate(64);
+    EXPECT_THROW(space.release(a + 16), RunError);
+    EXPECT_NO_THROW(space.release(0));
+    space.release(a);
+    EXPECT_THROW(space.release(a), RunError);   // twice
+}
+
+TEST_F(AddressSpaceTest, FreedNeighboursCoalesceIntoOneHole) {
+    const Addr a = space.allocate(4096);
+    const Addr b = space.allocate(4096);
+    const Addr c = space.allocate(4096);
+    space.release(a);
+    space.release(c);
+    space.release(b);
+    EXPECT_EQ(space.blocksInUse(), 0u);
+    EXPECT_EQ(space.allocate(3 * 4096), a);
+}
+
+TEST_F(AddressSpaceTest, ExhaustionGivesNilNotACrash) {
+    EXPECT_EQ(space.allocate(std::size_t{2} << 20), 0u);
+    const Addr a = space.allocate(100);
+    EXPECT_EQ(space.reallocate(a, std::size_t{2} << 20), 0u);
+    EXPECT_TRUE(space.valid(a, 100));   // the old block is kept
+}
+
+TEST_F(AddressSpaceTest, ReallocateKeepsTheContents) {
+    const Addr a = space.allocate(8);
+    std::memcpy(space.at(a), "ABCDEFGH", 8);
+    const Addr b = space.reallocate(a, 5000);
+    ASSERT_NE(b, 0u);
+    EXPECT_EQ(std::memcmp(space.at(b), "ABCDEFGH", 8), 0);
+    EXPECT_EQ(space.at(b)[8], 0);
+    EXPECT_FALSE(space.valid(a, 8) && space.blockOf(a).start == a);
+}
+
+TEST(AddressBlockTest, OwnsItsBlockInTheProcessSpace) {
+    const std::size_t before = addressSpace().blocksInUse();
+    {
+        AddressBlock block(100);
+        ASSERT_TRUE(block);
+        EXPECT_TRUE(addressSpace().valid(block.addr(), 100));
+        ASSERT_TRUE(block.resize(200));
+        EXPECT_TRUE(addressSpace().valid(block.addr(), 200));
+        AddressBlock moved = std::move(block);
+        EXPECT_FALSE(block);
+        EXPECT_EQ(addressSpace().blocksInUse(), before + 1);
+    }
+    EXPECT_EQ(addressSpace().blocksInUse(), before);
+}
+
+}  // namespace
+}  // namespace qv::core
