@@ -415,3 +415,22 @@ TEST_F(ProgramTest, AlphaCheckWarnsAndStoresFalse) {
 
 }  // namespace
 }  // namespace qv::core::test_program
+
+namespace qv::core::test_program {
+namespace {
+
+TEST_F(ProgramTest, ComputedFieldsAreFreshOnEveryRead) {
+    test::RunFileBuilder b;
+    const auto src = b.field("SRC", 'R', 10);
+    const auto calc = b.field("CALC", 'R', 10, test::FieldOptions().withValueExp('F', src));
+    TPrgData& p = load(b);
+    TGetFldInfo s;
+    p.GetFld('F', src, s);
+    for (std::int32_t v : {5, -9}) {
+        storeI32(addressSpace().bytes(s.loc, 4).data(), v);
+        EXPECT_EQ(p.GetInt('F', calc), v);
+    }
+}
+
+}  // namespace
+}  // namespace qv::core::test_program
