@@ -11,7 +11,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-class Processes : public XbaseTest {
+class XbaseProcesses : public XbaseTest {
 protected:
     // Runs body in a child; returns its pid. The child ends with body's result as exit code.
     template <typename F>
@@ -71,7 +71,7 @@ int appendAndCount(CODE4* c4, const std::string& table, int id, int rounds) {
     return d4close(d) == r4success ? 0 : 6;
 }
 
-TEST_F(Processes, TwoWritersWithRecordLocksLoseNothing) {
+TEST_F(XbaseProcesses, TwoWritersWithRecordLocksLoseNothing) {
     DATA4* d = createCustomers();
     add(d, "counter", "counter", 0, 0, true);
     d4close(d);
@@ -95,7 +95,7 @@ TEST_F(Processes, TwoWritersWithRecordLocksLoseNothing) {
     expectIndexMatchesTable(d);
 }
 
-TEST_F(Processes, WriterKilledMidTransactionLeavesTableAsBefore) {
+TEST_F(XbaseProcesses, WriterKilledMidTransactionLeavesTableAsBefore) {
     DATA4* d = createCustomers();
     for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
     d4close(d);
@@ -137,7 +137,7 @@ TEST_F(Processes, WriterKilledMidTransactionLeavesTableAsBefore) {
     EXPECT_TRUE(journalsAreGone());
 }
 
-TEST_F(Processes, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
+TEST_F(XbaseProcesses, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
     d4close(createCustomers());
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);

@@ -6,7 +6,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-class Damaged : public XbaseTest {
+class XbaseDamaged : public XbaseTest {
 protected:
     void SetUp() override {
         DATA4* d = createCustomers();
@@ -28,7 +28,7 @@ protected:
     }
 };
 
-TEST_F(Damaged, EachFileGivesItsOwnClearError) {
+TEST_F(XbaseDamaged, EachFileGivesItsOwnClearError) {
     struct Case { const char* what; const char* file; std::streamoff at; std::string bytes; int error; };
     const std::vector<Case> cases = {
         {"version byte", "CUST.DBF", 0, "\x77", e4data},
@@ -46,7 +46,7 @@ TEST_F(Damaged, EachFileGivesItsOwnClearError) {
     }
 }
 
-TEST_F(Damaged, MissingCompanionFiles) {
+TEST_F(XbaseDamaged, MissingCompanionFiles) {
     std::filesystem::rename(path("CUST.DBT"), path("CUST.OLD"));
     EXPECT_EQ(openError(), e4memo);
     std::filesystem::rename(path("CUST.OLD"), path("CUST.DBT"));
@@ -54,7 +54,7 @@ TEST_F(Damaged, MissingCompanionFiles) {
     EXPECT_EQ(openError(), e4index);
 }
 
-TEST_F(Damaged, DanglingMemoPointerReadsEmptyWithAnError) {
+TEST_F(XbaseDamaged, DanglingMemoPointerReadsEmptyWithAnError) {
     DATA4* d = d4open(lib.c4, path("CUST.DBF"));
     ASSERT_EQ(d4go(d, 1), r4success);
     char* rec = d4recordLow(d);

@@ -4,7 +4,7 @@ namespace qv::data::xbase::test {
 namespace {
 
 // Two opens of one table, even in one process, are two users.
-class Locks : public XbaseTest {
+class XbaseLocks : public XbaseTest {
 protected:
     DATA4* a = nullptr;
     DATA4* b = nullptr;
@@ -16,7 +16,7 @@ protected:
     }
 };
 
-TEST_F(Locks, RecordLockIsOneAttemptAndBlocksOthersWrites) {
+TEST_F(XbaseLocks, RecordLockIsOneAttemptAndBlocksOthersWrites) {
     ASSERT_EQ(d4lock(a, 2), r4success);
     EXPECT_EQ(d4lock(b, 2), r4locked);
     EXPECT_EQ(code4lockItem(lib.c4), 2);
@@ -29,7 +29,7 @@ TEST_F(Locks, RecordLockIsOneAttemptAndBlocksOthersWrites) {
     EXPECT_EQ(d4lock(b, 2), r4success);
 }
 
-TEST_F(Locks, WholeFileLockGivesMinusOneAndStopsAppends) {
+TEST_F(XbaseLocks, WholeFileLockGivesMinusOneAndStopsAppends) {
     ASSERT_EQ(d4lockAll(a), r4success);
     EXPECT_EQ(d4lock(b, 1), r4locked);
     EXPECT_EQ(code4lockItem(lib.c4), -1);
@@ -42,7 +42,7 @@ TEST_F(Locks, WholeFileLockGivesMinusOneAndStopsAppends) {
     EXPECT_EQ(d4lockAll(a), r4locked);  // b holds a record
 }
 
-TEST_F(Locks, RecordLockOfTheHolderSurvivesItsFileUnlock) {
+TEST_F(XbaseLocks, RecordLockOfTheHolderSurvivesItsFileUnlock) {
     ASSERT_EQ(d4lock(a, 2), r4success);
     DATA4* clone = d4openClone(a);
     ASSERT_EQ(d4lockAll(clone), r4success);
@@ -52,7 +52,7 @@ TEST_F(Locks, RecordLockOfTheHolderSurvivesItsFileUnlock) {
     d4close(clone);
 }
 
-TEST_F(Locks, CloneSharesItsOriginsLocks) {
+TEST_F(XbaseLocks, CloneSharesItsOriginsLocks) {
     ASSERT_EQ(d4lock(a, 1), r4success);
     DATA4* clone = d4openClone(a);
     EXPECT_EQ(d4lock(clone, 1), r4success);
@@ -61,7 +61,7 @@ TEST_F(Locks, CloneSharesItsOriginsLocks) {
     d4close(clone);
 }
 
-TEST_F(Locks, AutomaticUnlockBeforeANewLock) {
+TEST_F(XbaseLocks, AutomaticUnlockBeforeANewLock) {
     code4unlockAutoSetCB(lib.c4, 2);
     ASSERT_EQ(d4lock(a, 1), r4success);
     ASSERT_EQ(d4lock(a, 2), r4success);  // gives record 1 back
@@ -69,7 +69,7 @@ TEST_F(Locks, AutomaticUnlockBeforeANewLock) {
     EXPECT_EQ(d4lock(b, 2), r4locked);
 }
 
-TEST_F(Locks, ExclusiveAndDenyWriteAccessModes) {
+TEST_F(XbaseLocks, ExclusiveAndDenyWriteAccessModes) {
     d4close(b);
     code4accessMode(lib.c4, 2);
     EXPECT_EQ(d4open(lib.c4, path("CUST.DBF")), nullptr);  // a still has it open

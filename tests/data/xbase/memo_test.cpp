@@ -5,7 +5,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-using Memos = XbaseTest;
+using XbaseMemos = XbaseTest;
 
 std::string binary(std::size_t n, unsigned seed) {
     std::mt19937 gen(seed);
@@ -14,7 +14,7 @@ std::string binary(std::size_t n, unsigned seed) {
     return s;
 }
 
-TEST_F(Memos, RoundTripsAtBlockEdgesAndLarge) {
+TEST_F(XbaseMemos, RoundTripsAtBlockEdgesAndLarge) {
     DATA4* d = createCustomers();
     const std::vector<std::size_t> sizes = {0, 1, 511, 512, 513, 5 * 1024 * 1024};
     for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -34,7 +34,7 @@ TEST_F(Memos, RoundTripsAtBlockEdgesAndLarge) {
     }
 }
 
-TEST_F(Memos, ReplacingAMemoKeepsOthersAndCompressReclaimsSpace) {
+TEST_F(XbaseMemos, ReplacingAMemoKeepsOthersAndCompressReclaimsSpace) {
     DATA4* d = createCustomers();
     for (int i = 0; i < 3; ++i) {
         d4appendStart(d, 0);
@@ -63,7 +63,7 @@ TEST_F(Memos, ReplacingAMemoKeepsOthersAndCompressReclaimsSpace) {
     EXPECT_EQ(std::filesystem::exists(path("CUST.$MC")), false);
 }
 
-TEST_F(Memos, PackDropsDeletedRecordsAndNeedsExclusiveUse) {
+TEST_F(XbaseMemos, PackDropsDeletedRecordsAndNeedsExclusiveUse) {
     DATA4* d = createCustomers();
     for (const char* n : {"a", "b", "c", "d"}) add(d, n, n, 1, 0, true);
     ASSERT_EQ(d4go(d, 2), r4success);

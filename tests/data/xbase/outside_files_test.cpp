@@ -9,7 +9,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-using OutsideFiles = XbaseTest;
+using XbaseOutsideFiles = XbaseTest;
 
 std::string hex(const std::string& bytes) {
     static const char* digits = "0123456789abcdef";
@@ -32,7 +32,7 @@ std::string runReader(const std::string& table) {
     return out;
 }
 
-TEST_F(OutsideFiles, OurTableReadsRightInAnIndependentReader) {
+TEST_F(XbaseOutsideFiles, OurTableReadsRightInAnIndependentReader) {
     if (std::system("python3 -c pass >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
     DATA4* d = createCustomers();
     std::string binary;
@@ -54,7 +54,7 @@ TEST_F(OutsideFiles, OurTableReadsRightInAnIndependentReader) {
     EXPECT_EQ(runReader(path("CUST.DBF")), expected);
 }
 
-TEST_F(OutsideFiles, TableFromAnIndependentWriterReadsRightHere) {
+TEST_F(XbaseOutsideFiles, TableFromAnIndependentWriterReadsRightHere) {
     const std::filesystem::path fixtures = std::filesystem::path(QV_SOURCE_DIR) / "tests/data/xbase/fixtures";
     for (const char* f : {"OUTSIDE.DBF", "OUTSIDE.DBT"}) std::filesystem::copy_file(fixtures / f, dir.path() / f);
     DATA4* d = d4open(lib.c4, path("OUTSIDE.DBF"));

@@ -4,7 +4,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-class Tags : public XbaseTest {
+class XbaseTags : public XbaseTest {
 protected:
     DATA4* d = nullptr;
     void SetUp() override {
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(Tags, TagsListInIndexOrderWithTheirExpressions) {
+TEST_F(XbaseTags, TagsListInIndexOrderWithTheirExpressions) {
     std::vector<std::string> names, exprs;
     for (TAG4* t = d4tagDefault(d); t; t = d4tagNext(d, t)) {
         names.push_back(t4alias(t));
@@ -29,7 +29,7 @@ TEST_F(Tags, TagsListInIndexOrderWithTheirExpressions) {
     EXPECT_EQ(exprs[0], "UPPER(NAME)");
 }
 
-TEST_F(Tags, WalkOrders) {
+TEST_F(XbaseTags, WalkOrders) {
     EXPECT_EQ(walk(d), (std::vector<std::string>{"delta", "Alpha", "charlie", "Bravo", "alpha"}));
     d4tagSelectP(d, tagNamed(d, "NAME"));  // equal keys keep record order
     EXPECT_EQ(walk(d), (std::vector<std::string>{"Alpha", "alpha", "Bravo", "charlie", "delta"}));
@@ -39,7 +39,7 @@ TEST_F(Tags, WalkOrders) {
     EXPECT_EQ(walk(d), (std::vector<std::string>{"Alpha", "alpha", "Bravo", "charlie", "delta"}));
 }
 
-TEST_F(Tags, SeekResults) {
+TEST_F(XbaseTags, SeekResults) {
     struct Case { const char* tag; const char* key; int result; const char* at; };
     const Case cases[] = {
         {"NAME", "BRAVO", r4success, "Bravo"},
@@ -66,9 +66,9 @@ TEST_F(Tags, SeekResults) {
     }
 }
 
-TEST_F(Tags, SeekWithoutATagIsRefused) { EXPECT_EQ(d4seek(d, "A"), r4noTag); }
+TEST_F(XbaseTags, SeekWithoutATagIsRefused) { EXPECT_EQ(d4seek(d, "A"), r4noTag); }
 
-TEST_F(Tags, SkipStopsAtBothEnds) {
+TEST_F(XbaseTags, SkipStopsAtBothEnds) {
     d4tagSelectP(d, tagNamed(d, "NAME"));
     ASSERT_EQ(d4top(d), r4success);
     EXPECT_EQ(d4skip(d, -1), r4bof);
@@ -85,7 +85,7 @@ TEST_F(Tags, SkipStopsAtBothEnds) {
     EXPECT_EQ(name(d), "delta");
 }
 
-TEST_F(Tags, OneRecordTableIsBothTopAndBottom) {
+TEST_F(XbaseTags, OneRecordTableIsBothTopAndBottom) {
     DATA4* one = d4create(lib.c4, path("ONE.DBF"), std::vector<FIELD4INFO>{{"NAME", 'C', 10, 0}},
                           std::vector<TAG4INFO>{{"NAME", "NAME", "", 0, 0}});
     ASSERT_NE(one, nullptr);
@@ -103,7 +103,7 @@ TEST_F(Tags, OneRecordTableIsBothTopAndBottom) {
     EXPECT_EQ(d4skip(one, -1), r4bof);
 }
 
-TEST_F(Tags, FilterLeavesDeletedRecordsOutOfTheTag) {
+TEST_F(XbaseTags, FilterLeavesDeletedRecordsOutOfTheTag) {
     ASSERT_EQ(d4go(d, 4), r4success);  // Bravo
     d4delete(d);
     ASSERT_EQ(d4flush(d), r4success);
@@ -114,7 +114,7 @@ TEST_F(Tags, FilterLeavesDeletedRecordsOutOfTheTag) {
     EXPECT_EQ(walk(d).size(), 5u);
 }
 
-TEST_F(Tags, UniqueViolationIsTwentyAndWritesNothing) {
+TEST_F(XbaseTags, UniqueViolationIsTwentyAndWritesNothing) {
     EXPECT_EQ(add(d, "Echo", "Boston", 9, 0, true), r4unique);
     EXPECT_EQ(d4recCountDo(d), 5);
     ASSERT_EQ(d4go(d, 1), r4success);
@@ -128,7 +128,7 @@ TEST_F(Tags, UniqueViolationIsTwentyAndWritesNothing) {
     EXPECT_EQ(d4write(d, -1), r4success);
 }
 
-TEST_F(Tags, ChangedKeyMovesTheRecordInTheTag) {
+TEST_F(XbaseTags, ChangedKeyMovesTheRecordInTheTag) {
     d4tagSelectP(d, tagNamed(d, "NAME"));
     ASSERT_EQ(d4seek(d, "DELTA"), r4success);
     f4assign(d4field(d, "NAME"), "Aaron");
@@ -138,7 +138,7 @@ TEST_F(Tags, ChangedKeyMovesTheRecordInTheTag) {
     EXPECT_EQ(walk(d), (std::vector<std::string>{"Aaron", "Alpha", "alpha", "Bravo", "charlie"}));
 }
 
-TEST_F(Tags, PositionsAlongTheTag) {
+TEST_F(XbaseTags, PositionsAlongTheTag) {
     d4tagSelectP(d, tagNamed(d, "NAME"));
     ASSERT_EQ(d4top(d), r4success);
     EXPECT_DOUBLE_EQ(d4position(d), 0.0);
@@ -155,7 +155,7 @@ TEST_F(Tags, PositionsAlongTheTag) {
     EXPECT_DOUBLE_EQ(d4position(d), 1.0);
 }
 
-TEST_F(Tags, CloneSeeksWithoutMovingTheOriginal) {
+TEST_F(XbaseTags, CloneSeeksWithoutMovingTheOriginal) {
     d4tagSelectP(d, tagNamed(d, "NAME"));
     ASSERT_EQ(d4seek(d, "CHARLIE"), r4success);
     DATA4* clone = d4openClone(d);
@@ -170,7 +170,7 @@ TEST_F(Tags, CloneSeeksWithoutMovingTheOriginal) {
     EXPECT_EQ(name(d), "charlie");
 }
 
-TEST_F(Tags, TwoHandlesSeeEachOthersAppends) {
+TEST_F(XbaseTags, TwoHandlesSeeEachOthersAppends) {
     DATA4* other = d4open(lib.c4, path("CUST.DBF"));
     ASSERT_NE(other, nullptr);
     d4tagSelectP(other, tagNamed(other, "NAME"));
@@ -181,7 +181,7 @@ TEST_F(Tags, TwoHandlesSeeEachOthersAppends) {
     d4close(other);
 }
 
-TEST_F(Tags, ReindexRebuildsTheSameOrder) {
+TEST_F(XbaseTags, ReindexRebuildsTheSameOrder) {
     d4tagSelectP(d, tagNamed(d, "NAME"));
     const auto before = walk(d);
     ASSERT_EQ(d4reindex(d), r4success);

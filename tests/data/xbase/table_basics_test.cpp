@@ -6,9 +6,9 @@
 namespace qv::data::xbase::test {
 namespace {
 
-using Basics = XbaseTest;
+using XbaseBasics = XbaseTest;
 
-TEST_F(Basics, CreateAppendReopenKeepsEveryColumnType) {
+TEST_F(XbaseBasics, CreateAppendReopenKeepsEveryColumnType) {
     DATA4* d = createCustomers();
     ASSERT_NE(d, nullptr);
     const long due = julianFromYmd(1999, 12, 31);
@@ -36,7 +36,7 @@ TEST_F(Basics, CreateAppendReopenKeepsEveryColumnType) {
     EXPECT_EQ(d4go(d, 0), r4entry);
 }
 
-TEST_F(Basics, DatesConvertBetweenJulianDaysAndText) {
+TEST_F(XbaseBasics, DatesConvertBetweenJulianDaysAndText) {
     // Day 0 of the system's own day count (1899-12-30) is Julian day 2415019.
     EXPECT_EQ(date4assign(2415019), "18991230");
     EXPECT_EQ(date4long("18991230"), 2415019);
@@ -46,13 +46,13 @@ TEST_F(Basics, DatesConvertBetweenJulianDaysAndText) {
     EXPECT_EQ(date4assign(0), "        ");
 }
 
-TEST_F(Basics, NumberTooWideForItsColumnBecomesStars) {
+TEST_F(XbaseBasics, NumberTooWideForItsColumnBecomesStars) {
     DATA4* d = createCustomers();
     ASSERT_EQ(add(d, "A", "X", 123456.0, 0, true), r4success);
     EXPECT_EQ(f4str(d4field(d, "QTY")), "*******");
 }
 
-TEST_F(Basics, WriteChangedFlagAndMovingWritesPendingChanges) {
+TEST_F(XbaseBasics, WriteChangedFlagAndMovingWritesPendingChanges) {
     DATA4* d = createCustomers();
     add(d, "Ann", "A", 1, 0, true);
     add(d, "Bob", "B", 2, 0, true);
@@ -71,7 +71,7 @@ TEST_F(Basics, WriteChangedFlagAndMovingWritesPendingChanges) {
     EXPECT_EQ(name(d), "Anna");
 }
 
-TEST_F(Basics, DeleteRecallAndDeletedFlag) {
+TEST_F(XbaseBasics, DeleteRecallAndDeletedFlag) {
     DATA4* d = createCustomers();
     add(d, "Ann", "A", 1, 0, true);
     ASSERT_EQ(d4go(d, 1), r4success);
@@ -87,7 +87,7 @@ TEST_F(Basics, DeleteRecallAndDeletedFlag) {
     d4close(other);
 }
 
-TEST_F(Basics, ManyColumnsAndLongRecords) {
+TEST_F(XbaseBasics, ManyColumnsAndLongRecords) {
     std::vector<FIELD4INFO> fields;
     for (int i = 0; i < 300; ++i) fields.push_back({"F" + std::to_string(i), 'C', 200, 0});
     DATA4* d = d4create(lib.c4, path("WIDE.DBF"), fields, {});
@@ -105,7 +105,7 @@ TEST_F(Basics, ManyColumnsAndLongRecords) {
     EXPECT_EQ(f4name(d4fieldJ(d, 300)), "F299");
 }
 
-TEST_F(Basics, BadDescriptionsAreRefused) {
+TEST_F(XbaseBasics, BadDescriptionsAreRefused) {
     struct Case { const char* what; std::vector<FIELD4INFO> fields; std::vector<TAG4INFO> tags; };
     const std::vector<Case> cases = {
         {"no columns", {}, {}},
@@ -124,13 +124,13 @@ TEST_F(Basics, BadDescriptionsAreRefused) {
     }
 }
 
-TEST_F(Basics, MissingTableGivesOpenError) {
+TEST_F(XbaseBasics, MissingTableGivesOpenError) {
     EXPECT_EQ(d4open(lib.c4, path("NOPE.DBF")), nullptr);
     EXPECT_EQ(code4errorCode(lib.c4, 0), e4open);
     EXPECT_EQ(code4errorCode(lib.c4), 0);
 }
 
-TEST_F(Basics, SafetyRefusesToOverwrite) {
+TEST_F(XbaseBasics, SafetyRefusesToOverwrite) {
     d4close(createCustomers());
     code4safety(lib.c4, 1);
     const std::vector<FIELD4INFO> fields = {{"A", 'C', 5, 0}};
@@ -138,7 +138,7 @@ TEST_F(Basics, SafetyRefusesToOverwrite) {
     EXPECT_EQ(code4errorCode(lib.c4), e4create);
 }
 
-TEST_F(Basics, ExpressionsEvaluateOnTheCurrentRecord) {
+TEST_F(XbaseBasics, ExpressionsEvaluateOnTheCurrentRecord) {
     DATA4* d = createCustomers();
     add(d, "smith", "Boston", 7, julianFromYmd(2024, 2, 29), true);
     struct Case { const char* expr; const char* text; int len; };

@@ -3,7 +3,7 @@
 namespace qv::data::xbase::test {
 namespace {
 
-class Transactions : public XbaseTest {
+class XbaseTransactions : public XbaseTest {
 protected:
     DATA4* d = nullptr;
     void SetUp() override {
@@ -19,7 +19,7 @@ protected:
     }
 };
 
-TEST_F(Transactions, RollbackRestoresRecordsIndexAndCount) {
+TEST_F(XbaseTransactions, RollbackRestoresRecordsIndexAndCount) {
     ASSERT_EQ(code4tranStart(lib.c4), r4success);
     rename(1, "zz");
     rename(1, "yy");
@@ -35,7 +35,7 @@ TEST_F(Transactions, RollbackRestoresRecordsIndexAndCount) {
     EXPECT_TRUE(journalsAreGone());
 }
 
-TEST_F(Transactions, CommitKeepsChangesAndDefersUnlocks) {
+TEST_F(XbaseTransactions, CommitKeepsChangesAndDefersUnlocks) {
     DATA4* other = d4open(lib.c4, path("CUST.DBF"));
     ASSERT_EQ(code4tranStart(lib.c4), r4success);
     ASSERT_EQ(d4lock(d, 2), r4success);
@@ -50,7 +50,7 @@ TEST_F(Transactions, CommitKeepsChangesAndDefersUnlocks) {
     EXPECT_TRUE(journalsAreGone());
 }
 
-TEST_F(Transactions, OutOfOrderCallsAreRefused) {
+TEST_F(XbaseTransactions, OutOfOrderCallsAreRefused) {
     EXPECT_EQ(code4tranCommit(lib.c4), e4trans);
     EXPECT_EQ(code4tranRollback(lib.c4), e4trans);
     ASSERT_EQ(code4tranStart(lib.c4), r4success);
