@@ -5,10 +5,11 @@ namespace qv::core {
 namespace {
 
 void wrapParagraph(std::string_view para, std::size_t width, std::vector<std::string>& out) {
-    if (para.empty()) {
+    if (para.find_first_not_of(' ') == std::string_view::npos) {
         out.emplace_back();
         return;
     }
+    while (!para.empty() && para.back() == ' ') para.remove_suffix(1);
     while (!para.empty()) {
         if (para.size() <= width) {
             out.emplace_back(para);

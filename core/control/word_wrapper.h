@@ -20,6 +20,7 @@ public:
 
 // Character cells: a line holds `width` characters. Lines break after the last blank that
 // fits; a word longer than a line is cut at the width; CR, LF and CR LF end a line.
+// Lines carry no trailing blanks (a blank-padded field wraps like its text).
 class CellWordWrapper final : public WordWrapper {
 public:
     std::int32_t cellWidth() const override { return 1; }
