@@ -1,0 +1,68 @@
+#include "data/store/file_mgr_store.h"
+
+#include "core/program/run_time_globals.h"
+#include "core/shared/file_names.h"
+#include "data/dictionary/dict_globals.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace qv::data {
+
+bool FindMgrFile(TCBMgr& cb, std::string_view fileName) {
+    TCBInternal& h = cb.FileMgrHandle;
+    const TFileMgrRecord& r = cb.FileMgrRecord;
+    if (!h.FileOpen || !r.FileName || !r.FileExt) return false;
+    // Linux paths separate with '/', Windows names with '\\' or after a drive's ':'.
+    const std::size_t cut = fileName.find_last_of(":\\/");
+    const std::string_view base = cut == std::string_view::npos ? fileName : fileName.substr(cut + 1);
+    const std::string name = upper(core::ExtractFileNameOnly(base));
+    const std::string ext = upper(core::ExtractFileExtOnly(base));
+    if (name.empty()) return false;
+    TCBMgr::assignKey(h, r.FileName, name);
+    TCBMgr::assignKey(h, r.FileExt, ext);
+    Stat = cb.FindCBRecRT(h, 'M', 0);
+    return Stat == 0 && rtrim(TCBMgr::colStr(h, r.FileName)) == name && rtrim(TCBMgr::colStr(h, r.FileExt)) == ext;
+}
+
+bool LoadStreamFromCBFld(TCBMgr& cb, std::string& stream) {
+    try {
+        const TCBInternal& h = cb.FileMgrHandle;
+        if (!h.FileOpen || !cb.FileMgrRecord.FileCurr || xbase::d4recNoLow(h.FCBFile) <= 0) return false;
+        stream = xbase::f4memoStr(cb.FileMgrRecord.FileCurr);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+namespace {
+std::optional<std::filesystem::path> diskPath(std::string_view fileName) {
+    auto path = resolveDataPath(fileName);
+    if (!path) return std::nullopt;
+    return *path;
+}
+}  // namespace
+
+bool FileExistsFM(TCBMgr& cb, std::string_view fileName) {
+    if (core::FileMgrInUse) return FindMgrFile(cb, fileName);
+    auto path = diskPath(fileName);
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec);
+}
+
+std::optional<std::string> LoadFileBytes(TCBMgr& cb, std::string_view fileName) {
+    if (core::FileMgrInUse) {
+        std::string bytes;
+        if (FindMgrFile(cb, fileName) && LoadStreamFromCBFld(cb, bytes)) return bytes;
+        return std::nullopt;
+    }
+    auto path = diskPath(fileName);
+    if (!path) return std::nullopt;
+    std::ifstream in(*path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace qv::data
