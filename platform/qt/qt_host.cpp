@@ -1,0 +1,216 @@
+#include "platform/qt/qt_host.h"
+
+#include "platform/codepage/codepage.h"
+#include "platform/process/process.h"
+#include "platform/qt/window_registry.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#ifdef QV_HAVE_PRINT_SUPPORT
+#include <QPrinterInfo>
+#endif
+
+#include <cctype>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace qv::platform {
+namespace {
+
+QString toQt(std::string_view cp1252) { return QString::fromStdString(cp1252ToUtf8(cp1252)); }
+std::string fromQt(const QString& text) { return utf8ToCp1252(text.toStdString()); }
+
+struct ButtonSpec {
+    QMessageBox::StandardButton qt;
+    const char* caption;   // the captions the system's boxes have always had
+    MsgResult result;
+};
+
+std::vector<ButtonSpec> buttonsOf(MsgButtons buttons) {
+    const ButtonSpec ok{QMessageBox::Ok, "OK", MsgResult::Ok};
+    const ButtonSpec cancel{QMessageBox::Cancel, "Cancel", MsgResult::Cancel};
+    const ButtonSpec yes{QMessageBox::Yes, "&Yes", MsgResult::Yes};
+    const ButtonSpec no{QMessageBox::No, "&No", MsgResult::No};
+    const ButtonSpec retry{QMessageBox::Retry, "&Retry", MsgResult::Retry};
+    const ButtonSpec abort{QMessageBox::Abort, "&Abort", MsgResult::Abort};
+    const ButtonSpec ignore{QMessageBox::Ignore, "&Ignore", MsgResult::Ignore};
+    switch (buttons) {
+    case MsgButtons::Ok: return {ok};
+    case MsgButtons::OkCancel: return {ok, cancel};
+    case MsgButtons::YesNo: return {yes, no};
+    case MsgButtons::YesNoCancel: return {yes, no, cancel};
+    case MsgButtons::RetryCancel: return {retry, cancel};
+    case MsgButtons::AbortRetryIgnore: return {abort, retry, ignore};
+    }
+    return {ok};
+}
+
+// What closing a box without a button means: Cancel where there is one, else the box's
+// last choice (No, Ignore), else OK.
+MsgResult escapeResult(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok: return MsgResult::Ok;
+    case MsgButtons::YesNo: return MsgResult::No;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Ignore;
+    default: return MsgResult::Cancel;
+    }
+}
+
+QMessageBox::Icon iconOf(MsgIcon icon) {
+    switch (icon) {
+    case MsgIcon::Information: return QMessageBox::Information;
+    case MsgIcon::Warning: return QMessageBox::Warning;
+    case MsgIcon::Error: return QMessageBox::Critical;
+    case MsgIcon::Question: return QMessageBox::Question;
+    case MsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+std::vector<std::string> split(std::string_view text, char sep) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    while (true) {
+        const auto at = text.find(sep, start);
+        parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        if (at == std::string_view::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+}  // namespace
+
+std::string qtFileFilter(std::string_view windowsFilter) {
+    if (windowsFilter.empty()) return {};
+    const auto parts = split(windowsFilter, '|');
+    std::string out;
+    for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
+        std::string patterns;
+        for (const auto& pattern : split(parts[i + 1], ';')) {
+            if (pattern.empty()) continue;
+            std::string lower = pattern;
+            for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!patterns.empty()) patterns += ' ';
+            patterns += pattern;
+            if (lower != pattern) patterns += ' ' + lower;
+        }
+        if (!out.empty()) out += ";;";
+        out += parts[i] + " (" + patterns + ")";
+    }
+    return out;
+}
+
+MsgResult QtHost::showMessage(const MessageBoxRequest& request) {
+    if (!QApplication::instance()) {
+        std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(request.caption).c_str(), cp1252ToUtf8(request.text).c_str());
+        return buttonsOf(request.buttons).front().result;
+    }
+    QMessageBox box(iconOf(request.icon), toQt(request.caption), toQt(request.text), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    const auto specs = buttonsOf(request.buttons);
+    std::vector<std::pair<QPushButton*, MsgResult>> made;
+    for (const auto& spec : specs) {
+        QPushButton* button = box.addButton(spec.qt);
+        button->setText(QString::fromLatin1(spec.caption));
+        made.emplace_back(button, spec.result);
+    }
+    box.setDefaultButton(made.front().first);
+    if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (boxHook_) {
+        QPointer<QMessageBox> guard(&box);
+        auto hook = boxHook_;
+        QTimer::singleShot(0, &box, [guard, hook] {
+            if (guard) hook(*guard);
+        });
+    }
+    box.exec();
+    const QAbstractButton* clicked = box.clickedButton();
+    for (const auto& [button, result] : made)
+        if (button == clicked) return result;
+    return escapeResult(request.buttons);
+}
+
+void QtHost::beep(MsgIcon) {
+    if (QApplication::instance()) QApplication::beep();
+}
+
+void QtHost::postMessage(const WindowMessage& message) {
+    // Like posting to a window that no longer exists: the message is lost.
+    if (QObject* receiver = windowRegistry().find(message.window))
+        QCoreApplication::postEvent(receiver, new WindowMessageEvent(message));
+}
+
+std::int64_t QtHost::sendMessage(const WindowMessage& message) {
+    QObject* receiver = windowRegistry().find(message.window);
+    if (!receiver) return 0;
+    WindowMessageEvent event(message);
+    QCoreApplication::sendEvent(receiver, &event);
+    return event.result;
+}
+
+void QtHost::pumpEvents() {
+    if (QCoreApplication::instance()) QCoreApplication::processEvents();
+}
+
+std::chrono::system_clock::time_point QtHost::now() { return std::chrono::system_clock::now(); }
+std::chrono::steady_clock::time_point QtHost::monotonicNow() { return std::chrono::steady_clock::now(); }
+
+void QtHost::sleepFor(std::chrono::milliseconds duration) {
+    if (duration.count() <= 0) {
+        pumpEvents();
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        std::this_thread::sleep_for(duration);
+        return;
+    }
+    // The window thread sleeps with its events running, so windows still paint.
+    QEventLoop loop;
+    QTimer::singleShot(duration, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+std::optional<int> QtHost::startProcess(const ProcessRequest& request) {
+    auto started = spawnProcess(request);
+    if (!started) return std::nullopt;
+    return static_cast<int>(*started);
+}
+
+std::optional<std::string> QtHost::fileDialog(const FileDialogRequest& request) {
+    if (fileDialogHook_) return fileDialogHook_(request);
+    if (!QApplication::instance()) return std::nullopt;
+    const QString caption = toQt(request.caption);
+    QString start = toQt(request.initialDirectory);
+    if (!request.initialName.empty()) start = start.isEmpty() ? toQt(request.initialName) : start + "/" + toQt(request.initialName);
+    const QString filter = toQt(qtFileFilter(request.filter));
+    const QString chosen = request.save
+                               ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter)
+                               : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start, filter);
+    if (chosen.isEmpty()) return std::nullopt;
+    return fromQt(chosen);
+}
+
+std::string QtHost::printerName() {
+#ifdef QV_HAVE_PRINT_SUPPORT
+    const QString name = QPrinterInfo::defaultPrinterName();
+    if (!name.isEmpty()) return fromQt(name);
+#endif
+    return " ";
+}
+
+void QtHost::terminateApplication() {
+    terminated_ = true;
+    // Queued, so the current event finishes first; it also ends a loop that starts later.
+    if (auto* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,49 @@
+#pragma once
+// The host seam on Qt: message boxes with the system's captions and buttons, window messages
+// through the window registry, the Qt event loop for pumping and sleeping, file dialogs and
+// the printer. Texts arrive as CP1252 and are converted to UTF-8 here and nowhere else.
+
+#include "platform/host.h"
+
+#include <functional>
+
+class QMessageBox;
+
+namespace qv::platform {
+
+class QtHost final : public Host {
+public:
+    MsgResult showMessage(const MessageBoxRequest& request) override;
+    void beep(MsgIcon kind) override;
+    void postMessage(const WindowMessage& message) override;
+    std::int64_t sendMessage(const WindowMessage& message) override;
+    void pumpEvents() override;
+    std::chrono::system_clock::time_point now() override;
+    std::chrono::steady_clock::time_point monotonicNow() override;
+    void sleepFor(std::chrono::milliseconds duration) override;
+    std::optional<int> startProcess(const ProcessRequest& request) override;
+    std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
+    std::string printerName() override;
+    void terminateApplication() override;
+
+    bool terminated() const { return terminated_; }
+
+    // For tests: called with each box once it is up, so the box can be inspected and
+    // answered (by clicking one of its buttons) without a person.
+    void setBoxHook(std::function<void(QMessageBox&)> hook) { boxHook_ = std::move(hook); }
+    // For tests: answers file dialogs instead of showing them.
+    void setFileDialogHook(std::function<std::optional<std::string>(const FileDialogRequest&)> hook) {
+        fileDialogHook_ = std::move(hook);
+    }
+
+private:
+    std::function<void(QMessageBox&)> boxHook_;
+    std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;
+    bool terminated_ = false;
+};
+
+// "Run files (*.RUN)|*.RUN|All|*" as a Qt filter ("Run files (*.RUN) (*.RUN *.run);;All (*)"):
+// the system's patterns are in upper case, names on disk may be in any.
+std::string qtFileFilter(std::string_view windowsFilter);
+
+}  // namespace qv::platform

@@ -1,0 +1,44 @@
+#pragma once
+// What the main form needs of the program runner: starting old-style and Windows-style
+// programs, the list of running programs, and freeing them at the end. The form-program
+// layer implements it; until it does, MissingProgramRunner says so.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::ui {
+
+struct RunningProgram {
+    std::string name;
+    bool oldStyle = false;
+};
+
+class ProgramRunner {
+public:
+    virtual ~ProgramRunner() = default;
+    virtual void RunOldPrg(const std::string& runFile) = 0;
+    virtual void RunNewPrg(const std::string& runFile) = 0;
+    // `PrgArray`, oldest first.
+    virtual std::vector<RunningProgram> running() const = 0;
+    // The current program is inside an old-style record list (Run Program then does nothing).
+    virtual bool currentInOldGrid() const { return false; }
+    // Frees every running program (last first) and the called ones.
+    virtual void freeAll() = 0;
+    // A run file picked from the file-manager store; nullopt when cancelled or unavailable.
+    virtual std::optional<std::string> pickFromFileManager(const std::string& title) {
+        (void)title;
+        return std::nullopt;
+    }
+};
+
+// Stands in while no runner is installed: each start reports that programs cannot run yet.
+class MissingProgramRunner final : public ProgramRunner {
+public:
+    void RunOldPrg(const std::string& runFile) override;
+    void RunNewPrg(const std::string& runFile) override;
+    std::vector<RunningProgram> running() const override { return {}; }
+    void freeAll() override {}
+};
+
+}  // namespace qv::ui
