@@ -19,6 +19,6 @@ void releaseLocks(DATA4* d);                  // all of the handle's locks, now
 void resetHandlesOf(CODE4* c4, SharedTable* table, bool reload);
 std::uint32_t memoBlockOf(const char* pointer, int length);
 void setMemoBlock(char* pointer, int length, std::uint32_t block);
-bool isValidHandle(const DATA4* d);
+inline bool isValidHandle(const DATA4* d) { return d && d->table && d->code; }
 
 }  // namespace qv::data::xbase

@@ -1,5 +1,8 @@
 // Moving the current record: top, bottom, skip, go, seek and positions, in record order or
 // along the selected tag.
+#include <unistd.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -125,8 +128,24 @@ int d4bottom(DATA4* d) {
     return loadRecord(d, count);
 }
 
-int d4skip(DATA4* d, long n) {
-    if (!isValidHandle(d)) return e4parm;
+namespace {
+
+// One read for the next run of records: a scan then costs what reading the file does.
+// Records older than one such run are never served.
+[[gnu::noinline]] void refillScan(DATA4* d, std::uint32_t next) {
+    auto& t = *d->table;
+    const std::size_t width = t.header.recordLength;
+    const std::uint32_t run = std::min<std::uint32_t>(t.recordCount() - next + 1,
+                                                      std::max<std::uint32_t>(1, static_cast<std::uint32_t>((64 * 1024) / width)));
+    d->scanBytes.resize(run * width);
+    const ssize_t got = pread(t.fd, d->scanBytes.data(), d->scanBytes.size(), static_cast<off_t>(t.recordOffset(next)));
+    d->scanFirst = next;
+    d->scanCount = got > 0 ? static_cast<std::uint32_t>(static_cast<std::size_t>(got) / width) : 0;
+}
+
+// Every skip but the sequential step in record order.
+[[gnu::noinline]] int skipGeneral(DATA4* d, long n) {
+    d->scanCount = 0;
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (n == 0) return d->recNo ? loadRecord(d, d->recNo) : (d->eof ? r4eof : r4success);
@@ -144,6 +163,37 @@ int d4skip(DATA4* d, long n) {
     for (; n < 0; ++n)
         if ((rc = stepBack(d)) != r4success) return rc;
     return r4success;
+}
+
+}  // namespace
+
+int d4skip(DATA4* d, long n) {
+    if (!isValidHandle(d)) return e4parm;
+    // The sequential scan: the next record in record order, from a read-ahead run that no
+    // write of this process has made stale.
+    if (n == 1 && !d->selected && !d->changed && d->recNo > 0) {
+        if (d->scanGeneration != d->code->writeGeneration) {
+            d->scanCount = 0;
+            d->scanGeneration = d->code->writeGeneration;
+        }
+        auto& t = *d->table;
+        const std::uint32_t next = d->recNo + 1;
+        if (next > t.recordCount()) {
+            setEof(d);
+            return r4eof;
+        }
+        const std::size_t width = t.header.recordLength;
+        if (next < d->scanFirst || next >= d->scanFirst + d->scanCount) refillScan(d, next);
+        if (d->scanCount > 0) {
+            std::memcpy(d->record.data(), d->scanBytes.data() + (next - d->scanFirst) * width, width);
+            d->recNo = next;
+            if (!d->memos.empty()) d->memos.clear();
+            d->appending = false;
+            d->bof = d->eof = false;
+            return r4success;
+        }
+    }
+    return skipGeneral(d, n);
 }
 
 int d4go(DATA4* d, long recNo) {

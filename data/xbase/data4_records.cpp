@@ -12,8 +12,6 @@ using platform::ofdIsLockedByOther;
 using platform::ofdLock;
 using platform::ofdUnlock;
 
-bool isValidHandle(const DATA4* d) { return d && d->table && d->code; }
-
 std::uint32_t memoBlockOf(const char* p, int length) {
     std::uint64_t v = 0;
     bool any = false;
@@ -129,6 +127,7 @@ int writeRecordAt(DATA4* d, std::uint32_t recNo) {
     }
     const auto changes = keyChanges(t, old.data(), d->record.data(), recNo);
     if (t.index && (rc = t.index->apply(changes)) != r4success) return rc < 0 ? setError(d->code, rc) : rc;
+    ++d->code->writeGeneration;
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     d->changed = false;
     if (d->recNo == recNo) positionTagAtRecord(d);
@@ -270,6 +269,9 @@ int d4lock(DATA4* d, long recNo) {
     }
     ++t.recordLocks[r];
     d->locks.insert(r);
+    // Locking the current, unchanged record reads it again: what the caller edits next is
+    // then what the lock protects.
+    if (r == d->recNo && !d->changed) t.readRecord(r, d->record.data());
     return r4success;
 }
 

@@ -59,11 +59,6 @@ SharedTable::~SharedTable() {
     if (fd >= 0) ::close(fd);  // releases every lock of this description
 }
 
-std::uint32_t SharedTable::recordCount() {
-    if (!map) return 0;
-    return std::min(getLe32(map + 4), kMaxRecordCount);
-}
-
 void SharedTable::unmap() {
     if (map) munmap(map, mapLength);
     map = nullptr;

@@ -73,7 +73,12 @@ struct SharedTable {
     int fileLocks = 0;
     bool writerSession = false;
 
-    std::uint32_t recordCount();
+    std::uint32_t recordCount() const {
+        if (!map) return 0;
+        const std::uint32_t n = static_cast<std::uint32_t>(map[4]) | (static_cast<std::uint32_t>(map[5]) << 8) |
+                                (static_cast<std::uint32_t>(map[6]) << 16) | (static_cast<std::uint32_t>(map[7]) << 24);
+        return n < kMaxRecordCount ? n : kMaxRecordCount;
+    }
     std::uint64_t recordOffset(std::uint32_t recNo) const {
         return header.headerLength + static_cast<std::uint64_t>(recNo - 1) * header.recordLength;
     }
@@ -116,6 +121,10 @@ struct DATA4 {
     std::set<std::uint32_t> locks;
     bool fileLocked = false;
     bool unlockDeferred = false;
+    // Read-ahead of a sequential scan in record order: records scanFirst.. held in scanBytes.
+    std::vector<char> scanBytes;
+    std::uint32_t scanFirst = 0, scanCount = 0;
+    std::uint64_t scanGeneration = 0;
 };
 
 struct TransactionTable {
@@ -131,6 +140,7 @@ struct CODE4 {
     int errOpen = 1, safety = 1, singleOpen = 0, unlockAuto = 0, lockDelay = 100, lockAttempts = 1;
     int errDefaultUnique = r4unique, optimize = 0, readLock = 0, accessMode = 0, errFieldName = 1;
     int errorCode = 0;
+    std::uint64_t writeGeneration = 0;  // any record written through this handle
     long lockItem = 0;
     std::vector<DATA4*> tables;
     std::filesystem::path logFile;
