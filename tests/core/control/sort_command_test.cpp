@@ -2,17 +2,26 @@
 
 #include "core/runfile/run_file_codec.h"
 
+#include <cstring>
+
 namespace qv::core::testing {
 namespace {
 
 using test::Ops;
 
+test::FieldOptions arrayOf(std::int32_t n, std::uint8_t dec = 0) {
+    test::FieldOptions o;
+    o.array = n;
+    o.dec = dec;
+    return o;
+}
+
 class SortCommand : public ProgramFixture {
 protected:
     // Parallel arrays KEY (alpha 2 x 4) and VAL (R x 4), counter I, a plain field after them.
-    std::int32_t key = b.field("KEY", 'A', 2, {.array = 4});
-    std::int32_t val = b.field("VAL", 'R', 10, {.array = 4});
-    std::int32_t num = b.field("NUM", 'N', 12, {.dec = 2, .array = 4});
+    std::int32_t key = b.field("KEY", 'A', 2, arrayOf(4));
+    std::int32_t val = b.field("VAL", 'R', 10, arrayOf(4));
+    std::int32_t num = b.field("NUM", 'N', 12, arrayOf(4, 2));
     std::int32_t single = b.field("ONE", 'R', 10);
     std::int32_t after = b.field("AFTER", 'R', 10);
     std::int32_t cntr = b.field("I", 'R', 10);
@@ -75,8 +84,8 @@ TEST_F(SortCommand, AlphaKeysSortByOrdinalOrderBothWaysAndCountsStopAtTheArrays)
     for (const SortCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.way << " count " << c.count);
         b = test::RunFileBuilder(test::Style::Windows);
-        key = b.field("KEY", 'A', 2, {.array = 4});
-        val = b.field("VAL", 'R', 10, {.array = 4});
+        key = b.field("KEY", 'A', 2, arrayOf(4));
+        val = b.field("VAL", 'R', 10, arrayOf(4));
         cntr = b.field("I", 'R', 10);
         sorta(key, c.count, {key, val}, c.way, cntr);
         load();
@@ -97,6 +106,17 @@ TEST_F(SortCommand, IntegerAndNumberKeysSortByValue) {
     run();
     EXPECT_EQ(vals(), (std::vector<std::int32_t>{300, 10, 7, -5}));
     EXPECT_EQ(keys(), (std::vector<std::string>{"y ", "w ", "z ", "x "}));
+}
+
+TEST_F(SortCommand, NumberKeysCompareAsFloatingValues) {
+    sorta(num, 4, {num, val}, 'A', cntr);
+    load();
+    fill({"w ", "x ", "y ", "z "}, {1, 2, 3, 4});
+    auto n = storage(num);
+    const double keys[] = {2.5, -1.25, 2.25, 100.0};
+    for (std::size_t i = 0; i < 4; ++i) std::memcpy(n.data() + 8 * i, &keys[i], 8);
+    run();
+    EXPECT_EQ(vals(), (std::vector<std::int32_t>{2, 3, 1, 4}));
 }
 
 TEST_F(SortCommand, NonArrayMoveFieldCountsAsOneElementAndNothingPastItIsWritten) {
