@@ -1,13 +1,31 @@
-// The run time. Wires a host and starts the run-time program object.
+// The run time: picks the host (windows, or none for a batch run) and starts the run-time program.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#ifdef QV_WITH_WINDOWS
+#include "screens/mainform/run_time_app.h"
+#else
+#include "core/startup/startup_plan.h"
+#endif
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
         std::printf("qv7runtime 0.1.0\n");
         return 0;
     }
-    std::fprintf(stderr,
-                 "qv7runtime 0.1.0: this build cannot load or run programs yet.\n");
-    return 2;
+    bool batch = false;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--batch") == 0) batch = true;
+    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strcmp(qpa, "offscreen") == 0) batch = true;
+#ifdef QV_WITH_WINDOWS
+    return qv::ui::runQv7Runtime(argc, argv, batch);
+#else
+    (void)batch;
+    // Built without windows: start-up only, through the headless host.
+    auto input = qv::core::processStartUpInput(argc, argv);
+    std::erase(input.args, std::string("--batch"));
+    qv::core::StartUpPlan plan(std::move(input), qv::core::runTimeSettings(), qv::core::startUpPieces());
+    return plan.run().exitCode;
+#endif
 }

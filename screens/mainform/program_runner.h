@@ -41,4 +41,8 @@ public:
     void freeAll() override {}
 };
 
+// The process's runner: the one installed (not owned), else a MissingProgramRunner.
+ProgramRunner& programRunner();
+void setProgramRunner(ProgramRunner* runner);
+
 }  // namespace qv::ui

@@ -1,0 +1,81 @@
+#include "screens/mainform/run_time_app.h"
+
+#include "core/startup/startup_plan.h"
+#include "core/startup/startup_texts.h"
+#include "platform/qt/qt_host.h"
+#include "screens/mainform/main_form.h"
+#include "screens/mainform/program_runner.h"
+
+#include <QApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace qv::ui {
+namespace {
+
+void reportMissingPieces(const core::StartUpOutcome& outcome) {
+    for (const auto& step : outcome.steps)
+        if (step.state == core::StepState::Missing)
+            std::fprintf(stderr, "qv7runtime: start-up step \"%s\": %s\n", step.step.c_str(), step.note.c_str());
+}
+
+core::StartUpOutcome startUp(int argc, char** argv) {
+    core::StartUpInput input = core::processStartUpInput(argc, argv);
+    // Our own switch is not one of the run time's parameters.
+    std::erase(input.args, std::string("--batch"));
+    core::StartUpPlan plan(std::move(input), core::runTimeSettings(), core::startUpPieces());
+    auto outcome = plan.run();
+    reportMissingPieces(outcome);
+    return outcome;
+}
+
+bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
+
+int runBatch(int argc, char** argv) {
+    const auto outcome = startUp(argc, argv);
+    if (outcome.ended) return outcome.exitCode;
+    auto& settings = core::runTimeSettings();
+    auto& runner = programRunner();
+    if (!settings.DfltRunPrg.empty()) {
+        if (isOldStyle(settings.DfltRunPrg))
+            runner.RunOldPrg(settings.DfltRunPrg);
+        else
+            runner.RunNewPrg(settings.DfltRunPrg);
+    }
+    runner.freeAll();
+    return 0;
+}
+
+int runWindows(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QString::fromLatin1(core::startup_text::kApplicationTitle.data()));
+    platform::QtHost qtHost;
+    platform::ScopedHost scoped(qtHost);
+
+    const auto outcome = startUp(argc, argv);
+    if (outcome.ended) return outcome.exitCode;
+
+    auto& runner = programRunner();
+    TForm1 form(core::runTimeSettings(), runner, outcome.settingsFile);
+    form.showHint(outcome.showMainForm);
+    if (outcome.showMainForm) form.show();
+    // Then the default program runs; a process whose main form stays hidden ends with it.
+    platform::host().postMessage({form.handle(), kRunDfltPrg, 0, 0});
+    QTimer::singleShot(0, &form, [&form, &runner] {
+        if (!form.isVisible() && runner.running().empty()) {
+            form.close();
+            QCoreApplication::quit();
+        }
+    });
+    const int code = QApplication::exec();
+    if (!qtHost.terminated() && form.isVisible()) form.close();
+    return code;
+}
+
+}  // namespace
+
+int runQv7Runtime(int argc, char** argv, bool batch) { return batch ? runBatch(argc, argv) : runWindows(argc, argv); }
+
+}  // namespace qv::ui

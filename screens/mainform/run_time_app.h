@@ -1,0 +1,11 @@
+#pragma once
+// The run-time program: start-up, then the main form (or, in a batch run, the default program
+// without windows), then the orderly end.
+
+namespace qv::ui {
+
+// `batch`: no windows; message boxes go to standard error and take their first button.
+// Returns the process's exit code.
+int runQv7Runtime(int argc, char** argv, bool batch);
+
+}  // namespace qv::ui
