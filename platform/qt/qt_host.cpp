@@ -27,20 +27,20 @@ namespace {
 QString toQt(std::string_view cp1252) { return QString::fromStdString(cp1252ToUtf8(cp1252)); }
 std::string fromQt(const QString& text) { return utf8ToCp1252(text.toStdString()); }
 
-struct ButtonSpec {
+struct ButtonDef {
     QMessageBox::StandardButton qt;
     const char* caption;   // the captions the system's boxes have always had
     MsgResult result;
 };
 
-std::vector<ButtonSpec> buttonsOf(MsgButtons buttons) {
-    const ButtonSpec ok{QMessageBox::Ok, "OK", MsgResult::Ok};
-    const ButtonSpec cancel{QMessageBox::Cancel, "Cancel", MsgResult::Cancel};
-    const ButtonSpec yes{QMessageBox::Yes, "&Yes", MsgResult::Yes};
-    const ButtonSpec no{QMessageBox::No, "&No", MsgResult::No};
-    const ButtonSpec retry{QMessageBox::Retry, "&Retry", MsgResult::Retry};
-    const ButtonSpec abort{QMessageBox::Abort, "&Abort", MsgResult::Abort};
-    const ButtonSpec ignore{QMessageBox::Ignore, "&Ignore", MsgResult::Ignore};
+std::vector<ButtonDef> buttonsOf(MsgButtons buttons) {
+    const ButtonDef ok{QMessageBox::Ok, "OK", MsgResult::Ok};
+    const ButtonDef cancel{QMessageBox::Cancel, "Cancel", MsgResult::Cancel};
+    const ButtonDef yes{QMessageBox::Yes, "&Yes", MsgResult::Yes};
+    const ButtonDef no{QMessageBox::No, "&No", MsgResult::No};
+    const ButtonDef retry{QMessageBox::Retry, "&Retry", MsgResult::Retry};
+    const ButtonDef abort{QMessageBox::Abort, "&Abort", MsgResult::Abort};
+    const ButtonDef ignore{QMessageBox::Ignore, "&Ignore", MsgResult::Ignore};
     switch (buttons) {
     case MsgButtons::Ok: return {ok};
     case MsgButtons::OkCancel: return {ok, cancel};
@@ -115,12 +115,12 @@ MsgResult QtHost::showMessage(const MessageBoxRequest& request) {
     }
     QMessageBox box(iconOf(request.icon), toQt(request.caption), toQt(request.text), QMessageBox::NoButton,
                     QApplication::activeWindow());
-    const auto specs = buttonsOf(request.buttons);
+    const auto defs = buttonsOf(request.buttons);
     std::vector<std::pair<QPushButton*, MsgResult>> made;
-    for (const auto& spec : specs) {
-        QPushButton* button = box.addButton(spec.qt);
-        button->setText(QString::fromLatin1(spec.caption));
-        made.emplace_back(button, spec.result);
+    for (const auto& def : defs) {
+        QPushButton* button = box.addButton(def.qt);
+        button->setText(QString::fromLatin1(def.caption));
+        made.emplace_back(button, def.result);
     }
     box.setDefaultButton(made.front().first);
     if (request.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
