@@ -19,9 +19,10 @@ bool isFreeSlot(const core::TFldSpec& f) {
     return static_cast<std::uint8_t>(f.Name[0]) == core::runfile::FreeSlotMark;
 }
 
-// Storage of the fields that compiles added; it lives as long as the program.
+// Storage of the fields that compiles added. A field with its allocation flag owns the block
+// its Pos starts, and the program releases it when it ends; this list is for a rollback.
 struct CompiledFieldStorage final : core::ProgramState {
-    std::vector<core::AddressBlock> blocks;
+    std::vector<core::Addr> blocks;
 };
 
 // The compiled operand of each macro text of a program.
@@ -53,7 +54,7 @@ std::int32_t PrgCompileTarget::putConst(std::span<const std::uint8_t> entry) {
 }
 
 void PrgCompileTarget::dropConstTail(std::size_t bytes) {
-    prg_.FPci.ConstSize -= static_cast<std::int32_t>(std::min<std::size_t>(bytes, prg_.FPci.ConstSize));
+    prg_.FPci.ConstSize -= static_cast<std::int32_t>(std::min<std::size_t>(bytes, static_cast<std::size_t>(std::int32_t{prg_.FPci.ConstSize})));
 }
 
 std::int32_t PrgCompileTarget::fieldNumber(std::string_view name, Diagnostics& diag) {
@@ -101,7 +102,7 @@ std::int32_t PrgCompileTarget::addLabel(const core::TLabelStruct& label) {
 }
 
 std::int32_t PrgCompileTarget::fieldEnd() const {
-    const std::int32_t n = std::min<std::int32_t>(prg_.FPci.NumFlds, static_cast<std::int32_t>(prg_.FFieldList.size()));
+    const std::int32_t n = std::min<std::int32_t>(std::int32_t{prg_.FPci.NumFlds}, static_cast<std::int32_t>(prg_.FFieldList.size()));
     std::int32_t end = prg_.FPci.NumTempFlds;
     for (std::int32_t i = prg_.FPci.NumTempFlds; i < n; ++i)
         if (!isFreeSlot(prg_.FFieldList[i])) end = i + 1;
@@ -120,7 +121,7 @@ void PrgCompileTarget::putField(std::int32_t index, const core::TFldSpec& spec) 
 
 std::int32_t PrgCompileTarget::addField(const core::TFldSpec& spec) {
     // The first free extra slot; the list grows by its step when none is left.
-    for (std::int32_t i = std::max(prg_.FPci.NumTempFlds, prg_.FPci.NumFlds - prg_.FPci.NumExtraFlds);; ++i) {
+    for (std::int32_t i = std::max<std::int32_t>(std::int32_t{prg_.FPci.NumTempFlds}, prg_.FPci.NumFlds - prg_.FPci.NumExtraFlds);; ++i) {
         if (i >= prg_.FPci.NumFlds && !prg_.InitAutoAddFlds()) return -1;
         if (i >= static_cast<std::int32_t>(prg_.FFieldList.size())) return -1;
         if (isFreeSlot(prg_.FFieldList[i])) {
@@ -137,15 +138,15 @@ bool PrgCompileTarget::allocateField(std::int32_t index) {
     const bool init = f.InitValFlg;
     const auto initLoc = static_cast<std::int32_t>(f.Pos);
     const std::int64_t elements = f.ArrayNum > 0 ? f.ArrayNum : 1;
-    const std::int64_t bytes = std::int64_t{std::max(f.Isize, 1)} * elements;
+    const std::int64_t bytes = std::int64_t{std::max<std::int32_t>(std::int32_t{f.Isize}, 1)} * elements;
     if (bytes > 0x7fffffff) return false;
-    core::AddressBlock block(static_cast<std::size_t>(bytes));
+    const core::Addr block = core::addressSpace().allocate(static_cast<std::size_t>(bytes));
     if (!block) return false;
-    std::memset(block.data(), 0, static_cast<std::size_t>(bytes));
-    f.Pos = block.addr();
+    std::memset(core::addressSpace().at(block), 0, static_cast<std::size_t>(bytes));
+    f.Pos = block;
     f.Alloc = 1;
     f.RdyToUse = true;
-    prg_.state<CompiledFieldStorage>().blocks.push_back(std::move(block));
+    prg_.state<CompiledFieldStorage>().blocks.push_back(block);
     if (init) ApplyInitValue(prg_, f, initLoc);
     return true;
 }
@@ -172,7 +173,7 @@ std::int32_t PrgCompileTarget::fileBuffer(std::string_view name) {
 void PrgCompileTarget::mark() {
     auto m = std::make_shared<Mark>();
     m->pci = prg_.FPci;
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(0, prg_.FPci.NumLabels)), prg_.LabelRTBuffer.size());
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int32_t>(0, std::int32_t{prg_.FPci.NumLabels})), prg_.LabelRTBuffer.size());
     m->labels.assign(prg_.LabelRTBuffer.begin(), prg_.LabelRTBuffer.begin() + static_cast<std::ptrdiff_t>(n));
     m->fields = prg_.FFieldList;
     m->extraFldsAdded = prg_.ExtraFldsAdded;
@@ -185,12 +186,15 @@ void PrgCompileTarget::rollback() {
     const Mark& m = *mark_;
     // Field storage first: the specs restored below no longer point at it.
     auto& blocks = prg_.state<CompiledFieldStorage>().blocks;
-    if (blocks.size() > m.storageBlocks) blocks.resize(m.storageBlocks);
+    while (blocks.size() > m.storageBlocks) {
+        core::addressSpace().release(blocks.back());
+        blocks.pop_back();
+    }
     prg_.FFieldList = m.fields;
     prg_.ExtraFldsAdded = m.extraFldsAdded;
     std::copy(m.labels.begin(), m.labels.end(), prg_.LabelRTBuffer.begin());
     for (std::size_t i = m.labels.size(); i < prg_.LabelRTBuffer.size() &&
-                                          i < static_cast<std::size_t>(std::max(0, prg_.FPci.NumLabels)); ++i)
+                                          i < static_cast<std::size_t>(std::max<std::int32_t>(0, std::int32_t{prg_.FPci.NumLabels})); ++i)
         prg_.LabelRTBuffer[i] = core::TLabelStruct{};
     prg_.FPci.CodeSize = m.pci.CodeSize;
     prg_.FPci.SpecSize = m.pci.SpecSize;
