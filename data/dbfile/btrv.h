@@ -1,0 +1,190 @@
+#pragma once
+// TBtrv: the database-file object. Every data file a program touches is opened here by its
+// dictionary name, lives in one of the back ends, and is known by its handle 1..999. File
+// operations never raise: they leave a status in FStat and in the file's FError.
+
+#include "core/program/prg_data.h"
+#include "data/dbfile/file_control.h"
+#include "data/dictionary/btrv_memo_record.h"
+#include "data/dictionary/cb_mgr.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qv::data {
+
+inline constexpr std::int32_t kMaxFiles = 999;
+
+// Settings the object reads (the run time's start-up fills them from its settings files).
+struct TBtrvSettings {
+    bool MultiUser = false;
+    bool UseCodeBase = false;
+    bool UseBtrvMemos = false;
+    bool CBTransProcActive = false;
+    int NumRetries = 2;
+    int TimeBtwnRetry = 2;     // seconds; at most 4 are slept per try
+    std::string DfltPath;      // default data directory, with its trailing separator
+    std::string CompanyCode = "01";
+    std::string ComputerName = "QV";
+};
+
+// The operands of an opening command (OPENV layout; OPEN knows a subset).
+struct OpenRequest {
+    std::string fileName;      // may carry a directory and an extension
+    std::string ext;           // EXT
+    char lock = 0;             // LOCK letter N R F A X D O
+    std::int32_t errLabel = 0; // ERR: -1 silent, a label number, 0 a box
+    std::string owner;         // OWNER
+    std::string path;          // PATH
+    std::string fd;            // FD (buffer name)
+    char type = 0;             // TYPE letter T X D F B C
+    std::optional<std::int32_t> size;  // SIZE
+    std::optional<core::TGetFldInfo> buff;  // BUFF: a field whose storage is the record buffer
+    bool create = false;       // CREATE
+    char updateTyp = 0;        // UPDATE: 'X' and the expression's location
+    std::int32_t updateLoc = 0;
+    bool addAllFlds = false;   // ADDALLFLDS
+};
+
+// Open results.
+enum : std::int32_t { kOpenOk = 0, kOpenNoDict = 1, kOpenFailed = 2, kOpenNoHandle = 3, kOpenNoBtrieve = -20 };
+
+// Program traps the opening runs (the traps themselves belong to the program stack).
+inline constexpr int kTrapRLCK = 32;
+inline constexpr int kTrapLEXIT = 17;
+
+// What the object asks of the subsystems around it.
+struct BtrvHooks {
+    // Runs the program's trap when it is set; true when it was set.
+    std::function<bool(core::TPrgData&, int trap)> runTrap;
+    // Saves the record (the update condition held).
+    std::function<void(std::int32_t handle)> saveRec;
+};
+
+class TBtrv {
+public:
+    explicit TBtrv(TBtrvSettings settings, TCBMgr* cb = nullptr);
+    ~TBtrv();
+    TBtrv(const TBtrv&) = delete;
+    TBtrv& operator=(const TBtrv&) = delete;
+
+    TBtrvSettings& settings() { return settings_; }
+    BtrvHooks& hooks() { return hooks_; }
+    xbase::CODE4* codeBase() const { return CBase_; }
+    TCBMgr& dictionary() { return *cb_; }
+    bool FileMgrActive() const { return FileMgrActive_; }
+
+    std::int32_t Status() const { return FStat; }
+    std::int32_t FStat = 0;
+    bool ChangeCheckOff = false;
+    bool FNoRelateSearch = false;
+
+    // --- opening ------------------------------------------------------------------------
+    // Opens the file the request describes for the program; 0 opened (handle set), 1 no
+    // dictionary row, 2 open failed, 3 no handle.
+    std::int32_t Open(core::TPrgData* prg, const OpenRequest& request, std::int32_t& handle);
+    // The system's own opens of FILELOC (1), ERRMSG (2) and USERS (3) from DataDictPath.
+    std::int32_t OpenInternal(std::uint8_t internal, std::int32_t& handle);
+    // FILELOC look-ups of Part of the open (extension "DBF" is sought as "C  ").
+    std::int32_t GetFileloc();
+    std::int32_t GetFilelocVals(std::string_view fileName, std::string_view extension);
+    std::int32_t GetFileLocValsHandle(std::int32_t handle);
+    // Closes one handle (the full closing rules belong to the close command).
+    void CloseFile(std::int32_t handle);
+    void CloseAll();
+    std::int32_t OpenCount() const;
+
+    // --- handles and their state -------------------------------------------------------
+    bool CheckHandle(std::int32_t handle);
+    TFileControl* control(std::int32_t handle);  // nullptr unless open
+    bool GetFileStatus(int which, std::int32_t handle);
+    char GetFileType(std::int32_t handle);
+    core::Addr GetFileBuffLoc(std::int32_t handle);
+    std::int32_t GetFileBuffSize(std::int32_t handle);
+    std::int32_t GetFileBuffNum(std::int32_t handle);
+    std::string GetFileName(std::int32_t handle, char what);
+    keyed::PositionBlock* GetPosBlock(std::int32_t handle);
+    std::int32_t GetLastFileError(std::int32_t handle);
+    void SetLastFileError(std::int32_t handle, std::int32_t value);
+    void SetBOFValue(std::int32_t handle);
+    // A file operand: none (0), 'B' buffer entry, 'C' short name, else the integer value.
+    std::int32_t FindFileHandle(core::TPrgData& prg, char typ, std::int32_t loc, bool noError, bool updtDflt);
+    std::int32_t FindSLFileHandle(core::TPrgData& prg, std::int32_t slOffset, bool updtDflt);
+
+    // --- buffers -----------------------------------------------------------------------
+    bool SetFileBuff(core::TPrgData& prg, std::int32_t handle, core::Addr buffPtr);
+    void CallAddAllFlds(core::TPrgData& prg, std::int32_t handle, bool incCBFile);
+    void UpdateExtraBuff(std::int32_t handle);
+    void CheckForChanges(std::int32_t handle);
+    bool AddFldToBuff(std::int32_t handle, const core::TGetFldInfo& fld);
+    // Empties the buffer being built field by field.
+    void ResetSeqBuffer(std::int32_t handle);
+
+    // --- keyed-file memo fields --------------------------------------------------------
+    void OpenBtrvMemoFile();
+    bool MemoFileOpen() const { return memo_ && memo_->isOpen(); }
+    std::string GetMemoFldValue(const core::TGetFldInfo& fld);
+    std::int32_t AddNewMemoFld(const core::TGetFldInfo& fld);
+    void UpdateMemoFldValue(std::int32_t fileNum, std::int32_t arrayNum, std::string_view text);
+    // Writes the file's cached memos under fresh memo numbers and points the record at them;
+    // the old texts stay until FinishMemoSave is told the record write succeeded.
+    bool SaveMemoFldsToDisk(std::int32_t fileNum);
+    void FinishMemoSave(std::int32_t fileNum, bool recordSaved);
+    void ClearMemoFlds(std::int32_t fileNum);
+    bool GetBtrvMemoRec(std::uint32_t memoNum, std::uint32_t chunk, bool lock, std::uint32_t link);
+    bool SaveBtrvMemoRec();
+    bool DelBtrvMemoRec();
+    TBtrvMemo FBtrvMemo;
+    bool FBtrvMemoActive = false;
+
+    // The record-manager client id used for a program's files and its transactions.
+    static keyed::ClientId clientFor(const core::TPrgData* prg);
+
+private:
+    bool FilelocRecordOpen() const;
+    std::int32_t openProgramFile(core::TPrgData* prg, const OpenRequest& request, std::int32_t& handle);
+    std::int32_t finishOpen(core::TPrgData* prg, const OpenRequest* request, std::int32_t& handle,
+                            std::unique_ptr<FileBackEnd> backEnd, char recType, const std::string& fullName,
+                            const std::string& fnOnly, char lock, std::int32_t recSize, bool internal,
+                            std::uint8_t internalKind, bool dictFile, core::Addr givenBuff);
+    std::int32_t CreateHandle(core::TPrgData* prg, std::uint8_t internal, char recType, char updTyp,
+                              std::int32_t updLoc, std::int32_t recStart, std::unique_ptr<FileBackEnd> backEnd,
+                              core::Addr buffLoc, const std::string& fullName, const std::string& fnOnly, char lock,
+                              std::int32_t recSize);
+    bool retryLockedOpen(core::TPrgData* prg, KeyedBackEnd& file, const std::string& hostPath,
+                         const std::string& owner, std::int8_t mode, const std::string& fnOnly, std::int16_t& status);
+    bool DisplayLockInfo(core::TPrgData* prg, const std::string& shortName);
+    std::uint32_t newMemoNumber();
+    bool writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text);
+    void deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk);
+
+    TBtrvSettings settings_;
+    BtrvHooks hooks_;
+    xbase::CODE4* CBase_ = nullptr;
+    std::unique_ptr<TCBMgr> ownCB_;
+    TCBMgr* cb_ = nullptr;
+    bool FileMgrActive_ = false;
+    std::array<TFileControl, kMaxFiles + 1> FFileInfo;  // element 0 unused
+    std::string currentBuffName_;                        // the FILELOC buffer name of the open in hand
+    std::unique_ptr<KeyedBackEnd> memo_;
+    bool memoFileWasEmpty_ = false;
+    // Memos whose old chunks go once the record write is known to have succeeded (or the
+    // new chunks, when it failed): file handle -> (number, stamp, replaced number, stamp).
+    struct PendingMemo {
+        std::uint32_t number, stamp, oldNumber, oldStamp;
+        core::Addr fieldLoc;
+        std::uint32_t oldLength;
+    };
+    std::array<std::vector<PendingMemo>, kMaxFiles + 1> pendingMemos_;
+};
+
+// The process's database-file object; nullptr when none.
+extern TBtrv* Btrv;
+extern std::int32_t GloLastFileHndl;
+
+}  // namespace qv::data

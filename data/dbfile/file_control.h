@@ -1,0 +1,77 @@
+#pragma once
+// TFileControl: what the database-file object keeps per open file (handle 1..999).
+
+#include "core/memory/address_space.h"
+#include "core/program/get_fld_info.h"
+#include "data/dbfile/file_back_ends.h"
+#include "data/dbfile/file_spec_buff.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::core {
+class TPrgData;
+}
+
+namespace qv::data {
+
+// One cached keyed-file memo field of the current record.
+struct TMemoFldSpec {
+    core::TPrgData* CurrMemoFldPrgData = nullptr;
+    core::TGetFldInfo CurrMemoFldInfo;
+    std::uint32_t CurrMemoSpecNum = 0;  // memo number
+    std::uint32_t CurrMemoLength = 0;
+    std::uint32_t CurrMemoLink = 0;     // creation stamp
+    std::string MemoStr;
+    bool Changed = false;  // the text was replaced since it was read
+};
+
+struct TFileControl {
+    bool FFileOpen = false;
+    std::string FFileName;          // full name as opened (host form)
+    std::string FFileNameOnly;      // without directory and extension, blank padded to 32
+    std::int32_t FRnum = 0;
+    std::int32_t FRsze = 0;
+    std::int32_t FRszeRemain = 0;
+    char FType = ' ';
+    std::int32_t FHandleNum = -1;
+    core::Addr FBuffPtr = 0;        // the record buffer, in the program-visible address space
+    std::vector<std::uint8_t> FExtraBuffPtr;  // the change-detection copy
+    bool FBuffAlloc = false;
+    bool FBuffRemove = false;
+    std::int32_t FBuffNum = 0;
+    char FLockType = 'N';
+    std::int32_t FTotKeySize = 0;
+    std::int32_t FActiveKeyNum = 255;
+    char FFindType = 0;
+    bool FAnyLocked = false;
+    std::int32_t FPtr = 0;
+    std::int32_t FRecStart = 0;
+    std::int32_t FLastRecSize = 0;
+    std::int32_t FError = 0;
+    bool FBof = false, FEof = false, FActive = false, FModified = false;
+    std::int32_t FLocalOpen = 0;    // counter of the program that opened the file
+    void* FROpenHldr = nullptr;
+    TFileSpecBuff FFileStatBuff;
+    std::string FKeyBufferCB;
+    std::int32_t FFileNameSize = 0;
+    std::string FFileID;
+    char FFileUpdtUDFTyp = 0;       // the update condition; 'X' means set
+    std::int32_t FFileUpdtUDFLoc = 0;
+    std::vector<TMemoFldSpec> FMemoFldSpecArray;
+    std::string FCBBuffName;
+    std::array<std::uint8_t, 16> FClientID{};
+    bool FInternal = false;
+    bool FReadOnly = false;
+
+    // The back end holding the open file; its own pieces (position block, table, fd).
+    std::unique_ptr<FileBackEnd> backEnd;
+    KeyedBackEnd* keyedFile() const { return dynamic_cast<KeyedBackEnd*>(backEnd.get()); }
+    XbaseBackEnd* xbaseFile() const { return dynamic_cast<XbaseBackEnd*>(backEnd.get()); }
+    SequentialBackEnd* sequentialFile() const { return dynamic_cast<SequentialBackEnd*>(backEnd.get()); }
+};
+
+}  // namespace qv::data
