@@ -1,0 +1,145 @@
+// =, INC and DEC.
+
+#include "core/memory/address_space.h"
+#include "core/services/screen_services.h"
+#include "language/fieldcmds/field_access.h"
+#include "language/fieldcmds/field_commands.h"
+#include "language/fieldcmds/field_messages.h"
+#include "language/values/external_fields.h"
+#include "language/values/program_values.h"
+#include "platform/host.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv::lang {
+
+using namespace fieldcmd;
+
+namespace {
+
+constexpr std::int32_t kTarget = 0, kSource = 5;
+
+// The source of an alpha-to-alpha assignment: its characters up to its display size or its
+// first NUL. Old-style programs cut at the NUL only when the text ends in one after a
+// printable character.
+std::string alphaSource(const core::TGetFldInfo& src, bool oldStyle) {
+    const auto raw = textOf(src);
+    std::string text(raw.begin(), raw.end());
+    const std::size_t nul = text.find('\0');
+    if (nul == std::string::npos) return text;
+    if (oldStyle) {
+        const bool endsInNul = !text.empty() && text.back() == '\0';
+        const bool printableBefore = text.size() >= 2 && static_cast<unsigned char>(text[text.size() - 2]) >= 32;
+        if (!(endsInNul && printableBefore)) return text;
+    }
+    text.resize(nul);
+    return text;
+}
+
+void upcase(std::string& s) {
+    for (auto& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+void equalStore(core::TPrgData& p, const core::TGetFldInfo& target, std::int32_t targetLoc,
+                const core::TGetFldInfo& source) {
+    if (target.typ == 0 || source.typ == 0) return;
+    const ValueMode mode = valueMode(p);
+    if (target.fileHndl == -1) {
+        if (p.GetTempRemain() < source.isize) {
+            platform::host().showMessage({std::string(fieldmsg::Unit6Caption), std::string(fieldmsg::NoTempMemory),
+                                          platform::MsgButtons::Ok, platform::MsgIcon::Information, true});
+            return;
+        }
+        SaveFldValue(p, target, targetLoc, source);
+        return;
+    }
+    if (!isAlphaOperand(target)) {
+        SaveFldValue(p, target, targetLoc, source);
+        return;
+    }
+    std::string text = (source.typ == 'A' || source.typ == 'V') ? alphaSource(source, p.FOldRunPrgStyle)
+                                                                 : GetStrValue(source, mode);
+    if (target.IsUpper) upcase(text);
+    if (isXbase(target)) {
+        externalFields().xbaseAssign(target, text);
+        return;
+    }
+    auto out = textOf(target);
+    std::fill(out.begin(), out.end(), ' ');
+    std::copy_n(text.begin(), std::min(text.size(), out.size()), out.begin());
+}
+
+// "@object.property" names a property of an object of the current form.
+void setObjectEqual(std::string_view name, const core::TSpecLinePtr& source) {
+    name.remove_prefix(1);
+    const std::size_t dot = name.find('.');
+    const std::string_view object = dot == std::string_view::npos ? name : name.substr(0, dot);
+    const std::string_view property = dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+    core::screenServices().SetObjectPropValue(object, property, source.Typ, source.Loc);
+}
+
+void step(std::int32_t delta) {
+    core::TPrgData& p = prg();
+    core::TGetFldInfo f;
+    p.GetSLFld(0, f);
+    switch (f.typ) {
+    case 'B': {
+        auto b = storage(f, 1);
+        b[0] = static_cast<std::uint8_t>(b[0] + delta);
+        break;
+    }
+    case 'I': {
+        auto b = storage(f, 2);
+        const auto v = static_cast<std::uint16_t>((b[0] | b[1] << 8) + delta);
+        b[0] = static_cast<std::uint8_t>(v);
+        b[1] = static_cast<std::uint8_t>(v >> 8);
+        break;
+    }
+    case 'R': {
+        auto b = storage(f, 4);
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i) v |= std::uint32_t{b[i]} << (8 * i);
+        v += static_cast<std::uint32_t>(delta);
+        for (int i = 0; i < 4; ++i) b[i] = static_cast<std::uint8_t>(v >> (8 * i));
+        break;
+    }
+    case 'C': {
+        const std::int64_t v = std::int64_t{GetIntValue(f, valueMode(p))} + delta;
+        externalFields().xbaseAssignLong(f, static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+        break;
+    }
+    default:
+        break;
+    }
+    refreshForm();
+}
+
+}  // namespace
+
+void r_equal() {
+    core::TPrgData& p = prg();
+    const core::TSpecLinePtr t = p.GetSLInfo(kTarget);
+    const core::TSpecLinePtr s = p.GetSLInfo(kSource);
+    if (t.Typ == 'C') {
+        const std::string name = p.GetString('C', t.Loc);
+        if (!name.empty() && name[0] == '@') setObjectEqual(name, s);
+        return;
+    }
+    core::TGetFldInfo target;
+    p.GetFld(t.Typ, t.Loc, target);
+    // An element target is refreshed through its array's base field.
+    const core::TSpecLinePtr shown = (t.Typ == 'Y' || t.Typ == 'q') ? p.BaseFld : t;
+    const std::int32_t element = target.elemNum;
+    core::TGetFldInfo source;
+    p.GetFld(s.Typ, s.Loc, source);
+    equalStore(p, target, t.Loc, source);
+    if (t.Typ == 'M') refreshForm();
+    else refreshSingle(shown.Typ, shown.Loc, element);
+}
+
+void r_inc_fld() { step(+1); }
+void r_dec_fld() { step(-1); }
+
+}  // namespace qv::lang

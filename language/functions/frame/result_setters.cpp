@@ -1,0 +1,174 @@
+#include "language/functions/frame/result_setters.h"
+
+#include "core/errors/message_numbers.h"
+#include "core/memory/address_space.h"
+#include "core/program/prg_data.h"
+#include "language/expr/expr_code.h"
+#include "language/functions/frame/function_table.h"
+#include "language/functions/frame/function_frame.h"
+#include "language/values/field_values.h"
+#include "language/values/program_values.h"
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+namespace qv::lang {
+
+namespace {
+
+// Per program: the last function value and the scratch cell a result is staged in before
+// it is stored (the store reads its source from the address space).
+struct FrameState final : core::ProgramState {
+    LastFunctionValue last;
+    core::AddressBlock scratch;
+};
+
+FrameState& frameState(core::TPrgData& prg) { return prg.state<FrameState>(); }
+
+// Stages bytes in the program's scratch cell and stores them as a value of the given shape.
+void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, std::int32_t dsize,
+           std::uint8_t dec = 0) {
+    core::TPrgData& prg = framePrg();
+    FrameState& st = frameState(prg);
+    const std::size_t need = std::max<std::size_t>(bytes.size(), 1);
+    if (st.scratch.size() < need) {
+        core::AddressBlock fresh(std::max<std::size_t>(need, 64));
+        if (!fresh) throw core::RunError(core::no_memory_avail);
+        st.scratch = std::move(fresh);
+    }
+    if (!bytes.empty()) std::memcpy(st.scratch.data(), bytes.data(), bytes.size());
+    const core::TGetFldInfo source =
+        fieldInfo(typ, st.scratch.addr(), dsize, static_cast<std::int32_t>(bytes.size()), dec);
+    SaveFldValue(prg, 'F', recvLoc, source);
+}
+
+template <std::size_t N>
+void remember(char typ, const std::array<std::uint8_t, N>& bytes) {
+    static_assert(N <= 20);
+    LastFunctionValue& last = frameState(framePrg()).last;
+    last.FOValTyp = typ;
+    last.FOValHldr.fill(0);
+    std::copy(bytes.begin(), bytes.end(), last.FOValHldr.begin());
+}
+
+template <std::size_t N, class T>
+std::array<std::uint8_t, N> littleEndian(T value) {
+    std::array<std::uint8_t, N> b{};
+    auto u = static_cast<std::uint64_t>(value);
+    for (std::size_t i = 0; i < N; ++i) b[i] = static_cast<std::uint8_t>(u >> (8 * i));
+    return b;
+}
+
+}  // namespace
+
+LastFunctionValue& lastFunctionValue(core::TPrgData& prg) { return frameState(prg).last; }
+
+void SaveByte(std::uint8_t value, std::int32_t recvLoc) {
+    const auto b = littleEndian<1>(value);
+    store(recvLoc, 'B', b, 3);
+    remember('B', b);
+}
+
+void SaveInt(std::uint16_t value, std::int32_t recvLoc) {
+    const auto b = littleEndian<2>(value);
+    store(recvLoc, 'I', b, 5);
+    remember('I', b);
+}
+
+void SaveRec(std::int32_t value, std::int32_t recvLoc) {
+    const auto b = littleEndian<4>(static_cast<std::uint32_t>(value));
+    store(recvLoc, 'R', b, 12);
+    remember('R', b);
+}
+
+void SaveNum(std::int32_t recvLoc, double value) {
+    std::array<std::uint8_t, 8> b{};
+    std::memcpy(b.data(), &value, 8);
+    const core::TGetFldInfo& num = NumFld();
+    store(recvLoc, 'N', b, num.dsize, num.dec);
+    remember('N', b);
+}
+
+void SaveDate(TQELDate value, std::int32_t recvLoc) {
+    std::array<std::uint8_t, 4> b{};
+    storeDate(b.data(), value);
+    store(recvLoc, 'D', b, 8);
+    remember('D', b);
+}
+
+void SaveTime(TQELTime value, std::int32_t recvLoc) {
+    std::array<std::uint8_t, 4> b{};
+    storeTime(b.data(), value);
+    store(recvLoc, 'T', b, 10);
+    remember('T', b);
+}
+
+void SaveLogical(bool value, std::int32_t recvLoc) {
+    const std::array<std::uint8_t, 1> b{static_cast<std::uint8_t>(value ? 1 : 0)};
+    store(recvLoc, 'L', b, 3);
+    remember('L', std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(value ? 255 : 0)});
+}
+
+void SaveAlpha(std::string_view text, std::size_t length, std::int32_t recvLoc) {
+    const std::string_view kept = text.substr(0, std::min(length, text.size()));
+    const auto* p = reinterpret_cast<const std::uint8_t*>(kept.data());
+    store(recvLoc, 'A', std::span<const std::uint8_t>(p, kept.size()), static_cast<std::int32_t>(kept.size()));
+    LastFunctionValue& last = frameState(framePrg()).last;
+    last.FOValTyp = 'A';
+    last.FOValStr = std::string(kept);
+}
+
+void SaveNull(std::int32_t recvLoc) {
+    const std::array<std::uint8_t, 1> b{0};
+    store(recvLoc, 'A', b, 1);
+    LastFunctionValue& last = frameState(framePrg()).last;
+    last.FOValTyp = 'A';
+    last.FOValStr = std::string(1, '\0');
+}
+
+void SaveFPtr(const OperandRef& ref, std::int32_t recvLoc) {
+    std::array<std::uint8_t, 5> b{};
+    b[0] = static_cast<std::uint8_t>(ref.typ);
+    const auto loc = littleEndian<4>(static_cast<std::uint32_t>(ref.loc));
+    std::copy(loc.begin(), loc.end(), b.begin() + 1);
+    store(recvLoc, 'F', b, 10);
+    remember('F', b);
+}
+
+void SavePPtr(const std::array<std::uint8_t, 14>& ptr, std::int32_t recvLoc) {
+    store(recvLoc, 'P', ptr, 35);
+    remember('P', ptr);
+}
+
+}  // namespace qv::lang
+
+namespace qv::lang {
+
+// RETVAL hands back the last function value in its own receive field. CalcExpr leaves the
+// operand block of the previous call in place for it.
+void rf_retval(TFuncOps& fo) {
+    const LastFunctionValue last = frameState(framePrg()).last;
+    const auto& h = last.FOValHldr;
+    auto held = [&](std::size_t n) { return std::span<const std::uint8_t>(h.data(), n); };
+    switch (last.FOValTyp) {
+    case 'A': {
+        const auto* p = reinterpret_cast<const std::uint8_t*>(last.FOValStr.data());
+        store(fo.RecvFld, 'A', std::span<const std::uint8_t>(p, last.FOValStr.size()),
+              static_cast<std::int32_t>(last.FOValStr.size()));
+        break;
+    }
+    case 'B': store(fo.RecvFld, 'B', held(1), 3); break;
+    case 'D': store(fo.RecvFld, 'D', held(4), 8); break;
+    case 'F': store(fo.RecvFld, 'F', held(5), 10); break;
+    case 'I': store(fo.RecvFld, 'I', held(2), 5); break;
+    case 'L': store(fo.RecvFld, 'L', held(1), 3); break;
+    case 'N': store(fo.RecvFld, 'N', held(8), 16, 4); break;
+    case 'P': store(fo.RecvFld, 'P', held(14), 35); break;
+    case 'R': store(fo.RecvFld, 'R', held(4), 10); break;
+    case 'T': store(fo.RecvFld, 'T', held(4), 10); break;
+    default: break;
+    }
+}
+
+}  // namespace qv::lang
