@@ -35,7 +35,12 @@ public:
     }
 };
 
-inline void quitProbe() { core::PrgData->QuitPrg = true; }
+// Set when the program ran to its final QUIT (a fatal error stops it before).
+inline bool quitReached = false;
+inline void quitProbe() {
+    quitReached = true;
+    core::PrgData->QuitPrg = true;
+}
 
 class FieldProgramTest : public ::testing::Test {
 protected:
@@ -78,6 +83,7 @@ protected:
         prg->DoPM = false;
     }
     void start() {
+        quitReached = false;
         core::PrgData = prg.get();
         core::setErrorSubject(prg.get());
         core::ExeRunPrg();
