@@ -1,0 +1,263 @@
+#include "developer/compile/compile_driver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <system_error>
+
+#include "core/runfile/run_file_writer.h"
+#include "developer/compile/run_file_output.h"
+#include "platform/paths/windows_name.h"
+
+namespace qv::ui {
+namespace {
+
+char up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// Wildcards '*' and '?', without regard to case.
+bool wildMatch(std::string_view pat, std::string_view s) {
+    std::size_t p = 0, i = 0, star = std::string_view::npos, mark = 0;
+    while (i < s.size()) {
+        if (p < pat.size() && (pat[p] == '?' || up(pat[p]) == up(s[i]))) {
+            ++p;
+            ++i;
+        } else if (p < pat.size() && pat[p] == '*') {
+            star = p++;
+            mark = i;
+        } else if (star != std::string_view::npos) {
+            p = star + 1;
+            i = ++mark;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == '*') ++p;
+    return p == pat.size();
+}
+
+std::string rightAligned(long long v) {
+    std::string s = std::to_string(v);
+    if (s.size() < 10) s.insert(0, 10 - s.size(), ' ');
+    return s;
+}
+
+}  // namespace
+
+const char* resultLabelText(ResultLabel label) {
+    switch (label) {
+        case ResultLabel::Complete: return "Compilation complete";
+        case ResultLabel::Warnings: return "Compiled with warnings";
+        case ResultLabel::Errors: return "Compiled with errors";
+        case ResultLabel::Fatal: return "Fatal Error, Compilation Cancelled";
+        case ResultLabel::None: break;
+    }
+    return "";
+}
+
+// CompileError of one program: lists, files and counts each report.
+class CompileDriver::Reporter final : public CompileReporter {
+public:
+    Reporter(CompileDriver& d, bool fromEditor, std::filesystem::path sourceDir)
+        : d_(d), fromEditor_(fromEditor), sourceDir_(std::move(sourceDir)) {}
+
+    void compileError(std::string_view message, std::string_view detail, bool warning,
+                      std::string_view sourceName, int line) override {
+        if (d_.fatalStop_) return;
+        if (warning && !d_.options_.settings.includeWarnings) return;
+        CompileMessage m{std::string(message), std::string(detail), warning, std::string(sourceName), line};
+        for (const auto& l : errorPageLines(m)) d_.addLine(l);
+        list_.add(m);
+        if (d_.options_.saveErrorFiles && !fromEditor_ && !writeErrorFile(m.sourceName)) {
+            d_.listener_.messageBox(TooManyErrorsMessage, driver_msg::FatalCaption);
+            d_.fatalStop_ = true;
+            return;
+        }
+        if (warning) ++warnings;
+        else ++hard;
+        d_.errorsRecorded_ = true;
+    }
+    bool fatalStop() const override { return d_.fatalStop_ || d_.listener_.stopRequested(); }
+
+    int hard = 0;
+    int warnings = 0;
+
+private:
+    bool writeErrorFile(const std::string& sourceName) {
+        std::filesystem::path file = errorFileName(sourceName);
+        // An include registered without a directory sits beside the main source.
+        if (!file.has_parent_path()) file = sourceDir_ / file;
+        bool created = false;
+        return replaceFileAtomically(file, list_.fileText(), created);
+    }
+
+    CompileDriver& d_;
+    bool fromEditor_;
+    std::filesystem::path sourceDir_;
+    ErrorList list_;
+};
+
+CompileDriver::CompileDriver(ProgramCompiler& compiler, CompileListener& listener, DriverOptions options)
+    : compiler_(compiler), listener_(listener), options_(std::move(options)) {}
+
+void CompileDriver::addLine(const std::string& text, bool large) {
+    page_.push_back(text);
+    listener_.pageLine(text, large);
+}
+
+std::vector<std::string> CompileDriver::programList(std::string name) {
+    if (name.find("FORMSOURCE_") != std::string::npos) return {name};
+    if (name.empty()) name = "*.SRC";
+    if (platform::windowsFileName(name).find('.') == std::string::npos) name += ".SRC";
+    const std::filesystem::path pattern(name);
+    std::filesystem::path dir = pattern.parent_path();
+    const std::string filePattern = pattern.filename().string();
+    std::vector<std::string> out;
+    std::error_code ec;
+    const std::filesystem::path scan = dir.empty() ? std::filesystem::path(".") : dir;
+    for (std::filesystem::directory_iterator it(scan, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code fec;
+        if (!it->is_regular_file(fec)) continue;
+        const std::string fn = it->path().filename().string();
+        if (wildMatch(filePattern, fn)) out.push_back((dir / fn).string());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+void CompileDriver::writeFinalSpecs(const core::RunFileImage& image, int warnings, int hard) {
+    if (!options_.displayFinalSpecs) return;
+    addLine("");
+    addLine("Final Specs:");
+    const auto fields = static_cast<long long>(image.fields.size()) - image.pci.NumTempFlds;
+    addLine(std::string("Run Code segment size (bytes):") + "\t\t" + rightAligned(image.pci.CodeSize));
+    addLine(std::string("Compiled Code segment size (bytes):") + "\t" + rightAligned(image.pci.SpecSize));
+    addLine(std::string("Constant segment size (bytes):") + "\t\t" + rightAligned(image.pci.ConstSize));
+    addLine(std::string("Defined field segment size (bytes):") + "\t" + rightAligned(image.pci.DefFldSegSize));
+    addLine(std::string("Number of Fields: ") + "\t\t\t" + rightAligned(fields));
+    addLine(std::string("Number of Labels: ") + "\t\t\t" + rightAligned(static_cast<long long>(image.labels.size())));
+    addLine(std::string("Number of Warning Errors: ") + "\t\t" + rightAligned(warnings));
+    addLine(std::string("Number of Fatal Errors: ") + "\t\t\t" + rightAligned(hard));
+}
+
+ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fromEditor,
+                                               const std::vector<std::string>* editorText, bool& cancelled,
+                                               CompiledProgram& out) {
+    ProgramResult r;
+    r.name = name;
+    if (!page_.empty()) {
+        addLine("");
+        addLine("");
+    }
+    if (!options_.displayErrorsOnly) {
+        addLine("Compiling: " + name, true);
+        const auto [date, time] = options_.dateTime ? options_.dateTime() : std::pair<std::string, std::string>{};
+        addLine("Date: " + date + "  Time: " + time, true);
+        addLine("");
+    }
+    const std::filesystem::path program(name);
+    Reporter reporter(*this, fromEditor, program.parent_path());
+    ProgramSource source;
+    source.programName = name;
+    source.sourceFile = platform::changeWindowsExtension(name, "SRC");
+    source.debug = options_.settings.debugMode;
+    if (fromEditor && editorText) source.editorText = *editorText;
+
+    out = compiler_.compile(source, reporter);
+    r.status = out.status;
+    switch (out.status) {
+        case CompiledProgram::Status::SourceMissing:
+            reporter.compileError(driver_msg::MainSourceMissing, name, false, name, 0);
+            fatalStop_ = true;
+            break;
+        case CompiledProgram::Status::NotCompiled:
+            addLine("");
+            addLine(driver_msg::NotCompiled);
+            break;
+        case CompiledProgram::Status::Cancelled:
+            cancelled = true;
+            break;
+        case CompiledProgram::Status::Compiled: {
+            core::completeRunFileSizes(out.image);
+            if (fromEditor) break;
+            // The old run file goes first, whatever follows: a failed compile never leaves
+            // the previous program behind under the new one's name.
+            r.runFile = runFileNameFor(program, out.windowsStyle);
+            if (!removeOldRunFile(r.runFile))
+                reporter.compileError(out.windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun, {}, false, name, 0);
+            if (reporter.hard > 0 || reporter.fatalStop()) break;
+            const RunFileWriteResult w = writeRunFile(r.runFile, out.image, out.windowsStyle);
+            if (w.ok) r.runFileWritten = true;
+            else reporter.compileError(w.error, {}, false, name, 0);
+            break;
+        }
+    }
+    if (out.status == CompiledProgram::Status::Compiled) writeFinalSpecs(out.image, reporter.warnings, reporter.hard);
+    r.hardErrors = reporter.hard;
+    r.warnings = reporter.warnings;
+    return r;
+}
+
+CompileRunResult CompileDriver::compile(const std::string& name, const std::vector<std::string>* editorText) {
+    CompileRunResult result;
+    page_.clear();
+    errorsRecorded_ = false;
+    fatalStop_ = false;
+    if (name.empty()) {
+        listener_.messageBox(driver_msg::NoFileName, "");
+        return result;
+    }
+    const bool fromEditor = name.find("FORMSOURCE_") != std::string::npos;
+    const std::vector<std::string> list = programList(name);
+    if (list.empty()) {
+        listener_.messageBox(driver_msg::NoPrograms, driver_msg::FatalCaption);
+        return result;
+    }
+    bool cancelled = false;
+    bool lastRunnable = false;
+    for (const auto& program : list) {
+        if (listener_.stopRequested()) fatalStop_ = true;
+        if (fatalStop_) break;
+        listener_.programStarted(program);
+        CompiledProgram compiled;
+        ProgramResult r = compileOneProgram(program, fromEditor, editorText, cancelled, compiled);
+        if (cancelled) {
+            // What escaped the passes ends the run; the remaining programs are not compiled.
+            Reporter late(*this, true, {});
+            late.compileError(driver_msg::FatalDuringCompile, {}, false, program, 0);
+            r.hardErrors += late.hard;
+            result.label = ResultLabel::Fatal;
+        }
+        // ForceRun belongs to the program that met #FORCERWN, not to the rest of the run.
+        const bool mainForm = compiled.hasMainForm || compiled.forceRun;
+        lastRunnable = r.status == CompiledProgram::Status::Compiled && r.hardErrors == 0 && !fromEditor &&
+                       r.runFileWritten && (!compiled.windowsStyle || mainForm);
+        result.runFileName = r.runFile;
+        result.programs.push_back(std::move(r));
+        if (cancelled) break;
+    }
+    if (listener_.stopRequested() && !fatalStop_) {
+        fatalStop_ = true;
+        addLine(driver_msg::UserExit);
+        addLine("");
+    }
+    if (result.label != ResultLabel::Fatal) {
+        // The caption tells the worst of the run, so a hard error in an earlier program is
+        // never shown as a warning.
+        bool anyHard = false;
+        for (const auto& p : result.programs) anyHard = anyHard || p.hardErrors > 0;
+        if (!errorsRecorded_) {
+            result.errorsCaption = CaptionNoErrors;
+            result.label = ResultLabel::Complete;
+        } else if (anyHard) {
+            result.errorsCaption = CaptionErrors;
+            result.label = ResultLabel::Errors;
+        } else {
+            result.errorsCaption = CaptionWarnErrors;
+            result.label = ResultLabel::Warnings;
+        }
+    }
+    result.runAllowed = lastRunnable && !fatalStop_ && result.label != ResultLabel::Fatal;
+    return result;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,40 @@
+// Puts a compiled program on the disk: ".RUN" for an old-style program, ".RWN" (always
+// enciphered under the run-file phrase) for a Windows-style one. The bytes go to a
+// temporary file beside the target that is renamed over it only when complete, so a crash
+// never leaves a truncated run file under the real name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include "core/runfile/run_file_reader.h"
+
+namespace qv::ui {
+
+namespace runfile_msg {
+inline constexpr const char* CreateRun = "Unable to create RUN file.";
+inline constexpr const char* CreateRwn = "Unable to create RWN file.";
+inline constexpr const char* WriteExecutable = "Error while writing to executable file.";
+inline constexpr const char* WriteRwn = "Error while writing to RWN file.";
+inline constexpr const char* WriteRun = "Error while writing to RUN file.";
+}  // namespace runfile_msg
+
+// The program's name with its extension changed to RWN or RUN.
+std::filesystem::path runFileNameFor(const std::filesystem::path& program, bool windowsStyle);
+
+// Removes an old run file of that name; true when none is left.
+bool removeOldRunFile(const std::filesystem::path& runFile);
+
+struct RunFileWriteResult {
+    bool ok = false;
+    std::string error;   // one of runfile_msg when !ok
+};
+
+// Completes the image's sizes, encodes it and writes it (enciphered when windowsStyle).
+RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle);
+
+// Writes bytes to `file` through a temporary file and a rename; false (and nothing left
+// behind) on any failure.
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created);
+
+}  // namespace qv::ui
