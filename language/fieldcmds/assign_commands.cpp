@@ -44,8 +44,9 @@ void upcase(std::string& s) {
 
 void equalStore(core::TPrgData& p, const core::TGetFldInfo& target, std::int32_t targetLoc,
                 const core::TGetFldInfo& source) {
-    if (target.typ == 0 || source.typ == 0) return;
+    if (source.typ == 0) return;
     const ValueMode mode = valueMode(p);
+    // A temporary takes whatever is stored, whatever it held before.
     if (target.fileHndl == -1) {
         if (p.GetTempRemain() < source.isize) {
             platform::host().showMessage({std::string(fieldmsg::Unit6Caption), std::string(fieldmsg::NoTempMemory),
@@ -55,6 +56,7 @@ void equalStore(core::TPrgData& p, const core::TGetFldInfo& target, std::int32_t
         SaveFldValue(p, target, targetLoc, source);
         return;
     }
+    if (target.typ == 0) return;
     if (!isAlphaOperand(target)) {
         SaveFldValue(p, target, targetLoc, source);
         return;
