@@ -1,0 +1,161 @@
+#include "dbfile_fixture.h"
+
+#include <cstring>
+#include <tuple>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+class MemoTest : public DbFileTest {
+protected:
+    void SetUp() override {
+        DbFileTest::SetUp();
+        btrv->settings().UseBtrvMemos = true;
+        btrv->OpenBtrvMemoFile();
+        ASSERT_TRUE(btrv->MemoFileOpen());
+        prg = &loadProgram();
+        ASSERT_EQ(btrv->Open(prg, named("NOTES"), h), kOpenOk) << btrv->Status();
+        memo.typ = 'M';
+        memo.loc = btrv->GetFileBuffLoc(h) + 4;
+        memo.fileHndl = h;
+        memo.dsize = 12;
+    }
+
+    // (memo number, chunk, bytes used) of every chunk record in the memo file, the control
+    // record left out.
+    std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> chunks() {
+        std::vector<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> out;
+        keyed::ClientId reader{};
+        reader[0] = 0x99;
+        KeyedBackEnd file(reader);
+        EXPECT_EQ(file.open((root.path() / "dict" / "WBTRVMEMO.B").string(), "", keyed::open_mode::Normal), 0);
+        std::array<std::uint8_t, kMemoRecordSize> rec{};
+        std::uint32_t len = rec.size();
+        for (std::int16_t s = file.call(keyed::op::GetFirst, rec.data(), len, 0); s == 0;
+             s = file.call(keyed::op::GetNext, rec.data(), len, 0)) {
+            const TBtrvMemo m = decodeMemo(rec.data());
+            if (m.Memo_Cntr != 0) out.emplace_back(m.Memo_Cntr, m.Memo_Subc, m.Memo_Size);
+            len = rec.size();
+        }
+        return out;
+    }
+
+    void write(const std::string& text, bool recordSaved = true) {
+        const std::int32_t slot = btrv->AddNewMemoFld(memo);
+        ASSERT_GE(slot, 0);
+        btrv->UpdateMemoFldValue(h, slot, text);
+        ASSERT_TRUE(btrv->SaveMemoFldsToDisk(h));
+        btrv->FinishMemoSave(h, recordSaved);
+    }
+
+    std::uint32_t linkNumber() { return getLe32(core::addressSpace().at(memo.loc)); }
+    std::uint32_t linkLength() { return getLe32(core::addressSpace().at(memo.loc) + 4); }
+
+    core::TPrgData* prg = nullptr;
+    std::int32_t h = 0;
+    core::TGetFldInfo memo;
+};
+
+std::string text(std::size_t n) {
+    std::string s(n, ' ');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+}
+
+TEST_F(MemoTest, RoundTripsInChunksOf512) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::uint32_t> chunkSizes;
+    };
+    const Case cases[] = {{0, {0}}, {511, {511}}, {512, {512}}, {1024, {512, 512}}, {1500, {512, 512, 476}}};
+    for (const Case& c : cases) {
+        std::memset(core::addressSpace().at(memo.loc), 0, 12);
+        // An empty memo that stays empty writes nothing; emptying one writes a chunk of 0.
+        if (c.size == 0) write("seed");
+        const auto seeded = chunks().size();
+        const auto before = c.size == 0 ? seeded - 1 : seeded;
+        write(text(c.size));
+        EXPECT_EQ(linkLength(), c.size);
+        EXPECT_EQ(btrv->GetMemoFldValue(memo), text(c.size)) << c.size;
+        auto after = chunks();
+        std::vector<std::uint32_t> sizes;
+        for (const auto& [n, chunk, used] : after)
+            if (n == linkNumber()) sizes.push_back(used);
+        EXPECT_EQ(sizes, c.chunkSizes) << c.size;
+        EXPECT_EQ(after.size(), before + c.chunkSizes.size()) << c.size;
+    }
+}
+
+TEST_F(MemoTest, FirstMemoGetsNumberTwo) {
+    write("first");
+    EXPECT_EQ(linkNumber(), 2u);
+    write("second");
+    EXPECT_EQ(linkNumber(), 3u);
+}
+
+TEST_F(MemoTest, ShorteningLeavesOnlyTheNewChunks) {
+    write(text(1500));
+    ASSERT_EQ(chunks().size(), 3u);
+    write(text(100));
+    const auto left = chunks();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::get<0>(left[0]), linkNumber());
+    EXPECT_EQ(std::get<1>(left[0]), 1u);
+    EXPECT_EQ(std::get<2>(left[0]), 100u);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), text(100));
+}
+
+TEST_F(MemoTest, FailedRecordSaveKeepsTheOldText) {
+    write("old text");
+    const std::uint32_t oldNumber = linkNumber();
+    write("new text that was never saved", false);
+    EXPECT_EQ(linkNumber(), oldNumber);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "old text");
+    const auto left = chunks();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(std::get<0>(left[0]), oldNumber);
+}
+
+TEST_F(MemoTest, CachedTextIsReadUntilTheCacheIsCleared) {
+    write("stored");
+    const std::int32_t slot = btrv->AddNewMemoFld(memo);
+    btrv->UpdateMemoFldValue(h, slot, "edited");
+    EXPECT_TRUE(btrv->control(h)->FModified);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "edited");
+    btrv->ClearMemoFlds(h);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "stored");
+}
+
+TEST_F(MemoTest, ChunkWithAnotherStampIsNotThisMemo) {
+    write("stamped");
+    std::uint8_t* link = core::addressSpace().at(memo.loc);
+    putLe32(link + 8, getLe32(link + 8) + 1);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "");
+}
+
+TEST_F(DbFileTest, MemosAreOffWithoutTheSetting) {
+    core::TPrgData& p = loadProgram();
+    std::int32_t h = 0;
+    ASSERT_EQ(btrv->Open(&p, named("NOTES"), h), kOpenOk);
+    core::TGetFldInfo memo;
+    memo.typ = 'M';
+    memo.loc = btrv->GetFileBuffLoc(h) + 4;
+    memo.fileHndl = h;
+    EXPECT_EQ(btrv->AddNewMemoFld(memo), -1);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "");
+}
+
+TEST_F(DbFileTest, MissingMemoFileSwitchesMemosOff) {
+    std::filesystem::remove_all(root.path() / "dict" / "WBTRVMEMO.B");
+    btrv->settings().UseBtrvMemos = true;
+    btrv->OpenBtrvMemoFile();
+    EXPECT_FALSE(btrv->settings().UseBtrvMemos);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+              "The Btrieve Memo file (WBTRVMEMO.B) could not be opened and Btrieve Memos will not be available.");
+}
+
+}  // namespace
+}  // namespace qv::test
