@@ -154,7 +154,8 @@ bool RunFileTarget::allocateField(std::int32_t index) {
     if (index < 0 || index >= fieldEnd()) return false;
     core::TFldSpec& f = image_.fields[static_cast<std::size_t>(index)];
     // In the file a field's internal size covers all its elements; the loader divides again.
-    const std::int64_t bytes = std::int64_t{f.Isize} * std::max<std::int32_t>(f.ArrayNum, 1);
+    const std::int32_t isize = f.Isize, elements = f.ArrayNum;   // packed: no references
+    const std::int64_t bytes = std::int64_t{isize} * std::max<std::int32_t>(elements, 1);
     const std::int64_t total = std::int64_t{image_.pci.DefFldSegSize} + bytes;
     if (bytes < 0 || total > core::MaxFieldSegment) return false;
     f.Alloc = 0;
