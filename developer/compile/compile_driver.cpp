@@ -128,7 +128,7 @@ void CompileDriver::writeFinalSpecs(const core::RunFileImage& image, int warning
     if (!options_.displayFinalSpecs) return;
     addLine("");
     addLine("Final Specs:");
-    const auto fields = static_cast<long long>(image.fields.size()) - image.pci.NumTempFlds;
+    const auto fields = std::max<long long>(0, static_cast<long long>(image.fields.size()) - image.pci.NumTempFlds);
     addLine(std::string("Run Code segment size (bytes):") + "\t\t" + rightAligned(image.pci.CodeSize));
     addLine(std::string("Compiled Code segment size (bytes):") + "\t" + rightAligned(image.pci.SpecSize));
     addLine(std::string("Constant segment size (bytes):") + "\t\t" + rightAligned(image.pci.ConstSize));

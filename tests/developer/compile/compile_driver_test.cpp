@@ -1,1 +1,224 @@
+// The compile driver's end state and its lines, with a scripted compiler behind it.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "developer/compile/compile_driver.h"
+#include "tests/support/temp_dir.h"
+
+namespace qv::ui {
+namespace {
+
+struct Report {
+    std::string message, detail;
+    bool warning = false;
+    std::string source;
+    int line = 0;
+};
+
+// Compiles each program by its script: the reports it makes and the outcome.
+class ScriptedCompiler final : public ProgramCompiler {
+public:
+    struct Script {
+        std::vector<Report> reports;
+        CompiledProgram::Status status = CompiledProgram::Status::Compiled;
+        bool win = false, mainForm = false, forceRun = false;
+    };
+    std::map<std::string, Script> scripts;   // by file name
+    std::vector<std::string> compiled;
+
+    CompiledProgram compile(const ProgramSource& s, CompileReporter& r) override {
+        const std::string name = std::filesystem::path(s.programName).filename().string();
+        compiled.push_back(name);
+        CompiledProgram out;
+        const Script& sc = scripts[name];
+        for (const auto& rep : sc.reports)
+            r.compileError(rep.message, rep.detail, rep.warning, rep.source.empty() ? s.programName : rep.source, rep.line);
+        out.status = sc.status;
+        out.windowsStyle = sc.win;
+        out.hasMainForm = sc.mainForm;
+        out.forceRun = sc.forceRun;
+        out.image.pci.NumTempFlds = 60;
+        out.image.pci.ProType[0] = 'Q';
+        return out;
+    }
+};
+
+struct RecordingListener final : CompileListener {
+    std::vector<std::string> started, boxes;
+    std::vector<std::pair<std::string, bool>> lines;
+    void programStarted(const std::string& n) override { started.push_back(n); }
+    void pageLine(const std::string& t, bool large) override { lines.emplace_back(t, large); }
+    void messageBox(const std::string& t, const std::string& c) override { boxes.push_back(c + "|" + t); }
+};
+
+class Driver : public ::testing::Test {
+protected:
+    CompileRunResult run(const std::string& pattern) {
+        CompileDriver d(compiler, listener, options);
+        auto r = d.compile(pattern.empty() ? pattern : (dir.path() / pattern).string());
+        page = d.pageLines();
+        return r;
+    }
+    test::TempDir dir;
+    ScriptedCompiler compiler;
+    RecordingListener listener;
+    DriverOptions options;
+    std::vector<std::string> page;
+};
+
+const Report hardError{"Label not found within code: ", "NOWHERE", false, "", 4};
+const Report warning{"You may be returning a value in an IF/RET command.  ", "5", true, "", 2};
+
+TEST_F(Driver, ResultTable) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, std::vector<Report>>> programs;
+        const char* caption;
+        ResultLabel label;
+        bool run;
+    };
+    const Case cases[] = {
+        {"clean", {{"A.SRC", {}}}, CaptionNoErrors, ResultLabel::Complete, true},
+        {"warnings only", {{"A.SRC", {warning}}}, CaptionWarnErrors, ResultLabel::Warnings, true},
+        {"hard error", {{"A.SRC", {hardError, warning}}}, CaptionErrors, ResultLabel::Errors, false},
+        // An earlier program's hard error is still an error, never a warning; Run follows the last.
+        {"error then clean", {{"A.SRC", {hardError}}, {"B.SRC", {}}}, CaptionErrors, ResultLabel::Errors, true},
+        {"warning then clean", {{"A.SRC", {warning}}, {"B.SRC", {}}}, CaptionWarnErrors, ResultLabel::Warnings, true},
+    };
+    for (const auto& c : cases) {
+        test::TempDir d;
+        ScriptedCompiler comp;
+        RecordingListener l;
+        for (const auto& [n, reps] : c.programs) {
+            d.write(n, "QUIT\r\n");
+            comp.scripts[n].reports = reps;
+        }
+        CompileDriver driver(comp, l, DriverOptions{});
+        const auto r = driver.compile((d.path() / "*.SRC").string());
+        EXPECT_EQ(r.errorsCaption, c.caption) << c.name;
+        EXPECT_EQ(r.label, c.label) << c.name;
+        EXPECT_EQ(r.runAllowed, c.run) << c.name;
+        EXPECT_EQ(r.programs.size(), c.programs.size()) << c.name;
+        EXPECT_EQ(std::filesystem::exists(r.runFileName), c.run) << c.name;
+    }
+}
+
+TEST_F(Driver, PatternCompilesInNameOrderWithHeadersSeparatedByTwoEmptyLines) {
+    for (const char* n : {"C.SRC", "A.SRC", "B.SRC", "NOTES.TXT"}) dir.write(n, "x");
+    options.displayErrorsOnly = false;
+    options.displayFinalSpecs = false;
+    options.dateTime = [] { return std::pair<std::string, std::string>{"01/02/2024", "10:30"}; };
+    run("*.SRC");
+    EXPECT_EQ(compiler.compiled, (std::vector<std::string>{"A.SRC", "B.SRC", "C.SRC"}));
+    ASSERT_GE(page.size(), 8u);
+    EXPECT_EQ(page[0], "Compiling: " + (dir.path() / "A.SRC").string());
+    EXPECT_EQ(page[1], "Date: 01/02/2024  Time: 10:30");
+    EXPECT_TRUE(listener.lines[0].second);
+    EXPECT_EQ(page[2], "");
+    EXPECT_EQ(page[3], "");
+    EXPECT_EQ(page[4], "");
+    EXPECT_EQ(page[5], "Compiling: " + (dir.path() / "B.SRC").string());
+}
+
+TEST_F(Driver, NameWithoutExtensionAndEmptyName) {
+    dir.write("PROG.SRC", "x");
+    run("PROG");
+    EXPECT_EQ(compiler.compiled, std::vector<std::string>{"PROG.SRC"});
+    run("");
+    EXPECT_EQ(listener.boxes.back(), std::string("|") + driver_msg::NoFileName);
+    run("NOSUCH*.SRC");
+    EXPECT_EQ(listener.boxes.back(), std::string("Fatal Error|") + driver_msg::NoPrograms);
+}
+
+TEST_F(Driver, WindowsProgramWithoutMainFormIsNotRunnable) {
+    dir.write("REP.SRC", "x");
+    compiler.scripts["REP.SRC"].win = true;
+    auto r = run("REP.SRC");
+    EXPECT_EQ(r.runFileName.filename(), "REP.RWN");
+    EXPECT_TRUE(std::filesystem::exists(r.runFileName));
+    EXPECT_FALSE(r.runAllowed);
+}
+
+TEST_F(Driver, ForceRunBelongsToItsOwnProgram) {
+    dir.write("A.SRC", "x");
+    dir.write("B.SRC", "x");
+    compiler.scripts["A.SRC"] = {{}, CompiledProgram::Status::Compiled, true, false, true};
+    compiler.scripts["B.SRC"].win = true;   // #WINREPORT only
+    EXPECT_FALSE(run("*.SRC").runAllowed);
+}
+
+TEST_F(Driver, CancelledCompileEndsTheRun) {
+    dir.write("A.SRC", "x");
+    dir.write("B.SRC", "x");
+    compiler.scripts["A.SRC"].status = CompiledProgram::Status::Cancelled;
+    const auto r = run("*.SRC");
+    EXPECT_EQ(compiler.compiled, std::vector<std::string>{"A.SRC"});
+    EXPECT_EQ(r.label, ResultLabel::Fatal);
+    EXPECT_FALSE(r.runAllowed);
+    EXPECT_NE(std::find(page.begin(), page.end(), "Fatal error during compilation process."), page.end());
+}
+
+TEST_F(Driver, MissingMainSourceIsAHardErrorAndStopsTheRun) {
+    dir.write("A.SRC", "x");
+    dir.write("B.SRC", "x");
+    compiler.scripts["A.SRC"].status = CompiledProgram::Status::SourceMissing;
+    const auto r = run("*.SRC");
+    EXPECT_EQ(compiler.compiled.size(), 1u);
+    EXPECT_EQ(r.errorsCaption, CaptionErrors);
+    EXPECT_FALSE(r.runAllowed);
+}
+
+TEST_F(Driver, ErrorFilesForMainSourceAndInclude) {
+    dir.write("ORDERS.SRC", "x");
+    options.saveErrorFiles = true;
+    const std::string main = (dir.path() / "ORDERS.SRC").string();
+    compiler.scripts["ORDERS.SRC"].reports = {
+        {"First: ", "A", false, main, 3},
+        {"Warned: ", "", true, main, 5},
+        {"In include: ", "B", false, "COMMON.SRC", 7},
+    };
+    run("ORDERS.SRC");
+    const std::string first = "Line# 3 in " + main + "\r\nFirst: A\r\n\r\n";
+    const std::string warned = "Line# 5 in " + main + "\r\nWarned: \r\n\r\n";
+    EXPECT_EQ(dir.read("ORDERS.ERR"), first + warned);
+    EXPECT_EQ(dir.read("COMMON.ERR"), first + warned + "Line# 7 in COMMON.SRC\r\nIn include: B\r\n\r\n");
+}
+
+TEST_F(Driver, WarningsOffDropsThemEntirely) {
+    dir.write("W.SRC", "x");
+    options.saveErrorFiles = true;
+    options.settings.includeWarnings = false;
+    compiler.scripts["W.SRC"].reports = {warning};
+    const auto r = run("W.SRC");
+    EXPECT_EQ(r.errorsCaption, CaptionNoErrors);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "W.ERR"));
+    EXPECT_TRUE(r.runAllowed);
+}
+
+TEST_F(Driver, EditorCompileWritesNoFiles) {
+    options.saveErrorFiles = true;
+    compiler.scripts["FORMSOURCE_MAIN"].reports = {hardError};
+    CompileDriver d(compiler, listener, options);
+    const std::vector<std::string> text{"QUIT"};
+    const auto r = d.compile((dir.path() / "FORMSOURCE_MAIN").string(), &text);
+    EXPECT_FALSE(r.runAllowed);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+TEST_F(Driver, FinalSpecsLines) {
+    dir.write("A.SRC", "x");
+    compiler.scripts["A.SRC"].reports = {warning};
+    run("A.SRC");
+    auto it = std::find(page.begin(), page.end(), "Final Specs:");
+    ASSERT_NE(it, page.end());
+    ASSERT_GE(page.end() - it, 9);
+    EXPECT_EQ(it[1], "Run Code segment size (bytes):\t\t         8");
+    EXPECT_EQ(it[5], "Number of Fields: \t\t\t         0");
+    EXPECT_EQ(it[7], "Number of Warning Errors: \t\t         1");
+    EXPECT_EQ(it[8], "Number of Fatal Errors: \t\t\t         0");
+}
+
+}  // namespace
+}  // namespace qv::ui
