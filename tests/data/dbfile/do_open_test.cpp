@@ -1,0 +1,40 @@
+#include "data/dbfile/do_open.h"
+#include "dbfile_fixture.h"
+#include "language/values/program_values.h"
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+TEST_F(DbFileTest, OpenvReadsItsOperandsAndStoresTheHandleInFnum) {
+    lang::installValueReader();
+    RunFileBuilder b(Style::Windows);
+    b.buffer("CUST");
+    b.fileField("CUSTNO", 'A', 8, "CUST", 0);
+    const std::int32_t fnum = b.field("FNUM", 'I', 5);
+    const std::int32_t name = b.constAlpha("CUSTOMER");
+    b.command(64, Ops().ref('C', name).zeros(26).ref('F', fnum).zeros(18));
+    images.push_back(b.build());
+    programs.push_back(std::make_unique<core::TPrgData>(std::span<const std::uint8_t>(images.back()), "OPEN.RUN", true,
+                                                         nullptr));
+    core::TPrgData& prg = *programs.back();
+    ASSERT_TRUE(prg.ProgramFound);
+    core::PrgData = &prg;
+    btrv->CloseAll();
+    std::int32_t first = 0;
+    ASSERT_EQ(btrv->Open(&prg, named("LINES.TXT"), first), kOpenOk);  // so the handle is not 1
+    prg.FPrgPtr = 0;
+    prg.GetCmd();
+    const OpenRequest r = ReadOpenOperands(prg);
+    EXPECT_EQ(r.fileName, "CUSTOMER");
+    EXPECT_FALSE(r.size.has_value());
+    EXPECT_FALSE(r.buff.has_value());
+    DoOpen(*btrv, prg, false);
+    EXPECT_EQ(OpenResult(prg), kOpenOk);
+    EXPECT_EQ(prg.GetInt('F', fnum), 2);
+    EXPECT_EQ(btrv->GetFileType(2), 'B');
+}
+
+}  // namespace
+}  // namespace qv::test
