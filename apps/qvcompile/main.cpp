@@ -1,0 +1,93 @@
+// qvcompile: compiles sources into run files without the developer's windows.
+//   qvcompile [--debug] [--save-errors] [--no-warnings] [--lib DIR] [--ini FILE] SOURCE...
+// Each SOURCE is a name or a pattern ("*.SRC"); the run files and .ERR files go beside the
+// sources. Errors go to stderr; the exit status is 1 when any program had an error.
+#include <cxxopts.hpp>
+
+#include <chrono>
+#include <ctime>
+#include <iostream>
+
+#include "developer/compile/compile_driver.h"
+#include "developer/compile/core_program_compiler.h"
+#include "platform/settings/ini_file.h"
+
+namespace {
+
+class StderrListener final : public qv::ui::CompileListener {
+public:
+    void pageLine(const std::string& text, bool) override { std::cerr << text << '\n'; }
+    void messageBox(const std::string& text, const std::string& caption) override {
+        std::cerr << (caption.empty() ? "" : caption + ": ") << text << '\n';
+    }
+};
+
+std::pair<std::string, std::string> nowTexts() {
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char d[32], h[32];
+    std::strftime(d, sizeof d, "%d/%m/%Y", &tm);
+    std::strftime(h, sizeof h, "%H:%M", &tm);
+    return {d, h};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    cxxopts::Options opts("qvcompile", "Compiles program sources into run files");
+    opts.add_options()("debug", "compile in debug mode")("save-errors", "write .ERR files")(
+        "no-warnings", "leave warnings out")("verbose", "header and summary lines")(
+        "lib", "library directory", cxxopts::value<std::string>())(
+        "ini", "settings file with a \"Compiler Settings\" section", cxxopts::value<std::string>())(
+        "sources", "sources or patterns", cxxopts::value<std::vector<std::string>>())("h,help", "this text");
+    opts.parse_positional({"sources"});
+    opts.positional_help("SOURCE...");
+    cxxopts::ParseResult args;
+    try {
+        args = opts.parse(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "qvcompile: " << e.what() << '\n';
+        return 2;
+    }
+    if (args.count("help") || !args.count("sources")) {
+        std::cerr << opts.help() << '\n';
+        return args.count("help") ? 0 : 2;
+    }
+    qv::lang::CompilerSettings settings;
+    if (args.count("ini")) {
+        auto ini = qv::platform::IniFile::load(args["ini"].as<std::string>());
+        if (!ini) {
+            std::cerr << "qvcompile: cannot read " << args["ini"].as<std::string>() << '\n';
+            return 2;
+        }
+        settings = qv::lang::CompilerSettings::read(*ini);
+    }
+    if (args.count("debug")) settings.debugMode = true;
+    if (args.count("no-warnings")) settings.includeWarnings = false;
+    if (args.count("lib")) {
+        settings.libDirectory = args["lib"].as<std::string>();
+        if (!settings.libDirectory.empty() && settings.libDirectory.back() != '/') settings.libDirectory += '/';
+    }
+
+    qv::ui::CoreProgramCompiler compiler(settings);
+    StderrListener listener;
+    qv::ui::DriverOptions options;
+    options.settings = settings;
+    options.saveErrorFiles = args.count("save-errors") > 0;
+    options.displayErrorsOnly = !args.count("verbose");
+    options.displayFinalSpecs = args.count("verbose") > 0;
+    options.dateTime = nowTexts;
+    qv::ui::CompileDriver driver(compiler, listener, options);
+
+    int status = 0;
+    for (const auto& source : args["sources"].as<std::vector<std::string>>()) {
+        const auto r = driver.compile(source);
+        if (r.programs.empty() || r.label == qv::ui::ResultLabel::Fatal) status = 1;
+        for (const auto& p : r.programs) {
+            if (p.hardErrors > 0 || p.status == qv::ui::CompiledProgram::Status::SourceMissing) status = 1;
+            else if (p.runFileWritten) std::cerr << p.runFile.string() << '\n';
+        }
+    }
+    return status;
+}
