@@ -38,3 +38,46 @@ TEST_F(DbFileTest, OpenvReadsItsOperandsAndStoresTheHandleInFnum) {
 
 }  // namespace
 }  // namespace qv::test
+
+#include "data/dbfile/create_file.h"
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+std::array<std::uint8_t, 32> oneKeySpec() {
+    std::array<std::uint8_t, 32> spec{};
+    putLe16(spec.data(), 20);
+    putLe16(spec.data() + 2, 4096);
+    putLe16(spec.data() + 4, 1);
+    putLe16(spec.data() + 16, 1);
+    putLe16(spec.data() + 18, 4);
+    return spec;
+}
+
+TEST_F(DbFileTest, CreateFileAsksBeforeCreatingAndBeforeOverwriting) {
+    const std::string name = (root.path() / "data" / "NEWFILE.B01").string();
+    const auto spec = oneKeySpec();
+    host.scriptAnswer(platform::MsgResult::Cancel);
+    CreateFile(*btrv, nullptr, name, spec, true);
+    EXPECT_TRUE(IniFileCancel);
+    EXPECT_FALSE(std::filesystem::exists(name));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Create File");
+    EXPECT_EQ(host.boxes[0].text, "Create the file " + name + "?");
+
+    CreateFile(*btrv, nullptr, name, spec, false);
+    EXPECT_EQ(btrv->Status(), 0);
+    EXPECT_FALSE(IniFileCancel);
+    EXPECT_TRUE(std::filesystem::exists(name));
+
+    host.scriptAnswer(platform::MsgResult::Cancel);
+    CreateFile(*btrv, nullptr, name, spec, false);
+    EXPECT_TRUE(IniFileCancel);
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].caption, "Overwrite Existing File");
+}
+
+}  // namespace
+}  // namespace qv::test
