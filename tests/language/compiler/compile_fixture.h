@@ -1,5 +1,5 @@
-// A loaded program to compile sources into and run, with small stand-ins for the
-// control-flow commands so that a test can watch which branches run.
+// A loaded program to compile sources into and run on the interpreter with the real
+// control-flow and field commands, so that a test can watch which branches run.
 #pragma once
 
 #include <gtest/gtest.h>
