@@ -66,3 +66,23 @@ std::optional<std::string> LoadFileBytes(TCBMgr& cb, std::string_view fileName) 
 }
 
 }  // namespace qv::data
+
+namespace qv::data {
+
+std::optional<core::ProgramSeams::StoreEntry> StoreRunEntry(TCBMgr& cb, std::string_view name) {
+    const std::size_t cut = name.find_last_of(":\\/");
+    const std::string_view file = cut == std::string_view::npos ? name : name.substr(cut + 1);
+    const std::string base = core::ExtractFileNameOnly(file);
+    // The extension the name asks for first, then the other kind.
+    const bool runFirst = upper(core::ExtractFileExtOnly(file)) == "RUN";
+    for (const char* type : {runFirst ? "RUN" : "RWN", runFirst ? "RWN" : "RUN"}) {
+        if (!FindMgrFile(cb, base + "." + type)) continue;
+        core::ProgramSeams::StoreEntry entry;
+        entry.type = type;
+        entry.loaded = LoadStreamFromCBFld(cb, entry.bytes);
+        return entry;
+    }
+    return std::nullopt;
+}
+
+}  // namespace qv::data

@@ -23,3 +23,13 @@ bool FileExistsFM(TCBMgr& cb, std::string_view fileName);
 std::optional<std::string> LoadFileBytes(TCBMgr& cb, std::string_view fileName);
 
 }  // namespace qv::data
+
+#include "core/program/program_seams.h"
+
+namespace qv::data {
+
+// The stored run program of that name (the kind its extension names first, then the other;
+// any directory ignored), as the program loader's seam wants it; nullopt when the store has none.
+std::optional<core::ProgramSeams::StoreEntry> StoreRunEntry(TCBMgr& cb, std::string_view name);
+
+}  // namespace qv::data

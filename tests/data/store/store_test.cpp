@@ -117,3 +117,20 @@ TEST_F(Store, LoadChooserPositionsTheStoreOnTheChoice) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(Store, RunEntryPrefersTheStoredProgramOfEitherKind) {
+    auto menu = data::StoreRunEntry(cb, "C:\\APPS\\MENU.RUN");
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(menu->type, "RWN");
+    EXPECT_EQ(menu->bytes, std::string("menu\0bytes", 10));
+    auto main = data::StoreRunEntry(cb, "main");
+    ASSERT_TRUE(main.has_value());
+    EXPECT_EQ(main->type, "RUN");
+    EXPECT_FALSE(data::StoreRunEntry(cb, "PAYROLL").has_value());
+}
+
+}  // namespace
+}  // namespace qv::test
