@@ -49,10 +49,11 @@ void CompiledProgram::TearDown() {
     scoped_.reset();
 }
 
-void CompiledProgram::load(Style style) {
+void CompiledProgram::load(Style style, bool debug) {
     core::PrgData = nullptr;
     prg_.reset();
     RunFileBuilder b(style);
+    if (debug) b.debug();
     b.field("OLD", 'A', 10);
     b.label("BASE");
     b.command(87, Ops().zeros(5));
@@ -94,6 +95,34 @@ std::vector<std::string> CompiledProgram::messages() const {
     std::vector<std::string> m;
     for (const auto& d : diag_.all) m.push_back(d.message + d.text);
     return m;
+}
+
+CompiledProgram::Record CompiledProgram::record(std::int32_t index) const {
+    EXPECT_LT(index, prg_->RunCodeSize());
+    if (index < 0 || index >= prg_->RunCodeSize()) return {};
+    if (prg_->FOldRunPrgStyle) {
+        const auto& r = prg_->OldCodeRTBuffer[static_cast<std::size_t>(index)];
+        return {r.CmdNum, r.SLSize, r.SLPtr};
+    }
+    const auto& r = prg_->CodeRTBuffer[static_cast<std::size_t>(index)];
+    return {r.CmdNum, r.SLSize, r.SLPtr};
+}
+
+std::int32_t CompiledProgram::specI32(std::int32_t index, int offset) const {
+    const std::int32_t at = record(index).spec + offset;
+    EXPECT_LE(at + 4, prg_->RunSpecSize());
+    if (at < 0 || at + 4 > prg_->RunSpecSize()) return 0;
+    return core::loadI32(prg_->SpecRTBuffer.data() + at);
+}
+
+std::uint8_t CompiledProgram::specByte(std::int32_t index, int offset) const {
+    const std::int32_t at = record(index).spec + offset;
+    if (at < 0 || at >= prg_->RunSpecSize()) return 0;
+    return prg_->SpecRTBuffer[static_cast<std::size_t>(at)];
+}
+
+std::int32_t CompiledProgram::position(std::int32_t index) const {
+    return prg_->FOldRunPrgStyle ? index * static_cast<std::int32_t>(core::runfile::PrgPtrOldSize) : index;
 }
 
 }  // namespace qv::test

@@ -21,7 +21,7 @@ class CompiledProgram : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
-    void load(Style style);
+    void load(Style style, bool debug = false);
     // Compiles the lines into the program; false when the compile failed.
     bool compile(const std::vector<std::string>& lines);
     // Runs from a label until QUIT.
@@ -29,6 +29,19 @@ protected:
     std::string text(const std::string& field);
     std::int32_t number(const std::string& field);
     std::vector<std::string> messages() const;
+
+    // One command record as the program holds it, whichever its style.
+    struct Record {
+        std::uint16_t cmd = 0;
+        std::uint8_t size = 0;
+        std::int32_t spec = 0;
+    };
+    Record record(std::int32_t index) const;
+    // 4 bytes of record `index`'s operand block at `offset`.
+    std::int32_t specI32(std::int32_t index, int offset) const;
+    std::uint8_t specByte(std::int32_t index, int offset) const;
+    // What a jump field holds for record `index` in this program's style.
+    std::int32_t position(std::int32_t index) const;
 
     RecordingHost host_;
     std::unique_ptr<platform::ScopedHost> scoped_;
