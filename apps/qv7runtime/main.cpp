@@ -5,6 +5,7 @@
 
 #ifdef QV_WITH_WINDOWS
 #include "screens/mainform/run_time_app.h"
+#include "screens/programstart/start_up_wiring.h"
 #else
 #include "core/startup/startup_plan.h"
 #endif
@@ -19,7 +20,10 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--batch") == 0) batch = true;
     if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strcmp(qpa, "offscreen") == 0) batch = true;
 #ifdef QV_WITH_WINDOWS
-    return qv::ui::runQv7Runtime(argc, argv, batch);
+    qv::ui::installProgramStart();
+    const int code = qv::ui::runQv7Runtime(argc, argv, batch);
+    qv::ui::closeProgramStart();
+    return code;
 #else
     (void)batch;
     // Built without windows: start-up only, through the headless host.

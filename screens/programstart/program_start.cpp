@@ -1,0 +1,268 @@
+#include "screens/programstart/program_start.h"
+
+#include "core/errors/error_report.h"
+#include "core/interpreter/exe_run_prg.h"
+#include "core/program/live_programs.h"
+#include "core/program/prg_data.h"
+#include "core/program/program_seams.h"
+#include "core/program/run_time_globals.h"
+#include "platform/host.h"
+#include "screens/programstart/program_start_texts.h"
+#include "screens/programstart/win_routines.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace qv::ui {
+
+namespace fs = std::filesystem;
+using core::PrgData;
+using core::TPrgData;
+
+namespace {
+
+ProgramStart* installed = nullptr;
+
+class RunnerSeams final : public core::ProgramSeams {
+public:
+    bool inProgramList(const TPrgData& prg) override { return programStart().listed(&prg); }
+    void resumeWinCaller(TPrgData& caller) override {
+        core::setErrorSubject(&caller);
+        RunWinPrgLocChain(caller.ChainNextLineNum);
+    }
+    void resumeOldCaller(TPrgData& caller, bool) override { core::setErrorSubject(&caller); }
+};
+
+std::string joined(std::string_view a, const std::string& b, std::string_view c) {
+    std::string s(a);
+    s += b;
+    s += c;
+    return s;
+}
+
+// The name of the main form a Windows-style program names; empty without one.
+std::string mainFormName(TPrgData& prg) {
+    const std::int32_t loc = prg.FormNameLoc();
+    if (loc < 0 || loc >= prg.ConstSize()) return {};
+    std::string name = prg.GetString('C', loc);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name;
+}
+
+}  // namespace
+
+ProgramStart& programStart() {
+    if (installed) return *installed;
+    static ProgramStart fallback(core::runTimeSettings());
+    return fallback;
+}
+
+void setProgramStart(ProgramStart* runner) { installed = runner; }
+
+core::ProgramSeams& programStartSeams() {
+    static RunnerSeams seams;
+    return seams;
+}
+
+ProgramStart::ProgramStart(core::RunTimeSettings& settings) : settings_(settings) {}
+
+ProgramStart::~ProgramStart() {
+    // Teardowns hand control to callers; at the end of the process nobody runs any more.
+    ++depth_;
+    for (auto& p : programs_) p->Destroy();
+    --depth_;
+    if (installed == this) installed = nullptr;
+}
+
+RunFilePlaces ProgramStart::places() const {
+    RunFilePlaces p;
+    p.dataDir = settings_.DfltPath.empty() ? fs::current_path() : fs::path(settings_.DfltPath);
+    if (PrgData && !PrgData->CurrentPrgName.empty()) p.callerDir = fs::path(PrgData->CurrentPrgName).parent_path();
+    p.settingsDir = settings_.IniPath;
+    return p;
+}
+
+bool ProgramStart::listed(const TPrgData* prg) const {
+    return std::any_of(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
+}
+
+std::vector<RunningProgram> ProgramStart::running() const {
+    std::vector<RunningProgram> list;
+    for (const auto& p : programs_)
+        if (p->ProgramFound) list.push_back({p->CurrentPrgName, !p->WinPrg});
+    return list;
+}
+
+void ProgramStart::makeCurrent(TPrgData* prg) {
+    PrgData = prg;
+    core::setErrorSubject(prg);
+}
+
+void ProgramStart::failedFirstStart() {
+    if (!settings_.RunFirstPrg) return;
+    settings_.TerminateApp = core::TerminateApp = true;
+    platform::host().terminateApplication();
+}
+
+void ProgramStart::freePrg(TPrgData* prg) {
+    auto it = std::find_if(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
+    if (it == programs_.end()) {
+        if (prg && core::isLiveProgram(prg)) prg->Destroy();
+        return;
+    }
+    ++depth_;
+    ended_.push_back(std::move(*it));
+    programs_.erase(it);
+    ended_.back()->Destroy();
+    if (core::PrgData) core::setErrorSubject(core::PrgData);
+    --depth_;
+    collect();
+}
+
+void ProgramStart::collect() {
+    if (depth_ == 0) ended_.clear();
+}
+
+void ProgramStart::freeAll() {
+    while (!programs_.empty()) freePrg(programs_.back().get());
+    makeCurrent(nullptr);
+}
+
+void ProgramStart::RunOldPrg(const std::string& runFile) {
+    if (settings_.TerminateApp || core::TerminateApp) return;
+    settings_.DuringROPStartUp = true;
+    const RunFileFound found = SearchRunFile(runFile, RunStyle::Old, places());
+    if (!found.path) {
+        core::DoErrMsgBox(joined(start_text::kRunFilePrefix, found.remembered, start_text::kRunFileSuffix),
+                          start_text::kRunFileCaption, true);
+        if (PrgData) PrgData->ChainWaiting = false;
+        settings_.DuringROPStartUp = false;
+        failedFirstStart();
+        return;
+    }
+    ++depth_;
+    TPrgData* caller = PrgData;
+    programs_.push_back(std::make_unique<TPrgData>(found.path->string(), false, caller));
+    TPrgData* prg = programs_.back().get();
+    if (!prg->ProgramFound) {
+        freePrg(prg);
+        settings_.DuringROPStartUp = false;
+        --depth_;
+        collect();
+        failedFirstStart();
+        return;
+    }
+    if (settings_.RunFirstPrg) {
+        prg->ThisIsFirstPrg = true;
+        settings_.RunFirstPrg = false;
+    }
+    const bool chained = caller && caller->ChainWaiting;
+    if (chained) {
+        prg->ChainedFrom = caller;
+        caller->ChainedTo = prg;
+        caller->ChainWaiting = false;
+    }
+    makeCurrent(prg);
+    prg->PrgAdded = true;
+    if (chained) caller->ChainWaiting = true;
+    settings_.DuringROPStartUp = false;
+    runOldStyle(prg);
+    --depth_;
+    collect();
+}
+
+void ProgramStart::runOldStyle(TPrgData* prg) {
+    for (;;) {
+        try {
+            core::ExeRunPrg();
+        } catch (const std::exception&) {
+            // What escapes the loop ends the program; the handing back below still runs.
+        }
+        TPrgData* cur = PrgData;
+        if (!cur) return;
+        if (cur->ChainWaiting && !cur->QuitPrg) {
+            RunNewPrg(cur->ChainProgramName);
+            // Without a base window the old-style caller goes on here once its target is done.
+            if (core::isLiveProgram(cur) && PrgData == cur && !cur->ChainWaiting && !cur->QuitPrg) continue;
+            return;
+        }
+        TPrgData* caller = core::isLiveProgram(cur->ChainedFrom) ? cur->ChainedFrom
+                           : core::isLiveProgram(cur->LastPrg) ? cur->LastPrg
+                                                               : nullptr;
+        if (caller) caller->ChainWaiting = false;
+        freePrg(cur);
+        if (caller && core::isLiveProgram(caller)) makeCurrent(caller);
+        (void)prg;
+        return;
+    }
+}
+
+void ProgramStart::RunNewPrg(const std::string& runFile) {
+    if (settings_.TerminateApp || core::TerminateApp) return;
+    const RunFileFound found = SearchRunFile(runFile, RunStyle::New, places());
+    if (!found.path) {
+        if (settings_.FileMgrInUse)
+            core::DoErrMsgBox(joined(start_text::kStorePrefix, runFile, start_text::kStoreSuffix),
+                              start_text::kStoreCaption, true);
+        else
+            core::DoErrMsgBox(joined(start_text::kRwnPrefix, found.remembered, start_text::kRwnSuffix),
+                              start_text::kRwnCaption, true);
+        TPrgData* cur = PrgData;
+        if (cur) cur->ChainWaiting = false;
+        failedFirstStart();
+        // A CHAIN to a missing Windows-style program ends the caller.
+        if (cur) freePrg(cur);
+        return;
+    }
+    ++depth_;
+    ++core::LastClientCntr;
+    TPrgData* caller = PrgData;
+    programs_.push_back(std::make_unique<TPrgData>(found.path->string(), true, caller));
+    TPrgData* prg = programs_.back().get();
+    const auto stop = [&] {
+        --depth_;
+        collect();
+    };
+    if (!prg->ProgramFound) {
+        freePrg(prg);
+        if (caller && core::isLiveProgram(caller)) {
+            caller->ChainWaiting = false;
+            makeCurrent(caller);
+        }
+        failedFirstStart();
+        return stop();
+    }
+    if (settings_.RunFirstPrg) {
+        prg->ThisIsFirstPrg = true;
+        settings_.RunFirstPrg = false;
+    }
+    const bool chained = caller && caller->ChainWaiting;
+    if (chained) {
+        prg->ChainedFrom = caller;
+        caller->ChainedTo = prg;
+        caller->ChainWaiting = false;
+    }
+    makeCurrent(prg);
+    if (prg->UseAsMainMenu()) {
+        settings_.MainMenuPrgActive = core::MainMenuPrgActive = true;
+        core::MainMenuPrgPtr = prg;
+    }
+    if (const std::string form = mainFormName(*prg); !form.empty()) {
+        core::DoErrMsgBox(joined(start_text::kNeedsFormPrefix, prg->CurrentPrgName, start_text::kNeedsFormSuffix),
+                          start_text::kRwnCaption, true);
+        freePrg(prg);
+        return stop();
+    }
+    prg->PrgAdded = true;
+    if (chained) caller->ChainWaiting = true;
+    prg->ExitLoop = false;
+    if (prg->QuitPrg) {
+        freePrg(prg);
+        return stop();
+    }
+    RunWinRtn(start_text::kStartLabel);
+    if (core::isLiveProgram(prg) && prg->QuitPrg && !prg->QuitMsg) freePrg(prg);
+    stop();
+}
+
+}  // namespace qv::ui

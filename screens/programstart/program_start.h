@@ -1,0 +1,64 @@
+#pragma once
+// The program runner of programs without windows or forms: finds a run file, loads it,
+// links it to the program that chained to it, runs it (an old-style program to its end,
+// a Windows-style program through its start routine) and frees it, handing control back
+// to its caller.
+//
+// The runner owns every program it started. A program that ends is torn down at once but
+// its instance is only deleted when no run is under way any more, because the loops of
+// the callers that started it may still hold it (they test it with isLiveProgram).
+
+#include "core/startup/run_time_settings.h"
+#include "screens/mainform/program_runner.h"
+#include "screens/programstart/run_file_search.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qv::core {
+class TPrgData;
+class ProgramSeams;
+}
+
+namespace qv::ui {
+
+class ProgramStart final : public ProgramRunner {
+public:
+    explicit ProgramStart(core::RunTimeSettings& settings);
+    ~ProgramStart() override;
+    ProgramStart(const ProgramStart&) = delete;
+    ProgramStart& operator=(const ProgramStart&) = delete;
+
+    void RunOldPrg(const std::string& runFile) override;
+    void RunNewPrg(const std::string& runFile) override;
+    std::vector<RunningProgram> running() const override;
+    void freeAll() override;
+
+    // Ends a program: its teardown hands control back to its caller.
+    void freePrg(core::TPrgData* prg);
+    bool listed(const core::TPrgData* prg) const;
+    // Where a run file is looked for now.
+    RunFilePlaces places() const;
+
+private:
+    // Ends the run when this was the process's first program and it could not start.
+    void failedFirstStart();
+    void makeCurrent(core::TPrgData* prg);
+    void runOldStyle(core::TPrgData* prg);
+    void collect();
+
+    core::RunTimeSettings& settings_;
+    std::vector<std::unique_ptr<core::TPrgData>> programs_;   // PrgArray, oldest first
+    std::vector<std::unique_ptr<core::TPrgData>> ended_;
+    int depth_ = 0;
+};
+
+// The process's runner; setProgramStart installs it (not owned) for the commands and seams.
+ProgramStart& programStart();
+void setProgramStart(ProgramStart* runner);
+
+// The seams through which an ending program hands control back to the runner's programs.
+core::ProgramSeams& programStartSeams();
+
+}  // namespace qv::ui

@@ -1,0 +1,22 @@
+#pragma once
+// The texts of starting programs, as the run time shows them.
+
+#include <string_view>
+
+namespace qv::ui::start_text {
+
+inline constexpr std::string_view kRunFilePrefix = "The RUN file name ";
+inline constexpr std::string_view kRunFileSuffix = " does not exist and cannot be run.";
+inline constexpr std::string_view kRunFileCaption = "Run program not found.";
+inline constexpr std::string_view kRwnPrefix = "The program ";
+inline constexpr std::string_view kRwnSuffix = " was not found and cannot be run.";
+inline constexpr std::string_view kRwnCaption = "RWN program not found";
+inline constexpr std::string_view kStorePrefix = "The program: ";
+inline constexpr std::string_view kStoreSuffix = " does not exist in WQELFMGR and cannot be run.";
+inline constexpr std::string_view kStoreCaption = "Program not found";
+// This runner has no forms: a program that names a main form is refused rather than half run.
+inline constexpr std::string_view kNeedsFormPrefix = "The program ";
+inline constexpr std::string_view kNeedsFormSuffix = " has a main form, and this run time cannot show forms.";
+inline constexpr std::string_view kStartLabel = "START";
+
+}  // namespace qv::ui::start_text

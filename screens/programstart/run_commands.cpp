@@ -1,0 +1,122 @@
+#include "screens/programstart/run_commands.h"
+
+#include "core/control/control_commands.h"
+#include "core/errors/error_report.h"
+#include "core/interpreter/dispatch.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/startup/run_time_settings.h"
+#include "core/trace/trace_commands.h"
+#include "language/expr/calc_expr.h"
+#include "platform/host.h"
+#include "platform/paths/path_resolver.h"
+#include "platform/paths/windows_name.h"
+#include "screens/programstart/program_start.h"
+
+#include <array>
+#include <cctype>
+#include <filesystem>
+
+namespace qv::ui {
+
+using core::PrgData;
+using core::TPrgData;
+
+namespace {
+
+// CHAIN operand positions.
+constexpr std::int32_t rap_name_typ = 0;
+constexpr std::int32_t rap_with_typ = 11;
+constexpr std::int32_t rap_new_runtime = 17;
+// TRACE operand positions.
+constexpr std::int32_t trace_do_what = 0;
+constexpr std::int32_t trace_fw_typ = 1;
+// The user-command call: its argument list.
+constexpr std::int32_t ud_fields_typ = 4;
+
+std::string upperTrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    std::size_t b = 0;
+    while (b < s.size() && s[b] == ' ') ++b;
+    s.erase(0, b);
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool hasDirectory(const std::string& name) {
+    return !platform::splitWindowsName(name).directory.empty() || (!name.empty() && name.front() == '/');
+}
+
+bool contains(const std::string& s, std::string_view part) { return s.find(part) != std::string::npos; }
+
+}  // namespace
+
+void r_chain() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    core::RunTimeSettings& settings = core::runTimeSettings();
+    settings.NewRuntime = false;
+    if (prg->GetSLTyp(rap_with_typ) != 0) prg->SLSetupWithFlds(rap_with_typ, *prg);
+    std::string name = upperTrimmed(prg->GetSLString(rap_name_typ));
+    if (!hasDirectory(name)) name = settings.DfltPath + name;
+    if (prg->GetSLFlag(rap_new_runtime)) {
+        // Starting a second run-time process belongs to the shared-memory layer, not here yet.
+        core::DoWarnErrDirect("CHAIN NEWRUNTIME cannot start " + name + " in this run time.");
+        return;
+    }
+    prg->ChainProgramName = name;
+    const bool oldTarget = !contains(name, ".RWN") && (!prg->WinPrg || contains(name, ".RUN"));
+    prg->ChainRunType = oldTarget ? core::ChainRunKind::ptOld : core::ChainRunKind::ptNew;
+    // Without a main form there is no form to post the chain to: every caller waits for it.
+    prg->ChainWaiting = true;
+    prg->ChainNextLineNum = prg->FPrgPtr;
+    if (oldTarget) programStart().RunOldPrg(name);
+}
+
+void r_quit_prg() {
+    if (TPrgData* prg = PrgData) prg->QuitPrg = true;
+}
+
+void r_quit_all() {
+    core::runTimeSettings().TerminateApp = core::TerminateApp = true;
+    if (TPrgData* prg = PrgData) prg->QuitPrg = true;
+    platform::host().terminateApplication();
+}
+
+void r_user_cmd() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    lang::UdFieldsTyp = static_cast<char>(prg->GetSLTyp(ud_fields_typ));
+    lang::UdFieldsLoc = prg->GetSLLoc(ud_fields_typ + 1);
+    core::r_gosub();
+}
+
+void r_trace_cmd() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const char doWhat = static_cast<char>(prg->GetSLTyp(trace_do_what));
+    const std::string operand = doWhat == 'X' ? std::string() : prg->GetSLString(trace_fw_typ);
+    const std::string dataDir = core::runTimeSettings().DfltPath;
+    core::r_trace(doWhat, operand, [dataDir](std::string_view name) -> std::string {
+        platform::PathSettings ps;
+        ps.base = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
+        ps.defaultRoot = ps.base.root_path();
+        auto resolved = platform::PathResolver(ps).resolve(name);
+        return resolved ? resolved->string() : std::string(name);
+    });
+}
+
+void r_ignored() {}
+
+void registerRunCommands(core::Dispatch& tables) {
+    tables.registerCommand(48, r_chain);
+    tables.registerCommand(87, r_quit_prg);
+    tables.registerCommand(234, r_quit_all);
+    tables.registerCommand(75, r_user_cmd);
+    tables.registerCommand(154, r_trace_cmd);
+    static constexpr std::array<std::uint32_t, 16> ignored{0, 114, 105, 39, 96, 111, 117, 118,
+                                                         119, 132, 148, 157, 158, 180, 182, 195};
+    for (std::uint32_t n : ignored) tables.registerCommand(n, r_ignored);
+}
+
+}  // namespace qv::ui

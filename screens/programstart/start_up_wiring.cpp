@@ -1,0 +1,177 @@
+#include "screens/programstart/start_up_wiring.h"
+
+#include "core/control/control_commands.h"
+#include "core/interpreter/dispatch.h"
+#include "core/program/prg_data.h"
+#include "core/program/program_seams.h"
+#include "core/program/run_time_globals.h"
+#include "data/dbfile/btrv.h"
+#include "data/dictionary/dict_files.h"
+#include "data/dictionary/dict_globals.h"
+#include "data/dictionary/errmsg_table.h"
+#include "language/compiler/prg_compile_target.h"
+#include "language/compiler/rt_compiler.h"
+#include "language/expr/calc_expr.h"
+#include "language/fieldcmds/field_commands.h"
+#include "language/functions/frame/function_table.h"
+#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_start.h"
+#include "screens/programstart/run_commands.h"
+#include "screens/programstart/win_routines.h"
+
+#include <cctype>
+#include <filesystem>
+#include <memory>
+
+namespace qv::ui {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Wiring {
+    std::unique_ptr<ProgramStart> runner;
+    std::unique_ptr<data::TBtrv> btrv;
+    std::unique_ptr<data::ErrmsgMessageTable> messages;
+};
+
+Wiring& wiring() {
+    static Wiring w;
+    return w;
+}
+
+platform::PathResolver resolverFor(const core::RunTimeSettings& s) {
+    platform::PathSettings ps;
+    ps.base = s.DfltPath.empty() ? fs::current_path() : fs::path(s.DfltPath);
+    ps.defaultRoot = ps.base.root_path();
+    return platform::PathResolver(ps);
+}
+
+// The settings file in the settings directory, whatever case it is stored in.
+fs::path settingsFileIn(const std::string& iniPath) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(iniPath.empty() ? fs::path(".") : fs::path(iniPath), ec)) {
+        std::string n = e.path().filename().string();
+        for (char& c : n) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (n == "QELPRO7.INI") return e.path();
+    }
+    return fs::path(iniPath) / "QELPRO7.INI";
+}
+
+core::StepResult createDatabase(const core::RunTimeSettings& s) {
+    copyRunTimeGlobals(s);
+    data::setDataPathResolver(resolverFor(s));
+    data::DataDictPath = s.DataDictPath;
+    data::UseFileMgr = s.UseFileMgr;
+    data::TBtrvSettings bs;
+    bs.MultiUser = s.MultiUser;
+    bs.UseCodeBase = s.UseCodeBase;
+    bs.UseBtrvMemos = s.UseBtrvMemos;
+    bs.CBTransProcActive = s.CBTransProcActive;
+    bs.NumRetries = s.NumRetries;
+    bs.TimeBtwnRetry = s.TimeBtwnRetry;
+    bs.DfltPath = s.DfltPath;
+    if (!s.CompanyCode.empty()) bs.CompanyCode = s.CompanyCode;
+    auto& w = wiring();
+    w.btrv = std::make_unique<data::TBtrv>(bs);
+    if (!w.btrv->FileMgrActive()) {
+        w.btrv.reset();
+        return core::StepResult::failure("the table library did not start");
+    }
+    data::Btrv = w.btrv.get();
+    return core::StepResult::success();
+}
+
+core::DictionaryResult openDictionary(const core::RunTimeSettings& s) {
+    core::DictionaryResult r;
+    auto& w = wiring();
+    if (!w.btrv) {
+        r.result = core::StepResult::failure(s.DataDictPath);
+        return r;
+    }
+    data::DataDictPath = s.DataDictPath;
+    std::string notFound;
+    if (!data::OpenDictFiles(w.btrv->dictionary(), notFound)) {
+        r.result = core::StepResult::failure(notFound);
+        return r;
+    }
+    w.messages = std::make_unique<data::ErrmsgMessageTable>(w.btrv->dictionary());
+    core::setMessageTable(w.messages.get());
+    r.fileManagerOpen = s.UseFileMgr;
+    return r;
+}
+
+void closeDictionary() {
+    auto& w = wiring();
+    core::setMessageTable(nullptr);
+    w.messages.reset();
+    if (w.btrv) data::CloseDictFiles(w.btrv->dictionary());
+}
+
+core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
+    copyRunTimeGlobals(s);
+    lang::RTCompileFull = lang::TRTCompilerFull::Create(settingsFileIn(s.IniPath));
+    if (!lang::RTCompileFull) return core::StepResult::failure("the compiler could not be created");
+    lang::RTCompileFull->setPathResolver(resolverFor(s));
+    lang::RTCompileFull->setSourcePath(s.DfltPath);
+    return core::StepResult::success();
+}
+
+}  // namespace
+
+void copyRunTimeGlobals(const core::RunTimeSettings& s) {
+    core::FirstPrgMainMenu = s.FirstPrgMainMenu;
+    core::DuringStartUpRun = s.DuringStartUpRun;
+    core::AutoAddFlds = s.AutoAddFlds;
+    core::ChainNoDelete = s.ChainNoDelete;
+    core::ChainNoSave = s.ChainNoSave;
+    core::TerminateApp = s.TerminateApp;
+    core::FileMgrInUse = s.FileMgrInUse;
+    core::MainMenuPrgActive = s.MainMenuPrgActive;
+    core::BaseFormCntr = s.BaseFormCntr;
+    if (!s.ExePath.empty()) core::setRunTimeDirectory(s.ExePath);
+}
+
+void fillDispatchTables() {
+    core::Dispatch& tables = core::dispatch();
+    // Ours first: a family that brings its own handler for one of these numbers wins.
+    registerRunCommands(tables);
+    core::registerControlCommands(tables);
+    lang::registerExprCommands(tables);
+    lang::registerFieldCommands(tables);
+    // The frame first: it puts a stand-in under every function number; groups replace them.
+    lang::registerFunctionFrame(tables);
+    lang::installExpressionEvaluator();
+    lang::installRTParseExpr();
+}
+
+void fillStartUpPieces(core::StartUpPieces& pieces) {
+    pieces.fillDispatchTables = [] {
+        fillDispatchTables();
+        return core::StepResult::success();
+    };
+    pieces.createDatabase = createDatabase;
+    pieces.openDictionary = openDictionary;
+    pieces.closeDictionary = closeDictionary;
+    pieces.prepareCompiler = prepareCompiler;
+}
+
+void installProgramStart() {
+    auto& w = wiring();
+    if (!w.runner) w.runner = std::make_unique<ProgramStart>(core::runTimeSettings());
+    setProgramStart(w.runner.get());
+    setProgramRunner(w.runner.get());
+    core::setProgramSeams(&programStartSeams());
+    fillStartUpPieces(core::startUpPieces());
+}
+
+void closeProgramStart() {
+    auto& w = wiring();
+    if (w.runner) w.runner->freeAll();
+    closeDictionary();
+    data::Btrv = nullptr;
+    w.btrv.reset();
+    lang::RTCompileFull.reset();
+}
+
+}  // namespace qv::ui

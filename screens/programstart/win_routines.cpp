@@ -1,0 +1,116 @@
+#include "screens/programstart/win_routines.h"
+
+#include "core/errors/error_report.h"
+#include "core/interpreter/dispatch.h"
+#include "core/interpreter/exe_run_prg.h"
+#include "core/interpreter/interpreter_seams.h"
+#include "core/program/live_programs.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/trace/trace_log.h"
+#include "language/values/field_values.h"
+#include "screens/programstart/program_start.h"
+
+#include <string>
+
+namespace qv::ui {
+
+using core::PrgData;
+using core::TPrgData;
+
+namespace {
+
+// Fetches and runs one command; a fatal error raised inside stops the program here, at
+// its boundary.
+void runOneCommand(TPrgData& prg) {
+    try {
+        prg.GetCmd();
+        const std::uint16_t cmd = prg.PrgInfo.CmdNum;
+        core::TraceLog& trace = core::traceLog();
+        if (trace.on()) trace.writeCommand(core::commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
+        const core::CommandHandler handler = core::dispatch().command(cmd);
+        if (!handler)
+            throw core::RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
+                                         std::to_string(prg.FPrgPtr - 1));
+        handler();
+        if (cmd == core::QuitCmdNum && core::isLiveProgram(&prg)) prg.QuitPrg = true;
+    } catch (const core::RunError& error) {
+        core::reportRunError(error);
+        if (core::isLiveProgram(&prg)) prg.QuitPrg = true;
+    }
+}
+
+bool stillCurrent(TPrgData* prg) { return prg && core::isLiveProgram(prg) && PrgData == prg; }
+
+void afterRoutine(TPrgData* prg, std::int32_t savedPtr) {
+    if (!stillCurrent(prg)) return;
+    prg->ExitLoop = false;
+    prg->FPrgPtr = savedPtr;
+    if (prg->QuitPrg) r_win_quit();
+}
+
+}  // namespace
+
+void RunWinPrg() {
+    if (!PrgData) return;
+    PrgData->EscPressed = false;
+    while (TPrgData* prg = PrgData) {
+        if (prg->QuitPrg) return;
+        prg->TempDataUsedHldr = prg->TempDataUsed;
+        runOneCommand(*prg);
+        // A handler may have ended the program or made another one current.
+        prg = PrgData;
+        if (!prg || prg->UDFReturn) return;
+        prg->TempDataUsed = prg->TempDataUsedHldr;
+        if (prg->ExitLoop) {
+            prg->ExitLoop = false;
+            return;
+        }
+        prg->PrgPtrHldr = 0;
+        if (prg->ChainWaiting) {
+            programStart().RunNewPrg(prg->ChainProgramName);
+            return;
+        }
+        if (prg->TrapWaiting) core::interpreterSeams().runWaitingTrap(*prg);
+        if (prg->DoPM && !prg->ScrnArray.empty()) core::interpreterSeams().processMessages();
+    }
+}
+
+void RunWinPrgLoc(std::int32_t position) {
+    TPrgData* prg = PrgData;
+    if (position < 0 || !prg) return;
+    const std::int32_t saved = prg->FPrgPtr;
+    prg->FPrgPtr = position;
+    auto& seams = core::interpreterSeams();
+    if (seams.pushStack(*prg, core::MinusTwo) && seams.pushStack(*prg, prg->TempDataUsedHldr)) RunWinPrg();
+    afterRoutine(prg, saved);
+}
+
+void RunWinPrgLocChain(std::int32_t position) {
+    TPrgData* prg = PrgData;
+    if (position < 0 || !prg) return;
+    const std::int32_t saved = prg->FPrgPtr;
+    prg->FPrgPtr = position;
+    RunWinPrg();
+    afterRoutine(prg, saved);
+}
+
+void RunWinRtn(std::string_view labelName) {
+    if (!PrgData) return;
+    RunWinPrgLoc(PrgData->GetLabelByName(labelName));
+}
+
+void r_win_quit() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    // Without forms there is no close message to wait for: the program ends now.
+    programStart().freePrg(prg);
+}
+
+bool CheckBoolRetValue() {
+    TPrgData* prg = PrgData;
+    if (!prg || prg->FromFld.typ == 0) return true;
+    return (lang::GetIntValue(prg->FromFld) & 0xFF) != 0;
+}
+
+}  // namespace qv::ui
