@@ -126,3 +126,22 @@ TEST_F(DbFileTest, FilesUseTheProgramsClientIdForFileOperationsAndTransactions) 
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+TEST_F(DbFileTest, TransactionLogGoesInTheDataDirectory) {
+    TBtrvSettings settings = btrv->settings();
+    settings.CBTransProcActive = true;
+    {
+        TBtrv withLog(settings);
+        EXPECT_TRUE(withLog.FileMgrActive());
+    }
+    EXPECT_TRUE(std::filesystem::exists(root.path() / "data" / "QELPRO7.LOG"));
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -159,3 +159,30 @@ TEST_F(DbFileTest, MissingMemoFileSwitchesMemosOff) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+TEST_F(MemoTest, LockedChunkHeldInThisProcessAnswersAtOnce) {
+    write("held elsewhere");
+    const std::uint32_t number = linkNumber();
+    const std::uint32_t stamp = getLe32(core::addressSpace().at(memo.loc) + 8);
+    keyed::ClientId other{};
+    other[0] = 0x55;
+    KeyedBackEnd holder(other);
+    ASSERT_EQ(holder.open((root.path() / "dict" / "WBTRVMEMO.B").string(), "", keyed::open_mode::Normal), 0);
+    const auto key = memoKey(number, 1);
+    std::copy(key.begin(), key.end(), holder.keyBuffer().begin());
+    std::array<std::uint8_t, kMemoRecordSize> rec{};
+    std::uint32_t len = rec.size();
+    ASSERT_EQ(holder.call(keyed::op::GetEqual + keyed::modifier::WaitLock, rec.data(), len, 0), 0);
+    EXPECT_FALSE(btrv->GetBtrvMemoRec(number, 1, true, stamp));
+    EXPECT_FALSE(btrv->FBtrvMemoActive);
+    // Reading without a lock still works.
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), "held elsewhere");
+}
+
+}  // namespace
+}  // namespace qv::test
