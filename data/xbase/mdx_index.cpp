@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "data/xbase/le_codec.h"
+#include "data/xbase/mdx_page_check.h"
 #include "data/xbase/xbase_codes.h"
 
 namespace qv::data::xbase {
@@ -137,7 +138,7 @@ void MdxIndex::removeFiles(const std::filesystem::path& path) {
 }
 
 bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::string& why) {
-    if (!create && !checkMetaPages(path, why)) return false;
+    if (!create && (!checkMetaPages(path, why) || !checkIndexPages(path, why))) return false;
     if (mdb_env_create(&env_) != 0) { why = "cannot start the index engine"; return false; }
     mdb_env_set_maxdbs(env_, 64);
     mdb_env_set_mapsize(env_, kMapSize);

@@ -116,12 +116,13 @@ TEST_F(XbaseProcesses, WriterKilledMidTransactionLeavesTableAsBefore) {
         pause();
         return 0;
     });
+    close(ready[1]);
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const bool childReady = read(ready[0], &c, 1) == 1;
     kill(child, SIGKILL);
     EXPECT_EQ(waitFor(child), 128 + SIGKILL);
     close(ready[0]);
-    close(ready[1]);
+    ASSERT_TRUE(childReady);
 
     d = d4open(lib.c4, path("CUST.DBF"));
     ASSERT_NE(d, nullptr);
@@ -149,13 +150,14 @@ TEST_F(XbaseProcesses, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
             if (i == 50) [[maybe_unused]] auto w = write(ready[1], "x", 1);
         }
     });
+    close(ready[1]);
     char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    const bool childReady = read(ready[0], &c, 1) == 1;
     usleep(20000);
     kill(child, SIGKILL);
     EXPECT_EQ(waitFor(child), 128 + SIGKILL);
     close(ready[0]);
-    close(ready[1]);
+    ASSERT_TRUE(childReady);
 
     DATA4* d = d4open(lib.c4, path("CUST.DBF"));
     ASSERT_NE(d, nullptr);
