@@ -186,3 +186,25 @@ TEST_F(MemoTest, LockedChunkHeldInThisProcessAnswersAtOnce) {
 
 }  // namespace
 }  // namespace qv::test
+
+#include "data/dbfile/memo_fields.h"
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+TEST_F(MemoTest, ValueLayerReachesMemosThroughTheAdapter) {
+    BtrvMemoFields fields(*btrv, nullptr);
+    const std::int32_t slot = fields.addNewMemoFld(memo);
+    ASSERT_GE(slot, 0);
+    fields.updateMemoFldValue(memo, slot, "through the value layer");
+    EXPECT_EQ(fields.memoText(memo), "through the value layer");
+    ASSERT_TRUE(btrv->SaveMemoFldsToDisk(h));
+    btrv->FinishMemoSave(h, true);
+    EXPECT_EQ(fields.memoText(memo), "through the value layer");
+    EXPECT_EQ(fields.xbaseText(memo), "");
+}
+
+}  // namespace
+}  // namespace qv::test
