@@ -4,7 +4,9 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <string>
 
@@ -35,14 +37,15 @@ AddressSpace::~AddressSpace() {
 
 Addr AddressSpace::allocate(std::size_t size) {
     const std::size_t need = roundUp(size == 0 ? 1 : size, Alignment);
-    std::lock_guard lock(mutex_);
     for (auto it = free_.begin(); it != free_.end(); ++it) {
         if (it->second < need) continue;
         const Addr start = it->first;
         const std::size_t left = it->second - need;
         free_.erase(it);
         if (left) free_.emplace(start + static_cast<Addr>(need), left);
-        live_.emplace(start, size == 0 ? 1 : size);
+        const auto pos = std::upper_bound(live_.begin(), live_.end(), start,
+                                          [](Addr a, const Block& blk) { return a < blk.start; });
+        live_.insert(pos, Block{start, size == 0 ? 1 : size});
         inUse_ += need;
         std::memset(base_ + start, 0, need);
         return start;
@@ -50,15 +53,20 @@ Addr AddressSpace::allocate(std::size_t size) {
     return 0;
 }
 
+void AddressSpace::forget(Addr start) noexcept {
+    for (Block& b : recent_)
+        if (b.start == start) b = Block{};
+}
+
 void AddressSpace::release(Addr addr) {
     if (addr == 0) return;
-    std::lock_guard lock(mutex_);
-    auto it = live_.find(addr);
-    if (it == live_.end())
+    const std::ptrdiff_t i = find(addr);
+    if (i < 0 || live_[static_cast<std::size_t>(i)].start != addr)
         throw RunError::direct("Invalid memory release at address " + std::to_string(addr));
-    Addr start = it->first;
-    std::size_t size = roundUp(it->second, Alignment);
-    live_.erase(it);
+    Addr start = addr;
+    std::size_t size = roundUp(live_[static_cast<std::size_t>(i)].size, Alignment);
+    live_.erase(live_.begin() + i);
+    forget(start);
     inUse_ -= size;
     // Hand whole pages back to the system; they read as zeros when touched again.
     const std::size_t pageStart = roundUp(start, PageSize);
@@ -83,7 +91,7 @@ void AddressSpace::release(Addr addr) {
 Addr AddressSpace::reallocate(Addr addr, std::size_t newSize) {
     if (addr == 0) return allocate(newSize);
     const Block old = blockOf(addr);
-    if (old.start != addr)
+    if (old.start != addr || old.size == 0)
         throw RunError::direct("Invalid memory reallocation at address " + std::to_string(addr));
     const Addr fresh = allocate(newSize);
     if (!fresh) return 0;
@@ -92,22 +100,31 @@ Addr AddressSpace::reallocate(Addr addr, std::size_t newSize) {
     return fresh;
 }
 
-AddressSpace::Block AddressSpace::blockOf(Addr addr) const {
-    std::lock_guard lock(mutex_);
-    auto it = live_.upper_bound(addr);
-    if (it == live_.begin()) return {};
-    --it;
-    if (addr - it->first >= it->second) return {};
-    return {it->first, it->second};
+std::ptrdiff_t AddressSpace::find(Addr addr) const noexcept {
+    const auto it = std::upper_bound(live_.begin(), live_.end(), addr,
+                                     [](Addr a, const Block& blk) { return a < blk.start; });
+    if (it == live_.begin()) return -1;
+    const auto& b = *std::prev(it);
+    if (addr - b.start >= b.size) return -1;
+    return std::prev(it) - live_.begin();
 }
 
-bool AddressSpace::valid(Addr addr, std::size_t size) const {
-    const Block b = blockOf(addr);
-    if (b.size == 0) return false;
+AddressSpace::Block AddressSpace::blockOf(Addr addr) const noexcept {
+    for (const Block& b : recent_)
+        if (addr - b.start < b.size) return b;
+    const std::ptrdiff_t i = find(addr);
+    return i < 0 ? Block{} : live_[static_cast<std::size_t>(i)];
+}
+
+bool AddressSpace::validSlow(Addr addr, std::size_t size) const noexcept {
+    const std::ptrdiff_t i = find(addr);
+    if (i < 0) return false;
+    const Block b = live_[static_cast<std::size_t>(i)];
+    recent_[nextRecent_++ % recent_.size()] = b;
     return size <= b.size - (addr - b.start);
 }
 
-std::size_t AddressSpace::extent(Addr addr) const {
+std::size_t AddressSpace::extent(Addr addr) const noexcept {
     const Block b = blockOf(addr);
     return b.size ? b.size - (addr - b.start) : 0;
 }
@@ -115,31 +132,6 @@ std::size_t AddressSpace::extent(Addr addr) const {
 void AddressSpace::throwBadAccess(Addr addr, std::size_t size) const {
     throw RunError::direct("Invalid memory reference: " + std::to_string(size) + " bytes at address " +
                            std::to_string(addr));
-}
-
-std::span<std::uint8_t> AddressSpace::bytes(Addr addr, std::size_t size) {
-    if (!valid(addr, size == 0 ? 1 : size)) throwBadAccess(addr, size);
-    return {base_ + addr, size};
-}
-
-std::span<const std::uint8_t> AddressSpace::bytes(Addr addr, std::size_t size) const {
-    if (!valid(addr, size == 0 ? 1 : size)) throwBadAccess(addr, size);
-    return {base_ + addr, size};
-}
-
-std::size_t AddressSpace::bytesInUse() const {
-    std::lock_guard lock(mutex_);
-    return inUse_;
-}
-
-std::size_t AddressSpace::blocksInUse() const {
-    std::lock_guard lock(mutex_);
-    return live_.size();
-}
-
-AddressSpace& addressSpace() {
-    static AddressSpace space;
-    return space;
 }
 
 bool AddressBlock::resize(std::size_t newSize) {

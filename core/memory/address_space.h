@@ -4,12 +4,18 @@
 // region reserved once per process. 0 is nil. Translating an address is one addition; every
 // access a program can steer goes through a checked call that confirms the bytes lie inside
 // one live block, so a bad address ends the program with an error instead of touching memory.
+//
+// Threading: the address space belongs to the run-time thread (the one GUI thread that runs
+// programs). Nothing in it locks: checked access is on every operand's path, and a lookup
+// that took a lock would cost more than the access it guards. Another thread may use it only
+// while the run-time thread is known not to (for instance before it starts).
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <map>
-#include <mutex>
 #include <span>
+#include <vector>
 
 namespace qv::core {
 
@@ -36,41 +42,62 @@ public:
     Addr reallocate(Addr addr, std::size_t newSize);
 
     // True when [addr, addr + size) lies inside one live block.
-    bool valid(Addr addr, std::size_t size) const;
+    bool valid(Addr addr, std::size_t size) const noexcept {
+        for (const Block& b : recent_)
+            if (addr - b.start < b.size) return size <= b.size - (addr - b.start);
+        return validSlow(addr, size);
+    }
     // The block holding addr: its start and size; {0, 0} when none.
     struct Block {
         Addr start = 0;
         std::size_t size = 0;
     };
-    Block blockOf(Addr addr) const;
+    Block blockOf(Addr addr) const noexcept;
     // Bytes left in addr's block from addr on; 0 when addr is in no block.
-    std::size_t extent(Addr addr) const;
+    std::size_t extent(Addr addr) const noexcept;
 
     // Checked access: throws RunError when the range is not inside one live block.
-    std::span<std::uint8_t> bytes(Addr addr, std::size_t size);
-    std::span<const std::uint8_t> bytes(Addr addr, std::size_t size) const;
+    std::span<std::uint8_t> bytes(Addr addr, std::size_t size) {
+        if (!valid(addr, size == 0 ? 1 : size)) throwBadAccess(addr, size);
+        return {base_ + addr, size};
+    }
+    std::span<const std::uint8_t> bytes(Addr addr, std::size_t size) const {
+        if (!valid(addr, size == 0 ? 1 : size)) throwBadAccess(addr, size);
+        return {base_ + addr, size};
+    }
 
     // Unchecked translation for hot paths that already checked the range.
     std::uint8_t* at(Addr addr) noexcept { return base_ + addr; }
     const std::uint8_t* at(Addr addr) const noexcept { return base_ + addr; }
 
-    std::size_t bytesInUse() const;
-    std::size_t blocksInUse() const;
+    std::size_t bytesInUse() const { return inUse_; }
+    std::size_t blocksInUse() const { return live_.size(); }
     std::size_t capacity() const { return reserved_; }
 
 private:
-    void throwBadAccess(Addr addr, std::size_t size) const;
+    [[noreturn]] void throwBadAccess(Addr addr, std::size_t size) const;
+    bool validSlow(Addr addr, std::size_t size) const noexcept;
+    // Index in live_ of the block holding addr; -1 when none.
+    std::ptrdiff_t find(Addr addr) const noexcept;
+    void forget(Addr start) noexcept;
 
     std::uint8_t* base_ = nullptr;
     std::size_t reserved_ = 0;
-    mutable std::mutex mutex_;
-    std::map<Addr, std::size_t> live_;   // start -> size as asked; the block takes it rounded up to Alignment
+    // Live blocks sorted by start; size as asked (the block takes it rounded up to Alignment).
+    std::vector<Block> live_;
     std::map<Addr, std::size_t> free_;   // start -> size, coalesced
     std::size_t inUse_ = 0;
+    // The blocks found last: a program touches a handful of blocks (its fields, its
+    // temporaries, its constants) over and over. Only live blocks are ever in here.
+    mutable std::array<Block, 4> recent_{};
+    mutable unsigned nextRecent_ = 0;
 };
 
 // The process's address space, created on first use.
-AddressSpace& addressSpace();
+inline AddressSpace& addressSpace() {
+    static AddressSpace space;
+    return space;
+}
 
 // An owned block: released when the owner goes.
 class AddressBlock {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace qv::core {
 namespace {
@@ -78,6 +79,31 @@ TEST_F(AddressSpaceTest, ReallocateKeepsTheContents) {
     EXPECT_EQ(std::memcmp(space.at(b), "ABCDEFGH", 8), 0);
     EXPECT_EQ(space.at(b)[8], 0);
     EXPECT_FALSE(space.valid(a, 8) && space.blockOf(a).start == a);
+}
+
+// Lookups remember the blocks they found; a block released or moved must stop being
+// reachable however recently it was used, and a smaller block in its place must not inherit
+// its old bounds.
+TEST_F(AddressSpaceTest, RecentlyUsedBlocksStopBeingReachableWhenReleased) {
+    std::vector<Addr> blocks;
+    for (int i = 0; i < 8; ++i) blocks.push_back(space.allocate(64));
+    for (const Addr a : blocks) EXPECT_NO_THROW(space.bytes(a, 64));
+    const Addr gone = blocks[7];
+    space.release(gone);
+    EXPECT_THROW(space.bytes(gone, 1), RunError);
+    EXPECT_EQ(space.extent(gone), 0u);
+    const Addr smaller = space.allocate(16);
+    ASSERT_EQ(smaller, gone);   // first fit puts it in the same place
+    EXPECT_NO_THROW(space.bytes(smaller, 16));
+    EXPECT_THROW(space.bytes(smaller, 17), RunError);
+    EXPECT_FALSE(space.valid(smaller + 16, 1));
+
+    const Addr moved = space.reallocate(blocks[6], 8192);
+    ASSERT_NE(moved, 0u);
+    EXPECT_FALSE(space.valid(blocks[6], 1));
+    EXPECT_TRUE(space.valid(moved + 8191, 1));
+    for (int i = 0; i < 6; ++i) EXPECT_TRUE(space.valid(blocks[i], 64)) << i;
+    EXPECT_EQ(space.blocksInUse(), 8u);
 }
 
 TEST(AddressBlockTest, OwnsItsBlockInTheProcessSpace) {
