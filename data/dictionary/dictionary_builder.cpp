@@ -193,6 +193,17 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
         return it == tables.end() ? nullptr : it->second.get();
     };
 
+    if (options.registerDictionaryTables) {
+        std::error_code absEc;
+        std::string location = std::filesystem::absolute(dir, absEc).string();
+        for (const char* name : {"FILELOC", "FILEDICT", "FILEKNUM", "FILEDFLD", "FILEKEY", "FILEDBF", "ERRMSG"})
+            table("FILELOC")->row({{1, std::string(name).substr(0, 8)},
+                                   {2, std::string(name)},
+                                   {3, std::string("C")},
+                                   {4, 0L},
+                                   {5, std::string("C")},
+                                   {6, location}});
+    }
     for (const DictFileDef& file : content.files) {
         const std::string buff = upper(file.buffName);
         const int recSize = file.recSize > 0 ? file.recSize : recordSizeOf(file);

@@ -79,6 +79,9 @@ struct DictBuildOptions {
     bool createStore = true;
     bool createMemoFile = true;
     bool createFiledbf = true;
+    // FILELOC rows for the dictionary tables themselves (company code "C", this directory),
+    // so that programs can open them by name.
+    bool registerDictionaryTables = true;
 };
 
 // Creates (overwriting) the tables in dir. Fails with the reason.

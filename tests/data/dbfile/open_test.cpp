@@ -199,3 +199,27 @@ TEST_F(DbFileTest, FileOperandByNameMatchesOnlyTheCurrentProgramsFiles) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+TEST_F(DbFileTest, DictionaryTablesOpenAsXbaseTablesWhateverTypeAndExtSay) {
+    core::TPrgData& prg = loadProgram(false);
+    OpenRequest r = named("FILEDICT");
+    r.type = 'B';
+    r.ext = "B01";
+    std::int32_t h = 0;
+    ASSERT_EQ(btrv->Open(&prg, r, h), kOpenOk) << btrv->Status();
+    EXPECT_EQ(btrv->GetFileType(h), 'C');
+    EXPECT_EQ(btrv->GetFileName(h, 'F'), (root.path() / "dict" / "FILEDICT.DBF").string());
+    EXPECT_TRUE(btrv->control(h)->FInternal);
+    EXPECT_FALSE(btrv->control(h)->FReadOnly);
+    std::int32_t e = 0;
+    ASSERT_EQ(btrv->Open(&prg, named("ERRMSG"), e), kOpenOk) << btrv->Status();
+    EXPECT_TRUE(btrv->control(e)->FReadOnly);
+}
+
+}  // namespace
+}  // namespace qv::test
