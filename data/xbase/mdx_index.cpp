@@ -64,7 +64,7 @@ bool checkMetaPages(const std::filesystem::path& path, std::string& why) {
         const std::uint64_t lastPage = le64(dbs + 96);
         bool ok = le64(p) == static_cast<std::uint64_t>(m) && (flags & 0x08) && magic == 0xBEEFC0DE && version == 1 &&
                   psize == static_cast<std::uint32_t>(page) &&
-                  (lastPage + 1) * static_cast<std::uint64_t>(page) <= static_cast<std::uint64_t>(st.st_size);
+                  lastPage < static_cast<std::uint64_t>(st.st_size) / static_cast<std::uint64_t>(page);
         for (int d = 0; d < 2 && ok; ++d) {
             const std::uint8_t* db = dbs + 48 * d;
             const std::uint16_t depth = getLe16(db + 6);

@@ -166,7 +166,7 @@ bool checkIndexPages(const std::filesystem::path& path, std::string& why) {
         const std::uint64_t last = le64(meta + 24 + 2 * kDbRecord);
         ok = le64(p) == static_cast<std::uint64_t>(i) && (getLe16(p + 10) & kMeta) && getLe32(meta) == 0xBEEFC0DE &&
              getLe32(meta + 4) == 1 && getLe32(meta + 24) == static_cast<std::uint32_t>(psize) &&
-             (last + 1) * static_cast<std::uint64_t>(psize) <= size;
+             last < size / static_cast<std::uint64_t>(psize);
         const std::uint64_t txn = le64(meta + 24 + 2 * kDbRecord + 8);
         if (ok && (!newest || txn > newestTxn)) { newest = meta; newestTxn = txn; }
     }
