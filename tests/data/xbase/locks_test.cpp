@@ -93,5 +93,25 @@ TEST_F(XbaseLocks, ExclusiveAndDenyWriteAccessModes) {
     EXPECT_EQ(add(owner, "yes", "yes", 1, 0, true), r4success);
 }
 
+TEST_F(XbaseLocks, LockingTheCurrentRecordReadsItAgain) {
+    ASSERT_EQ(d4go(a, 1), r4success);
+    ASSERT_EQ(d4go(b, 1), r4success);
+    f4assign(d4field(b, "NAME"), "newer");
+    ASSERT_EQ(d4write(b, -1), r4success);
+    EXPECT_EQ(name(a), "r1");
+    ASSERT_EQ(d4lock(a, 1), r4success);
+    EXPECT_EQ(name(a), "newer");  // what a edits now is what its lock protects
+}
+
+TEST_F(XbaseLocks, SequentialScanSeesWritesOfOtherHandles) {
+    ASSERT_EQ(d4top(a), r4success);
+    ASSERT_EQ(d4skip(a, 1), r4success);  // the read-ahead now holds records 2 and 3
+    ASSERT_EQ(d4go(b, 3), r4success);
+    f4assign(d4field(b, "NAME"), "fresh");
+    ASSERT_EQ(d4write(b, -1), r4success);
+    ASSERT_EQ(d4skip(a, 1), r4success);
+    EXPECT_EQ(name(a), "fresh");
+}
+
 }  // namespace
 }  // namespace qv::data::xbase::test
