@@ -26,8 +26,11 @@ void r_nothing() {}
 
 }  // namespace
 
+void CompiledProgram::WindowlessServices::RunWinPrg() { core::ExeRunPrg(); }
+
 void CompiledProgram::SetUp() {
     scoped_ = std::make_unique<platform::ScopedHost>(host_);
+    scopedScreens_ = std::make_unique<core::ScopedScreenServices>(screens_);
     tables_ = std::make_unique<core::ScopedDispatch>();
     auto& d = core::dispatch();
     core::registerControlCommands(d);
@@ -46,6 +49,7 @@ void CompiledProgram::TearDown() {
     core::PrgData = nullptr;
     prg_.reset();
     tables_.reset();
+    scopedScreens_.reset();
     scoped_.reset();
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/interpreter/dispatch.h"
+#include "core/services/screen_services.h"
 #include "core/program/prg_data.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
@@ -45,6 +46,12 @@ protected:
 
     RecordingHost host_;
     std::unique_ptr<platform::ScopedHost> scoped_;
+    // Without windows, a Windows-style program's nested runs (user functions) go straight
+    // to the interpreter.
+    struct WindowlessServices final : core::NullScreenServices {
+        void RunWinPrg() override;
+    } screens_;
+    std::unique_ptr<core::ScopedScreenServices> scopedScreens_;
     std::unique_ptr<core::ScopedDispatch> tables_;
     std::unique_ptr<core::TPrgData> prg_;
     lang::CollectingDiagnostics diag_;
