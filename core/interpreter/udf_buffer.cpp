@@ -39,7 +39,7 @@ void RestoreUDFBuffer(TPrgData& prg, bool releaseExpr) {
     prg.FDfltHndl = buf->DfltHndl;
     prg.FDfltKey = buf->DfltKey;
     if (buf->TempFldBuffPtr) prg.RestoreTempFields(std::move(buf->TempFldBuffPtr));
-    if (buf->SpecLinePtr) prg.RestoreSpecLine(std::move(buf->SpecLinePtr));
+    if (buf->SpecLinePtr) prg.RestoreSpecLine(*buf->SpecLinePtr);
     prg.TrapWaiting = buf->TrapWait;
     prg.TrapWaitingNum = buf->TrapWaitNum;
     prg.QuitPrg = buf->QuitHldr;

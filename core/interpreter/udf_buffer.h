@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 
 namespace qv::core {
@@ -20,7 +21,7 @@ struct TUDFBuffer {
     std::int32_t DfltHndl = 0;
     std::int32_t DfltKey = 0;
     std::unique_ptr<TempFieldsHolder> TempFldBuffPtr;
-    std::unique_ptr<TSaveSpecLine> SpecLinePtr;
+    std::optional<TSaveSpecLine> SpecLinePtr;
     // The caller's expression copy and the user-function step in it (FUNC reads its
     // arguments there). Empty for an internal call. The copy lives in the caller's frame.
     std::span<const std::uint8_t> ExprHldr2;

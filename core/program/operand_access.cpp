@@ -13,6 +13,9 @@ namespace {
 [[noreturn]] void badPosition(std::int32_t pos) {
     throw RunError::direct("Program position " + std::to_string(pos) + " is outside the program");
 }
+[[noreturn]] void badSpecLine(std::int32_t pos) {
+    throw RunError::direct("The operands of the command at " + std::to_string(pos) + " lie outside the spec buffer");
+}
 }  // namespace
 
 void TPrgData::GetCmd() {
@@ -42,13 +45,16 @@ void TPrgData::ResetPrgPtr(std::int32_t specOffset) {
 
 void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
     if (FPci.DebugFlg) size += static_cast<std::int32_t>(runfile::DebugBytes);
-    // Every command starts from a clean line, so no handler can see a previous command's bytes.
-    FSpecLine.fill(0);
     if (specLoc < 0 || size < 0 || std::int64_t{specLoc} + size > static_cast<std::int64_t>(SpecRTBuffer.size()) ||
-        size > static_cast<std::int32_t>(FSpecLine.size()))
-        throw RunError::direct("The operands of the command at " + std::to_string(FPrgPtr - 1) +
-                               " lie outside the spec buffer");
-    std::memcpy(FSpecLine.data(), SpecRTBuffer.data() + specLoc, static_cast<std::size_t>(size));
+        size > static_cast<std::int32_t>(FSpecLine.size())) {
+        FSpecLine.fill(0);
+        badSpecLine(FPrgPtr - 1);
+    }
+    // Every command starts from a clean line, so no handler can see a previous command's
+    // bytes: the operands, then zeros to the end.
+    const auto n = static_cast<std::size_t>(size);
+    std::memcpy(FSpecLine.data(), SpecRTBuffer.data() + specLoc, n);
+    std::memset(FSpecLine.data() + n, 0, FSpecLine.size() - n);
     FSLLocHldr = specLoc;
     FSLSizeHldr = size;
     if (FPci.DebugFlg && size >= 4) {
@@ -78,23 +84,22 @@ bool TPrgData::PutSLAbs(std::int32_t location, std::int32_t size, const std::uin
     return true;
 }
 
-std::unique_ptr<TSaveSpecLine> TPrgData::SaveSpecLine() const {
-    auto s = std::make_unique<TSaveSpecLine>();
-    s->line = FSpecLine;
-    s->FSLSizeHldr = FSLSizeHldr;
-    s->FSLLocHldr = FSLLocHldr;
-    s->FPrgPtr = FPrgPtr;
-    s->PrgInfo = PrgInfo;
+TSaveSpecLine TPrgData::SaveSpecLine() const {
+    TSaveSpecLine s;
+    std::memcpy(s.line.data(), FSpecLine.data(), FSpecLine.size());
+    s.FSLSizeHldr = FSLSizeHldr;
+    s.FSLLocHldr = FSLLocHldr;
+    s.FPrgPtr = FPrgPtr;
+    s.PrgInfo = PrgInfo;
     return s;
 }
 
-void TPrgData::RestoreSpecLine(std::unique_ptr<TSaveSpecLine> saved) {
-    if (!saved) return;
-    FSpecLine = saved->line;
-    FSLSizeHldr = saved->FSLSizeHldr;
-    FSLLocHldr = saved->FSLLocHldr;
-    FPrgPtr = saved->FPrgPtr;
-    PrgInfo = saved->PrgInfo;
+void TPrgData::RestoreSpecLine(const TSaveSpecLine& saved) {
+    FSpecLine = saved.line;
+    FSLSizeHldr = saved.FSLSizeHldr;
+    FSLLocHldr = saved.FSLLocHldr;
+    FPrgPtr = saved.FPrgPtr;
+    PrgInfo = saved.PrgInfo;
 }
 
 void TPrgData::ClearSpecLine() { FSpecLine.fill(0); }

@@ -47,14 +47,16 @@ Addr TPrgData::nextLiteralCell() {
     return a;
 }
 
-std::int32_t TPrgData::fieldIndex(std::int32_t byteLoc) const {
-    if (byteLoc < 0 || byteLoc % PrgFldSpecSize != 0 ||
-        byteLoc / PrgFldSpecSize >= static_cast<std::int32_t>(FFieldList.size()))
-        throw RunError::direct("Field location " + std::to_string(byteLoc) + " names no field");
-    return byteLoc / PrgFldSpecSize;
+void TPrgData::badFieldLocation(std::int32_t byteLoc) {
+    throw RunError::direct("Field location " + std::to_string(byteLoc) + " names no field");
 }
 
 void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
+    // The common case first: a field fills every member itself and guards its own nesting.
+    if (kind == 'F') {
+        resolveField(loc, info, true);
+        return;
+    }
     NestingGuard guard;
     info = TGetFldInfo{};
     switch (kind) {
@@ -80,13 +82,10 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         info.loc = constAddr(loc + 1);
         return;
     }
-    case 'F':
-        resolveField(loc, info, true);
-        return;
     case 'X': {
-        auto saved = SaveSpecLine();
+        const TSaveSpecLine saved = SaveSpecLine();
         const std::int32_t result = expressionEvaluator().CalcExpr(*this, loc);
-        RestoreSpecLine(std::move(saved));
+        RestoreSpecLine(saved);
         resolveField(result, info, true);
         return;
     }
@@ -124,36 +123,46 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
 void TPrgData::resolveField(std::int32_t loc, TGetFldInfo& info, bool applyValueExp) {
     const std::int32_t idx = fieldIndex(loc);
     LastFldLoc = loc;
-    const TFldSpec f = FFieldList[idx];
+    // Read in place: the spec is packed and a whole copy costs more than the fields we need.
+    const TFldSpec& f = FFieldList[static_cast<std::size_t>(idx)];
     if (!f.RdyToUse) throw RunError(unallocated_fld, std::string(f.Name, 15));
-    info = TGetFldInfo{};
-    info.typ = f.Typ == 'V' ? 'A' : f.Typ;
+    const char typ = f.Typ == 'V' ? 'A' : f.Typ;
+    info.typ = typ;
     info.loc = f.Pos;
     info.dec = f.Dec;
     info.dsize = f.Dsize;
     info.isize = f.Isize;
     info.arrayNum = f.ArrayNum;
+    info.elemNum = 0;
+    info.fileHndl = 0;
+    info.keyNum = 0;
     info.IsUpper = f.UpcaseFlg;
     info.MemoFldArrayNum = f.MemoFldArrayNum;
     info.PictTyp = f.PictTyp;
     info.PictLoc = f.PictLoc;
     info.FldSpecLoc = loc;
+    info.CBFldType = 0;
+    info.CBFilePtr = 0;
+    info.CBFldStart = 0;
     if (f.FileFld) {
         info.fileHndl = f.FileHndl;
         info.keyNum = f.KeyNum;
     }
     if (f.DBFField) {
-        info.CBFldType = info.typ;
+        info.CBFldType = typ;
         info.typ = 'C';
         info.loc = f.DBFFldPtr;
         info.CBFilePtr = f.DBFFilePtr;
         info.CBFldStart = f.DBFFldStart;
     }
     if (f.Name[0] == runfile::TempFieldMark) info.fileHndl = -1;
-    if (applyValueExp && f.ValueExpTyp != 0) {
+    const char valueExpTyp = f.ValueExpTyp;
+    if (applyValueExp && valueExpTyp != 0) {
+        // Evaluating may change the field list: nothing of f is used past this point.
+        const std::int32_t valueExpLoc = f.ValueExpLoc;
         NestingGuard guard;
         TGetFldInfo source;
-        GetFld(f.ValueExpTyp, f.ValueExpLoc, source);
+        GetFld(valueExpTyp, valueExpLoc, source);
         valueReader().SaveFldValue(*this, info, source);
     }
 }

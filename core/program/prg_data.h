@@ -40,7 +40,7 @@ inline constexpr std::size_t CompileConstBufferSize = 2029;
 
 // A saved spec line (around nested evaluation).
 struct TSaveSpecLine {
-    std::array<std::uint8_t, runfile::SpecLineSize> line{};
+    std::array<std::uint8_t, runfile::SpecLineSize> line;   // filled by SaveSpecLine, not zeroed first
     TPrgPtr PrgInfo{};
     std::int32_t FSLSizeHldr = 0;
     std::int32_t FSLLocHldr = 0;
@@ -170,8 +170,9 @@ public:
     // Offset in the spec buffer of a location (checked); -1 when outside.
     std::int32_t GetSLAbs(std::int32_t location) const;
     bool PutSLAbs(std::int32_t location, std::int32_t size, const std::uint8_t* bytes);
-    std::unique_ptr<TSaveSpecLine> SaveSpecLine() const;
-    void RestoreSpecLine(std::unique_ptr<TSaveSpecLine> saved);
+    // By value: a fixed-size copy, no allocation (it is taken around every nested evaluation).
+    TSaveSpecLine SaveSpecLine() const;
+    void RestoreSpecLine(const TSaveSpecLine& saved);
     void ClearSpecLine();
 
     std::uint8_t GetSLTyp(std::int32_t offset) const;
@@ -216,7 +217,15 @@ public:
     void PutFieldDirect(std::int32_t index, const TFldSpec& spec);
     void ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize, Addr loc);
     // The index of a field byte location; throws RunError when it names no field.
-    std::int32_t fieldIndex(std::int32_t byteLoc) const;
+    std::int32_t fieldIndex(std::int32_t byteLoc) const {
+        // The usual spec size divides by a constant (a multiply), the old one by the variable.
+        const std::int32_t idx = PrgFldSpecSize == static_cast<std::int32_t>(runfile::FldSpecSize)
+                                     ? byteLoc / static_cast<std::int32_t>(runfile::FldSpecSize)
+                                     : byteLoc / PrgFldSpecSize;
+        if (byteLoc < 0 || idx * PrgFldSpecSize != byteLoc || idx >= static_cast<std::int32_t>(FFieldList.size()))
+            badFieldLocation(byteLoc);
+        return idx;
+    }
 
     // --- lookups by name ---------------------------------------------------------------------
     std::int32_t FindFldByName(std::string_view name, FieldRef* out = nullptr) const;
@@ -368,6 +377,7 @@ public:
     std::array<std::uintptr_t, 16> DLLArray{};
 
 private:
+    [[noreturn]] static void badFieldLocation(std::int32_t byteLoc);
     void load(std::span<const std::uint8_t> image, const std::string& fileName, bool winPrg,
               TPrgData* callingPrg, bool enciphered);
     void initInstance(bool winPrg, TPrgData* callingPrg);
