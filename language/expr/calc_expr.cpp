@@ -30,14 +30,16 @@ namespace {
     throw core::RunError::direct("Damaged expression code at byte " + std::to_string(pos) + ": " + what);
 }
 
-// One operand after normalising by its type.
+// One operand after normalising by its type. Not zeroed when made: read() sets every
+// member, and the one operand an operator does not read is never looked at.
 struct Value {
-    char t = 0;          // 'N', 'R', 'L', 'P', or the operand's own type (A and the rest)
-    char orig = 0;       // the stored type (xBase: its dictionary type)
-    double n = 0;
-    std::int32_t i = 0;
-    bool l = false;
-    core::TPPtr p{};
+    Value() {}
+    char t;              // 'N', 'R', 'L', 'P', or the operand's own type (A and the rest)
+    char orig;           // the stored type (xBase: its dictionary type)
+    double n;
+    std::int32_t i;
+    bool l;
+    core::TPPtr p;
     TGetFldInfo info;
 };
 
@@ -65,15 +67,36 @@ public:
     Evaluator(TPrgData& prg, std::span<const std::uint8_t> code)
         : prg_(prg), code_(code), mode_(valueMode(prg)), udfStart_(udfStart(prg.UDFStart20())),
           oldStyle_(prg.FOldRunPrgStyle) {}
+    // Code read in place in the constant buffer at offset constOffset. The buffer may grow
+    // (and move) while operands resolve or functions run, so the code is found again before
+    // every step, and copied once a user function is to see it.
+    Evaluator(TPrgData& prg, std::size_t constOffset, std::size_t length)
+        : Evaluator(prg, std::span<const std::uint8_t>{}) {
+        constOffset_ = constOffset;
+        inPlace_ = true;
+        code_ = {prg.constBytes().data() + constOffset, length};
+    }
 
     std::int32_t run();
 
 private:
-    Value read(char typ, std::int32_t loc) {
-        Value v;
+    // The operand an operator has no use for: its scalars only.
+    static void blank(Value& v) {
+        v.t = v.orig = 0;
+        v.n = 0;
+        v.i = 0;
+        v.l = false;
+        v.p = core::TPPtr{};
+        v.info.typ = 0;
+    }
+    void read(char typ, std::int32_t loc, Value& v) {
         prg_.GetFld(typ, loc, v.info);
         const char eff = v.info.typ == 'C' ? v.info.CBFldType : v.info.typ;
         v.orig = eff;
+        v.n = 0;
+        v.i = 0;
+        v.l = false;
+        v.p = core::TPPtr{};
         switch (eff) {
         case 'N': v.t = 'N'; v.n = GetNumValue(v.info, mode_); break;
         case 'B': case 'D': case 'I': case 'R': case 'T':
@@ -87,7 +110,6 @@ private:
             break;
         default: v.t = eff; break;
         }
-        return v;
     }
 
     // An operand's text as comparisons see it: right-trimmed. Alpha fields are not copied.
@@ -131,8 +153,28 @@ private:
         storeBytes(targetLoc, 'A', text.data(), n, n, 0);
     }
 
+    // Finds in-place code again (the constants may have moved); they never shrink while a
+    // program runs, but a damaged state must still not read outside them.
+    void refindCode(std::size_t pos) {
+        if (!inPlace_) return;
+        const auto consts = prg_.constBytes();
+        if (consts.size() < constOffset_ || consts.size() - constOffset_ < code_.size())
+            malformed(pos, "expression constant no longer present");
+        code_ = {consts.data() + constOffset_, code_.size()};
+    }
+    // From here on the code is a private copy (a user function keeps a view of it).
+    void ownCode() {
+        if (!inPlace_) return;
+        std::memcpy(own_, code_.data(), code_.size());
+        code_ = {own_, code_.size()};
+        inPlace_ = false;
+    }
+
     TPrgData& prg_;
     std::span<const std::uint8_t> code_;
+    bool inPlace_ = false;
+    std::size_t constOffset_ = 0;
+    std::uint8_t own_[ExprBuffSize];
     ValueMode mode_;
     std::uint8_t udfStart_;
     bool oldStyle_;
@@ -180,8 +222,10 @@ std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast
 void Evaluator::operatorStep(const TCalcExpr& s) {
     const auto op = s.OpType;
     Value a, b;
-    if (op != static_cast<std::uint8_t>(ExprOp::Not)) a = read(s.Fld1Typ, s.Fld1Loc);
-    if (op != static_cast<std::uint8_t>(ExprOp::Move)) b = read(s.Fld2Typ, s.Fld2Loc);
+    if (op != static_cast<std::uint8_t>(ExprOp::Not)) read(s.Fld1Typ, s.Fld1Loc, a);
+    else blank(a);
+    if (op != static_cast<std::uint8_t>(ExprOp::Move)) read(s.Fld2Typ, s.Fld2Loc, b);
+    else blank(b);
     const bool haveB = op != static_cast<std::uint8_t>(ExprOp::Move) && s.Fld2Typ != 0;
 
     if (op == static_cast<std::uint8_t>(ExprOp::Not)) {
@@ -359,6 +403,7 @@ void Evaluator::builtinCall(const BuiltinCallStep& s) {
 }
 
 bool Evaluator::udfCall(const UdfCallStep& s, std::size_t pos) {
+    ownCode();
     core::TUDFBuffer& buf = core::SaveUDFBuffer(prg_);
     buf.ExprHldr2 = code_;
     buf.udfStepPos = pos;
@@ -424,6 +469,7 @@ std::int32_t Evaluator::run() {
     std::int32_t result = 0;
     std::size_t pos = 0;
     while (true) {
+        refindCode(pos);
         if (pos >= code_.size()) malformed(pos, "no end mark");
         const std::uint8_t b = code_[pos];
         switch (classifyStep(b, udfStart_)) {
@@ -488,10 +534,8 @@ std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
     if (head[0] != 'A') throw core::RunError::direct("Constant " + std::to_string(location) + " is not expression code");
     const std::size_t avail = consts.size() - static_cast<std::size_t>(location) - 4;
     const std::size_t len = std::min<std::size_t>({core::loadU16(head + 2), ExprBuffSize, avail});
-    // A private copy: the constants may grow (and move) while user functions run.
-    std::uint8_t copy[ExprBuffSize];
-    std::memcpy(copy, head + 4, len);
-    return CalcExprCode(prg, {copy, len});
+    Evaluator ev(prg, static_cast<std::size_t>(location) + 4, len);
+    return ev.run();
 }
 
 }  // namespace qv::lang

@@ -6,15 +6,6 @@
 
 namespace qv::lang {
 
-ValueMode valueMode(const core::TPrgData& prg) {
-    ValueMode m;
-    m.ForCmd = prg.ForCmd;
-    m.OldStyle = prg.FOldRunPrgStyle;
-    m.WinPrg = prg.WinPrg;
-    m.StrNoTrim = prg.StrNoTrim;
-    return m;
-}
-
 void SaveFldValue(core::TPrgData& prg, const TGetFldInfo& target, std::int32_t targetLoc, const TGetFldInfo& source) {
     PrgTempArea temp(prg);
     SaveFldValue(target, targetLoc, source, valueMode(prg), &temp);

@@ -7,7 +7,14 @@
 
 namespace qv::lang {
 
-ValueMode valueMode(const core::TPrgData& prg);
+inline ValueMode valueMode(const core::TPrgData& prg) {
+    ValueMode m;
+    m.ForCmd = prg.ForCmd;
+    m.OldStyle = prg.FOldRunPrgStyle;
+    m.WinPrg = prg.WinPrg;
+    m.StrNoTrim = prg.StrNoTrim;
+    return m;
+}
 
 // The program's temporary data area as SaveFldValue uses it.
 class PrgTempArea final : public TempArea {

@@ -3,6 +3,9 @@
 #include "tests/language/expr/expr_fixture.h"
 
 #include <cmath>
+#include <vector>
+#include <memory>
+#include <cstring>
 
 namespace qv::lang::testing {
 namespace {
@@ -245,6 +248,37 @@ TEST_F(CalcExprTest, BuiltInCallsGoThroughFuncArray) {
     EXPECT_EQ(retvalCalls, 1);
     EXPECT_EQ(lastRetvalFirst, N(40));  // RETVAL sees the previous call's operands
     EXPECT_EQ(CalcExpr(*prg, ef), tmp(6));  // an empty slot does nothing
+}
+
+// A function that grows the constant buffer until it moves, and fills the place it left
+// with end marks: code read where the expression used to be would stop there.
+core::Addr constantsBefore = 0, constantsAfter = 0;
+std::unique_ptr<core::AddressBlock> oldPlace;
+void growConstants(TFuncOps&) {
+    core::TPrgData& p = *core::PrgData;
+    constantsBefore = p.ConstRTBuffer.addr();
+    const std::size_t oldSize = p.ConstRTBuffer.size();
+    const std::vector<std::uint8_t> bulk(200000, 'z');
+    p.PutConst(static_cast<std::int32_t>(bulk.size()), bulk.data());
+    constantsAfter = p.ConstRTBuffer.addr();
+    oldPlace = std::make_unique<core::AddressBlock>(oldSize);
+    std::memset(oldPlace->data(), 0xFF, oldSize);
+}
+
+TEST_F(CalcExprTest, StepsAfterACallThatMovesTheConstantsStillRun) {
+    core::registerFunction(9, growConstants);
+    ExprCodeWriter w;
+    w.header(tmp(2));
+    ASSERT_TRUE(w.builtin(9, std::vector<OperandRef>{}, tmp(1)));
+    w.op(ExprOp::Add, N(2), N(3), tmp(2)).end();
+    const auto e = expr(w);
+    load();
+    const TGetFldInfo r = eval(e);
+    EXPECT_NE(constantsBefore, constantsAfter);   // the buffer did move
+    EXPECT_EQ(oldPlace->addr(), constantsBefore);  // and its old place holds end marks
+    EXPECT_EQ(intOf(r), 5);
+    EXPECT_EQ(CalcExpr(*prg, e), tmp(2));          // and again, from the new place
+    oldPlace.reset();
 }
 
 TEST_F(CalcExprTest, NineOperandsNeedUdfStartAt20) {
