@@ -423,13 +423,14 @@ bool TRTCompilerFull::SearchLib(const std::string& label) {
 
 void TRTCompilerFull::CheckLabels() {
     ProgramTarget& t = *target_;
+    std::set<std::int32_t> reported;   // a later pass must not report a label again
     bool again = true;
     while (again && !FatalError) {
         again = false;
         const std::int32_t count = t.labelCount();
         for (std::int32_t n = LabelStart; n <= count && !FatalError; ++n) {
             core::TLabelStruct rec = t.label(n);
-            if (rec.ProgPtr >= 0 || rec.FirstUsed > 0) continue;
+            if (rec.ProgPtr >= 0 || rec.FirstUsed > 0 || reported.count(n)) continue;
             const std::string name = labelRecordName(rec);
             // Each routine is compiled once: a routine that does not define its own label is
             // reported like a missing one instead of being compiled again and again.
@@ -445,6 +446,7 @@ void TRTCompilerFull::CheckLabels() {
                 const std::int32_t newest = followLabelLinks(n, t.labelCount(), [&t](std::int32_t k) { return t.label(k); });
                 if (newest != n && t.label(newest).ProgPtr >= 0) continue;
             }
+            reported.insert(n);
             SourceFileNum = rec.ProgNum;
             if (rec.ProgNum >= 0 && static_cast<std::size_t>(rec.ProgNum) < SourceFileList.size())
                 SourceFileName = SourceFileList[rec.ProgNum];
