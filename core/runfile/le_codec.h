@@ -1,6 +1,8 @@
 #pragma once
-// The one little-endian codec for stored byte layouts. Readers never cast file buffers:
-// every value is assembled byte by byte, and every read is checked against the end.
+// The run file's reader and writer over the shared byte-order helpers: every read is
+// checked against the end.
+
+#include "platform/bytes/byte_order.h"
 
 #include <cstdint>
 #include <cstring>
@@ -11,23 +13,12 @@
 
 namespace qv::core {
 
-inline std::uint16_t loadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t loadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-inline std::int32_t loadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(loadU32(p)); }
-
-inline void storeU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void storeU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline void storeI32(std::uint8_t* p, std::int32_t v) { storeU32(p, static_cast<std::uint32_t>(v)); }
+using platform::loadI32;
+using platform::loadU16;
+using platform::loadU32;
+using platform::storeI32;
+using platform::storeU16;
+using platform::storeU32;
 
 // Sequential reader over a byte span. A read past the end sets failed() and yields zeros,
 // so a decoder can read a whole record and check once.

@@ -336,8 +336,8 @@ std::int16_t Engine::version(Call& c) {
     const std::uint32_t entries = std::min<std::uint32_t>(3, c.dataCapacity() / 5);
     for (std::uint32_t i = 0; i < entries; ++i) {
         std::uint8_t* p = c.data + 5 * i;
-        writeLe16(p, 7);      // version
-        writeLe16(p + 2, 0);  // revision
+        storeU16(p, 7);      // version
+        storeU16(p + 2, 0);  // revision
         p[4] = 'L';           // local engine
     }
     *c.dataLength = entries * 5;
@@ -356,7 +356,7 @@ std::int16_t Engine::statExtended(Call& c) {
     if (std::int16_t s = bind(c, b)) return s;
     if (!c.data || c.dataCapacity() < 8) return status::DataBufferTooShort;
     if (std::memcmp(c.data, "ExSt", 4) != 0) return status::IncorrectDescriptor;
-    const std::uint32_t sub = readLe32(c.data + 4);
+    const std::uint32_t sub = loadU32(c.data + 4);
     if (sub != 5 && sub != 6) return status::IncorrectDescriptor;
     // A local engine has no server, and the kernel does not say who holds a lock.
     return status::InvalidOperation;

@@ -38,13 +38,13 @@ std::int16_t parseEntry(const FileState& f, std::size_t path, const MDB_val& k, 
     if (k.mv_size != len + 4) return status::IoError;
     const auto* p = static_cast<const std::uint8_t*>(k.mv_data);
     hit.encoded.assign(reinterpret_cast<const char*>(p), len);
-    hit.id = readBe32(p + len);
+    hit.id = loadBe32(p + len);
     return status::Success;
 }
 
 std::int16_t parseRecordKey(const MDB_val& k, Hit& hit) {
     if (k.mv_size != 4) return status::IoError;
-    hit.id = readBe32(static_cast<const std::uint8_t*>(k.mv_data));
+    hit.id = loadBe32(static_cast<const std::uint8_t*>(k.mv_data));
     return status::Success;
 }
 
@@ -180,13 +180,13 @@ std::int16_t positionPhysical(Call& c, const Bound& b, ReadView& view, Hit& hit)
         case op::StepNext:
             if (!b.pos.hasRecord) return status::InvalidPositioning;
             if (b.pos.recordId == 0xFFFFFFFF) return status::EndOfFile;
-            writeBe32(seek, b.pos.recordId + 1);
+            storeBe32(seek, b.pos.recordId + 1);
             k = mdbVal(seek, 4);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
             break;
         case op::StepPrevious:
             if (!b.pos.hasRecord) return status::InvalidPositioning;
-            writeBe32(seek, b.pos.recordId);
+            storeBe32(seek, b.pos.recordId);
             k = mdbVal(seek, 4);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
             if (s == status::EndOfFile) s = move(cur, k, MDB_LAST, status::EndOfFile);
@@ -222,10 +222,10 @@ std::int16_t positionByPercentage(std::uint32_t hundredths, const Bound& b, Read
 
 std::int16_t position(Call& c, const Bound& b, ReadView& view, std::size_t path, Hit& hit) {
     if (c.base == op::GetDirect) {
-        hit.id = readLe32(c.data);
+        hit.id = loadU32(c.data);
         return hit.id == 0 ? status::InvalidRecordAddress : status::Success;
     }
-    if (c.base == op::GetByPercentage) return positionByPercentage(readLe32(c.data), b, view, path, hit);
+    if (c.base == op::GetByPercentage) return positionByPercentage(loadU32(c.data), b, view, path, hit);
     if (path == kPhysical) return positionPhysical(c, b, view, hit);
     return positionKeyed(c, b, view, path, hit);
 }
@@ -239,7 +239,7 @@ std::int16_t getPosition(Call& c, Bound& b) {
     int rc = getRecord(view.txn(), *b.file, b.pos.recordId, rec);
     if (rc == MDB_NOTFOUND) return status::InvalidPositioning;
     if (rc) return statusFromMdb(rc);
-    writeLe32(c.data, b.pos.recordId);
+    storeU32(c.data, b.pos.recordId);
     *c.dataLength = 4;
     return status::Success;
 }
@@ -254,7 +254,7 @@ std::int16_t findPercentage(Call& c, Bound& b) {
     if (path == kPhysical) {
         if (!b.pos.hasRecord) return status::InvalidPositioning;
         seek.resize(4);
-        writeBe32(reinterpret_cast<std::uint8_t*>(seek.data()), b.pos.recordId);
+        storeBe32(reinterpret_cast<std::uint8_t*>(seek.data()), b.pos.recordId);
     } else {
         Hit at;
         if (std::int16_t s = currentEntry(b, view, path, at)) return s;
@@ -277,7 +277,7 @@ std::int16_t findPercentage(Call& c, Bound& b) {
     }
     if (s != status::Success && s != status::EndOfFile) return s;
     std::uint32_t hundredths = n <= 1 ? 0 : std::uint32_t(std::min<std::size_t>(10000, before * 10000 / (n - 1)));
-    writeLe32(c.data, hundredths);
+    storeU32(c.data, hundredths);
     *c.dataLength = 4;
     return status::Success;
 }
@@ -298,7 +298,7 @@ std::int16_t readOperation(Engine& e, Call& c) {
     }
     if (c.base == op::GetDirect || c.base == op::GetByPercentage) {
         if (!c.data || c.dataCapacity() < 4) return status::DataBufferTooShort;
-        if (c.base == op::GetByPercentage && readLe32(c.data) > 10000) return status::InvalidOperation;
+        if (c.base == op::GetByPercentage && loadU32(c.data) > 10000) return status::InvalidOperation;
     }
     if (path != kPhysical && (!c.key || c.keyLength < f.layout.keys[path].length)) return status::KeyBufferTooShort;
 

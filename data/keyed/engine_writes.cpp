@@ -89,14 +89,14 @@ bool allZero(const std::uint8_t* p, std::size_t n) {
 
 std::string storedValue(std::uint32_t counter, const std::uint8_t* bytes, std::size_t length) {
     std::string v(4 + length, '\0');
-    writeLe32(reinterpret_cast<std::uint8_t*>(v.data()), counter);
+    storeU32(reinterpret_cast<std::uint8_t*>(v.data()), counter);
     std::memcpy(v.data() + 4, bytes, length);
     return v;
 }
 
 std::string idKey(std::uint32_t id) {
     std::string k(4, '\0');
-    writeBe32(reinterpret_cast<std::uint8_t*>(k.data()), id);
+    storeBe32(reinterpret_cast<std::uint8_t*>(k.data()), id);
     return k;
 }
 
@@ -158,7 +158,7 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     MDB_val nk = metaKey(kNextIdKey), nv;
     if ((rc = mdb_get(txn, f.meta, &nk, &nv))) return statusFromMdb(rc);
     if (nv.mv_size != 4) return status::IoError;
-    const std::uint32_t id = readLe32(static_cast<const std::uint8_t*>(nv.mv_data));
+    const std::uint32_t id = loadU32(static_cast<const std::uint8_t*>(nv.mv_data));
     if (id == 0 || id == 0xFFFFFFFF) return status::DiskFull;
 
     std::string encoded;
@@ -178,7 +178,7 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
     if ((rc = mdb_put(txn, f.records, &k, &v, MDB_APPEND))) return statusFromMdb(rc);
     std::uint8_t next[4];
-    writeLe32(next, id + 1);
+    storeU32(next, id + 1);
     nv = mdbVal(next, 4);
     if ((rc = mdb_put(txn, f.meta, &nk, &nv, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;

@@ -1,5 +1,7 @@
 #include "data/keyed/file_spec.h"
 
+#include <cstring>
+
 #include "data/keyed/byte_order.h"
 #include "data/keyed/record_manager.h"
 
@@ -52,10 +54,10 @@ std::int16_t parseCreateSpec(const std::uint8_t* data, std::size_t length, FileL
     using namespace spec_offset;
     if (!data || length < kFileSpecSize) return status::DataBufferTooShort;
     FileLayout layout;
-    layout.recordLen = readLe16(data + RecordLen);
-    layout.pageSize = readLe16(data + PageSize);
-    layout.fileFlags = readLe16(data + FileFlags);
-    const std::uint16_t keyCount = readLe16(data + IndexCount);
+    layout.recordLen = loadU16(data + RecordLen);
+    layout.pageSize = loadU16(data + PageSize);
+    layout.fileFlags = loadU16(data + FileFlags);
+    const std::uint16_t keyCount = loadU16(data + IndexCount);
     if (layout.recordLen == 0) return status::InvalidRecordLength;
     if (layout.pageSize < 512 || layout.pageSize > 16384 || layout.pageSize % 512 != 0) return status::PageSizeError;
     if (keyCount > kMaxKeySegments) return status::NumberOfKeys;
@@ -70,9 +72,9 @@ std::int16_t parseCreateSpec(const std::uint8_t* data, std::size_t length, FileL
             const std::uint8_t* s = data + at;
             ++segIndex;
             Segment seg;
-            const std::uint16_t pos = readLe16(s + KeyPos);
-            seg.length = readLe16(s + KeyLen);
-            seg.flags = readLe16(s + KeyFlags);
+            const std::uint16_t pos = loadU16(s + KeyPos);
+            seg.length = loadU16(s + KeyLen);
+            seg.flags = loadU16(s + KeyFlags);
             seg.rawType = s[SegKeyType];
             seg.nullValue = s[NullValue];
             if (seg.flags & kUnsupportedFlags) return status::InconsistentKeyFlags;
@@ -120,18 +122,18 @@ std::size_t writeStat(const FileLayout& layout, std::uint32_t recordTotal, const
     using namespace spec_offset;
     std::size_t size = kFileSpecSize + layout.segmentCount() * kKeySegmentSize;
     std::memset(out, 0, size);
-    writeLe16(out + RecordLen, layout.recordLen);
-    writeLe16(out + PageSize, layout.pageSize);
-    writeLe16(out + IndexCount, std::uint16_t(layout.keys.size()));
-    writeLe32(out + RecordTotal, recordTotal);
-    writeLe16(out + FileFlags, layout.fileFlags);
+    storeU16(out + RecordLen, layout.recordLen);
+    storeU16(out + PageSize, layout.pageSize);
+    storeU16(out + IndexCount, std::uint16_t(layout.keys.size()));
+    storeU32(out + RecordTotal, recordTotal);
+    storeU16(out + FileFlags, layout.fileFlags);
     std::uint8_t* s = out + kFileSpecSize;
     for (std::size_t k = 0; k < layout.keys.size(); ++k) {
         for (const auto& seg : layout.keys[k].segments) {
-            writeLe16(s + KeyPos, std::uint16_t(seg.offset + 1));
-            writeLe16(s + KeyLen, seg.length);
-            writeLe16(s + KeyFlags, seg.flags);
-            writeLe32(s + KeyTotal, k < keyTotals.size() ? keyTotals[k] : 0);
+            storeU16(s + KeyPos, std::uint16_t(seg.offset + 1));
+            storeU16(s + KeyLen, seg.length);
+            storeU16(s + KeyFlags, seg.flags);
+            storeU32(s + KeyTotal, k < keyTotals.size() ? keyTotals[k] : 0);
             s[SegKeyType] = seg.rawType;
             s[NullValue] = seg.nullValue;
             s += kKeySegmentSize;

@@ -34,7 +34,7 @@ bool looksLikeEnvironment(const std::string& path) {
     ssize_t got = ::pread(fd, head, sizeof head, 0);
     off_t size = ::lseek(fd, 0, SEEK_END);
     ::close(fd);
-    return got == ssize_t(sizeof head) && size >= 2 * 4096 && readLe32(head + 16) == kMdbMagic;
+    return got == ssize_t(sizeof head) && size >= 2 * 4096 && loadU32(head + 16) == kMdbMagic;
 }
 
 int createEnv(MDB_env** env) {
@@ -121,7 +121,7 @@ std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
         MDB_val k = valOf(kSpecKey), v{spec.size(), spec.data()};
         if (rc == 0) rc = mdb_put(txn, meta, &k, &v, 0);
         std::uint8_t next[4];
-        writeLe32(next, 1);
+        storeU32(next, 1);
         MDB_val nk = valOf(kNextIdKey), nv{4, next};
         if (rc == 0) rc = mdb_put(txn, meta, &nk, &nv, 0);
         if (rc == 0) rc = mdb_dbi_open(txn, kRecordsDb, MDB_CREATE, &rec);

@@ -118,13 +118,13 @@ std::int16_t WriteScope::commit() {
 
 int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& out) {
     std::uint8_t k[4];
-    writeBe32(k, id);
+    storeBe32(k, id);
     MDB_val key = mdbVal(k, 4), val;
     int rc = mdb_get(txn, f.records, &key, &val);
     if (rc != 0) return rc;
     if (val.mv_size < 4) return MDB_CORRUPTED;
     const auto* p = static_cast<const std::uint8_t*>(val.mv_data);
-    out.counter = readLe32(p);
+    out.counter = loadU32(p);
     out.bytes = p + 4;
     out.length = val.mv_size - 4;
     return 0;
@@ -133,7 +133,7 @@ int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& 
 std::string entryKey(const std::string& encoded, std::uint32_t id) {
     std::string k = encoded;
     k.resize(encoded.size() + 4);
-    writeBe32(reinterpret_cast<std::uint8_t*>(k.data()) + encoded.size(), id);
+    storeBe32(reinterpret_cast<std::uint8_t*>(k.data()) + encoded.size(), id);
     return k;
 }
 

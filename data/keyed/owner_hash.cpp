@@ -37,7 +37,7 @@ std::string makeOwnerRecord(std::string_view name, std::uint8_t accessMode) {
     std::string rec(kRecordSize, '\0');
     auto* r = reinterpret_cast<std::uint8_t*>(rec.data());
     r[0] = accessMode;
-    writeLe32(r + 1, kIterations);
+    storeU32(r + 1, kIterations);
     fillRandom(r + 5, kSaltSize);
     derive(name, r + 5, kIterations, r + 5 + kSaltSize);
     return rec;
@@ -52,7 +52,7 @@ bool ownerRecordMode(const std::string& record, std::uint8_t& accessMode) {
 bool ownerMatches(const std::string& record, std::string_view name) {
     if (record.size() != kRecordSize) return false;
     const auto* r = reinterpret_cast<const std::uint8_t*>(record.data());
-    const std::uint32_t iterations = readLe32(r + 1);
+    const std::uint32_t iterations = loadU32(r + 1);
     if (iterations == 0 || iterations > 10'000'000) return false;
     std::array<std::uint8_t, kHashSize> got{};
     derive(name, r + 5, iterations, got.data());

@@ -61,8 +61,8 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
     t.startCount = table->recordCount();
     JournalHeaderBytes h{};
     std::memcpy(h.magic, kMagic, 8);
-    putLe32(h.startCount, t.startCount);
-    putLe16(h.recordLength, table->header.recordLength);
+    storeU32(h.startCount, t.startCount);
+    storeU16(h.recordLength, table->header.recordLength);
     if (!writeAll(t.fd, &h, sizeof h) || fdatasync(t.fd) != 0) {
         ::close(t.fd);
         std::filesystem::remove(t.journal);
@@ -76,7 +76,7 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
 int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width) {
     if (t.saved.count(recNo) || recNo > t.startCount) return r4success;  // appended ones need no image
     JournalEntryBytes e{'B', {}};
-    putLe32(e.recNo, recNo);
+    storeU32(e.recNo, recNo);
     if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, oldBytes, width) || fdatasync(t.fd) != 0) return e4trans;
     t.saved.insert(recNo);
     return r4success;
@@ -84,7 +84,7 @@ int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes
 
 int journalAppend(TransactionTable& t, std::uint32_t recNo) {
     JournalEntryBytes e{'A', {}};
-    putLe32(e.recNo, recNo);
+    storeU32(e.recNo, recNo);
     if (!writeAll(t.fd, &e, sizeof e) || fdatasync(t.fd) != 0) return e4trans;
     t.appended.push_back(recNo);
     return r4success;
@@ -99,14 +99,14 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
     ::close(fd);
     const std::size_t width = table.header.recordLength;
     if (bytes.size() < sizeof(JournalHeaderBytes) || std::memcmp(bytes.data(), kMagic, 8) != 0 ||
-        getLe16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 12) != width)
+        loadU16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 12) != width)
         return r4success;  // not one of ours, or cut before its header was whole: nothing reached the table
-    const std::uint32_t startCount = getLe32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 8);
+    const std::uint32_t startCount = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 8);
     std::map<std::uint32_t, std::string> images;
     std::set<std::uint32_t> appended;
     for (std::size_t pos = sizeof(JournalHeaderBytes); pos + sizeof(JournalEntryBytes) <= bytes.size();) {
         const char kind = bytes[pos];
-        const std::uint32_t recNo = getLe32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
+        const std::uint32_t recNo = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
         pos += sizeof(JournalEntryBytes);
         if (kind == 'B') {
             if (pos + width > bytes.size()) break;  // torn last entry: its change never started

@@ -70,9 +70,9 @@ std::optional<DbfHeader> decodeDbfHeader(std::span<const std::uint8_t> bytes, st
     h.year = 1900 + bytes[1];
     h.month = bytes[2];
     h.day = bytes[3];
-    h.recordCount = getLe32(&bytes[4]);
-    h.headerLength = getLe16(&bytes[8]);
-    h.recordLength = getLe16(&bytes[10]);
+    h.recordCount = loadU32(&bytes[4]);
+    h.headerLength = loadU16(&bytes[8]);
+    h.recordLength = loadU16(&bytes[10]);
     h.hasMdx = bytes[28] != 0;
     if (h.headerLength < 32 + 32 + 1 || h.headerLength > bytes.size() || h.headerLength > fileSize) {
         why = "bad header length";
@@ -113,9 +113,9 @@ std::vector<std::uint8_t> encodeDbfHeader(const DbfHeader& h) {
     hb.year = static_cast<std::uint8_t>(h.year >= 1900 ? h.year - 1900 : 0);
     hb.month = static_cast<std::uint8_t>(h.month);
     hb.day = static_cast<std::uint8_t>(h.day);
-    putLe32(hb.recordCount, h.recordCount);
-    putLe16(hb.headerLength, h.headerLength);
-    putLe16(hb.recordLength, h.recordLength);
+    storeU32(hb.recordCount, h.recordCount);
+    storeU16(hb.headerLength, h.headerLength);
+    storeU16(hb.recordLength, h.recordLength);
     hb.mdxFlag = h.hasMdx ? 1 : 0;
     std::memcpy(out.data(), &hb, sizeof hb);
     std::size_t pos = 32;

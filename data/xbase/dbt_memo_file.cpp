@@ -53,10 +53,10 @@ bool DbtMemoFile::create(const std::filesystem::path& path, std::string_view dbf
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     DbtHeaderBytes h{};
-    putLe32(h.nextFreeBlock, 1);
+    storeU32(h.nextFreeBlock, 1);
     std::memset(h.dbfName, 0, sizeof h.dbfName);
     std::memcpy(h.dbfName, dbfStem.data(), std::min<std::size_t>(dbfStem.size(), 8));
-    putLe16(h.blockLength, kDbtBlockSize);
+    storeU16(h.blockLength, kDbtBlockSize);
     const bool ok = writeAll(fd, &h, sizeof h, 0);
     ::close(fd);
     return ok;
@@ -79,8 +79,8 @@ bool DbtMemoFile::open(const std::filesystem::path& path, bool writable, bool dB
         close();
         return false;
     }
-    const auto blockLength = getLe16(h.blockLength);
-    const auto next = getLe32(h.nextFreeBlock);
+    const auto blockLength = loadU16(h.blockLength);
+    const auto next = loadU32(h.nextFreeBlock);
     if ((!dBase3_ && blockLength != kDbtBlockSize) || next == 0) {
         why = "memo file header damaged: " + path.string();
         close();
@@ -112,7 +112,7 @@ std::optional<std::string> DbtMemoFile::read(std::uint32_t block) const {
     DbtMemoHeaderBytes mh{};
     if (!readAll(fd_, &mh, sizeof mh, static_cast<off_t>(at))) return std::nullopt;
     if (mh.marker[0] != 0xFF || mh.marker[1] != 0xFF || mh.marker[2] != 0x08 || mh.marker[3] != 0x00) return std::nullopt;
-    const std::uint32_t total = getLe32(mh.length);
+    const std::uint32_t total = loadU32(mh.length);
     if (total < sizeof mh || total - sizeof mh > kMaxMemoLength ||
         at + total > static_cast<std::uint64_t>(st.st_size))
         return std::nullopt;
@@ -129,13 +129,13 @@ std::uint32_t DbtMemoFile::append(std::string_view bytes) {
     std::uint32_t result = 0;
     std::uint8_t head[4];
     if (readAll(fd_, head, 4, 0)) {
-        const std::uint32_t block = getLe32(head);
+        const std::uint32_t block = loadU32(head);
         const std::uint64_t total = dBase3_ ? bytes.size() + 2 : sizeof(DbtMemoHeaderBytes) + bytes.size();
         const std::uint64_t blocks = (total + kDbtBlockSize - 1) / kDbtBlockSize;
         if (block != 0 && block + blocks < 0xFFFFFFFFull) {
             std::vector<std::uint8_t> buf(blocks * kDbtBlockSize, 0);
             DbtMemoHeaderBytes mh{{0xFF, 0xFF, 0x08, 0x00}, {}};
-            putLe32(mh.length, static_cast<std::uint32_t>(total));
+            storeU32(mh.length, static_cast<std::uint32_t>(total));
             if (dBase3_) {
                 if (!bytes.empty()) std::memcpy(buf.data(), bytes.data(), bytes.size());
                 buf[bytes.size()] = 0x1A;
@@ -145,7 +145,7 @@ std::uint32_t DbtMemoFile::append(std::string_view bytes) {
                 if (!bytes.empty()) std::memcpy(buf.data() + sizeof mh, bytes.data(), bytes.size());
             }
             std::uint8_t next[4];
-            putLe32(next, static_cast<std::uint32_t>(block + blocks));
+            storeU32(next, static_cast<std::uint32_t>(block + blocks));
             // Blocks first, then the pointer past them: a writer killed in between leaves
             // unreferenced blocks, never a pointer to blocks that were not written.
             if (writeAll(fd_, buf.data(), buf.size(), static_cast<off_t>(block) * kDbtBlockSize) &&

@@ -118,7 +118,7 @@ int copyTable(SharedTable& t, const std::filesystem::path& to, Keep keep, MapMem
     out.push_back(static_cast<char>(kDbfFileEnd));
     ok = ok && writeAll(fd, out.data(), out.size());
     std::uint8_t c[4];
-    putLe32(c, kept);
+    storeU32(c, kept);
     ok = ok && pwrite(fd, c, 4, 4) == 4 && fsync(fd) == 0;
     ::close(fd);
     if (!ok) {

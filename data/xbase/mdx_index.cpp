@@ -56,18 +56,18 @@ bool checkMetaPages(const std::filesystem::path& path, std::string& why) {
     for (int m = 0; m < 2; ++m) {
         const std::uint8_t* p = buf.data() + m * page;
         const std::uint8_t* meta = p + 16;  // after the page header
-        const std::uint16_t flags = getLe16(p + 10);
-        const std::uint32_t magic = getLe32(meta);
-        const std::uint32_t version = getLe32(meta + 4);
+        const std::uint16_t flags = loadU16(p + 10);
+        const std::uint32_t magic = loadU32(meta);
+        const std::uint32_t version = loadU32(meta + 4);
         const std::uint8_t* dbs = meta + 24;  // two 48-byte database records
-        const std::uint32_t psize = getLe32(dbs);
+        const std::uint32_t psize = loadU32(dbs);
         const std::uint64_t lastPage = le64(dbs + 96);
         bool ok = le64(p) == static_cast<std::uint64_t>(m) && (flags & 0x08) && magic == 0xBEEFC0DE && version == 1 &&
                   psize == static_cast<std::uint32_t>(page) &&
                   lastPage < static_cast<std::uint64_t>(st.st_size) / static_cast<std::uint64_t>(page);
         for (int d = 0; d < 2 && ok; ++d) {
             const std::uint8_t* db = dbs + 48 * d;
-            const std::uint16_t depth = getLe16(db + 6);
+            const std::uint16_t depth = loadU16(db + 6);
             const std::uint64_t root = le64(db + 40);
             ok = depth <= 32 && (root == ~std::uint64_t{0} || (root >= 2 && root <= lastPage));
         }
@@ -119,7 +119,7 @@ MDB_val val(std::string_view s) { return MDB_val{s.size(), const_cast<char*>(s.d
 std::string entryKey(const IndexEntry& e) {
     std::string k = e.key;
     std::uint8_t rn[4];
-    putBe32(rn, e.recNo);
+    storeBe32(rn, e.recNo);
     k.append(reinterpret_cast<const char*>(rn), 4);
     return k;
 }
@@ -207,7 +207,7 @@ std::shared_ptr<MdxIndex> MdxIndex::create(const std::filesystem::path& path, co
     ok = ok && mdb_put(txn, idx->metaDbi_, &k, &v, 0) == 0;
     for (std::size_t i = 0; ok && i < tags.size(); ++i) {
         std::uint8_t pos[4];
-        putBe32(pos, static_cast<std::uint32_t>(i));
+        storeBe32(pos, static_cast<std::uint32_t>(i));
         const std::string enc = encodeTag(tags[i]);
         MDB_val dk{4, pos}, dv = val(enc);
         MDB_dbi dbi;
@@ -259,7 +259,7 @@ std::optional<IndexEntry> MdxIndex::decode(int tag, const MDB_val& key) {
     const std::size_t kl = static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].keyLength);
     if (key.mv_size != kl + 4) { damaged_ = true; return std::nullopt; }
     const auto* p = static_cast<const std::uint8_t*>(key.mv_data);
-    return IndexEntry{std::string(reinterpret_cast<const char*>(p), kl), getBe32(p + kl)};
+    return IndexEntry{std::string(reinterpret_cast<const char*>(p), kl), loadBe32(p + kl)};
 }
 
 namespace {
@@ -387,7 +387,7 @@ int MdxIndex::apply(const std::vector<KeyChange>& changes) {
         MDB_val k = val(*ch.addKey), v;
         for (int rc = mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
             if (k.mv_size != ch.addKey->size() + 4 || std::memcmp(k.mv_data, ch.addKey->data(), ch.addKey->size()) != 0) break;
-            if (getBe32(static_cast<const std::uint8_t*>(k.mv_data) + ch.addKey->size()) != ch.recNo) { result = r4unique; break; }
+            if (loadBe32(static_cast<const std::uint8_t*>(k.mv_data) + ch.addKey->size()) != ch.recNo) { result = r4unique; break; }
         }
         mdb_cursor_close(cur);
         if (result != r4success) break;

@@ -37,8 +37,8 @@ public:
         : f_(file), size_(size), psize_(psize), last_(lastPage), seen_(lastPage + 1, false) {}
 
     bool db(const std::uint8_t* rec, Tree kind, std::string& why) {
-        const std::uint16_t flags = getLe16(rec + 4);
-        const std::uint16_t depth = getLe16(rec + 6);
+        const std::uint16_t flags = loadU16(rec + 4);
+        const std::uint16_t depth = loadU16(rec + 6);
         const std::uint64_t root = le64(rec + 40);
         // Key-order flags change how LMDB reads a tree; only the free list's integer keys are ours.
         const std::uint16_t orderFlags = flags & 0x7E;
@@ -67,7 +67,7 @@ private:
     // The bytes of a node's data: in the page, or in the overflow pages it names.
     bool data(const std::uint8_t* node, const std::uint8_t* pageEnd, std::size_t dsize, std::uint16_t nflags,
               const std::uint8_t*& out, std::string& why) {
-        const std::uint8_t* d = node + kNodeHeader + getLe16(node + 6);
+        const std::uint8_t* d = node + kNodeHeader + loadU16(node + 6);
         if (!(nflags & kBigData)) {
             if (d + dsize > pageEnd) return fail(why, "node runs past its page");
             out = d;
@@ -78,7 +78,7 @@ private:
         const std::uint64_t pages = (kPageHeader + dsize + psize_ - 1) / psize_;
         if (!claim(op, pages, why)) return false;
         const std::uint8_t* p = at(op);
-        if (le64(p) != op || !(getLe16(p + 10) & kOverflow) || getLe32(p + 12) < pages) return fail(why, "bad overflow page");
+        if (le64(p) != op || !(loadU16(p + 10) & kOverflow) || loadU32(p + 12) < pages) return fail(why, "bad overflow page");
         out = p + kPageHeader;
         return true;
     }
@@ -87,7 +87,7 @@ private:
         if (!claim(pgno, 1, why)) return false;
         const std::uint8_t* p = at(pgno);
         const std::uint8_t* end = p + psize_;
-        const std::uint16_t flags = getLe16(p + 10), lower = getLe16(p + 12), upper = getLe16(p + 14);
+        const std::uint16_t flags = loadU16(p + 10), lower = loadU16(p + 12), upper = loadU16(p + 14);
         if (le64(p) != pgno) return fail(why, "page number mismatch");
         const bool branch = (flags & (kBranch | kLeaf | kOverflow | kMeta)) == kBranch;
         const bool leaf = (flags & (kBranch | kLeaf | kOverflow | kMeta)) == kLeaf;
@@ -97,19 +97,19 @@ private:
         const std::size_t keys = (lower - kPageHeader) / 2;
         if (keys == 0) return fail(why, "empty page in a tree");
         for (std::size_t i = 0; i < keys; ++i) {
-            const std::uint16_t off = getLe16(p + kPageHeader + 2 * i);
+            const std::uint16_t off = loadU16(p + kPageHeader + 2 * i);
             if (off < upper || off + kNodeHeader > psize_) return fail(why, "node outside its page");
             const std::uint8_t* node = p + off;
-            const std::uint16_t ksize = getLe16(node + 6), nflags = getLe16(node + 4);
+            const std::uint16_t ksize = loadU16(node + 6), nflags = loadU16(node + 4);
             if (node + kNodeHeader + ksize > end || ksize > 511) return fail(why, "key runs past its page");
             if (branch) {
-                const std::uint64_t child = getLe16(node) | (std::uint64_t{getLe16(node + 2)} << 16) |
+                const std::uint64_t child = loadU16(node) | (std::uint64_t{loadU16(node + 2)} << 16) |
                                             (std::uint64_t{nflags} << 32);
                 if (!page(child, depth - 1, kind, why)) return false;
                 continue;
             }
             if (nflags & kDupData) return fail(why, "unexpected duplicate data");
-            const std::size_t dsize = getLe16(node) | (static_cast<std::size_t>(getLe16(node + 2)) << 16);
+            const std::size_t dsize = loadU16(node) | (static_cast<std::size_t>(loadU16(node + 2)) << 16);
             const std::uint8_t* d = nullptr;
             if (!data(node, end, dsize, nflags, d, why)) return false;
             switch (kind) {
@@ -164,8 +164,8 @@ bool checkIndexPages(const std::filesystem::path& path, std::string& why) {
         const std::uint8_t* p = f + i * psize;
         const std::uint8_t* meta = p + kPageHeader;
         const std::uint64_t last = le64(meta + 24 + 2 * kDbRecord);
-        ok = le64(p) == static_cast<std::uint64_t>(i) && (getLe16(p + 10) & kMeta) && getLe32(meta) == 0xBEEFC0DE &&
-             getLe32(meta + 4) == 1 && getLe32(meta + 24) == static_cast<std::uint32_t>(psize) &&
+        ok = le64(p) == static_cast<std::uint64_t>(i) && (loadU16(p + 10) & kMeta) && loadU32(meta) == 0xBEEFC0DE &&
+             loadU32(meta + 4) == 1 && loadU32(meta + 24) == static_cast<std::uint32_t>(psize) &&
              last < size / static_cast<std::uint64_t>(psize);
         const std::uint64_t txn = le64(meta + 24 + 2 * kDbRecord + 8);
         if (ok && (!newest || txn > newestTxn)) { newest = meta; newestTxn = txn; }

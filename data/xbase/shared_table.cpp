@@ -103,7 +103,7 @@ bool SharedTable::writeRecord(std::uint32_t recNo, const char* bytes) {
 
 bool SharedTable::writeCount(std::uint32_t count) {
     std::uint8_t b[4];
-    putLe32(b, count);
+    storeU32(b, count);
     const std::uint8_t eofMark = kDbfFileEnd;
     return writable && writeAt(fd, b, 4, 4) &&
            writeAt(fd, &eofMark, 1, static_cast<off_t>(header.headerLength + static_cast<std::uint64_t>(count) * header.recordLength));
@@ -220,7 +220,7 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     }
     if (!t->remap()) { rc = setError(c4, e4data); return nullptr; }
     std::string why;
-    std::uint16_t headerLength = getLe16(t->map + 8);
+    std::uint16_t headerLength = loadU16(t->map + 8);
     if (t->knownSize < 32 || headerLength > t->knownSize) { rc = setError(c4, e4data); return nullptr; }
     auto h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
     if (!h) { rc = setError(c4, e4data); return nullptr; }
