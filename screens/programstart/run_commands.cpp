@@ -7,7 +7,10 @@
 #include "core/program/run_time_globals.h"
 #include "core/startup/run_time_settings.h"
 #include "core/trace/trace_commands.h"
+#include "core/memory/address_space.h"
+#include "core/program/live_programs.h"
 #include "language/expr/calc_expr.h"
+#include "language/values/program_values.h"
 #include "platform/host.h"
 #include "platform/paths/path_resolver.h"
 #include "platform/paths/windows_name.h"
@@ -16,6 +19,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <vector>
 
 namespace qv::ui {
 
@@ -33,6 +37,16 @@ constexpr std::int32_t trace_do_what = 0;
 constexpr std::int32_t trace_fw_typ = 1;
 // The user-command call: its argument list.
 constexpr std::int32_t ud_fields_typ = 4;
+// PARAM: the receiving fields.
+constexpr std::int32_t param_list_typ = 0;
+constexpr std::size_t kRefSize = 5;
+
+core::TSpecLinePtr refAt(const std::uint8_t* p) {
+    const std::int32_t loc = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[1]) | (static_cast<std::uint32_t>(p[2]) << 8) |
+                                                       (static_cast<std::uint32_t>(p[3]) << 16) |
+                                                       (static_cast<std::uint32_t>(p[4]) << 24));
+    return core::TSpecLinePtr{static_cast<char>(p[0]), loc};
+}
 
 std::string upperTrimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -91,6 +105,40 @@ void r_user_cmd() {
     core::r_gosub();
 }
 
+void r_parameters() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const core::TSpecLinePtr listRef = prg->GetSLInfo(param_list_typ);
+    if (listRef.Typ == 0) return;
+    core::TGetFldInfo list;
+    prg->GetFld(listRef.Typ, listRef.Loc, list);
+    if (list.typ == 0 || list.isize <= 1) return;
+    const std::size_t count = static_cast<std::size_t>(list.isize - 1) / kRefSize;
+    if (count == 0) return;
+    std::vector<core::TSpecLinePtr> receiving;
+    {
+        const auto bytes = core::addressSpace().bytes(list.loc, count * kRefSize);
+        for (std::size_t i = 0; i < count; ++i) receiving.push_back(refAt(bytes.data() + i * kRefSize));
+    }
+    core::RunTimeSettings& settings = core::runTimeSettings();
+    if (!settings.ParamPassStr.empty()) {
+        // Values another run time passed on its command line: not started that way here.
+        settings.ParamPassStr.clear();
+        return;
+    }
+    TPrgData* caller = prg->LastPrg;
+    if (!caller || !core::isLiveProgram(caller) || settings.NewRuntime) return;
+    // The caller's WITH list: 5-byte references, ended by a zero kind byte.
+    const auto& with = caller->WithFlds;
+    for (std::size_t i = 0; i < receiving.size() && (i + 1) * kRefSize <= with.size(); ++i) {
+        const core::TSpecLinePtr from = refAt(with.data() + i * kRefSize);
+        if (from.Typ == 0) break;
+        core::TGetFldInfo value;
+        caller->GetFld(from.Typ, from.Loc, value);
+        lang::SaveFldValue(*prg, receiving[i].Typ, receiving[i].Loc, value);
+    }
+}
+
 void r_trace_cmd() {
     TPrgData* prg = PrgData;
     if (!prg) return;
@@ -113,6 +161,7 @@ void registerRunCommands(core::Dispatch& tables) {
     tables.registerCommand(87, r_quit_prg);
     tables.registerCommand(234, r_quit_all);
     tables.registerCommand(75, r_user_cmd);
+    tables.registerCommand(113, r_parameters);
     tables.registerCommand(154, r_trace_cmd);
     static constexpr std::array<std::uint32_t, 16> ignored{0, 114, 105, 39, 96, 111, 117, 118,
                                                          119, 132, 148, 157, 158, 180, 182, 195};

@@ -87,6 +87,9 @@ TEST_F(ExampleRun, OrderBookIsPricedAndInvoiced) {
         "Invoice 1003 CRANE SUPPLY 4 lines subtotal 170.15 discount 8.51",
         "Invoice 1003 tax 32.33 total 193.97",
         "Invoices: 3 Grand total: 484.43",
+        // Written by the chained program from the values passed to it, then the caller goes on.
+        "Summary: average invoice 161.48",
+        "Order book closed",
     };
     EXPECT_EQ(got, expected);
 }
