@@ -2,6 +2,7 @@
 
 #include "core/program/prg_data.h"
 
+#include "core/memory/byte_copy.h"
 #include "core/runfile/run_file_codec.h"
 
 #include <algorithm>
@@ -53,8 +54,8 @@ void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
     // Every command starts from a clean line, so no handler can see a previous command's
     // bytes: the operands, then zeros to the end.
     const auto n = static_cast<std::size_t>(size);
-    std::memcpy(FSpecLine.data(), SpecRTBuffer.data() + specLoc, n);
-    std::memset(FSpecLine.data() + n, 0, FSpecLine.size() - n);
+    copyBytes(FSpecLine.data(), SpecRTBuffer.data() + specLoc, n);
+    zeroBytes(FSpecLine.data() + n, FSpecLine.size() - n);
     FSLLocHldr = specLoc;
     FSLSizeHldr = size;
     if (FPci.DebugFlg && size >= 4) {
@@ -86,7 +87,7 @@ bool TPrgData::PutSLAbs(std::int32_t location, std::int32_t size, const std::uin
 
 TSaveSpecLine TPrgData::SaveSpecLine() const {
     TSaveSpecLine s;
-    std::memcpy(s.line.data(), FSpecLine.data(), FSpecLine.size());
+    copyBytes(s.line.data(), FSpecLine.data(), FSpecLine.size());
     s.FSLSizeHldr = FSLSizeHldr;
     s.FSLLocHldr = FSLLocHldr;
     s.FPrgPtr = FPrgPtr;
@@ -95,7 +96,7 @@ TSaveSpecLine TPrgData::SaveSpecLine() const {
 }
 
 void TPrgData::RestoreSpecLine(const TSaveSpecLine& saved) {
-    FSpecLine = saved.line;
+    copyBytes(FSpecLine.data(), saved.line.data(), FSpecLine.size());
     FSLSizeHldr = saved.FSLSizeHldr;
     FSLLocHldr = saved.FSLLocHldr;
     FPrgPtr = saved.FPrgPtr;
