@@ -131,6 +131,8 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileScreen(const TS
             b.push_back(0);
         }
     }
+    // The section list ends with a tag 0, so a reader never runs past the format.
+    b.push_back(0);
     b[0] = static_cast<std::uint8_t>(count);
     b[1] = static_cast<std::uint8_t>(count >> 8);
     if (target_->screenFormatSizeWord()) {
@@ -165,10 +167,14 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileReport(const TS
     }
     put32(b, 0);
     b.push_back(13);
+    // The reader takes one field section, the last thing it reads: the records of every
+    // "\FIELDS" section go into it.
+    bool anyFields = false;
+    std::vector<std::uint8_t> sec;
     while (i < ScreenLineArray.size() && ScreenLineArray[i] != "\\\\") {
         const bool fields = trim(ScreenLineArray[i]) == "\\FIELDS";
+        anyFields = anyFields || fields;
         ++i;
-        std::vector<std::uint8_t> sec;
         for (; i < ScreenLineArray.size() && !isBackslashLine(ScreenLineArray[i]); ++i) {
             if (!fields) continue;
             const std::string& l = ScreenLineArray[i];
@@ -198,13 +204,13 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileReport(const TS
             put32(sec, 0);
             put32(sec, 0);
         }
-        if (fields) {
-            b.push_back(0xC6);
-            b.insert(b.end(), sec.begin(), sec.end());
-            // The reader stops at the byte 0 after the field records.
-            b.push_back(0);
-        }
     }
+    if (anyFields) {
+        b.push_back(0xC6);
+        b.insert(b.end(), sec.begin(), sec.end());
+    }
+    // Ends the field records and is read as the end tag; without fields it ends the format.
+    b.push_back(0);
     return b;
 }
 

@@ -211,7 +211,8 @@ void TRTCompilerFull::CompileOneProgram(std::string_view name) {
     CompileItems(items, true);
     if (!FatalError) CheckIncludes();
     if (!FatalError) CheckLabels();
-    if (!FatalError && !ScreenList.empty()) CompileScreenReportFormats();
+    // With no formats at all, every MOUNT still has to be reported as unmatched.
+    if (!FatalError && (!ScreenList.empty() || !MountList.empty())) CompileScreenReportFormats();
     if (!FatalError) CheckFields();
     target_->setLastProcNum(procNum_);
 }
