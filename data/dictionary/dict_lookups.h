@@ -19,7 +19,7 @@ inline constexpr std::size_t kBuffNameWidth = 8;
 // FILEDICT row of a file field; fills Name, Pos, Typ, Dec, Dsize, ArrayNum, FileFld,
 // UpcaseFlg, Alloc and Isize, leaving the rest to the caller.
 bool FindField(TCBMgr& cb, std::string_view name, core::TFldSpec& spec);
-// FILEDFLD row of a defined field; the spec is zeroed first.
+// FILEDFLD row of a defined field; the field spec is zeroed first.
 bool FindDfld(TCBMgr& cb, std::string_view name, core::TFldSpec& spec);
 // Positions FILEDBF on the field's row.
 bool FindDBFFldName(TCBMgr& cb, std::string_view name);

@@ -1,6 +1,6 @@
 #pragma once
-// The file and key specification: the published create layout going in, the stat layout coming
-// out (the same 16-byte records), and the key definitions the engine derives from it.
+// The file and key layouts: the published create layout going in, the stat layout coming out
+// (the same 16-byte records), and the key definitions the engine derives from them.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,7 +9,7 @@
 
 namespace qv::data::keyed {
 
-// The file specification and each key segment specification are 16-byte records, little-endian,
+// The file record and each key segment record are 16 bytes, little-endian,
 // read and written through byte_order.h at these offsets.
 inline constexpr std::size_t kFileSpecSize = 16;
 inline constexpr std::size_t kKeySegmentSize = 16;

@@ -1,6 +1,6 @@
 #pragma once
 // One open LMDB environment per data file per process, with its named databases: "meta" (the
-// file and key specification, the id counter, the owner record), "rec" (records by big-endian
+// file and key layout, the id counter, the owner record), "rec" (records by big-endian
 // id, each with a change counter) and "k0".."k23" (encoded key followed by the id).
 
 #include <lmdb.h>

@@ -132,7 +132,7 @@ inline constexpr std::uint32_t kMaxKeyLength = 255;
 // bytes returned coming out. keyLength: the key buffer's size. keyNumber: key path (0-based),
 // or the open/create/owner mode for those operations. Returns the status (0 success).
 // Open: data = owner name, key = file path (NUL-terminated within keyLength).
-// Create: data = file and key specification in the published create layout, key = file path.
+// Create: data = file and key records in the published create layout, key = file path.
 std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionBlock, void* dataBuffer,
                                std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber, const ClientId& clientId);

@@ -2,7 +2,7 @@
 // The commands that work on program fields directly: assignment, INC/DEC, FILL, UPDTA,
 // XFER, MID, REDEF, ADD, ALLOC, DEALOC/REMVA, INSERT, DELC, UP, JUST, TRIM, DATE, TIME.
 // Each is a command handler of the current program (core::PrgData) that reads its operands
-// from the spec line.
+// from the command's spec line.
 
 namespace qv::core {
 class Dispatch;

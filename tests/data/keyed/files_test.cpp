@@ -51,7 +51,7 @@ TEST(KeyedFiles, StatReturnsTheCreateLayoutWithCounts) {
     f.close();
 }
 
-TEST(KeyedFiles, BadCreateSpecificationsAreRefused) {
+TEST(KeyedFiles, BadCreateLayoutsAreRefused) {
     TempDir dir;
     struct Case {
         const char* what;
