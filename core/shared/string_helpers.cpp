@@ -1,23 +1,12 @@
 #include "core/shared/string_helpers.h"
 
+#include "platform/codepage/codepage.h"
+
 #include <algorithm>
 #include <charconv>
 
 namespace qv::core {
 namespace {
-
-// Upper case of a CP1252 byte, for case-insensitive searches.
-unsigned char upperCP1252(unsigned char c) {
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return static_cast<unsigned char>(c - 32);
-    switch (c) {
-    case 0x9A: return 0x8A;
-    case 0x9C: return 0x8C;
-    case 0x9E: return 0x8E;
-    case 0xFF: return 0x9F;
-    default: return c;
-    }
-}
 
 std::string_view untilZero(std::string_view text) {
     auto zero = text.find('\0');
@@ -84,8 +73,8 @@ std::string replace(std::string_view text, std::string_view search, std::string_
     auto matchesAt = [&](std::size_t pos) {
         if (caseSensitive) return text.compare(pos, search.size(), search) == 0;
         for (std::size_t k = 0; k < search.size(); ++k)
-            if (upperCP1252(static_cast<unsigned char>(text[pos + k])) !=
-                upperCP1252(static_cast<unsigned char>(search[k])))
+            if (platform::cp1252Upper(static_cast<unsigned char>(text[pos + k])) !=
+                platform::cp1252Upper(static_cast<unsigned char>(search[k])))
                 return false;
         return true;
     };

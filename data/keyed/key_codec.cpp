@@ -1,22 +1,11 @@
 #include "data/keyed/key_codec.h"
 
+#include "platform/codepage/codepage.h"
+
 #include <cstring>
 
 namespace qv::data::keyed {
 namespace {
-
-// Upper case in the single-byte code page programs keep their text in.
-std::uint8_t foldCase(std::uint8_t c) {
-    if (c >= 'a' && c <= 'z') return std::uint8_t(c - 32);
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return std::uint8_t(c - 32);
-    switch (c) {
-        case 0x9A: return 0x8A;
-        case 0x9C: return 0x8C;
-        case 0x9E: return 0x8E;
-        case 0xFF: return 0x9F;
-        default: return c;
-    }
-}
 
 // Little-endian integer bytes to big-endian with the sign bit flipped (signed) or not.
 void encodeInteger(const std::uint8_t* raw, std::size_t len, bool isSigned, std::uint8_t* out) {
@@ -38,13 +27,13 @@ void encodeSegment(const Segment& seg, const std::uint8_t* raw, std::uint8_t* ou
     const bool fold = seg.flags & key_flag::CaseInsensitive;
     switch (seg.type) {
         case KeyType::String:
-            for (std::size_t i = 0; i < len; ++i) out[i] = fold ? foldCase(raw[i]) : raw[i];
+            for (std::size_t i = 0; i < len; ++i) out[i] = fold ? platform::cp1252Upper(raw[i]) : raw[i];
             break;
         case KeyType::ZString: {
             bool ended = false;
             for (std::size_t i = 0; i < len; ++i) {
                 if (raw[i] == 0) ended = true;
-                out[i] = ended ? 0 : (fold ? foldCase(raw[i]) : raw[i]);
+                out[i] = ended ? 0 : (fold ? platform::cp1252Upper(raw[i]) : raw[i]);
             }
             break;
         }
@@ -52,7 +41,7 @@ void encodeSegment(const Segment& seg, const std::uint8_t* raw, std::uint8_t* ou
             // characters padded to length - 1, then the count, so "AB" sorts before "AB\0".
             const std::size_t room = len - 1;
             const std::size_t n = raw[0] < room ? raw[0] : room;
-            for (std::size_t i = 0; i < room; ++i) out[i] = i < n ? (fold ? foldCase(raw[1 + i]) : raw[1 + i]) : 0;
+            for (std::size_t i = 0; i < room; ++i) out[i] = i < n ? (fold ? platform::cp1252Upper(raw[1 + i]) : raw[1 + i]) : 0;
             out[room] = std::uint8_t(n);
             break;
         }
