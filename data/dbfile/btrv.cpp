@@ -2,6 +2,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/program/run_time_globals.h"
+#include "data/dbfile/file_program_state.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
 #include "platform/host.h"
@@ -127,50 +128,11 @@ std::int32_t TBtrv::OpenCount() const {
         std::count_if(FFileInfo.begin() + 1, FFileInfo.end(), [](const TFileControl& f) { return f.FFileOpen; }));
 }
 
-void TBtrv::CloseFile(std::int32_t handle) {
-    TFileControl* f = control(handle);
-    if (!f) return;
-    ClearMemoFlds(handle);
-    FinishMemoSave(handle, false);
-    if (f->backEnd) f->backEnd->close();
-    if (f->FBuffAlloc && f->FBuffPtr) {
-        core::TPrgData* owner = core::PrgData;
-        core::TBufferList* entry = nullptr;
-        if (owner && f->FBuffNum >= 1 && f->FBuffNum <= 100) {
-            core::TBufferList& e = owner->FileBufferList[static_cast<std::size_t>(f->FBuffNum - 1)];
-            if (e.BuffPtr == f->FBuffPtr) entry = &e;
-        }
-        // Another open file that adopted this buffer keeps it: ownership passes to it.
-        std::int32_t heir = 0;
-        for (std::int32_t o = 1; o <= kMaxFiles && heir == 0; ++o) {
-            const TFileControl& other = FFileInfo[static_cast<std::size_t>(o)];
-            if (o != handle && other.FFileOpen && other.FBuffPtr == f->FBuffPtr && !other.FBuffAlloc) heir = o;
-        }
-        if (heir != 0) {
-            TFileControl& h = FFileInfo[static_cast<std::size_t>(heir)];
-            h.FBuffAlloc = true;
-            h.FBuffRemove = f->FBuffRemove;
-            if (entry) entry->FileHndl = heir;
-        } else {
-            if (entry) {
-                owner->CloseFields(handle, f->FBuffPtr);
-                if (f->FBuffRemove) {
-                    std::memset(static_cast<void*>(entry), 0, sizeof *entry);
-                    entry->Name[0] = static_cast<char>(255);
-                } else {
-                    entry->BuffPtr = 0;
-                    entry->FileHndl = 0;
-                }
-            }
-            core::addressSpace().release(f->FBuffPtr);
-        }
-    }
-    *f = TFileControl{};
-    GloLastFileHndl = 0;
-}
-
 void TBtrv::CloseAll() {
-    for (std::int32_t h = 1; h <= kMaxFiles; ++h) CloseFile(h);
+    for (std::int32_t h = 1; h <= kMaxFiles; ++h) {
+        if (TFileControl* f = control(h)) f->FROpenHldr.clear();
+        closeOne(h, false);
+    }
 }
 
 bool TBtrv::GetFileStatus(int which, std::int32_t handle) {
@@ -237,12 +199,6 @@ void TBtrv::SetBOFValue(std::int32_t handle) {
     if (CheckHandle(handle)) control(handle)->FBof = false;
 }
 
-namespace {
-struct FileOperandState final : core::ProgramState {
-    std::int32_t LastFileHndl = 0;
-};
-}  // namespace
-
 std::int32_t TBtrv::FindFileHandle(core::TPrgData& prg, char typ, std::int32_t loc, bool noError, bool updtDflt) {
     std::int32_t result = 0;
     if (typ == 0) {
@@ -265,13 +221,14 @@ std::int32_t TBtrv::FindFileHandle(core::TPrgData& prg, char typ, std::int32_t l
         core::DoRunErrDirect(
             "You have tried to access a file that has not been previously opened, or the file number value (FNUM) "
             "passed was 0.");
-    prg.state<FileOperandState>().LastFileHndl = result;
+    filePrgState(prg).LastFileHndl = result;
     return result;
 }
 
 std::int32_t TBtrv::FindSLFileHandle(core::TPrgData& prg, std::int32_t slOffset, bool updtDflt) {
+    // The operand's location follows its type byte.
     const char typ = static_cast<char>(prg.GetSLTyp(slOffset));
-    return FindFileHandle(prg, typ, prg.GetSLLoc(slOffset), false, updtDflt);
+    return FindFileHandle(prg, typ, prg.GetSLLoc(slOffset + 1), false, updtDflt);
 }
 
 }  // namespace qv::data

@@ -7,12 +7,14 @@
 #include "data/dbfile/file_control.h"
 #include "data/dictionary/btrv_memo_record.h"
 #include "data/dictionary/cb_mgr.h"
+#include "platform/host.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,7 +66,11 @@ struct BtrvHooks {
     std::function<bool(core::TPrgData&, int trap)> runTrap;
     // Saves the record (the update condition held).
     std::function<void(std::int32_t handle)> saveRec;
+    // Reads the files related to a file after a find (relations live with the scoped commands).
+    std::function<void(core::TPrgData&, std::int32_t handle)> checkRelated;
 };
+
+inline constexpr int kTrapRSRCH = 31;
 
 class TBtrv {
 public:
@@ -94,8 +100,8 @@ public:
     std::int32_t GetFileloc();
     std::int32_t GetFilelocVals(std::string_view fileName, std::string_view extension);
     std::int32_t GetFileLocValsHandle(std::int32_t handle);
-    // Closes one handle (the full closing rules belong to the close command).
-    void CloseFile(std::int32_t handle);
+    // Closes one handle for every program.
+    void CloseFile(std::int32_t handle) { closeOne(handle, false); }
     void CloseAll();
     std::int32_t OpenCount() const;
 
@@ -142,6 +148,64 @@ public:
     TBtrvMemo FBtrvMemo;
     bool FBtrvMemoActive = false;
 
+    // --- finds ----------------------------------------------------------------------------
+    // Reads a record into the file's buffer by find-type letter (F L N P M R Y G Z D %).
+    // The result is FStat (0 found, 4 not found, 9 end or condition not met, 84/85 locked).
+    std::int32_t FindRec(std::int32_t handle, char findType, std::int32_t findErrLine, std::int32_t recNum,
+                         bool noClear, bool noLock, bool keyOnly, core::TSpecLinePtr val, core::TSpecLinePtr doWhile,
+                         core::TSpecLinePtr doFor, std::int32_t keyNum);
+    std::int32_t FindCBRec(std::int32_t handle, char findType, std::int32_t findErrLine, std::int32_t recNum,
+                           bool noClear, bool noLock, bool keyOnly, core::TSpecLinePtr val,
+                           core::TSpecLinePtr doWhile, core::TSpecLinePtr doFor, std::int32_t keyNum);
+    void SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpecLinePtr val);
+    void SetKeyValueCB(std::int32_t handle, std::int32_t keyNumber, core::TSpecLinePtr val);
+    void SetKeyValueCB(std::int32_t handle, std::int32_t keyNumber, std::string_view keyVal);
+    void MoveKeySegs(std::int32_t handle);
+    void MoveKeySegsCB(std::int32_t handle, xbase::TAG4* tag);
+    void PresetKey(std::int32_t handle, std::span<const std::uint8_t> key);
+    // Selects tag indexNum (0: record order) of an xBase table; 0 when selected.
+    std::int32_t SetIndex(std::int32_t handle, std::int32_t indexNum);
+    std::int32_t GetPosition(std::int32_t handle);
+    std::int32_t GetPercentage(std::int32_t handle);
+    std::int32_t TotalNumRecs(std::int32_t handle);
+
+    // --- writes, locks and transactions -----------------------------------------------------
+    bool SaveRec(std::int32_t handle, bool noClear, bool unlock);
+    bool DelRec(std::int32_t handle);
+    void ClearBuffer(std::int32_t handle, bool recNumOnly, bool noCheck);
+    void UnlockRecord(std::int32_t handle);
+    void UnlockAll();
+    bool LockRecord(std::int32_t handle, bool lockRec);
+    // 19 begin, 20 end, 21 abort; FStat takes the status.
+    void Trans(std::int32_t opCode);
+    // OWNER, READ and WRITE read their operands from the current spec line.
+    void SetOwner();
+    void ReadWriteNonBtrieve(int doWhat);
+
+    // --- xBase utilities --------------------------------------------------------------------
+    void ResetCBFields(std::int32_t handle);
+    bool ChkDupCB(std::int32_t handle, std::string_view keyName, bool chkForLock);
+    bool CBXferRecord(std::int32_t toHandle, std::int32_t fromHandle);
+    bool CBPack(std::int32_t handle);
+    bool CBReindex(std::int32_t handle);
+    bool CBRecDeleted(std::int32_t handle);
+    bool CBFileChanged(std::int32_t handle);
+    xbase::DATA4* GetCBFileHandle(std::int32_t handle);
+
+    // --- closing and sharing ----------------------------------------------------------------
+    bool CloseFile(std::int32_t handle, bool allFiles, bool delFile);
+    void ClosePrgFiles();
+    bool ROpen(std::int32_t handle, char compFldTyp, bool addAll, std::int32_t checkUDFLoc);
+
+    // --- messages ---------------------------------------------------------------------------
+    bool GetErrMsgOrFld(core::TGetFldInfo& msgFld, std::int32_t msgFldLoc, std::string& msg,
+                        std::int32_t defaultMsg);
+    static std::string ErrMsgInsert(std::string insertTo, std::string_view insertWhat);
+    bool FindErrorRec(std::int32_t msgNum);
+    platform::MsgResult AskFileQuestion(std::int32_t handle, std::string_view title, std::int32_t msg);
+    void FileError(std::int32_t errorLabel, std::int32_t handle, std::int32_t btrvStat, std::int32_t errNum);
+    bool DisplayLockInfo(core::TPrgData* prg, const std::string& shortName);
+
     // The record-manager client id used for a program's files and its transactions.
     static keyed::ClientId clientFor(const core::TPrgData* prg);
 
@@ -158,8 +222,25 @@ private:
                               std::int32_t recSize);
     bool retryLockedOpen(core::TPrgData* prg, KeyedBackEnd& file, const std::string& hostPath,
                          const std::string& owner, std::int8_t mode, const std::string& fnOnly, std::int16_t& status);
-    bool DisplayLockInfo(core::TPrgData* prg, const std::string& shortName);
     std::uint32_t newMemoNumber();
+    bool runTrap(core::TPrgData& prg, int trap);
+    // Find helpers.
+    std::int16_t keyedRead(TFileControl& f, std::uint16_t operation);
+    std::int32_t sequentialRead(std::int32_t handle, TFileControl& f, char letter, std::int32_t recNum,
+                                std::int32_t errLabel);
+    bool readSequentialAt(TFileControl& f, std::int64_t at, std::int32_t& status);
+    std::int32_t lockRetries(core::TPrgData* prg, std::int32_t handle, TFileControl& f,
+                             const std::function<std::int32_t()>& readAgain, bool& ended);
+    bool conditionsHold(core::TPrgData* prg, core::TSpecLinePtr doWhile, core::TSpecLinePtr doFor, bool& whileFailed);
+    void findFailure(core::TPrgData* prg, std::int32_t handle, TFileControl& f, char letter, bool noClear,
+                     std::int32_t errLabel);
+    void afterFind(core::TPrgData* prg, std::int32_t handle);
+    bool keyOnlyFind(core::TPrgData* prg, std::int32_t handle, TFileControl& f, std::uint16_t operation);
+    std::int32_t cbLockFind(core::TPrgData* prg, std::int32_t handle, TFileControl& f, bool keyOnly);
+    void closeOne(std::int32_t handle, bool delFile);
+    void bindTableFields(core::TPrgData& prg, std::int32_t handle, bool force);
+    xbase::TAG4* tagOf(std::int32_t handle, std::int32_t keyNum);
+    void popHolder(core::TPrgData* prg, std::int32_t handle);
     bool writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text);
     void deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk);
 

@@ -202,7 +202,29 @@ std::int32_t TBtrv::finishOpen(core::TPrgData* prg, const OpenRequest* req, std:
     f.FInternal = internal;
     f.FReadOnly = internal && fnOnly.compare(0, 4, "FILE") != 0;
     handle = h;
-    if (req && req->addAllFlds && prg) CallAddAllFlds(*prg, h, recType == 'C');
+    if (recType == 'C') {
+        if (XbaseBackEnd* x = f.xbaseFile(); x && x->table()) {
+            // A save before any clear or find appends a blank record, not whatever the
+            // buffer held.
+            d4appendStart(x->table(), 1);
+            d4blank(x->table());
+            d4changed(x->table(), 0);
+            UpdateExtraBuff(h);
+        }
+        if (prg && !prg->WinPrg && !f.FCBBuffName.empty()) {
+            for (auto& e : prg->FileBufferList) {
+                if (e.Name[0] == '\0') break;
+                if (rtrim(std::string(e.Name, sizeof e.Name)) == rtrim(f.FCBBuffName)) {
+                    e.FileHndl = h;
+                    break;
+                }
+            }
+        }
+        if (prg && ((req && req->addAllFlds) || !prg->WinPrg)) CallAddAllFlds(*prg, h, true);
+        if (prg) bindTableFields(*prg, h, false);
+        return kOpenOk;
+    }
+    if (req && req->addAllFlds && prg) CallAddAllFlds(*prg, h, false);
     return kOpenOk;
 }
 
@@ -232,6 +254,7 @@ std::int32_t TBtrv::CreateHandle(core::TPrgData* prg, std::uint8_t internal, cha
     f.FLockType = lock;
     f.FActiveKeyNum = 255;
     f.FLocalOpen = prg ? prg->FPrgCounter : 0;
+    f.FInternalKind = internal;
     if (recType == 'B') f.FFileStatBuff = FFileInfo[0].FFileStatBuff;
     f.FFileName = fullName;
     f.FFileNameSize = static_cast<std::int32_t>(fullName.size());
@@ -265,22 +288,6 @@ std::int32_t TBtrv::CreateHandle(core::TPrgData* prg, std::uint8_t internal, cha
     }
     GloLastFileHndl = h;
     return h;
-}
-
-bool TBtrv::DisplayLockInfo(core::TPrgData* prg, const std::string& shortName) {
-    (void)prg;
-    const core::MessageTable* table = core::messageTable();
-    auto text = table ? table->text(core::rec_locked_esc) : std::nullopt;
-    if (!text) return true;
-    const std::size_t at = text->find('@');
-    if (at != std::string::npos) text->replace(at, 1, rtrim(shortName));
-    platform::MessageBoxRequest box;
-    box.caption = "Confirm";
-    box.text = *text;
-    box.buttons = platform::MsgButtons::YesNo;
-    box.icon = platform::MsgIcon::Question;
-    box.topmost = true;
-    return platform::host().showMessage(box) != platform::MsgResult::No;
 }
 
 bool TBtrv::retryLockedOpen(core::TPrgData* prg, KeyedBackEnd& file, const std::string& hostPath,

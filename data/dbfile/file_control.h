@@ -29,6 +29,15 @@ struct TMemoFldSpec {
     bool Changed = false;  // the text was replaced since it was read
 };
 
+// One re-open of a file by a called program: the binding that comes back when it is popped.
+struct TBuffInfo {
+    std::int32_t Num = 0;       // the file-buffer entry number of the previous binding
+    std::int32_t ListPtr = 0;
+    char UpdtUDFTyp = 0;        // the previous update condition
+    std::int32_t UpdtUDFLoc = 0;
+    std::int32_t PrgNum = 0;    // counter of the program that re-opened
+};
+
 struct TFileControl {
     bool FFileOpen = false;
     std::string FFileName;          // full name as opened (host form)
@@ -54,7 +63,8 @@ struct TFileControl {
     std::int32_t FError = 0;
     bool FBof = false, FEof = false, FActive = false, FModified = false;
     std::int32_t FLocalOpen = 0;    // counter of the program that opened the file
-    void* FROpenHldr = nullptr;
+    std::vector<TBuffInfo> FROpenHldr;  // newest last
+    std::uint8_t FInternalKind = 0;     // the system's own opens: 1 FILELOC, 2 ERRMSG, 3 USERS
     TFileSpecBuff FFileStatBuff;
     std::string FKeyBufferCB;
     std::int32_t FFileNameSize = 0;
