@@ -8,6 +8,7 @@
 #include "data/dbfile/btrv.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/errmsg_table.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
@@ -29,10 +30,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the run time's compiler sees of the open dictionary: its fields and keys.
+class OpenDictionary final : public lang::CompileDictionary {
+public:
+    explicit OpenDictionary(data::TCBMgr& cb) : cb_(cb) {}
+    bool findField(std::string_view name, Field& out) const override {
+        if (!data::FindField(cb_, name, out.spec)) return false;
+        out.bufferName = data::rtrim(cb_.GetFiledictStr(1));
+        out.xbase = data::FindDBFFldName(cb_, name);
+        return true;
+    }
+    bool findKey(std::string_view name, Key& out) const override {
+        const std::int32_t n = data::GetKeyNum(cb_, name);
+        if (n <= 0) return false;
+        out.number = static_cast<std::uint8_t>(n);
+        return true;
+    }
+
+private:
+    data::TCBMgr& cb_;
+};
+
 struct Wiring {
     std::unique_ptr<ProgramStart> runner;
     std::unique_ptr<data::TBtrv> btrv;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
+    std::unique_ptr<OpenDictionary> compileDictionary;
+    bool dictionaryOpen = false;
 };
 
 Wiring& wiring() {
@@ -95,6 +119,7 @@ core::DictionaryResult openDictionary(const core::RunTimeSettings& s) {
         r.result = core::StepResult::failure(notFound);
         return r;
     }
+    w.dictionaryOpen = true;
     w.messages = std::make_unique<data::ErrmsgMessageTable>(w.btrv->dictionary());
     core::setMessageTable(w.messages.get());
     r.fileManagerOpen = s.UseFileMgr;
@@ -105,6 +130,9 @@ void closeDictionary() {
     auto& w = wiring();
     core::setMessageTable(nullptr);
     w.messages.reset();
+    if (lang::RTCompileFull) lang::RTCompileFull->setDictionary(nullptr);
+    w.compileDictionary.reset();
+    w.dictionaryOpen = false;
     if (w.btrv) data::CloseDictFiles(w.btrv->dictionary());
 }
 
@@ -114,6 +142,11 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
     if (!lang::RTCompileFull) return core::StepResult::failure("the compiler could not be created");
     lang::RTCompileFull->setPathResolver(resolverFor(s));
     lang::RTCompileFull->setSourcePath(s.DfltPath);
+    auto& w = wiring();
+    if (w.btrv && w.dictionaryOpen) {
+        w.compileDictionary = std::make_unique<OpenDictionary>(w.btrv->dictionary());
+        lang::RTCompileFull->setDictionary(w.compileDictionary.get());
+    }
     return core::StepResult::success();
 }
 
