@@ -8,24 +8,29 @@
 #include <thread>
 
 namespace qv::platform {
+
+MsgResult firstButton(MsgButtons buttons) {
+    switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel: return MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel: return MsgResult::Yes;
+    case MsgButtons::RetryCancel: return MsgResult::Retry;
+    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
+    }
+    return MsgResult::Ok;
+}
+
 namespace {
 
 // Used for batch runs and before a GUI host exists: boxes go to standard error and
-// take their first button, which for every box the system shows is the safe default.
+// take their first button.
 class HeadlessHost final : public Host {
 public:
     MsgResult showMessage(const MessageBoxRequest& request) override {
         // Texts are CP1252 program data; the terminal reads UTF-8.
         std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(request.caption).c_str(), cp1252ToUtf8(request.text).c_str());
-        switch (request.buttons) {
-        case MsgButtons::Ok:
-        case MsgButtons::OkCancel: return MsgResult::Ok;
-        case MsgButtons::YesNo:
-        case MsgButtons::YesNoCancel: return MsgResult::Yes;
-        case MsgButtons::RetryCancel: return MsgResult::Retry;
-        case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-        }
-        return MsgResult::Ok;
+        return firstButton(request.buttons);
     }
     void beep(MsgIcon) override {}
     void postMessage(const WindowMessage&) override {}

@@ -26,6 +26,10 @@ struct MessageBoxRequest {
     bool topmost = false;
 };
 
+// The answer of a box's first button; for every box the system shows it is the safe default,
+// so a host without a user (batch runs, tests) answers with it.
+MsgResult firstButton(MsgButtons buttons);
+
 // A window as the engine sees it: an opaque handle the GUI layer hands out. 0 is none.
 using WindowHandle = std::uint32_t;
 

@@ -13,15 +13,7 @@ MsgResult RecordingHost::showMessage(const MessageBoxRequest& request) {
         answers_.pop_front();
         return answer;
     }
-    switch (request.buttons) {
-    case MsgButtons::Ok:
-    case MsgButtons::OkCancel: return MsgResult::Ok;
-    case MsgButtons::YesNo:
-    case MsgButtons::YesNoCancel: return MsgResult::Yes;
-    case MsgButtons::RetryCancel: return MsgResult::Retry;
-    case MsgButtons::AbortRetryIgnore: return MsgResult::Abort;
-    }
-    return MsgResult::Ok;
+    return firstButton(request.buttons);
 }
 
 std::int64_t RecordingHost::sendMessage(const WindowMessage& message) {
