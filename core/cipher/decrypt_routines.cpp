@@ -2,27 +2,16 @@
 
 #include "core/cipher/cipher_phrases.h"
 #include "core/cipher/enciphered_file.h"
+#include "platform/files/whole_file.h"
 
 #include <fstream>
-#include <iterator>
 #include <optional>
-#include <system_error>
 
 namespace qv::core {
 
 bool DecryptSuccess = false;
 
 namespace {
-std::optional<std::string> loadFile(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
-
 bool inPlace(std::string& stream, std::string_view phrase) {
     const std::string copy = std::move(stream);
     stream.clear();
@@ -35,7 +24,7 @@ bool DecryptSource(std::string_view input, std::string& out) {
 }
 
 bool DecryptSourceFile(const std::filesystem::path& file, std::string& out) {
-    const auto bytes = loadFile(file);
+    const auto bytes = platform::readWholeFile(file);
     return bytes && DecryptSource(*bytes, out);
 }
 
@@ -47,7 +36,7 @@ bool DecryptForm(std::string_view input, std::string& out, std::string_view phra
 }
 
 bool DecryptFormFile(const std::filesystem::path& file, std::string_view phrase, std::string& out) {
-    const auto bytes = loadFile(file);
+    const auto bytes = platform::readWholeFile(file);
     if (!bytes) return DecryptSuccess = false;
     return DecryptForm(*bytes, out, phrase);
 }
@@ -62,7 +51,7 @@ bool DecryptRWN(std::string_view input, std::string& out, std::string_view) {
 }
 
 bool DecryptRWNFile(const std::filesystem::path& file, std::string_view phrase, std::string& out) {
-    const auto bytes = loadFile(file);
+    const auto bytes = platform::readWholeFile(file);
     return bytes && DecryptRWN(*bytes, out, phrase);
 }
 

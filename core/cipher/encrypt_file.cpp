@@ -3,10 +3,10 @@
 #include "core/cipher/cipher_phrases.h"
 #include "core/cipher/cipher_texts.h"
 #include "core/cipher/enciphered_file.h"
+#include "platform/files/whole_file.h"
 
 #include <array>
 #include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace qv::core {
@@ -104,19 +104,15 @@ bool DoEncryptFile(platform::Host& host, const std::filesystem::path& file, std:
         if (host.showMessage(ask) != platform::MsgResult::Yes) return false;
     }
 
-    std::string plain;
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in) plain.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (!in || in.bad() || !std::filesystem::is_regular_file(file, ec)) {
-            box(host, t::kOpenInput, t::kOpenInputCaption, MsgIcon::Error);
-            return false;
-        }
+    const auto plain = platform::readWholeFile(file);
+    if (!plain) {
+        box(host, t::kOpenInput, t::kOpenInputCaption, MsgIcon::Error);
+        return false;
     }
     // The key follows the output's extension, not a substring of its name.
     const std::string key = keyKindForOutput(output) == CipherKeyKind::Form ? formKeyPhrase(phrase)
                                                                             : cipherPhrases().sourcePhrase;
-    const std::string enciphered = encipherContent(plain, key);
+    const std::string enciphered = encipherContent(*plain, key);
     if (!writeReplacing(output, enciphered)) {
         box(host, t::kCreateOutput, t::kCreateOutputCaption, MsgIcon::Error);
         return false;

@@ -3,10 +3,9 @@
 #include "core/program/run_time_globals.h"
 #include "core/shared/file_names.h"
 #include "data/dictionary/dict_globals.h"
+#include "platform/files/whole_file.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace qv::data {
 
@@ -60,9 +59,7 @@ std::optional<std::string> LoadFileBytes(TCBMgr& cb, std::string_view fileName) 
     }
     auto path = diskPath(fileName);
     if (!path) return std::nullopt;
-    std::ifstream in(*path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    return platform::readWholeFile(*path);
 }
 
 }  // namespace qv::data

@@ -62,6 +62,9 @@ TEST_F(Store, LoadersReadOnlyTheStoreWhileItIsInUse) {
     EXPECT_TRUE(FileExistsFM(cb, onDisk));
     EXPECT_EQ(LoadFileBytes(cb, onDisk).value_or(""), "disk");
     EXPECT_FALSE(FileExistsFM(cb, (dir.path() / "PAYROLL.SRC").string()));
+    // A directory of the name is no file, not an empty one.
+    std::filesystem::create_directory(dir.path() / "FOLDER.SRC");
+    EXPECT_FALSE(LoadFileBytes(cb, (dir.path() / "FOLDER.SRC").string()).has_value());
 }
 
 TEST_F(Store, ListingsFollowTheFileType) {
