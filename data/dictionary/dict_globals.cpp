@@ -1,5 +1,7 @@
 #include "data/dictionary/dict_globals.h"
 
+#include "core/shared/string_helpers.h"
+
 #include <utility>
 
 namespace qv::data {
@@ -36,10 +38,6 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::string padRight(std::string_view text, std::size_t width) {
-    std::string out(text.substr(0, std::min(text.size(), width)));
-    out.resize(width, ' ');
-    return out;
-}
+std::string padRight(std::string_view text, std::size_t width) { return core::padstring(text, ' ', width); }
 
 }  // namespace qv::data
