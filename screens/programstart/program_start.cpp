@@ -6,6 +6,7 @@
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
+#include "data/dbfile/btrv.h"
 #include "platform/host.h"
 #include "screens/programstart/program_start_texts.h"
 #include "screens/programstart/win_routines.h"
@@ -31,6 +32,15 @@ public:
         RunWinPrgLocChain(caller.ChainNextLineNum);
     }
     void resumeOldCaller(TPrgData& caller, bool) override { core::setErrorSubject(&caller); }
+    void closePrgFiles(TPrgData& prg) override {
+        if (!data::Btrv) return;
+        // The database object closes the files of the current program; an ending program
+        // need not be current (the last ones go when the run time closes).
+        TPrgData* const current = PrgData;
+        PrgData = &prg;
+        data::Btrv->ClosePrgFiles();
+        PrgData = current;
+    }
 };
 
 std::string joined(std::string_view a, const std::string& b, std::string_view c) {
