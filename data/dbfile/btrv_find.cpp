@@ -189,6 +189,7 @@ void TBtrv::afterFind(core::TPrgData* prg, std::int32_t handle) {
 }
 
 bool TBtrv::keyOnlyFind(core::TPrgData* prg, std::int32_t handle, TFileControl& f, std::uint16_t operation) {
+    (void)handle;
     KeyedBackEnd* k = f.keyedFile();
     if (!k) return false;
     auto buff = recordBytes(f);
@@ -499,7 +500,14 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
     if (!k || !prg) return;
     auto& key = k->keyBuffer();
     key.fill(0);
+    // The segments of the key, so that a short text value can be blank-padded to its segment
+    // as the stored keys are (zero bytes after it would never match).
+    const auto& segs = f->FFileStatBuff.KeyBuff;
+    std::size_t seg = 0;
+    for (std::int32_t keys = 1; keys < keyNumber && seg < segs.size(); ++seg)
+        if (!(segs[seg].KeyFlag & 0x10)) ++keys;
     std::size_t at = 0;
+    bool lastSegment = false;
     for (const core::TSpecLinePtr& item : detail::listItems(*prg, val)) {
         core::TGetFldInfo info;
         prg->GetFld(item.Typ, item.Loc, info);
@@ -507,6 +515,13 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
         if (!info.loc || !core::addressSpace().valid(info.loc, n)) continue;
         const std::uint8_t* src = core::addressSpace().at(info.loc);
         for (std::size_t i = 0; i < n && at < key.size(); ++i) key[at++] = src[i];
+        if (seg < segs.size() && !lastSegment) {
+            const std::size_t segLen = segs[seg].KeyLen;
+            if (core::isAlphaOperand(info))
+                for (std::size_t i = n; i < segLen && at < key.size(); ++i) key[at++] = ' ';
+            lastSegment = !(segs[seg].KeyFlag & 0x10);
+            ++seg;
+        }
     }
 }
 
