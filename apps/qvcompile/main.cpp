@@ -1,7 +1,8 @@
 // qvcompile: compiles sources into run files without the developer's windows.
-//   qvcompile [--debug] [--save-errors] [--no-warnings] [--lib DIR] [--ini FILE] SOURCE...
+//   qvcompile [--debug] [--save-errors] [--no-warnings] [--lib DIR] [--ini FILE] [--dict DIR] SOURCE...
 // Each SOURCE is a name or a pattern ("*.SRC"); the run files and .ERR files go beside the
-// sources. Errors go to stderr; the exit status is 1 when any program had an error.
+// sources. With --dict the installation's data dictionary in DIR supplies the file fields.
+// Errors go to stderr; the exit status is 1 when any program had an error.
 #include <cxxopts.hpp>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
+#include "developer/compile/installed_dictionary.h"
 #include "platform/settings/ini_file.h"
 
 namespace {
@@ -40,6 +42,7 @@ int main(int argc, char** argv) {
         "no-warnings", "leave warnings out")("verbose", "header and summary lines")(
         "lib", "library directory", cxxopts::value<std::string>())(
         "ini", "settings file with a \"Compiler Settings\" section", cxxopts::value<std::string>())(
+        "dict", "data dictionary directory", cxxopts::value<std::string>())(
         "sources", "sources or patterns", cxxopts::value<std::vector<std::string>>())("h,help", "this text");
     opts.parse_positional({"sources"});
     opts.positional_help("SOURCE...");
@@ -71,6 +74,17 @@ int main(int argc, char** argv) {
     }
 
     qv::ui::CoreProgramCompiler compiler(settings);
+    std::unique_ptr<qv::ui::InstalledDictionary> dictionary;
+    if (args.count("dict")) {
+        std::string failed;
+        dictionary = qv::ui::InstalledDictionary::open(args["dict"].as<std::string>(), failed);
+        if (!dictionary) {
+            std::cerr << "qvcompile: cannot open the data dictionary in " << args["dict"].as<std::string>() << ": "
+                      << failed << '\n';
+            return 2;
+        }
+        compiler.setDictionary(&dictionary->lookups());
+    }
     StderrListener listener;
     qv::ui::DriverOptions options;
     options.settings = settings;

@@ -28,18 +28,4 @@ private:
     std::filesystem::path exePath_;
 };
 
-// The directives of the main source that decide what kind of program it is and what goes
-// into its header.
-struct MainSourceDirectives {
-    bool dontCompile = false;
-    bool forceRwn = false;
-    bool winForm = false;
-    bool winReport = false;
-    bool mainMenu = false;
-    std::optional<std::int32_t> tdata;
-    std::optional<std::string> formsPhrase;
-    std::vector<std::string> includeNames;   // #INC/#INCX/#LIB/#LIBX names in directive order
-};
-MainSourceDirectives scanDirectives(const std::vector<std::string>& lines);
-
 }  // namespace qv::ui

@@ -1,6 +1,7 @@
 // How the developer configures the shared compiler: its larger expression limits with
-// folding, duplicate labels as errors, every undefined field reported, and no rollback (a
-// failed compile writes no run file instead).
+// folding, duplicate labels as errors, every undefined field reported, no rollback (a failed
+// compile writes no run file instead), real debug words, the QUIT after the main source,
+// whole dictionary files, header directives, and missing files as compile errors.
 #pragma once
 
 #include "language/compiler/compiler_settings.h"
@@ -14,6 +15,15 @@ inline lang::CompilePolicy developerPolicy() {
     p.duplicateLabelIsError = true;
     p.reportEveryUndefinedField = true;
     p.rollbackOnError = false;
+    p.realDebugWords = true;
+    p.appendLastQuit = true;
+    p.dontCompileSkipsPasses = true;
+    p.acceptFormNotTop = true;
+    p.missingSourceIsError = true;
+    p.wholeDictionaryFile = true;
+    p.headerDirectives = true;
+    // The driver reports a cancelled compile itself, and ends the run.
+    p.reportCancelledCompile = false;
     return p;
 }
 

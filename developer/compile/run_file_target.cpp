@@ -6,7 +6,6 @@
 #include "core/runfile/run_file_codec.h"
 #include "language/compiler/compiler_messages.h"
 #include "language/compiler/label_links.h"
-#include "language/vocabulary/vocabulary.h"
 
 namespace qv::ui {
 namespace {
@@ -14,7 +13,6 @@ namespace {
 // Head room the compiler keeps free in the run-code, spec and constant buffers.
 constexpr std::int32_t CodeReserve = 100;
 constexpr std::int32_t ByteReserve = 100;
-constexpr std::uint8_t LastQuitExit = 254;
 
 std::string fieldKey(std::string_view name) {
     std::string k(name.substr(0, 15));
@@ -88,19 +86,16 @@ std::optional<std::int32_t> RunFileTarget::userFunction(std::string_view name) {
     return std::nullopt;
 }
 
-bool RunFileTarget::appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
-                                  std::span<const std::uint8_t> operands) {
-    if (codeCount() > stores_.runCodeRecords - CodeReserve) return false;
+lang::ProgramTarget::Append RunFileTarget::appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
+                                                        std::span<const std::uint8_t> operands) {
+    // Fewer than the reserve of records left: the run-code buffer is full.
+    if (codeCount() > stores_.runCodeRecords - CodeReserve) return Append::CodeFull;
     const auto spec = static_cast<std::int64_t>(image_.spec.size());
     const std::int64_t left = stores_.specBytes - spec;
-    if (left <= ByteReserve || left < static_cast<std::int64_t>(operands.size())) return false;
-    if (codeCount() == lastQuitAt_) {
-        static const lang::TCmdStruct* quit = lang::findCommandEntry("QUIT");
-        if (quit && number == quit->Num) exit = LastQuitExit;
-    }
+    if (left <= ByteReserve || left < static_cast<std::int64_t>(operands.size())) return Append::SpecFull;
     image_.code.push_back(core::TPrgPtr{number, exit, slSize, static_cast<std::int32_t>(spec)});
     image_.spec.insert(image_.spec.end(), operands.begin(), operands.end());
-    return true;
+    return Append::Done;
 }
 
 bool RunFileTarget::patchSpec(std::int32_t location, std::span<const std::uint8_t> bytes) {
@@ -122,10 +117,6 @@ void RunFileTarget::putLabel(std::int32_t number, const core::TLabelStruct& labe
 }
 
 std::int32_t RunFileTarget::addLabel(const core::TLabelStruct& label) {
-    if (label.ProgPtr >= 0 && lang::labelRecordName(label) == LastQuitLabel) {
-        lastQuitAt_ = label.ProgPtr;
-        return labelCount() + 1;
-    }
     // Entry 0 of the table is never filled, so it holds one label fewer than its entries.
     if (labelCount() >= stores_.labelEntries - 1) return 0;
     image_.labels.push_back(label);

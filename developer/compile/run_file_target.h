@@ -28,9 +28,6 @@ struct CompileStores {
 };
 
 inline constexpr std::int32_t TempFieldCount = 60;
-// A label the driver puts before the QUIT it appends to the main source: defining it marks
-// the next command as the program's last (Exit 254). It never enters the label table.
-inline constexpr const char* LastQuitLabel = "\x05LASTQUIT";
 // The value of TempFldSize when no #TDATA gave one.
 inline constexpr std::int32_t DefaultTempFldSize = 65535;
 
@@ -45,9 +42,6 @@ public:
     core::RunFileImage& image() { return image_; }
     const core::RunFileImage& image() const { return image_; }
     void setWindowsStyle(bool on) { windows_ = on; }
-    // The command appended at record `index`, when it is a QUIT, is marked as the program's
-    // last command (Exit 254).
-    void markLastQuitAt(std::int32_t index) { lastQuitAt_ = index; }
     // Field storage of the program's own fields, array elements included.
     std::int32_t definedFieldBytes() const { return image_.pci.DefFldSegSize; }
     std::int32_t fileBufferCount() const { return bufferCount_; }
@@ -62,11 +56,12 @@ public:
     // ProgramTarget
     std::int32_t codeCount() const override { return static_cast<std::int32_t>(image_.code.size()); }
     std::int32_t specSize() const override { return static_cast<std::int32_t>(image_.spec.size()); }
-    bool appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
-                       std::span<const std::uint8_t> operands) override;
+    Append appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
+                         std::span<const std::uint8_t> operands) override;
     bool patchSpec(std::int32_t location, std::span<const std::uint8_t> bytes) override;
     bool debugProgram() const override { return image_.pci.DebugFlg; }
     bool windowsStyle() const override { return windows_; }
+    void windowsDirective() override { windows_ = true; }
     std::int32_t labelCount() const override { return static_cast<std::int32_t>(image_.labels.size()); }
     core::TLabelStruct label(std::int32_t number) const override;
     void putLabel(std::int32_t number, const core::TLabelStruct& label) override;
@@ -88,7 +83,6 @@ private:
     core::RunFileImage image_;
     bool windows_ = false;
     std::int32_t bufferCount_ = 0;
-    std::int32_t lastQuitAt_ = -1;
     struct Mark {
         core::RunFileImage image;
         std::int32_t bufferCount = 0;

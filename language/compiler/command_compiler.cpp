@@ -370,17 +370,26 @@ void TRTCompilerFull::DoCompsDflt(const TCmdStruct& cmd) {
     }
 }
 
-void TRTCompilerFull::SaveSLComp(std::uint16_t number, std::uint16_t size) {
+void TRTCompilerFull::SaveSLComp(std::uint16_t number, std::uint16_t size, std::uint8_t exit) {
     if (FatalError) return;
     const std::size_t n = std::min<std::size_t>(size, SpecLineHldr.size());
     std::vector<std::uint8_t> bytes(SpecLineHldr.begin(), SpecLineHldr.begin() + static_cast<std::ptrdiff_t>(n));
     // The debug words follow the target program's flag, so that its reader finds them.
-    if (target_->debugProgram()) bytes.insert(bytes.end(), 4, 0);
-    if (!target_->appendCommand(number, 0, static_cast<std::uint8_t>(n), bytes)) {
-        CompileError(rtcomp_msg::SpecBufferSmall, {});
-        FatalError = true;
-        throw SpecCodeExcpt{};
+    if (target_->debugProgram()) {
+        const auto line = static_cast<std::uint16_t>(policy_.realDebugWords ? SourceFileLineNum : 0);
+        const auto source = static_cast<std::uint16_t>(policy_.realDebugWords ? SourceFileNum : 0);
+        for (std::uint16_t w : {line, source}) {
+            bytes.push_back(static_cast<std::uint8_t>(w));
+            bytes.push_back(static_cast<std::uint8_t>(w >> 8));
+        }
     }
+    switch (target_->appendCommand(number, exit, static_cast<std::uint8_t>(n), bytes)) {
+    case ProgramTarget::Append::Done: return;
+    case ProgramTarget::Append::CodeFull: CompileError(rtcomp_msg::RunCodeBufferSmall, {}); break;
+    case ProgramTarget::Append::SpecFull: CompileError(rtcomp_msg::SpecBufferSmall, {}); break;
+    }
+    FatalError = true;
+    throw SpecCodeExcpt{};
 }
 
 }  // namespace qv::lang

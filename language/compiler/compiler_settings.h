@@ -35,6 +35,28 @@ struct CompilePolicy {
     bool duplicateLabelIsError = false;  // developer: "Duplicate Label: "; run time: the last wins
     bool reportEveryUndefinedField = false;
     bool rollbackOnError = true;         // run time: a failed compile leaves the program as it was
+    // Debug words after each operand block: the statement's line and source number
+    // (developer), or two zero words (run time: its name table has no entries for them).
+    bool realDebugWords = false;
+    // A QUIT marked as the program's last command (Exit 254) after the main source, before
+    // the code of include and library files.
+    bool appendLastQuit = false;
+    // #DONTCOMPILE in the main source ends the whole program's compile (developer); the run
+    // time still compiles the includes and libraries named so far.
+    bool dontCompileSkipsPasses = false;
+    // #FORMNOTTOP is accepted without effect.
+    bool acceptFormNotTop = false;
+    // A missing include or library file is a compile error and registers no source; the run
+    // time shows a warning box and goes on.
+    bool missingSourceIsError = false;
+    // One dictionary field brings in every field of its file.
+    bool wholeDictionaryFile = false;
+    // #TDATA, #MAINMENU and #FORMSENCRYPTED shape the program's header (the phrase becomes a
+    // constant); the running program's header stays as it was loaded.
+    bool headerDirectives = false;
+    // The compiler itself reports a compile that failed as a whole; the developer's driver
+    // reports it, reading TRTCompilerFull::compileCancelled().
+    bool reportCancelledCompile = true;
 
     static CompilePolicy runTime() { return {}; }
 };

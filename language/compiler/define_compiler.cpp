@@ -43,16 +43,16 @@ std::int32_t TRTCompilerFull::FindFldMem(std::string_view name, std::int32_t pro
     return -1;
 }
 
-bool TRTCompilerFull::FindFldBtrv(std::string_view name, core::TFldSpec& out) {
-    CompileDictionary::Field d;
-    if (!dict_ || !dict_->findField(name, d)) return false;
-    out = d.spec;
-    const std::string n = padded15(name);
+core::TFldSpec TRTCompilerFull::dictFieldSpec(const CompileDictionary::Field& d) {
+    core::TFldSpec out = d.spec;
+    const std::string n = padded15(std::string_view(d.spec.Name, 15));
     std::memcpy(out.Name, n.data(), 15);
     out.FileFld = true;
     out.DBFField = d.xbase;
     CompileDictionary::Key key;
-    out.KeyNum = dict_->findKey(name, key) ? key.number : 0;
+    std::string_view keyName(d.spec.Name, 15);
+    while (!keyName.empty() && (keyName.back() == ' ' || keyName.back() == 0)) keyName.remove_suffix(1);
+    out.KeyNum = dict_->findKey(keyName, key) ? key.number : 0;
     out.FBuffNum = static_cast<std::uint8_t>(target_->fileBuffer(d.bufferName) + 10);
     out.RdyToUse = out.InitValFlg = false;
     out.FileHndl = 0;
@@ -68,7 +68,26 @@ bool TRTCompilerFull::FindFldBtrv(std::string_view name, core::TFldSpec& out) {
     out.DBFBuffer[0] = static_cast<std::uint8_t>(bl);
     std::memcpy(out.DBFBuffer + 1, d.bufferName.data(), bl);
     out.DBFFldStart = d.xbase ? d.dbfStart : 0;
+    return out;
+}
+
+bool TRTCompilerFull::FindFldBtrv(std::string_view name, core::TFldSpec& out, std::string* bufferName) {
+    CompileDictionary::Field d;
+    if (!dict_ || !dict_->findField(name, d)) return false;
+    const std::string n = padded15(name);
+    std::memcpy(d.spec.Name, n.data(), 15);
+    out = dictFieldSpec(d);
+    if (bufferName) *bufferName = d.bufferName;
     return true;
+}
+
+void TRTCompilerFull::AddDictFileFields(const std::string& bufferName) {
+    for (const auto& d : dict_->fieldsOfBuffer(bufferName)) {
+        if (FindFldMem(std::string_view(d.spec.Name, 15), 0) >= 0) continue;
+        const core::TFldSpec spec = dictFieldSpec(d);
+        // The list is full: AddFldToList reported it.
+        if (AddFldToList(spec) == 0) return;
+    }
 }
 
 std::int32_t TRTCompilerFull::AddFldToList(const core::TFldSpec& spec) {
@@ -78,6 +97,7 @@ std::int32_t TRTCompilerFull::AddFldToList(const core::TFldSpec& spec) {
         return 0;
     }
     if (FieldListCntr < 0 || i < FieldListCntr) FieldListCntr = i;
+    fieldOrigins_[i] = {SourceFileNum, SourceFileLineNum};
     return i;
 }
 
@@ -86,7 +106,16 @@ std::int32_t TRTCompilerFull::FindFieldComp(std::string_view name) {
         if (auto i = FindFldMem(name, procNum_); i >= 0) return i;
     if (auto i = FindFldMem(name, 0); i >= 0) return i;
     core::TFldSpec spec{};
-    if (FindFldBtrv(name, spec)) return AddFldToList(spec);
+    std::string buffer;
+    if (FindFldBtrv(name, spec, &buffer)) {
+        if (!policy_.wholeDictionaryFile) return AddFldToList(spec);
+        AddDictFileFields(buffer);
+        if (auto i = FindFldMem(name, 0); i >= 0) return i;
+        // A dictionary that cannot list the file: the field alone.
+        if (dict_->fieldsOfBuffer(buffer).empty()) return AddFldToList(spec);
+        CompileError(rtcomp_msg::DictFieldNotAdded, name);
+        return 0;
+    }
     const std::string n = padded15(name);
     std::memcpy(spec.Name, n.data(), 15);
     return AddFldToList(spec);
@@ -166,7 +195,9 @@ void TRTCompilerFull::CompileDefine(const std::vector<std::string>& t, std::size
             valueGiven = true;
         } else if (word == "DUP") {
             core::TFldSpec model{};
-            if (!FindFldBtrv(value, model)) return;
+            std::string buffer;
+            if (!FindFldBtrv(value, model, &buffer)) return;
+            if (policy_.wholeDictionaryFile) AddDictFileFields(buffer);
             spec.Typ = model.Typ;
             spec.Dsize = model.Dsize;
             spec.Isize = model.Isize ? model.Isize : model.Dsize;

@@ -454,8 +454,10 @@ TParseResult ExprCompiler::ExprField(State& st, std::string_view t) {
     bool signOrDigit = first == '-' || first == '+' || std::isdigit(static_cast<unsigned char>(first));
     char last = t.back();
     if (t.size() > 1 && signOrDigit && (last == '!' || last == 'B' || last == 'R')) {
-        char before = t[t.size() - 2];
-        if (std::isdigit(static_cast<unsigned char>(before)) || before == '-' || before == '+') {
+        // Digits all the way to the suffix: "1E5R" or "-B" are no typed constants.
+        std::string_view body = t.substr(0, t.size() - 1);
+        if (body.front() == '-' || body.front() == '+') body.remove_prefix(1);
+        if (allDigits(body)) {
             long long v = 0;
             if (!parseInt64(t.substr(0, t.size() - 1), v)) fail(compiler_msg::BadNumber, t);
             std::vector<std::uint8_t> b;

@@ -73,15 +73,15 @@ std::optional<std::int32_t> PrgCompileTarget::userFunction(std::string_view name
     return std::nullopt;
 }
 
-bool PrgCompileTarget::appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
-                                     std::span<const std::uint8_t> operands) {
+ProgramTarget::Append PrgCompileTarget::appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
+                                                      std::span<const std::uint8_t> operands) {
     const std::int32_t at = prg_.FPci.SpecSize;
-    if (!prg_.AddToSL(static_cast<std::int32_t>(operands.size()), operands.data())) return false;
+    if (!prg_.AddToSL(static_cast<std::int32_t>(operands.size()), operands.data())) return Append::SpecFull;
     if (!prg_.AddToCode(core::TPrgPtr{number, exit, slSize, at})) {
         prg_.FPci.SpecSize = at;
-        return false;
+        return Append::CodeFull;
     }
-    return true;
+    return Append::Done;
 }
 
 bool PrgCompileTarget::patchSpec(std::int32_t location, std::span<const std::uint8_t> bytes) {

@@ -27,8 +27,8 @@ public:
     // ProgramTarget
     std::int32_t codeCount() const override { return prg_.FPci.CodeSize; }
     std::int32_t specSize() const override { return prg_.FPci.SpecSize; }
-    bool appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
-                       std::span<const std::uint8_t> operands) override;
+    Append appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
+                         std::span<const std::uint8_t> operands) override;
     bool patchSpec(std::int32_t location, std::span<const std::uint8_t> bytes) override;
     bool debugProgram() const override { return prg_.FPci.DebugFlg; }
     bool windowsStyle() const override { return prg_.WinPrg; }

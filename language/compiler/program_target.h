@@ -8,27 +8,35 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/runfile/run_file_layout.h"
 #include "language/compiler/compile_target.h"
 
 namespace qv::lang {
 
+// The exit byte of the QUIT the developer's compiler puts after the main source.
+inline constexpr std::uint8_t LastQuitExit = 254;
+
 class ProgramTarget : public CompileTarget {
 public:
     // Index the next command record gets; operand-buffer location the next block gets.
     virtual std::int32_t codeCount() const = 0;
     virtual std::int32_t specSize() const = 0;
-    // Appends one record and its operand block (debug words included); false when either
-    // buffer cannot take it.
-    virtual bool appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
-                               std::span<const std::uint8_t> operands) = 0;
+    // Appends one record and its operand block (debug words included), or says which buffer
+    // could not take it.
+    enum class Append { Done, CodeFull, SpecFull };
+    virtual Append appendCommand(std::uint16_t number, std::uint8_t exit, std::uint8_t slSize,
+                                 std::span<const std::uint8_t> operands) = 0;
     // Overwrites bytes of an operand block already appended; false outside the buffer.
     virtual bool patchSpec(std::int32_t location, std::span<const std::uint8_t> bytes) = 0;
 
     // The program's own flags: debug words after each operand block, and the loop layout.
     virtual bool debugProgram() const = 0;
     virtual bool windowsStyle() const = 0;
+    // A directive (#WINFORM, #WINREPORT, #FORCERWN) made the program a Windows-style one. A
+    // running program keeps the style it was loaded with.
+    virtual void windowsDirective() {}
     // What a jump field holds for record `index` (old-style programs count bytes of records).
     virtual std::int32_t codePosition(std::int32_t index) const { return index; }
     // Where a MOUNT operand points: the format itself, or (old style) a cell holding its
@@ -85,6 +93,9 @@ public:
     };
     virtual bool findField(std::string_view name, Field& out) const = 0;
     virtual bool findKey(std::string_view name, Key& out) const = 0;
+    // Every field of the file whose buffer is `bufferName`, in the order of their offsets;
+    // empty when the dictionary cannot list a file.
+    virtual std::vector<Field> fieldsOfBuffer(std::string_view /*bufferName*/) const { return {}; }
 };
 
 }  // namespace qv::lang

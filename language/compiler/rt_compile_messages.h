@@ -25,6 +25,10 @@ inline constexpr const char* FieldNotDefined =
     "This field was used in the program.  It must be either DEFINEd or in the Data Dictionary: ";
 inline constexpr const char* InvalidDirective = "Invalid Compiler Directive: ";
 inline constexpr const char* SpecBufferSmall = "The Compiled Code Buffer is too small.";
+inline constexpr const char* RunCodeBufferSmall = "The Run Code Buffer is too small.";
+inline constexpr const char* TooManyLabels =
+    "The label table is full.  Please increase the Number of Labels on the Defaults page and recompile this program: ";
+inline constexpr const char* DictFieldNotAdded = "Error during Add Dict Field to Field List: ";
 inline constexpr const char* TooManyFields = "The program has too many fields: ";
 // Forms and report templates are read by the screens subsystem, which is not there yet.
 inline constexpr const char* WinFormNotAvailable = "Loading forms at compile time is not available yet: ";

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -73,6 +74,29 @@ public:
     void setExePath(std::filesystem::path dir) { exePath_ = std::move(dir); }
 
     const CompilerSettings& settings() const { return settings_; }
+    const CompilePolicy& policy() const { return policy_; }
+
+    // What the directives of the last compile asked for (the developer writes its header
+    // and chooses the run file's kind from them).
+    struct CompileDirectives {
+        bool dontCompile = false;        // #DONTCOMPILE in the main source
+        bool forceRwn = false;           // #FORCERWN
+        bool winForm = false;            // #WINFORM
+        bool winReport = false;          // #WINREPORT
+        bool mainMenu = false;           // #MAINMENU
+        bool formNotTop = false;         // #FORMNOTTOP
+        std::optional<std::int32_t> tdata;          // #TDATA n
+        std::optional<std::string> formsPhrase;     // #FORMSENCRYPTED phrase
+        std::int32_t formsPhraseLoc = -1;           // its constant, under the header policy
+    };
+    const CompileDirectives& directives() const { return directives_; }
+    // Entry 0 the main source, entry n the n-th include or library file as registered
+    // (nested ones included): the names the source numbers of debug words refer to.
+    const std::vector<std::string>& sourceFileList() const { return SourceFileList; }
+    // The last compile failed as a whole (a buffer ran out, too many files, an exception):
+    // nothing after the failing statement was compiled.
+    bool compileCancelled() const { return cancelled_; }
+
     int NumberOfHardErrors = 0;
     int NumberOfWarnErrors = 0;
     bool ErrorsRecorded = false;
@@ -93,7 +117,7 @@ private:
     bool SearchLib(const std::string& label);
     void CheckFields();
     void AddLib(std::string_view name, char typ);
-    std::optional<std::vector<std::string>> LoadSourceFile(const std::string& name, char typ);
+    std::optional<std::vector<std::string>> LoadSourceFile(const std::string& name, char typ, bool& missing);
     std::optional<std::filesystem::path> findSource(const std::string& name);
     void SetCompilerDirective(const std::vector<std::string>& t, std::size_t p);
 
@@ -112,7 +136,8 @@ private:
     std::size_t DoComps(const TCStruct& entry, const std::vector<std::string>& t, std::size_t value,
                         std::string_view optionWord);
     void DoCompsDflt(const TCmdStruct& cmd);
-    void SaveSLComp(std::uint16_t number, std::uint16_t size);
+    void SaveSLComp(std::uint16_t number, std::uint16_t size, std::uint8_t exit = 0);
+    void AppendLastQuit(int lastLine);
     TParseResult expr(std::string_view text);
     TParseResult fieldRef(std::string_view text);
     std::int32_t listConst(std::string_view text, bool fields, bool chainWith);
@@ -137,7 +162,9 @@ private:
     // DEFINE (define_compiler.cpp).
     void CompileDefine(const std::vector<std::string>& t, std::size_t p);
     std::int32_t FindFldMem(std::string_view name, std::int32_t proc) const;
-    bool FindFldBtrv(std::string_view name, core::TFldSpec& out);
+    bool FindFldBtrv(std::string_view name, core::TFldSpec& out, std::string* bufferName = nullptr);
+    core::TFldSpec dictFieldSpec(const CompileDictionary::Field& d);
+    void AddDictFileFields(const std::string& bufferName);
     std::int32_t AddFldToList(const core::TFldSpec& spec);
 
     // Formats (format_compiler.cpp).
@@ -181,6 +208,18 @@ private:
     std::vector<TScreenStruct> ScreenList;
     std::vector<TScreenStruct> MountList;
     std::vector<std::string> ScreenLineArray;
+
+    CompileDirectives directives_;
+    bool cancelled_ = false;
+    // Where each label was first used and each field first met, for the checks after the
+    // source loops: source number and line.
+    struct Origin {
+        int source = 0;
+        int line = 0;
+    };
+    std::map<std::int32_t, Origin> labelOrigins_;
+    std::map<std::int32_t, Origin> fieldOrigins_;
+    void placeAt(const Origin& o);
 
     std::array<std::uint8_t, 256> SpecLineHldr{};
     char mountType_ = 0;

@@ -2,6 +2,7 @@
 // field check, and the messages.
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cstring>
 #include <fstream>
@@ -115,7 +116,7 @@ std::unique_ptr<TRTCompilerFull> TRTCompilerFull::Create(const std::filesystem::
 
 void TRTCompilerFull::CompileError(std::string_view message, std::string_view text, bool warning) {
     if (warning && !settings_.includeWarnings) return;
-    if (diag_) diag_->report(message, text, warning);
+    if (diag_) diag_->reportAt(message, text, warning, {SourceFileName, SourceFileLineNum, SourceFileNum});
     if (warning) ++NumberOfWarnErrors;
     else ++NumberOfHardErrors;
     ErrorsRecorded = true;
@@ -134,6 +135,9 @@ bool TRTCompilerFull::RTCompileCode(ProgramTarget& target, Diagnostics& diag, st
     exprTarget_ = std::make_unique<SourceExprTarget>(*this, target);
     NumberOfHardErrors = NumberOfWarnErrors = 0;
     ErrorsRecorded = false;
+    cancelled_ = false;
+    directives_ = {};
+    SourceFileList.clear();
     auto done = [&](bool ok) {
         ScreenLineArray.clear();
         LibraryList.clear();
@@ -167,10 +171,13 @@ bool TRTCompilerFull::RTCompileCode(ProgramTarget& target, Diagnostics& diag, st
         ok = false;
     }
     if (!ok) {
-        diag.error(rtcomp_msg::FatalDuringCompile, {});
-        ++NumberOfHardErrors;
+        cancelled_ = true;
+        if (policy_.reportCancelledCompile) {
+            diag.error(rtcomp_msg::FatalDuringCompile, {});
+            ++NumberOfHardErrors;
+        }
     }
-    if (NumberOfHardErrors > 0 || FatalError) ok = false;
+    if (NumberOfHardErrors > 0 || FatalError || cancelled_) ok = false;
     if (!ok && policy_.rollbackOnError) target.rollback();
     return done(ok);
 }
@@ -195,6 +202,9 @@ void TRTCompilerFull::InitCompilerValues() {
     UDFFlag = UDCFlag = false;
     WinPrg = Fmt3 = false;
     routinesTried_.clear();
+    labelOrigins_.clear();
+    fieldOrigins_.clear();
+    directives_ = {};
 }
 
 void TRTCompilerFull::CompileOneProgram(std::string_view name) {
@@ -209,12 +219,27 @@ void TRTCompilerFull::CompileOneProgram(std::string_view name) {
         items = std::move(sp.items());
     }
     CompileItems(items, true);
+    if (DontCompile && policy_.dontCompileSkipsPasses) {
+        target_->setLastProcNum(procNum_);
+        return;
+    }
+    if (policy_.appendLastQuit && !FatalError && !DontCompile) AppendLastQuit(static_cast<int>(strCompSource.size()));
     if (!FatalError) CheckIncludes();
     if (!FatalError) CheckLabels();
     // With no formats at all, every MOUNT still has to be reported as unmatched.
     if (!FatalError && (!ScreenList.empty() || !MountList.empty())) CompileScreenReportFormats();
     if (!FatalError) CheckFields();
     target_->setLastProcNum(procNum_);
+}
+
+void TRTCompilerFull::AppendLastQuit(int lastLine) {
+    static const TCmdStruct* quit = findCommandEntry("QUIT");
+    if (!quit) return;
+    SourceFileNum = 0;
+    SourceFileName = SourceFileList.empty() ? std::string() : SourceFileList.front();
+    SourceFileLineNum = lastLine;
+    CompSpecLine(*quit, {"QUIT"}, 0);
+    SaveSLComp(quit->Num, quit->Size, LastQuitExit);
 }
 
 void TRTCompilerFull::CompileItems(std::vector<SourceItem>& items, bool mainSource) {
@@ -232,7 +257,8 @@ void TRTCompilerFull::CheckOpenStructure() {
 }
 
 void TRTCompilerFull::CompileLine(const SourceItem& item) {
-    SourceFileLineNum = item.line;
+    // A continued statement carries the number of its last line.
+    SourceFileLineNum = item.lastLine > 0 ? item.lastLine : item.line;
     if (item.kind == SourceItem::Kind::Format) {
         SaveFormat(item);
         return;
@@ -288,10 +314,11 @@ std::int32_t TRTCompilerFull::LookupLabel(std::string_view rawName, bool definin
     }
     const std::int32_t number = t.addLabel(fresh);
     if (number == 0) {
+        CompileError(rtcomp_msg::TooManyLabels, name);
         FatalError = true;
-        CompileError(rtcomp_msg::FatalDuringCompile, name);
         return 0;
     }
+    if (!defining) labelOrigins_[number] = {SourceFileNum, SourceFileLineNum};
     if (found > 0) {
         core::TLabelStruct old = t.label(found);
         old.FirstUsed = labelLinkTo(number);
@@ -314,8 +341,13 @@ void TRTCompilerFull::AddLib(std::string_view rawName, char typ) {
     lib.Typ = typ;
     lib.Name = platform::splitWindowsName(name).extension.empty() ? name + "." + ext : name;
     const std::string fileName = platform::changeWindowsExtension(name, ext);
-    if (auto lines = LoadSourceFile(fileName, typ)) lib.lines = std::move(*lines);
+    bool missing = false;
+    if (auto lines = LoadSourceFile(fileName, typ, missing)) lib.lines = std::move(*lines);
+    // Reported as a compile error, a missing file takes no source number.
+    if (missing && policy_.missingSourceIsError) return;
     LibraryList.push_back(std::move(lib));
+    if (SourceFileList.size() < LibraryList.size() + 1) SourceFileList.resize(LibraryList.size() + 1);
+    SourceFileList[LibraryList.size()] = LibraryList.back().Name;
 }
 
 std::optional<std::filesystem::path> TRTCompilerFull::findSource(const std::string& name) {
@@ -337,16 +369,20 @@ std::optional<std::filesystem::path> TRTCompilerFull::findSource(const std::stri
     return std::nullopt;
 }
 
-std::optional<std::vector<std::string>> TRTCompilerFull::LoadSourceFile(const std::string& name, char typ) {
+std::optional<std::vector<std::string>> TRTCompilerFull::LoadSourceFile(const std::string& name, char typ,
+                                                                       bool& missing) {
+    missing = false;
     if (++loadedFiles_ > 30) {
         CompileError(rtcomp_msg::TooManyLoaded, name);
         return std::nullopt;
     }
     auto path = findSource(name);
     if (!path) {
-        core::DoErrMsgBox(std::string(rtcomp_msg::FileNotFound1) + name + rtcomp_msg::FileNotFound2 +
-                              rtcomp_msg::FileNotFound3,
-                          {}, true);
+        missing = true;
+        const std::string text =
+            std::string(rtcomp_msg::FileNotFound1) + name + rtcomp_msg::FileNotFound2 + rtcomp_msg::FileNotFound3;
+        if (policy_.missingSourceIsError) CompileError(text, {});
+        else core::DoErrMsgBox(text, {}, true);
         return std::nullopt;
     }
     std::string text;
@@ -414,7 +450,10 @@ bool TRTCompilerFull::SearchLib(const std::string& label) {
             for (std::size_t j = k + 1; j < end; ++j) sp.feed(lines[j]);
             sp.finish();
             // Physical line numbers of the routine count from its file's start.
-            for (auto& item : sp.items()) item.line += static_cast<int>(k + 1);
+            for (auto& item : sp.items()) {
+                item.line += static_cast<int>(k + 1);
+                if (item.lastLine > 0) item.lastLine += static_cast<int>(k + 1);
+            }
             CompileItems(sp.items(), false);
             return true;
         }
@@ -448,14 +487,21 @@ void TRTCompilerFull::CheckLabels() {
                 if (newest != n && t.label(newest).ProgPtr >= 0) continue;
             }
             reported.insert(n);
-            SourceFileNum = rec.ProgNum;
-            if (rec.ProgNum >= 0 && static_cast<std::size_t>(rec.ProgNum) < SourceFileList.size())
-                SourceFileName = SourceFileList[rec.ProgNum];
+            // Reported where it was first used.
+            if (auto o = labelOrigins_.find(n); o != labelOrigins_.end()) placeAt(o->second);
+            else placeAt({rec.ProgNum, 0});
             CompileError(name.find('(') != std::string::npos ? rtcomp_msg::LabelNotFoundParens
                                                               : rtcomp_msg::LabelNotFound,
                          name);
         }
     }
+}
+
+void TRTCompilerFull::placeAt(const Origin& o) {
+    SourceFileNum = o.source;
+    SourceFileLineNum = o.line;
+    if (o.source >= 0 && static_cast<std::size_t>(o.source) < SourceFileList.size())
+        SourceFileName = SourceFileList[static_cast<std::size_t>(o.source)];
 }
 
 void TRTCompilerFull::CheckFields() {
@@ -467,6 +513,7 @@ void TRTCompilerFull::CheckFields() {
         const auto first = static_cast<std::uint8_t>(f.Name[0]);
         if (first == 5 || first == core::runfile::FreeSlotMark || first == 0) continue;
         if (f.Typ == 0) {
+            if (auto o = fieldOrigins_.find(i); o != fieldOrigins_.end()) placeAt(o->second);
             CompileError(rtcomp_msg::FieldNotDefined, std::string_view(f.Name, 15));
             if (!policy_.reportEveryUndefinedField) return;
             continue;
@@ -495,11 +542,31 @@ void TRTCompilerFull::SetCompilerDirective(const std::vector<std::string>& t, st
     else if (word == "INCX") AddLib(arg, 'i');
     else if (word == "LIB") AddLib(arg, 'L');
     else if (word == "LIBX") AddLib(arg, 'l');
-    else if (word == "TDATA" || word == "ADD_FLDS" || word == "MAINMENU" || word == "FORMSENCRYPTED") {
-        // The running program's header stays as it was loaded.
-    } else if (word == "WINFORM") CompileError(rtcomp_msg::WinFormNotAvailable, arg);
-    else if (word == "WINREPORT") CompileError(rtcomp_msg::WinReportNotAvailable, arg);
-    else if (word == "FORCERWN") WinPrg = true;
+    else if (word == "ADD_FLDS") {
+    } else if (word == "TDATA") {
+        std::int32_t n = 0;
+        const auto [end, ec] = std::from_chars(arg.data(), arg.data() + arg.size(), n);
+        if (ec == std::errc() && end == arg.data() + arg.size()) directives_.tdata = n;
+    } else if (word == "MAINMENU") directives_.mainMenu = true;
+    else if (word == "FORMSENCRYPTED") {
+        std::string phrase = arg;
+        if (phrase.size() >= 2 && (phrase.front() == '"' || phrase.front() == '\'') && phrase.back() == phrase.front())
+            phrase = phrase.substr(1, phrase.size() - 2);
+        if (policy_.headerDirectives) directives_.formsPhraseLoc = alphaConst(phrase);
+        directives_.formsPhrase = std::move(phrase);
+    } else if (word == "WINFORM" || word == "WINREPORT" || word == "FORCERWN") {
+        WinPrg = true;
+        target_->windowsDirective();
+        if (word == "WINFORM") {
+            directives_.winForm = true;
+            CompileError(rtcomp_msg::WinFormNotAvailable, arg);
+        } else if (word == "WINREPORT") {
+            directives_.winReport = true;
+            CompileError(rtcomp_msg::WinReportNotAvailable, arg);
+        } else {
+            directives_.forceRwn = true;
+        }
+    } else if (word == "FORMNOTTOP" && policy_.acceptFormNotTop) directives_.formNotTop = true;
     else if (word == "FMT") Fmt3 = true;
     else if (word == "PROC") {
         ++procNum_;
@@ -507,7 +574,7 @@ void TRTCompilerFull::SetCompilerDirective(const std::vector<std::string>& t, st
     } else if (word == "ENDP") InProc = false;
     else if (word == "ALL_LOC") MakeAllLoc = true;
     else if (word == "DONTCOMPILE") {
-        if (SourceFileNum == 0) DontCompile = true;
+        if (SourceFileNum == 0) DontCompile = directives_.dontCompile = true;
     } else CompileError(rtcomp_msg::InvalidDirective, word);
 }
 

@@ -60,19 +60,19 @@ void StatementSplitter::feed(std::string_view physical) {
         pendingLine_ = startLine;
         return;
     }
-    logical(std::move(text), startLine);
+    logical(std::move(text), startLine, lineNo_);
 }
 
 void StatementSplitter::finish() {
     if (!pending_.empty()) {
         std::string text = std::move(pending_);
         pending_.clear();
-        logical(std::move(text), pendingLine_);
+        logical(std::move(text), pendingLine_, lineNo_);
     }
     inFormat_ = false;
 }
 
-void StatementSplitter::logical(std::string text, int line) {
+void StatementSplitter::logical(std::string text, int line, int lastLine) {
     // Block comments: text outside them stays; a line that opens one without closing it
     // yields nothing at all.
     std::string kept;
@@ -104,15 +104,16 @@ void StatementSplitter::logical(std::string text, int line) {
         SourceItem fmt;
         fmt.kind = SourceItem::Kind::Format;
         fmt.line = line;
+        fmt.lastLine = lastLine;
         fmt.formatHeader = std::string(trim(s));
         items_.push_back(std::move(fmt));
         inFormat_ = true;
         return;
     }
-    statements(s, line);
+    statements(s, line, lastLine);
 }
 
-void StatementSplitter::statements(std::string_view s, int line) {
+void StatementSplitter::statements(std::string_view s, int line, int lastLine) {
     // "||" separates statements, but not at the very start of a part.
     while (true) {
         s = trimLeft(s);
@@ -121,6 +122,7 @@ void StatementSplitter::statements(std::string_view s, int line) {
         if (!isCommentStatement(part)) {
             SourceItem item;
             item.line = line;
+            item.lastLine = lastLine;
             item.text = std::string(part);
             items_.push_back(std::move(item));
         }

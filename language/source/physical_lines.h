@@ -12,6 +12,7 @@ struct SourceItem {
     enum class Kind { Statement, Format };
     Kind kind = Kind::Statement;
     int line = 0;                    // 1-based physical line where the item starts
+    int lastLine = 0;                // where it ends (a continued statement's last line)
     std::string text;                // Statement: trimmed, not yet upper-cased
     // Format: the opening line ("\S<name>" ...), its text lines and whether "\\" closed it.
     std::string formatHeader;
@@ -36,8 +37,8 @@ public:
     bool inBlockComment() const { return inComment_; }
 
 private:
-    void logical(std::string text, int line);
-    void statements(std::string_view text, int line);
+    void logical(std::string text, int line, int lastLine);
+    void statements(std::string_view text, int line, int lastLine);
 
     std::vector<SourceItem> items_;
     std::string pending_;            // continued text waiting for its next line

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "language/source/source_messages.h"
+#include "language/vocabulary/vocabulary.h"
 
 namespace qv::lang {
 namespace {
@@ -129,13 +130,25 @@ private:
         if (cur_.empty()) return j;
         Piece after = kindAt(j);
         bool split = ((last_ == Piece::Operand || last_ == Piece::Close) && after == Piece::Operand) ||
-                     (last_ == Piece::Operand && after == Piece::Open);
+                     (last_ == Piece::Operand && after == Piece::Open) || signedNumberAfterOption(j);
         if (split) {
             if (!endToken()) return s_.size();
         } else if (after != Piece::None) {
             cur_.append(s_.substr(i, j - i));
         }
         return j;
+    }
+
+    // "INIT -5": a sign glued to a number after an option word starts the option's value, where
+    // "A -5" stays one expression. Only before an assignment sign, whose right side is all
+    // expression.
+    bool signedNumberAfterOption(std::size_t j) const {
+        if (last_ != Piece::Operand || j + 1 >= s_.size() || (s_[j] != '-' && s_[j] != '+')) return false;
+        const char d = s_[j + 1];
+        if (!std::isdigit(static_cast<unsigned char>(d)) && d != '.') return false;
+        for (const auto& t : tokens_)
+            if (t == "=" || t == "->") return false;
+        return CheckOption(trimRight(cur_)) != 0;
     }
 
     std::size_t matchParen(std::size_t i) const {

@@ -24,8 +24,8 @@ core::RunFileImage tinyProgram(bool withLabel, bool debug) {
     EXPECT_EQ(t.putConst(c), 0);
     std::vector<std::uint8_t> ops(5 + (debug ? 4 : 0), 0);
     ops[0] = 's';
-    EXPECT_TRUE(t.appendCommand(26, 0, 5, ops));
-    EXPECT_TRUE(t.appendCommand(87, 254, 5, ops));
+    EXPECT_EQ(t.appendCommand(26, 0, 5, ops), lang::ProgramTarget::Append::Done);
+    EXPECT_EQ(t.appendCommand(87, 254, 5, ops), lang::ProgramTarget::Append::Done);
     core::TFldSpec f{};
     core::setPadded(f.Name, "CUST");
     f.Typ = 'A';

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"1.2.3", compiler_msg::BadNumber}, Case{"99999999999", compiler_msg::BadNumber},
                       Case{"70000!", compiler_msg::BadNumber}, Case{"%300", compiler_msg::BadNumber},
                       Case{"A + .5", compiler_msg::NoOperand},
+                      // A typed constant has digits all the way to its suffix.
+                      Case{"1E5R", compiler_msg::BadNumber}, Case{"1.5R", compiler_msg::BadNumber},
                       // 47 tokens inside the wrapping parentheses are the most an expression holds.
                       Case{manyTokens(49), compiler_msg::TooManyTokens},
                       Case{"MAX(1,2,3,4,5,6,7,8,9,10)", compiler_msg::TooManyArgs},

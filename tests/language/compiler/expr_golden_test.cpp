@@ -229,6 +229,33 @@ TEST(WholeSource, DeveloperFoldsIntegralConstantsIntoImmediates) {
     EXPECT_EQ(f.target.constants(), nconst(5.5, 1, 3));
 }
 
+TEST(WholeSource, FoldsOnlyValuesThatFitThirtyTwoBits) {
+    struct Case {
+        const char* text;
+        bool folded;
+        std::int32_t value;
+    };
+    const Case cases[] = {{"2147483647", true, 2147483647}, {"-2147483648", true, -2147483647 - 1},
+                          {"-2147483649", false, 0},        {"-3000000000", false, 0},
+                          {"-7!", true, -7},                {"+200B", true, 200},
+                          {"-70000R", true, -70000},        {"12.", true, 12}};
+    for (const auto& c : cases) {
+        Fixture f(ProgramStyle::newStyle(), MemoryCompileTarget::MissingField::Declare);
+        WholeSourceOptions opt;
+        opt.limits = ExprLimits::developer();
+        opt.fold = true;
+        const auto r = ParseExpr(f.target, c.text, f.diag, opt);
+        EXPECT_TRUE(f.diag.empty()) << c.text;
+        if (c.folded) {
+            EXPECT_EQ(r, (OperandRef{'N', c.value})) << c.text;
+            EXPECT_TRUE(f.target.constants().empty()) << c.text;
+        } else {
+            EXPECT_EQ(r.typ, 'C') << c.text;
+            EXPECT_EQ(f.target.constants().size(), 12u) << c.text << ": the N constant stays";
+        }
+    }
+}
+
 TEST(WholeSource, DeclaresUnknownFieldsAndAppliesUserConstants) {
     Fixture f(ProgramStyle::newStyle(), MemoryCompileTarget::MissingField::Declare);
     auto uc = UserConstants::parse("LIMIT=B\n");

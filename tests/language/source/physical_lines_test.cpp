@@ -42,12 +42,16 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"CarriageReturnsDropped", "BELL\r\nNOP\r\n", {"BELL", "NOP"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(SplitSource, StatementsKeepTheLineTheyStartOn) {
-    auto items = splitSource("BELL\nX = 1 +\\\n 2\n(* a\n*) NOP");
-    ASSERT_EQ(items.size(), 3u);
+TEST(SplitSource, StatementsKeepTheLinesTheyStartAndEndOn) {
+    auto items = splitSource("BELL\nX = 1 +\\\n 2 +\\\n 3\n(* a\n*) NOP\nA || B");
+    ASSERT_EQ(items.size(), 5u);
     EXPECT_EQ(items[0].line, 1);
+    EXPECT_EQ(items[0].lastLine, 1);
     EXPECT_EQ(items[1].line, 2);
-    EXPECT_EQ(items[2].line, 5);
+    EXPECT_EQ(items[1].lastLine, 4) << "a continued statement ends on its last line";
+    EXPECT_EQ(items[2].line, 6);
+    EXPECT_EQ(items[3].lastLine, 7);
+    EXPECT_EQ(items[4].lastLine, 7);
 }
 
 TEST(SplitSource, FormatBlockCollectsItsLinesUntilDoubleBackslash) {

@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LogicalLiteralWithoutBlankAfter", "X = .N.", {"X", "=", ".N."}},
         Case{"LabelAlone", "START:", {}},
         Case{"LabelThenAssignment", "L1: X = 5", {"X", "=", "5"}},
-        Case{"Directive", "#INC common", {"#INC", "COMMON"}}),
+        Case{"Directive", "#INC common", {"#INC", "COMMON"}},
+        Case{"NegativeValueAfterOptionWord", "DEFINE N TYPE R INIT -70000", {"DEFINE", "N", "TYPE", "R", "INIT", "-70000"}},
+        Case{"SignedDecimalAfterOptionWord", "DEFINE N TYPE N INIT +.5", {"DEFINE", "N", "TYPE", "N", "INIT", "+.5"}},
+        Case{"SubtractionAfterFieldStays", "X = CNT -1", {"X", "=", "CNT -1"}},
+        Case{"SubtractionAfterOptionNameInAssignmentStays", "X = INIT -1", {"X", "=", "INIT -1"}},
+        Case{"SpacedMinusAfterOptionStaysAnExpression", "DEFINE N TYPE R INIT - 5", {"DEFINE", "N", "TYPE", "R", "INIT - 5"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Tokenize, LabelIsTheTextBeforeTheFirstColon) {
