@@ -33,7 +33,7 @@ DATA4* tableOf(TFileControl* f) {
 bool findFilekeyRow(TCBMgr& cb, const std::string& buffName) {
     if (!cb.FilekeyHandle.FileOpen) return false;
     cb.SetFilekeyBuffName(padRight(buffName, 8));
-    const int rc = cb.FindCBRecRT(cb.FilekeyHandle, 'M', 1);
+    const int rc = cb.FindCBRecRT(cb.FilekeyHandle, 'M', 0);
     return rc == 0 && rtrim(cb.GetFilekeyBuffName()) == rtrim(buffName);
 }
 
