@@ -1,9 +1,13 @@
 // The table library against what it is built on: a sequential scan of a 1M-row table against
-// reading the file with plain read(), and seeks on a tag against bare LMDB lookups of the
-// same keys in a plain LMDB file. Prints the ratios at the end.
+// reading the file with plain read() and against copying records out of a bare mapping of it,
+// and seeks on a tag against bare LMDB lookups of the same keys in a plain LMDB file. Every
+// scan copies each record into a record buffer and folds the same bytes of it into a sum, and
+// the sums must agree. Prints the ratios at the end.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <lmdb.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +42,12 @@ struct Fixture {
     MDB_env* env = nullptr;
     MDB_dbi dbi = 0;
     int width = 0;
+    long scanSum = -1;  // of one pass, the same for every scan
+
+    void checkSum(benchmark::State& state, long sum) {
+        if (scanSum < 0) scanSum = sum;
+        if (sum != scanSum) state.SkipWithError("scans disagree on what the table holds");
+    }
 
     Fixture() {
         char pattern[] = "/tmp/qvbench-xbase-XXXXXX";
@@ -113,15 +123,20 @@ Fixture& fixture() {
     return f;
 }
 
+// What a caller does with each record: looks at the deleted flag and a field.
+inline long visit(const char* record) { return (record[0] == '*' ? 0 : 1) + record[1] + record[11]; }
+
 void BM_ScanTable(benchmark::State& state) {
     auto& f = fixture();
     d4tagSelectP(f.table, nullptr);
     long sum = 0;
     const char* record = d4recordLow(f.table);  // the handle's buffer stays put, as callers bind to it
     for (auto _ : state) {
-        for (int rc = d4top(f.table); rc == r4success; rc = d4skip(f.table, 1)) sum += record[1];
+        sum = 0;
+        for (int rc = d4top(f.table); rc == r4success; rc = d4skip(f.table, 1)) sum += visit(record);
+        benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
+    f.checkSum(state, sum);
     d4tagSelectP(f.table, d4tagDefault(f.table));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
@@ -133,6 +148,7 @@ void BM_ScanPlainRead(benchmark::State& state) {
     std::vector<char> buf(1 << 16);
     std::vector<char> record(static_cast<std::size_t>(f.width));
     for (auto _ : state) {
+        sum = 0;
         const int fd = ::open(dbf.c_str(), O_RDONLY);
         std::uint8_t head[32];
         ::read(fd, head, 32);
@@ -145,14 +161,42 @@ void BM_ScanPlainRead(benchmark::State& state) {
             std::size_t at = 0;
             for (; at + record.size() <= have && rows < kRows; at += record.size(), ++rows) {
                 std::memcpy(record.data(), buf.data() + at, record.size());  // as a record buffer would
-                sum += record[1];
+                sum += visit(record.data());
             }
             std::memmove(buf.data(), buf.data() + at, have - at);
             have -= at;
         }
         ::close(fd);
+        benchmark::DoNotOptimize(sum);
     }
-    benchmark::DoNotOptimize(sum);
+    f.checkSum(state, sum);
+    state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The floor under any scan that hands out records one by one: copying them out of a mapping
+// that stays in place, with no call per record.
+void BM_ScanPlainMmap(benchmark::State& state) {
+    auto& f = fixture();
+    const auto dbf = (f.dir / "BIG.DBF").string();
+    const int fd = ::open(dbf.c_str(), O_RDONLY);
+    struct stat st{};
+    fstat(fd, &st);
+    const auto length = static_cast<std::size_t>(st.st_size);
+    const auto* map = static_cast<const char*>(mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0));
+    const std::size_t headerLength = static_cast<std::uint8_t>(map[8]) | (static_cast<std::size_t>(static_cast<std::uint8_t>(map[9])) << 8);
+    std::vector<char> record(static_cast<std::size_t>(f.width));
+    long sum = 0;
+    for (auto _ : state) {
+        sum = 0;
+        for (std::size_t at = headerLength, end = headerLength + std::size_t{kRows} * record.size(); at < end; at += record.size()) {
+            std::memcpy(record.data(), map + at, record.size());
+            sum += visit(record.data());
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    f.checkSum(state, sum);
+    munmap(const_cast<char*>(map), length);
+    ::close(fd);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
 
@@ -190,6 +234,7 @@ void BM_SeekBareLmdb(benchmark::State& state) {
 
 BENCHMARK(BM_ScanTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScanPlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanPlainMmap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekTag);
 BENCHMARK(BM_SeekBareLmdb);
 
@@ -197,8 +242,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> perIteration;
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& r : runs)
-            if (r.iterations > 0) perIteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+        // The best of the repetitions: the machine is shared, and noise only ever adds time.
+        for (const auto& r : runs) {
+            if (r.run_type != Run::RT_Iteration || r.error_occurred || r.iterations == 0) continue;
+            const auto name = r.run_name.function_name;
+            const double t = r.GetAdjustedRealTime();
+            if (!perIteration.count(name) || t < perIteration[name]) perIteration[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -212,9 +262,11 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     auto& t = reporter.perIteration;
     auto ratio = [&](const char* a, const char* b) {
-        if (t.count(a) && t.count(b) && t[b] > 0) std::printf("%-34s %.2fx\n", (std::string(a) + " / " + b).c_str(), t[a] / t[b]);
+        if (t.count(a) && t.count(b) && t[b] > 0)
+            std::printf("%-34s %.2fx  (best %.3g / %.3g)\n", (std::string(a) + " / " + b).c_str(), t[a] / t[b], t[a], t[b]);
     };
     ratio("BM_ScanTable", "BM_ScanPlainRead");
+    ratio("BM_ScanTable", "BM_ScanPlainMmap");
     ratio("BM_SeekTag", "BM_SeekBareLmdb");
     benchmark::Shutdown();
     return 0;

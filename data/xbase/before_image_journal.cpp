@@ -118,7 +118,6 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
             break;
         }
     }
-    ++table.code->writeGeneration;
     std::vector<char> current(width);
     std::vector<KeyChange> changes;
     auto trackKeys = [&](std::uint32_t r, const char* before, const char* after) {

@@ -1,6 +1,5 @@
 // Moving the current record: top, bottom, skip, go, seek and positions, in record order or
 // along the selected tag.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -130,22 +129,8 @@ int d4bottom(DATA4* d) {
 
 namespace {
 
-// One read for the next run of records: a scan then costs what reading the file does.
-// Records older than one such run are never served.
-[[gnu::noinline]] void refillScan(DATA4* d, std::uint32_t next) {
-    auto& t = *d->table;
-    const std::size_t width = t.header.recordLength;
-    const std::uint32_t run = std::min<std::uint32_t>(t.recordCount() - next + 1,
-                                                      std::max<std::uint32_t>(1, static_cast<std::uint32_t>((64 * 1024) / width)));
-    d->scanBytes.resize(run * width);
-    const ssize_t got = pread(t.fd, d->scanBytes.data(), d->scanBytes.size(), static_cast<off_t>(t.recordOffset(next)));
-    d->scanFirst = next;
-    d->scanCount = got > 0 ? static_cast<std::uint32_t>(static_cast<std::size_t>(got) / width) : 0;
-}
-
 // Every skip but the sequential step in record order.
 [[gnu::noinline]] int skipGeneral(DATA4* d, long n) {
-    d->scanCount = 0;
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (n == 0) return d->recNo ? loadRecord(d, d->recNo) : (d->eof ? r4eof : r4success);
@@ -169,27 +154,28 @@ namespace {
 
 int d4skip(DATA4* d, long n) {
     if (!isValidHandle(d)) return e4parm;
-    // The sequential scan: the next record in record order, from a read-ahead run that no
-    // write of this process has made stale.
+    // The sequential scan: the next record in record order, copied straight from the table's
+    // mapping. The mapping is the file's page cache, so it shows every write the moment it is
+    // made, by this process or another; the count is read from it afresh for each record.
     if (n == 1 && !d->selected && !d->changed && d->recNo > 0) {
-        if (d->scanGeneration != d->code->writeGeneration) {
-            d->scanCount = 0;
-            d->scanGeneration = d->code->writeGeneration;
-        }
-        auto& t = *d->table;
+        const SharedTable& t = *d->table;
         const std::uint32_t next = d->recNo + 1;
         if (next > t.recordCount()) {
             setEof(d);
             return r4eof;
         }
         const std::size_t width = t.header.recordLength;
-        if (next < d->scanFirst || next >= d->scanFirst + d->scanCount) refillScan(d, next);
-        if (d->scanCount > 0) {
-            std::memcpy(d->record.data(), d->scanBytes.data() + (next - d->scanFirst) * width, width);
+        const std::uint64_t at = t.recordOffset(next);
+        if (at + width <= t.knownSize) {
+            // A page ahead: one call per record leaves too little overlap for the processor
+            // to keep the next lines coming on its own. Still inside the mapping, which is
+            // always at least a page longer than the file.
+            __builtin_prefetch(t.map + at + 4096);
+            std::memcpy(d->record.data(), t.map + at, width);
             d->recNo = next;
             if (!d->memos.empty()) d->memos.clear();
             d->appending = false;
-            d->bof = d->eof = false;
+            d->bof = false;
             return r4success;
         }
     }

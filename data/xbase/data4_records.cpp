@@ -127,7 +127,6 @@ int writeRecordAt(DATA4* d, std::uint32_t recNo) {
     }
     const auto changes = keyChanges(t, old.data(), d->record.data(), recNo);
     if (t.index && (rc = t.index->apply(changes)) != r4success) return rc < 0 ? setError(d->code, rc) : rc;
-    ++d->code->writeGeneration;
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     d->changed = false;
     if (d->recNo == recNo) positionTagAtRecord(d);

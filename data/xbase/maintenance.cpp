@@ -63,7 +63,6 @@ private:
 
 // Points the description at the file now under the table's name, keeping its locks.
 int reopenTable(SharedTable& t) {
-    ++t.code->writeGeneration;
     const int fd = ::open(t.dbfPath.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return e4open;
     ofdLock(fd, lockbytes::kOpen, 1, LockKind::Exclusive, false);

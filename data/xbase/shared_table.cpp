@@ -63,29 +63,35 @@ void SharedTable::unmap() {
     if (map) munmap(map, mapLength);
     map = nullptr;
     mapLength = 0;
+    knownSize = 0;
 }
 
 bool SharedTable::remap() {
     unmap();
     struct stat st{};
     if (fstat(fd, &st) != 0 || st.st_size < 32) return false;
-    knownSize = static_cast<std::uint64_t>(st.st_size);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     // Room to grow, so appends by others rarely need a new mapping. Only bytes below the
     // file's size are ever touched.
-    mapLength = static_cast<std::size_t>(std::max<std::uint64_t>(knownSize * 2, std::uint64_t{1} << 22));
-    void* p = mmap(nullptr, mapLength, PROT_READ, MAP_SHARED, fd, 0);
-    if (p == MAP_FAILED) { map = nullptr; mapLength = 0; return false; }
+    const auto length = static_cast<std::size_t>(std::max<std::uint64_t>(size * 2, std::uint64_t{1} << 22));
+    void* p = mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) return false;
     map = static_cast<std::uint8_t*>(p);
+    mapLength = length;
+    knownSize = size;
     return true;
 }
 
 bool SharedTable::ensureMapped(std::uint64_t end) {
-    if (end <= knownSize && map) return true;
+    if (end <= knownSize) return true;
     struct stat st{};
     if (fstat(fd, &st) != 0) return false;
-    knownSize = static_cast<std::uint64_t>(st.st_size);
-    if (end > knownSize) return false;
-    if (end > mapLength) return remap() && end <= knownSize;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (end > size) return false;
+    // The file grew past the mapping (others appended): map it again rather than let the
+    // known size run ahead of what is mapped.
+    if (!map || size > mapLength) return remap() && end <= knownSize;
+    knownSize = size;
     return true;
 }
 

@@ -62,6 +62,8 @@ struct SharedTable {
     int fd = -1;
     bool writable = false;
     DbfHeader header;
+    // The file mapped read-only with room to grow. knownSize is the file's size when last
+    // looked at and never exceeds mapLength: every byte below it may be read through map.
     std::uint8_t* map = nullptr;
     std::size_t mapLength = 0;
     std::uint64_t knownSize = 0;
@@ -121,10 +123,6 @@ struct DATA4 {
     std::set<std::uint32_t> locks;
     bool fileLocked = false;
     bool unlockDeferred = false;
-    // Read-ahead of a sequential scan in record order: records scanFirst.. held in scanBytes.
-    std::vector<char> scanBytes;
-    std::uint32_t scanFirst = 0, scanCount = 0;
-    std::uint64_t scanGeneration = 0;
 };
 
 struct TransactionTable {
@@ -140,7 +138,6 @@ struct CODE4 {
     int errOpen = 1, safety = 1, singleOpen = 0, unlockAuto = 0, lockDelay = 100, lockAttempts = 1;
     int errDefaultUnique = r4unique, optimize = 0, readLock = 0, accessMode = 0, errFieldName = 1;
     int errorCode = 0;
-    std::uint64_t writeGeneration = 0;  // any record written through this handle
     long lockItem = 0;
     std::vector<DATA4*> tables;
     std::filesystem::path logFile;
