@@ -46,16 +46,19 @@ void TPrgData::ResetPrgPtr(std::int32_t specOffset) {
 
 void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
     if (FPci.DebugFlg) size += static_cast<std::int32_t>(runfile::DebugBytes);
+    lineWillChange();
     if (specLoc < 0 || size < 0 || std::int64_t{specLoc} + size > static_cast<std::int64_t>(SpecRTBuffer.size()) ||
         size > static_cast<std::int32_t>(FSpecLine.size())) {
         FSpecLine.fill(0);
+        specLineUsed_ = 0;
         badSpecLine(FPrgPtr - 1);
     }
     // Every command starts from a clean line, so no handler can see a previous command's
-    // bytes: the operands, then zeros to the end.
+    // bytes: the operands, then zeros as far as the line was in use.
     const auto n = static_cast<std::size_t>(size);
     copyBytes(FSpecLine.data(), SpecRTBuffer.data() + specLoc, n);
-    zeroBytes(FSpecLine.data() + n, FSpecLine.size() - n);
+    if (specLineUsed_ > size) zeroBytes(FSpecLine.data() + n, static_cast<std::size_t>(specLineUsed_ - size));
+    specLineUsed_ = size;
     FSLLocHldr = specLoc;
     FSLSizeHldr = size;
     if (FPci.DebugFlg && size >= 4) {
@@ -87,7 +90,8 @@ bool TPrgData::PutSLAbs(std::int32_t location, std::int32_t size, const std::uin
 
 TSaveSpecLine TPrgData::SaveSpecLine() const {
     TSaveSpecLine s;
-    copyBytes(s.line.data(), FSpecLine.data(), FSpecLine.size());
+    copyBytes(s.line.data(), FSpecLine.data(), static_cast<std::size_t>(specLineUsed_));
+    s.used = specLineUsed_;
     s.FSLSizeHldr = FSLSizeHldr;
     s.FSLLocHldr = FSLLocHldr;
     s.FPrgPtr = FPrgPtr;
@@ -96,14 +100,45 @@ TSaveSpecLine TPrgData::SaveSpecLine() const {
 }
 
 void TPrgData::RestoreSpecLine(const TSaveSpecLine& saved) {
-    copyBytes(FSpecLine.data(), saved.line.data(), FSpecLine.size());
+    lineWillChange();
+    const std::int32_t used = std::clamp<std::int32_t>(saved.used, 0, static_cast<std::int32_t>(FSpecLine.size()));
+    copyBytes(FSpecLine.data(), saved.line.data(), static_cast<std::size_t>(used));
+    if (specLineUsed_ > used) zeroBytes(FSpecLine.data() + used, static_cast<std::size_t>(specLineUsed_ - used));
+    specLineUsed_ = used;
     FSLSizeHldr = saved.FSLSizeHldr;
     FSLLocHldr = saved.FSLLocHldr;
     FPrgPtr = saved.FPrgPtr;
     PrgInfo = saved.PrgInfo;
 }
 
-void TPrgData::ClearSpecLine() { FSpecLine.fill(0); }
+void TPrgData::ClearSpecLine() {
+    lineWillChange();
+    FSpecLine.fill(0);
+    specLineUsed_ = 0;
+}
+
+// The open scopes that have not copied the line all saw it as it is now (a write would
+// have made them copy it): they copy it together, innermost first, down to the first
+// scope that already has its copy.
+void TPrgData::copyLineForScopes() {
+    for (SpecLineScope* s = topLineScope_; s && !s->copied_; s = s->outer_) {
+        copyBytes(s->saved_.line.data(), FSpecLine.data(), static_cast<std::size_t>(specLineUsed_));
+        s->saved_.used = specLineUsed_;
+        s->copied_ = true;
+    }
+}
+
+void TPrgData::SpecLineScope::restore() {
+    if (copied_) {
+        // Every outer scope has its copy already, so this write owes nobody one.
+        prg_.RestoreSpecLine(saved_);
+        return;
+    }
+    prg_.FSLSizeHldr = saved_.FSLSizeHldr;
+    prg_.FSLLocHldr = saved_.FSLLocHldr;
+    prg_.FPrgPtr = saved_.FPrgPtr;
+    prg_.PrgInfo = saved_.PrgInfo;
+}
 
 std::uint8_t TPrgData::GetSLTyp(std::int32_t offset) const {
     return offset >= 0 && offset < static_cast<std::int32_t>(FSpecLine.size()) ? FSpecLine[offset] : 0;
@@ -122,7 +157,9 @@ TSpecLinePtr TPrgData::GetSLInfo(std::int32_t offset) const {
 
 void TPrgData::PutSLInfo(std::int32_t offset, const TSpecLinePtr& ref) {
     if (offset < 0 || offset + 5 > static_cast<std::int32_t>(FSpecLine.size())) return;
+    lineWillChange();
     encodeSpecLinePtr(FSpecLine.data() + offset, ref);
+    specLineUsed_ = std::max(specLineUsed_, offset + 5);
 }
 
 void TPrgData::GetSLFld(std::int32_t offset, TGetFldInfo& info) {

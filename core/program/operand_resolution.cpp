@@ -42,9 +42,8 @@ const std::uint8_t* TPrgData::constPtr(std::int32_t offset, std::size_t size) co
 Addr TPrgData::nextLiteralCell() {
     const std::uint32_t cells = static_cast<std::uint32_t>(literalCells_.size() / 8);
     if (cells == 0) throw RunError::direct("The program has no literal storage");
-    const Addr a = literalCells_.addr() + (nextLiteral_ % cells) * 8;
-    ++nextLiteral_;
-    return a;
+    if (nextLiteral_ >= cells) nextLiteral_ = 0;   // round the ring, no division
+    return literalCells_.addr() + nextLiteral_++ * 8;
 }
 
 void TPrgData::badFieldLocation(std::int32_t byteLoc) {
@@ -83,9 +82,9 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         return;
     }
     case 'X': {
-        const TSaveSpecLine saved = SaveSpecLine();
+        SpecLineScope keep(*this);
         const std::int32_t result = expressionEvaluator().CalcExpr(*this, loc);
-        RestoreSpecLine(saved);
+        keep.restore();
         resolveField(result, info, true);
         return;
     }
@@ -389,13 +388,7 @@ void TPrgData::PutFieldDirect(std::int32_t index, const TFldSpec& spec) {
 
 void TPrgData::ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize,
                       Addr loc) {
-    TFldSpec& f = FFieldList[fieldIndex(byteLoc)];
-    f.Typ = newTyp;
-    f.Dec = dec;
-    f.Isize = isize;
-    f.Dsize = dsize;
-    f.Pos = loc;
-    f.RdyToUse = newTyp != 0;
+    ChgFldSpec(FFieldList[fieldIndex(byteLoc)], newTyp, dec, isize, dsize, loc);
 }
 
 }  // namespace qv::core

@@ -40,7 +40,8 @@ inline constexpr std::size_t CompileConstBufferSize = 2029;
 
 // A saved spec line (around nested evaluation).
 struct TSaveSpecLine {
-    std::array<std::uint8_t, runfile::SpecLineSize> line;   // filled by SaveSpecLine, not zeroed first
+    std::array<std::uint8_t, runfile::SpecLineSize> line;   // only the first `used` bytes are filled
+    std::int32_t used = 0;
     TPrgPtr PrgInfo{};
     std::int32_t FSLSizeHldr = 0;
     std::int32_t FSLLocHldr = 0;
@@ -170,10 +171,37 @@ public:
     // Offset in the spec buffer of a location (checked); -1 when outside.
     std::int32_t GetSLAbs(std::int32_t location) const;
     bool PutSLAbs(std::int32_t location, std::int32_t size, const std::uint8_t* bytes);
-    // By value: a fixed-size copy, no allocation (it is taken around every nested evaluation).
+    // By value: a fixed-size copy, no allocation.
     TSaveSpecLine SaveSpecLine() const;
     void RestoreSpecLine(const TSaveSpecLine& saved);
     void ClearSpecLine();
+
+    // Keeps the spec line and position across nested evaluation (an expression operand),
+    // copying the line only when something is about to change it: most expressions never
+    // do. restore() puts back what was there; leaving without it (an error is on its way
+    // out) keeps the line as it is. Scopes nest strictly, as the evaluations do.
+    class SpecLineScope {
+    public:
+        explicit SpecLineScope(TPrgData& prg)
+            : prg_(prg), outer_(prg.topLineScope_) {
+            saved_.PrgInfo = prg.PrgInfo;
+            saved_.FSLSizeHldr = prg.FSLSizeHldr;
+            saved_.FSLLocHldr = prg.FSLLocHldr;
+            saved_.FPrgPtr = prg.FPrgPtr;
+            prg.topLineScope_ = this;
+        }
+        ~SpecLineScope() { prg_.topLineScope_ = outer_; }
+        SpecLineScope(const SpecLineScope&) = delete;
+        SpecLineScope& operator=(const SpecLineScope&) = delete;
+        void restore();
+
+    private:
+        friend class TPrgData;
+        TPrgData& prg_;
+        SpecLineScope* outer_;
+        bool copied_ = false;
+        TSaveSpecLine saved_;   // the line part only once copied_
+    };
 
     std::uint8_t GetSLTyp(std::int32_t offset) const;
     std::int32_t GetSLLoc(std::int32_t offset) const;
@@ -216,6 +244,16 @@ public:
     TFldSpec GetFieldDirect(std::int32_t index) const;
     void PutFieldDirect(std::int32_t index, const TFldSpec& spec);
     void ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize, Addr loc);
+    // ChgFld on a spec already found (by fieldIndex).
+    static void ChgFldSpec(TFldSpec& f, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize,
+                           Addr loc) {
+        f.Typ = newTyp;
+        f.Dec = dec;
+        f.Isize = isize;
+        f.Dsize = dsize;
+        f.Pos = loc;
+        f.RdyToUse = newTyp != 0;
+    }
     // The index of a field byte location; throws RunError when it names no field.
     std::int32_t fieldIndex(std::int32_t byteLoc) const {
         // The usual spec size divides by a constant (a multiply), the old one by the variable.
@@ -282,6 +320,8 @@ public:
     // Execution position and spec line.
     std::int32_t FPrgPtr = 0;
     TPrgPtr PrgInfo{};
+    // Change it only through GetSL, PutSLInfo, RestoreSpecLine and ClearSpecLine: they keep
+    // the open SpecLineScopes and the count of bytes in use (beyond which it is all zero).
     std::array<std::uint8_t, runfile::SpecLineSize> FSpecLine{};
     std::int32_t FSLLocHldr = 0;
     std::int32_t FSLSizeHldr = 0;
@@ -389,6 +429,15 @@ private:
     void resolveElement(char kind, std::int32_t loc, TGetFldInfo& info);
     Addr nextLiteralCell();
     const std::uint8_t* constPtr(std::int32_t offset, std::size_t size) const;
+
+    // Before any write of FSpecLine: the scopes that have not copied it yet do so now.
+    void lineWillChange() {
+        if (topLineScope_ && !topLineScope_->copied_) copyLineForScopes();
+    }
+    void copyLineForScopes();
+    // Bytes of FSpecLine that may be nonzero; the rest are zero.
+    std::int32_t specLineUsed_ = 0;
+    SpecLineScope* topLineScope_ = nullptr;
 
     bool destroyed_ = false;
     AddressBlock literalCells_;

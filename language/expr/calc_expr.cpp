@@ -5,6 +5,7 @@
 #include "core/interpreter/exe_run_prg.h"
 #include "core/interpreter/interpreter_seams.h"
 #include "core/interpreter/udf_buffer.h"
+#include "core/memory/byte_copy.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
 #include "core/services/screen_services.h"
@@ -183,7 +184,7 @@ private:
 void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, std::int32_t isize, std::int32_t dsize,
                            std::uint8_t dec) {
     const std::int32_t idx = prg_.fieldIndex(targetLoc);
-    const core::TFldSpec& spec = prg_.FFieldList[static_cast<std::size_t>(idx)];
+    core::TFldSpec& spec = prg_.FFieldList[static_cast<std::size_t>(idx)];
     if (spec.Name[0] == core::runfile::TempFieldMark) {
         // A temporary takes the value's own shape in fresh temporary space.
         if (prg_.GetTempRemain() < isize) {
@@ -194,9 +195,18 @@ void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, 
             return;
         }
         const core::Addr dest = prg_.GetCurTempDataPtr();
-        if (isize > 0) std::memcpy(core::addressSpace().bytes(dest, static_cast<std::size_t>(isize)).data(), bytes,
-                                   static_cast<std::size_t>(isize));
-        prg_.ChgFld(targetLoc, typ, dec, isize, dsize, dest);
+        if (isize > 0) {
+            std::uint8_t* d = core::addressSpace().bytes(dest, static_cast<std::size_t>(isize)).data();
+            // The usual results are a logical, an integer or a number: fixed moves.
+            switch (isize) {
+            case 1: *d = *static_cast<const std::uint8_t*>(bytes); break;
+            case 4: std::memcpy(d, bytes, 4); break;
+            case 8: std::memcpy(d, bytes, 8); break;
+            default: core::copyBytes(d, bytes, static_cast<std::size_t>(isize)); break;
+            }
+        }
+        // The temporary is redeclared in place: the spec found above is the one to change.
+        core::TPrgData::ChgFldSpec(spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
         return;
     }

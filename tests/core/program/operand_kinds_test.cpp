@@ -288,6 +288,58 @@ TEST_F(ProgramTest, AlphaMacroGoesThroughTheExpressionCompiler) {
     setExpressionEvaluator(nullptr);
 }
 
+TEST_F(ProgramTest, ExpressionOperandsGiveBackTheLineTheyFoundEvenWhenTheyFail) {
+    // The evaluator stands in for nested work: it fetches other commands, writes the line,
+    // nests another expression operand, and can fail half-way.
+    struct Nested : ExpressionEvaluator {
+        std::int32_t result = 0;
+        bool fail = false;
+        int depth = 0;
+        std::int32_t CalcExpr(TPrgData& p, std::int32_t) override {
+            p.FPrgPtr = 2;
+            p.GetCmd();
+            p.PutSLInfo(200, {'N', 5});
+            if (depth++ == 0) {
+                TGetFldInfo inner;
+                p.GetFld('X', 0, inner);
+                EXPECT_EQ(p.GetSLTyp(0), 'D');   // the inner operand gave back the nested line
+                EXPECT_EQ(p.GetSLLoc(201), 5);
+            }
+            if (fail) throw RunError::direct("boom");
+            return result;
+        }
+        std::optional<TSpecLinePtr> RTParseExpr(TPrgData&, std::string_view) override { return std::nullopt; }
+    } nested;
+    setExpressionEvaluator(&nested);
+    RunFileBuilder b;
+    nested.result = b.field("R", 'R', 10);
+    b.command(1, Ops().ref('X', 0).ref('N', 44).flag('A'));
+    b.command(2, Ops().flag('B'));
+    b.command(3, Ops().flag('D'));
+    TPrgData& p = load(b);
+    p.GetCmd();
+    const auto line = p.FSpecLine;
+    TGetFldInfo i;
+    p.GetFld('X', 0, i);
+    EXPECT_EQ(i.FldSpecLoc, nested.result);
+    EXPECT_EQ(p.FSpecLine, line);
+    EXPECT_EQ(p.FPrgPtr, 1);
+    EXPECT_EQ(p.PrgInfo.CmdNum, 1);
+    // A failure leaves the nested line (the program is ending), and nothing stays pending:
+    // the next operand round trip still restores.
+    nested.fail = true;
+    nested.depth = 1;
+    EXPECT_THROW(p.GetFld('X', 0, i), RunError);
+    nested.fail = false;
+    p.FPrgPtr = 1;
+    p.GetCmd();
+    const auto line2 = p.FSpecLine;
+    p.GetFld('X', 0, i);
+    EXPECT_EQ(p.FSpecLine, line2);
+    EXPECT_EQ(p.FPrgPtr, 2);
+    setExpressionEvaluator(nullptr);
+}
+
 TEST_F(ProgramTest, MacroLoopsEndInAnErrorNotAStackOverflow) {
     RunFileBuilder b;
     const auto self = b.field("SELF", 'F', 5);

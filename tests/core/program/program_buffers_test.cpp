@@ -179,6 +179,51 @@ TEST_F(ProgramTest, SaveAndRestoreTheSpecLineAroundNestedWork) {
     EXPECT_EQ(p.GetSLTyp(0), 'C');
 }
 
+TEST_F(ProgramTest, ACommandSeesNoBytesOfTheCommandsBeforeIt) {
+    RunFileBuilder b;
+    Ops longOps;
+    for (int i = 0; i < 40; ++i) longOps.ref('N', 100 + i);
+    b.command(1, longOps);
+    b.command(2, Ops().flag('B'));
+    b.command(3, Ops().flag('C'));
+    b.command(4, longOps);
+    TPrgData& p = load(b);
+    auto restIsZero = [&](std::size_t from) {
+        for (std::size_t i = from; i < p.FSpecLine.size(); ++i)
+            if (p.FSpecLine[i] != 0) return false;
+        return true;
+    };
+    p.GetCmd();
+    EXPECT_EQ(p.GetSLLoc(196), 139);
+    p.GetCmd();
+    EXPECT_EQ(p.GetSLTyp(0), 'B');
+    EXPECT_TRUE(restIsZero(1));
+    // A handler may write past its own operands; the next command still starts clean.
+    p.PutSLInfo(250, {'N', 9});
+    p.PutSLInfo(100, {'N', 9});
+    p.GetCmd();
+    EXPECT_EQ(p.GetSLTyp(0), 'C');
+    EXPECT_TRUE(restIsZero(1));
+    // A saved long line comes back whole over a short one, and a short one over a long one.
+    p.FPrgPtr = 0;
+    p.GetCmd();
+    const auto longLine = p.FSpecLine;
+    auto saved = p.SaveSpecLine();
+    p.GetCmd();
+    p.RestoreSpecLine(saved);
+    EXPECT_EQ(p.FSpecLine, longLine);
+    p.FPrgPtr = 1;
+    p.GetCmd();
+    saved = p.SaveSpecLine();
+    p.FPrgPtr = 3;
+    p.GetCmd();
+    p.RestoreSpecLine(saved);
+    EXPECT_EQ(p.GetSLTyp(0), 'B');
+    EXPECT_TRUE(restIsZero(1));
+    p.ClearSpecLine();
+    EXPECT_TRUE(restIsZero(0));
+}
+
 TEST_F(ProgramTest, FileFieldsBindToTheirBufferAndUnbind) {
     RunFileBuilder b;
     const auto no = b.fileField("CUSTNO", 'R', 10, "CUST", 4, 2);

@@ -10,7 +10,8 @@ using core::PrgData;
 using core::TGetFldInfo;
 using test::Ops;
 
-constexpr std::uint16_t kEval = 15, kReturn = 32, kQuit = 87, kMark = 100, kFunc = 73;
+constexpr std::uint16_t kEval = 15, kReturn = 32, kQuit = 87, kMark = 100, kFunc = 73, kEvalRest = 16,
+                        kScribble = 17;
 
 std::vector<std::int32_t> evaluated;
 int marks = 0;
@@ -33,6 +34,19 @@ void probeReturn() {
         p.UDFReturn = true;
     }
 }
+// Resolves the expression at offset 0, then reads the rest of its own line: the integer
+// operand at 5 and the flag at 10.
+std::vector<std::int32_t> afterCall;
+void probeEvalThenRest() {
+    probeEval();
+    afterCall.push_back(PrgData->GetSLInt(5));
+    afterCall.push_back(PrgData->GetSLTyp(10));
+    afterCall.push_back(PrgData->FPrgPtr);
+}
+// Overwrites operand slots of the line it runs from, beyond its own operands too.
+void probeScribble() {
+    for (std::int32_t at = 0; at + 5 <= 200; at += 5) PrgData->PutSLInfo(at, {'N', 77});
+}
 void probeQuit() { PrgData->QuitPrg = true; }
 void probeMark() { ++marks; }
 
@@ -40,11 +54,14 @@ class UdfCallTest : public ExprFixture {
 protected:
     UdfCallTest() {
         evaluated.clear();
+        afterCall.clear();
         marks = 0;
         core::registerCommand(kEval, probeEval);
         core::registerCommand(kReturn, probeReturn);
         core::registerCommand(kQuit, probeQuit);
         core::registerCommand(kMark, probeMark);
+        core::registerCommand(kEvalRest, probeEvalThenRest);
+        core::registerCommand(kScribble, probeScribble);
         registerExprCommands(core::dispatch());
     }
     // A parameter list constant: the references and one more byte.
@@ -136,6 +153,51 @@ TEST_F(UdfCallTest, FunctionResultFeedsTheRestOfTheExpression) {
     const auto e = expr(w);
     load();
     EXPECT_EQ(intOf(eval(e)), 201);
+}
+
+TEST_F(UdfCallTest, CallerSeesItsOwnOperandsAfterAFunctionThatRanOtherCommands) {
+    // The function runs a command with a long line and one that overwrites its own line;
+    // the calling command's later operands and position must be what they were.
+    const auto fn = b.labelNumber("LONG");
+    const auto callFn = udfExpr(fn, {}, tmp(5));
+    Ops longOps;
+    for (int i = 0; i < 30; ++i) longOps.ref('N', 1000 + i);
+    b.command(kEvalRest, Ops().ref('X', callFn).ref('N', 31).flag('Q'));  // 0: main
+    b.command(kQuit, Ops().zeros(4));                                    // 1
+    b.label("LONG");
+    b.command(kMark, longOps);
+    b.command(kScribble, Ops().zeros(4));
+    b.command(kReturn, Ops().ref('N', 12));
+    load();
+    prg->FPrgPtr = 0;
+    core::ExeRunPrg();
+    EXPECT_EQ(evaluated, (std::vector<std::int32_t>{12}));
+    EXPECT_EQ(afterCall, (std::vector<std::int32_t>{31, 'Q', 1}));
+    EXPECT_EQ(marks, 1);
+}
+
+TEST_F(UdfCallTest, NestedCallsInsideOneExpressionEachGetTheirLineBack) {
+    // main: EVALREST(F1()) ; F1: EVALREST(F2()) with other operands ; F2 scribbles and returns.
+    const auto f1 = b.labelNumber("F1"), f2 = b.labelNumber("F2");
+    const auto callF1 = udfExpr(f1, {}, tmp(5)), callF2 = udfExpr(f2, {}, tmp(6));
+    b.command(kEvalRest, Ops().ref('X', callF1).ref('N', 1).flag('A'));
+    b.command(kQuit, Ops().zeros(4));
+    b.label("F1");
+    b.command(kEvalRest, Ops().ref('X', callF2).ref('N', 2).flag('B'));
+    b.command(kReturn, Ops().ref('N', 5));
+    b.label("F2");
+    b.command(kScribble, Ops().zeros(4));
+    b.command(kReturn, Ops().ref('N', 6));
+    load();
+    prg->FPrgPtr = 0;
+    core::ExeRunPrg();
+    EXPECT_EQ(evaluated, (std::vector<std::int32_t>{6, 5}));
+    ASSERT_EQ(afterCall.size(), 6u);
+    EXPECT_EQ(afterCall[0], 2);
+    EXPECT_EQ(afterCall[1], 'B');
+    EXPECT_EQ(afterCall[3], 1);
+    EXPECT_EQ(afterCall[4], 'A');
+    EXPECT_EQ(afterCall[5], 1);
 }
 
 }  // namespace
