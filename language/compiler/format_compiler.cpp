@@ -6,15 +6,16 @@
 #include <charconv>
 
 #include "language/compiler/compiler_messages.h"
+#include "language/compiler/format_limits.h"
 #include "language/compiler/rt_compile_messages.h"
 #include "language/compiler/rt_compiler.h"
 
 namespace qv::lang {
 namespace {
 
-inline constexpr std::size_t kMaxFormats = 20;
-inline constexpr std::size_t kMaxMounts = 40;
-inline constexpr std::size_t kFormatWorkSize = 20000;
+inline constexpr std::size_t kMaxFormats = MaxFormatsPerProgram;
+inline constexpr std::size_t kMaxMounts = MaxMountsPerProgram;
+inline constexpr std::size_t kFormatWorkSize = MaxCompiledFormatSize;
 
 std::string rtrim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();

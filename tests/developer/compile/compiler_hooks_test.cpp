@@ -208,8 +208,20 @@ TEST_F(CompilerHooks, OneDictionaryFieldBringsInItsWholeFile) {
     cust.buffName = "CUST";
     cust.fileName = "CUSTOMER";
     cust.compCode = "B01";
-    cust.fields = {{"CUSTNO", 'R', 10}, {"CUSTNAME", 'A', 30, 0, 0, true}, {"BALANCE", 'N', 12, 2}};
-    cust.segments = {{"CUSTNO", 1, "CUSTNO"}};
+    auto field = [](const char* name, char type, int size, int dec = 0, bool upcase = false) {
+        data::DictFieldDef f;
+        f.name = name;
+        f.type = type;
+        f.size = size;
+        f.dec = dec;
+        f.upcase = upcase;
+        return f;
+    };
+    cust.fields = {field("CUSTNO", 'R', 10), field("CUSTNAME", 'A', 30, 0, true), field("BALANCE", 'N', 12, 2)};
+    data::DictKeySegmentDef key;
+    key.keyName = "CUSTNO";
+    key.field = "CUSTNO";
+    cust.segments = {key};
     content.files.push_back(cust);
     test::TempDir dictDir;
     ASSERT_TRUE(data::buildDictionary(dictDir.path(), content).ok());

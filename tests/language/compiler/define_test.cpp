@@ -209,6 +209,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(InitCase{"Byte", "DEFINE V TYPE B INIT 200", 200, ""},
                       InitCase{"Integer", "DEFINE V TYPE I INIT 5", 5, ""},
                       InitCase{"NegativeLong", "DEFINE V TYPE R INIT \"-70000\"", -70000, ""},
+                      InitCase{"NegativeLongUnquoted", "DEFINE V TYPE R INIT -70000", -70000, ""},
+                      InitCase{"NegativeNumberUnquoted", "DEFINE V TYPE N DEC 2 INIT -12.25", -12.25, ""},
                       InitCase{"NumberFromItsText", "DEFINE V TYPE N DEC 2 INIT 12.5", 12.5, ""},
                       InitCase{"WholeNumber", "DEFINE V TYPE N INIT 42", 42, ""},
                       InitCase{"Alpha", "DEFINE V TYPE A SIZE 6 INIT \"AB C\"", 0, "AB C"},

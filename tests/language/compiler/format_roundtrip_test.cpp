@@ -7,6 +7,7 @@
 
 #include "compile_fixture.h"
 #include "core/runfile/le_codec.h"
+#include "language/compiler/format_limits.h"
 
 namespace qv::test {
 namespace {
@@ -220,6 +221,45 @@ TEST_P(FormatRoundTrip, ReportWithoutFieldsEndsAfterItsLines) {
 TEST_P(FormatRoundTrip, MountWithoutItsFormatIsReported) {
     EXPECT_FALSE(compile({"MOUNT NONE TYPE S", "QUIT"}));
     EXPECT_THAT(messages(), ::testing::ElementsAre("You have a MOUNT command without a corresponding format: NONE"));
+}
+
+TEST_P(FormatRoundTrip, FormatAndMountCapacitiesAreCompileErrors) {
+    auto format = [](const std::string& name, std::size_t lines) {
+        std::vector<std::string> src{"\\S " + name, "-"};
+        for (std::size_t i = 0; i < lines; ++i) src.push_back(std::string(90, 'X'));
+        src.push_back("\\\\");
+        return src;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::string> source;
+        std::string message;
+    };
+    std::vector<Case> cases;
+    {
+        std::vector<std::string> src;
+        for (std::size_t i = 0; i <= lang::MaxFormatsPerProgram; ++i) {
+            auto f = format("F" + std::to_string(i), 1);
+            src.insert(src.end(), f.begin(), f.end());
+        }
+        cases.push_back({"21 formats", src, "A program may hold at most 20 formats: F20"});
+    }
+    {
+        std::vector<std::string> src = format("ONE", 1);
+        for (std::size_t i = 0; i <= lang::MaxMountsPerProgram; ++i) src.push_back("MOUNT ONE TYPE S");
+        cases.push_back({"41 MOUNTs", src, "You have included too many MOUNT or REMOUNT commands in this program."});
+    }
+    {
+        std::vector<std::string> src{"MOUNT BIG TYPE S"};
+        const auto f = format("BIG", lang::MaxCompiledFormatSize / 91 + 1);
+        src.insert(src.end(), f.begin(), f.end());
+        cases.push_back({"format over the MOUNT buffer", src, "A compiled format may hold at most 20000 bytes: BIG"});
+    }
+    for (auto& c : cases) {
+        c.source.push_back("QUIT");
+        EXPECT_FALSE(compile(c.source)) << c.name;
+        EXPECT_THAT(messages(), ::testing::Contains(::testing::StartsWith(c.message))) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, FormatRoundTrip, ::testing::Values(Style::Windows, Style::Old),
