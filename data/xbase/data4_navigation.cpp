@@ -150,6 +150,18 @@ namespace {
     return r4success;
 }
 
+// Records are short and of one width per table: whole 16-byte moves, the last one overlapping,
+// cost less than a library memcpy per record.
+inline void copyRecord(char* to, const std::uint8_t* from, std::size_t width) {
+    if (width < 16) {
+        std::memcpy(to, from, width);
+        return;
+    }
+    std::size_t i = 0;
+    for (; i + 16 < width; i += 16) __builtin_memcpy(to + i, from + i, 16);
+    __builtin_memcpy(to + width - 16, from + width - 16, 16);
+}
+
 }  // namespace
 
 int d4skip(DATA4* d, long n) {
@@ -171,7 +183,7 @@ int d4skip(DATA4* d, long n) {
             // to keep the next lines coming on its own. Still inside the mapping, which is
             // always at least a page longer than the file.
             __builtin_prefetch(t.map + at + 4096);
-            std::memcpy(d->record.data(), t.map + at, width);
+            copyRecord(d->record.data(), t.map + at, width);
             d->recNo = next;
             if (!d->memos.empty()) d->memos.clear();
             d->appending = false;
