@@ -6,10 +6,13 @@
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
 #include "data/dbfile/btrv.h"
+#include "data/dbfile/table_fields.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/errmsg_table.h"
+#include "data/filecmds/file_commands.h"
+#include "language/values/external_fields.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"
@@ -54,6 +57,7 @@ private:
 struct Wiring {
     std::unique_ptr<ProgramStart> runner;
     std::unique_ptr<data::TBtrv> btrv;
+    std::unique_ptr<data::TableFields> tableFields;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
     std::unique_ptr<OpenDictionary> compileDictionary;
     bool dictionaryOpen = false;
@@ -103,6 +107,9 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
         return core::StepResult::failure("the table library did not start");
     }
     data::Btrv = w.btrv.get();
+    // Fields bound to xBase columns read and write through the database object.
+    w.tableFields = std::make_unique<data::TableFields>(*w.btrv, nullptr);
+    lang::setExternalFields(w.tableFields.get());
     return core::StepResult::success();
 }
 
@@ -172,6 +179,7 @@ void fillDispatchTables() {
     core::registerControlCommands(tables);
     lang::registerExprCommands(tables);
     lang::registerFieldCommands(tables);
+    data::registerFileCommands(tables);
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
     lang::installExpressionEvaluator();
@@ -202,6 +210,9 @@ void closeProgramStart() {
     auto& w = wiring();
     if (w.runner) w.runner->freeAll();
     closeDictionary();
+    lang::setExternalFields(nullptr);
+    w.tableFields.reset();
+    if (w.btrv) w.btrv->CloseAll();
     data::Btrv = nullptr;
     w.btrv.reset();
     lang::RTCompileFull.reset();

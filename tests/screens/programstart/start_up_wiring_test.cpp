@@ -19,7 +19,8 @@ TEST(StartUpWiring, EveryFamilyLandsInTheTables) {
     } commands[] = {
         {0, "NOP"},     {15, "="},      {22, "GOTO"},  {32, "RET"},   {48, "CHAIN"},  {55, "TRAP"},
         {59, "IF"},     {73, "FUNC"},   {74, "CMD"},   {75, "user command"},     {87, "QUIT"},
-        {42, "MID"},    {139, "TRIM"},  {154, "TRACE"}, {234, "QUIT_ALL"},
+        {42, "MID"},    {139, "TRIM"},  {154, "TRACE"}, {234, "QUIT_ALL"}, {113, "PARAM"},
+        {64, "OPENV"},  {26, "FINDV"},  {49, "SAVE"},  {8, "CLOSE"},
     };
     for (const auto& c : commands) EXPECT_NE(core::dispatch().command(c.number), nullptr) << c.what;
     // The function frame puts a handler (or its stand-in) under every function number.
