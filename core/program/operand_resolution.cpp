@@ -57,6 +57,14 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         return;
     }
     NestingGuard guard;
+    if (kind == 'X') {
+        // The result field fills every member.
+        SpecLineScope keep(*this);
+        const std::int32_t result = expressionEvaluator().CalcExpr(*this, loc);
+        keep.restore();
+        resolveField(result, info, true);
+        return;
+    }
     info = TGetFldInfo{};
     switch (kind) {
     case 'C': {
@@ -79,13 +87,6 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         }
         constPtr(loc + 1, static_cast<std::size_t>(info.isize));
         info.loc = constAddr(loc + 1);
-        return;
-    }
-    case 'X': {
-        SpecLineScope keep(*this);
-        const std::int32_t result = expressionEvaluator().CalcExpr(*this, loc);
-        keep.restore();
-        resolveField(result, info, true);
         return;
     }
     case 'M':

@@ -336,5 +336,40 @@ TEST_F(CalcExprTest, DamagedCodeIsAFatalErrorNotARead) {
     EXPECT_THROW(CalcExpr(*prg, 1 << 30), core::RunError);
 }
 
+TEST_F(CalcExprTest, StoresBetweenFieldsOfOneFixedTypeCopyTheBytesAndStayChecked) {
+    struct Case {
+        char typ;
+        std::int32_t dsize;
+        std::vector<std::uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {'B', 3, {0xFE}},
+        {'I', 5, {0x34, 0xF2}},
+        {'R', 10, {0x01, 0x02, 0x03, 0x84}},
+        {'L', 3, {0x01}},   // kept as stored, not made 255
+        {'D', 10, {0x1F, 0x0C, 0xD0, 0x07}},
+        {'T', 8, {0x0B, 0x1E, 0x2D, 0x00}},
+    };
+    std::vector<std::pair<std::int32_t, std::int32_t>> fields;
+    for (const Case& c : cases)
+        fields.emplace_back(b.field(std::string("S") + c.typ, c.typ, c.dsize), b.field(std::string("T") + c.typ, c.typ, c.dsize));
+    load();
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const TGetFldInfo from = field(fields[k].first), to = field(fields[k].second);
+        ASSERT_EQ(static_cast<std::size_t>(from.isize), cases[k].bytes.size()) << cases[k].typ;
+        std::memcpy(core::addressSpace().at(from.loc), cases[k].bytes.data(), cases[k].bytes.size());
+        SaveFldValue(*prg, to, fields[k].second, from);
+        EXPECT_EQ(0, std::memcmp(core::addressSpace().at(to.loc), cases[k].bytes.data(), cases[k].bytes.size()))
+            << cases[k].typ;
+        SaveFldValue(*prg, to, fields[k].second, to);   // onto itself
+        EXPECT_EQ(0, std::memcmp(core::addressSpace().at(to.loc), cases[k].bytes.data(), cases[k].bytes.size()));
+    }
+    // A descriptor pointing outside any block is an error, on either side.
+    TGetFldInfo wild = field(fields[2].first);
+    wild.loc = 0x7000'0000u;
+    EXPECT_THROW(SaveFldValue(*prg, field(fields[2].second), fields[2].second, wild), core::RunError);
+    EXPECT_THROW(SaveFldValue(*prg, wild, fields[2].second, field(fields[2].first)), core::RunError);
+}
+
 }  // namespace
 }  // namespace qv::lang::testing
