@@ -179,10 +179,9 @@ int d4skip(DATA4* d, long n) {
         const std::size_t width = t.header.recordLength;
         const std::uint64_t at = t.recordOffset(next);
         if (at + width <= t.knownSize) {
-            // A page ahead: one call per record leaves too little overlap for the processor
-            // to keep the next lines coming on its own. Still inside the mapping, which is
-            // always at least a page longer than the file.
-            __builtin_prefetch(t.map + at + 4096);
+            // A page ahead (not past the file): one call per record leaves too little
+            // overlap for the processor to keep the next lines coming on its own.
+            __builtin_prefetch(t.map + std::min<std::uint64_t>(at + 4096, t.knownSize - 1));
             copyRecord(d->record.data(), t.map + at, width);
             d->recNo = next;
             if (!d->memos.empty()) d->memos.clear();
