@@ -18,10 +18,11 @@ namespace {
 using core::Addr;
 
 // The value's bytes; a range outside the block that holds loc is a fatal error.
-const std::uint8_t* valueBytes(const TGetFldInfo& info, std::size_t n) {
+// Inlined: every read and store of a value passes here.
+[[gnu::always_inline]] inline const std::uint8_t* valueBytes(const TGetFldInfo& info, std::size_t n) {
     return core::addressSpace().bytes(info.loc, n == 0 ? 1 : n).data();
 }
-std::uint8_t* valueBytesMut(const TGetFldInfo& info, std::size_t n) {
+[[gnu::always_inline]] inline std::uint8_t* valueBytesMut(const TGetFldInfo& info, std::size_t n) {
     return core::addressSpace().bytes(info.loc, n == 0 ? 1 : n).data();
 }
 
