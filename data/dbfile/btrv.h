@@ -243,6 +243,9 @@ private:
     void popHolder(core::TPrgData* prg, std::int32_t handle);
     bool writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text);
     void deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk);
+    // (number, stamp) of every memo the file's current record points at (dictionary fields
+    // of type M, array elements included).
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> recordMemoLinks(std::int32_t handle);
 
     TBtrvSettings settings_;
     BtrvHooks hooks_;

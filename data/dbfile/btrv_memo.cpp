@@ -3,6 +3,7 @@
 #include "core/errors/error_report.h"
 #include "core/program/run_time_globals.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/dictionary/field_lists.h"
 #include "platform/host.h"
 
 #include <chrono>
@@ -166,6 +167,26 @@ bool TBtrv::writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::
 void TBtrv::deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk) {
     for (std::uint32_t c = fromChunk; GetBtrvMemoRec(number, c, true, stamp); ++c)
         if (!DelBtrvMemoRec()) break;
+}
+
+std::vector<std::pair<std::uint32_t, std::uint32_t>> TBtrv::recordMemoLinks(std::int32_t handle) {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> links;
+    TFileControl* f = control(handle);
+    if (!f || !f->FBuffPtr || !cb_) return links;
+    std::vector<TCBFldInfo> fields;
+    if (!GetAllFieldsForFile(*cb_, padRight(f->FCBBuffName, 8), fields, kNoListLimit, false)) return links;
+    for (const TCBFldInfo& info : fields) {
+        if (info.Name.empty()) break;
+        if (info.Typ != 'M') continue;
+        const std::int32_t elements = std::max<std::int32_t>(info.ArrayNum, 1);
+        for (std::int32_t e = 0; e < elements; ++e) {
+            const std::int64_t offset = static_cast<std::int64_t>(info.Offset) + static_cast<std::int64_t>(e) * info.Isize;
+            if (offset < 0 || offset + 12 > f->FRsze) break;
+            const MemoLink link = readLink(f->FBuffPtr + static_cast<core::Addr>(offset));
+            if (link.number != 0) links.emplace_back(link.number, link.stamp);
+        }
+    }
+    return links;
 }
 
 std::string TBtrv::GetMemoFldValue(const core::TGetFldInfo& fld) {

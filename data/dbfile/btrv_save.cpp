@@ -164,11 +164,16 @@ bool TBtrv::DelRec(std::int32_t handle) {
         return true;
     }
     if (KeyedBackEnd* k = f.keyedFile()) {
+        // The memo chunks go only once the record is gone, so a failed delete keeps its texts.
+        const auto memos = settings_.UseBtrvMemos && MemoFileOpen() ? recordMemoLinks(handle)
+                                                                    : std::vector<std::pair<std::uint32_t, std::uint32_t>>{};
         auto buff = recordBytes(f);
         std::uint32_t len = static_cast<std::uint32_t>(buff.size());
         const std::int16_t st = k->call(kop::Delete, buff.data(), len, 0);
         FStat = st;
         f.FError = st;
+        if (st == 0)
+            for (const auto& [number, stamp] : memos) deleteMemoChunks(number, stamp, 1);
         ClearBuffer(handle, false, true);
         return st == 0;
     }

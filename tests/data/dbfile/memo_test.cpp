@@ -208,3 +208,54 @@ TEST_F(MemoTest, ValueLayerReachesMemosThroughTheAdapter) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+using namespace qv::data;
+
+class MemoDeleteTest : public MemoTest {
+protected:
+    // Saves record "N001" with a memo of three chunks and leaves it current.
+    void saveRecord() {
+        std::memcpy(core::addressSpace().at(btrv->GetFileBuffLoc(h)), "N001", 4);
+        const std::int32_t slot = btrv->AddNewMemoFld(memo);
+        ASSERT_GE(slot, 0);
+        btrv->UpdateMemoFldValue(h, slot, text(1500));
+        ASSERT_TRUE(btrv->SaveRec(h, true, false)) << btrv->Status();
+        ASSERT_EQ(chunks().size(), 3u);
+    }
+};
+
+TEST_F(MemoDeleteTest, DeletingTheRecordRemovesItsMemoChunks) {
+    saveRecord();
+    ASSERT_TRUE(btrv->DelRec(h)) << btrv->Status();
+    EXPECT_TRUE(chunks().empty());
+}
+
+TEST_F(MemoDeleteTest, AFailedDeleteKeepsTheMemoText) {
+    saveRecord();
+    const std::uint32_t number = linkNumber();
+    const std::uint32_t stamp = getLe32(core::addressSpace().at(memo.loc) + 8);
+    // Another client holds the record, so the delete is refused.
+    keyed::ClientId other{};
+    other[0] = 0x56;
+    KeyedBackEnd holder(other);
+    ASSERT_EQ(holder.open(btrv->GetFileName(h, 'F'), "", keyed::open_mode::Normal), 0);
+    std::fill(holder.keyBuffer().begin(), holder.keyBuffer().end(), 0);
+    std::memcpy(holder.keyBuffer().data(), "N001", 4);
+    std::vector<std::uint8_t> rec(static_cast<std::size_t>(btrv->GetFileBuffSize(h)));
+    std::uint32_t len = static_cast<std::uint32_t>(rec.size());
+    ASSERT_EQ(holder.call(keyed::op::GetEqual + keyed::modifier::NoWaitLock, rec.data(), len, 0), 0);
+    EXPECT_FALSE(btrv->DelRec(h));
+    EXPECT_NE(btrv->Status(), 0);
+    EXPECT_EQ(chunks().size(), 3u);
+    // The record still points at its text.
+    std::memcpy(core::addressSpace().at(memo.loc), rec.data() + 4, 12);
+    EXPECT_EQ(linkNumber(), number);
+    EXPECT_EQ(getLe32(rec.data() + 12), stamp);
+    EXPECT_EQ(btrv->GetMemoFldValue(memo), text(1500));
+}
+
+}  // namespace
+}  // namespace qv::test
