@@ -1,6 +1,7 @@
 #include "language/values/date_time.h"
 
 #include "core/shared/date_helpers.h"
+#include "core/shared/string_helpers.h"
 
 #include <cmath>
 #include <cstdio>
@@ -61,11 +62,19 @@ std::string yearText(unsigned year, bool twoDigitYear) {
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters [from, from + count) of text (1-based), blank where the text is shorter.
+// IntVal writes its zeros back; the part is a copy, so the caller's text stays as it was.
+std::int32_t digitsAt(std::string_view text, std::size_t from, std::size_t count);
+
 std::string part(std::string_view text, std::size_t from, std::size_t count) {
     std::string out(count, ' ');
     for (std::size_t i = 0; i < count; ++i)
         if (from - 1 + i < text.size()) out[i] = text[from - 1 + i];
     return out;
+}
+
+std::int32_t digitsAt(std::string_view text, std::size_t from, std::size_t count) {
+    std::string chars = part(text, from, count);
+    return core::IntVal(chars, count);
 }
 
 }  // namespace
@@ -136,7 +145,7 @@ TQELDate CvtStrToDate(std::int32_t dsize, std::string_view text, bool& success) 
     int day = 0, month = 0, year = 0;
     const bool fourDigitYear = dsize == 7 || dsize == 10;
     const std::size_t yw = fourDigitYear ? 4 : 2;
-    auto num = [&](std::size_t from, std::size_t count) { return IntVal(part(text, from, count), count); };
+    auto num = [&](std::size_t from, std::size_t count) { return digitsAt(text, from, count); };
     if (dsize == 99) {
         year = num(1, 4);
         month = num(5, 2);
@@ -213,7 +222,7 @@ std::string CvtTimeToStr(std::int32_t dsize, TQELTime t) {
 }
 
 TQELTime CvtStrToTime(std::int32_t dsize, std::string_view text) {
-    auto num = [&](std::size_t from) { return static_cast<unsigned>(IntVal(part(text, from, 2), 2)); };
+    auto num = [&](std::size_t from) { return static_cast<unsigned>(digitsAt(text, from, 2)); };
     unsigned h = num(1), m = num(4), s = dsize >= 8 ? num(7) : 0, hh = dsize > 10 ? num(10) : 0;
     if (h == 0 && m == 0 && s == 0 && hh == 0) return 0;
     if (dsize == 7 || dsize == 10 || dsize == 13) {
@@ -250,18 +259,5 @@ TQELTime GetTime(double dateTime) {
     return packTime(secs / 3600, (secs % 3600) / 60, secs % 60, static_cast<unsigned>((ms % 1000) / 10));
 }
 
-std::int32_t IntVal(std::string_view chars, std::size_t count) {
-    std::int64_t value = 0;
-    bool seenDigit = false;
-    for (std::size_t i = 0; i < count && i < chars.size(); ++i) {
-        const char c = chars[i];
-        if (c == ' ' && !seenDigit) continue;  // leading blanks count as 0
-        if (c < '0' || c > '9') break;
-        seenDigit = seenDigit || c != '0';
-        value = value * 10 + (c - '0');
-        if (value > INT32_MAX) return INT32_MAX;
-    }
-    return static_cast<std::int32_t>(value);
-}
 
 }  // namespace qv::lang

@@ -66,8 +66,4 @@ double SetTime(TQELTime time);
 TQELDate GetDate(double dateTime);
 TQELTime GetTime(double dateTime);
 
-// The decimal value of the leading digits of up to count characters; blanks before the
-// first non-zero digit count as 0; the first other character ends the number.
-std::int32_t IntVal(std::string_view chars, std::size_t count);
-
 }  // namespace qv::lang

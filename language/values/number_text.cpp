@@ -70,8 +70,8 @@ Decimal toDecimal(double value, int dec) {
 
 }  // namespace
 
-NumberSettings& numberSettings() {
-    static NumberSettings settings;
+core::CurrencySettings& numberSettings() {
+    static core::CurrencySettings settings;
     return settings;
 }
 
@@ -169,7 +169,7 @@ std::string formatFixed(double value, std::int32_t precision, int dec) {
     if (d.negative) text.push_back('-');
     text += d.intPart.empty() ? "0" : d.intPart;
     if (dec > 0) {
-        text.push_back(numberSettings().DecimalSeparator);
+        text.push_back(numberSettings().decimalSeparator);
         text += d.fracPart;
     }
     return text;
@@ -207,26 +207,8 @@ std::optional<std::int64_t> parseInteger(std::string_view text) {
 }
 
 double currstrtofloat(std::string_view text) {
-    const auto& ns = numberSettings();
-    text = trim(text);
-    if (!ns.CurrencyString.empty() && !text.empty() && text.front() == ns.CurrencyString.front())
-        text.remove_prefix(1);
-    std::string cleaned;
-    for (char c : text) {
-        if (c == ns.ThousandSeparator) continue;
-        cleaned.push_back(c == ns.DecimalSeparator ? '.' : c);
-    }
-    std::string_view t = trim(cleaned);
-    if (t.empty()) return 0.0;
-    std::string s(t);
-    // Only plain decimal texts: no hex, no infinities.
-    for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return 0.0;
-    errno = 0;
-    char* end = nullptr;
-    const double v = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || errno == ERANGE || !std::isfinite(v)) return 0.0;
-    return v;
+    const double v = core::currstrtofloat(trim(text), numberSettings());
+    return std::isfinite(v) ? v : 0.0;
 }
 
 }  // namespace qv::lang

@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "core/shared/string_helpers.h"
+
 namespace qv::lang {
 
 // The platform's number format, set at start-up.
-struct NumberSettings {
-    std::string CurrencyString = "$";
-    char ThousandSeparator = ',';
-    char DecimalSeparator = '.';
-};
-NumberSettings& numberSettings();
+core::CurrencySettings& numberSettings();
 
 inline constexpr std::string_view TrueStr = "True ";
 inline constexpr std::string_view FalseStr = "False";
@@ -43,8 +40,8 @@ std::string padLeft(std::string_view text, std::size_t width, char fill = ' ');
 
 // A decimal integer with optional leading blanks and sign; nullopt when it is not one.
 std::optional<std::int64_t> parseInteger(std::string_view text);
-// A first character equal to the currency string is dropped, thousands separators removed,
-// the rest converted; 0 when empty or not a number.
+// The shared conversion with this layer's number settings, on the trimmed text; infinities
+// and NaN texts give 0, so a program never sees a non-finite number from a field.
 double currstrtofloat(std::string_view text);
 
 // Without trailing blanks and control characters.

@@ -136,12 +136,11 @@ TEST_F(DateTimeTest, PlatformDateTimeValues) {
     EXPECT_EQ(GetTime(SetTime(t)), t);
 }
 
-TEST_F(DateTimeTest, IntValReadsLeadingDigits) {
-    EXPECT_EQ(IntVal("12:30", 2), 12);
-    EXPECT_EQ(IntVal(" 7", 2), 7);
-    EXPECT_EQ(IntVal("0 5", 3), 5);
-    EXPECT_EQ(IntVal("x1", 2), 0);
-    EXPECT_EQ(IntVal("1", 2), 1);
+TEST_F(DateTimeTest, TimeAndDateTextsReadLeadingDigitsOfEachPart) {
+    // Blanks before a part's digits count as zeros; the first other character ends it.
+    EXPECT_EQ(CvtStrToTime(8, " 7:05: 9"), packTime(7, 5, 9, 0));
+    EXPECT_EQ(CvtStrToTime(5, "1x:30"), packTime(1, 30, 0, 0));
+    EXPECT_EQ(CvtStrToTime(5, "  :  "), TQELTime{0});
 }
 
 }  // namespace

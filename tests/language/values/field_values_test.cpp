@@ -72,6 +72,32 @@ TEST(FieldValues, ShortIntegerReadsSignedOnlyInsideFor) {
     EXPECT_DOUBLE_EQ(GetNumValue(i.info, forCmd), 65535.0);  // only the integer reading is signed
 }
 
+TEST(FieldValues, ShortIntegerKeepsSixteenBitsReadUnsignedOutsideFor) {
+    // Every value the compiler accepts for an I constant (-32768..32767) is stored in 16
+    // bits; only the integer reading inside FOR gives the negative value back.
+    struct Case { std::int32_t stored; std::int32_t unsignedValue; std::int32_t forValue; const char* text; };
+    const Case cases[] = {
+        {-5, 65531, -5, "65531"},
+        {-32768, 32768, -32768, "32768"},
+        {32767, 32767, 32767, "32767"},
+        {0, 0, 0, "    0"},
+        {65536 + 7, 7, 7, "    7"},  // a long value is cut to its low 16 bits
+    };
+    ValueMode forCmd;
+    forCmd.ForCmd = true;
+    for (const auto& c : cases) {
+        Field i('I', 5, 2);
+        SaveFldValue(i.info, 0, integer('R', c.stored).info, kNewStyle, nullptr);
+        EXPECT_EQ(GetIntValue(i.info), c.unsignedValue) << c.stored;
+        EXPECT_EQ(GetIntValue(i.info, forCmd), c.forValue) << c.stored;
+        EXPECT_DOUBLE_EQ(GetNumValue(i.info), c.unsignedValue) << c.stored;
+        EXPECT_EQ(GetStrValue(i.info), c.text) << c.stored;
+        Field r('R', 10, 4);
+        SaveFldValue(r.info, 0, i.info, forCmd, nullptr);
+        EXPECT_EQ(GetIntValue(r.info), c.forValue) << "into R inside FOR " << c.stored;
+    }
+}
+
 TEST(FieldValues, IntegerReadingByType) {
     struct Case { const char* what; Field field; std::int32_t value; };
     Case cases[] = {

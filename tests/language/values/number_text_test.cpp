@@ -53,6 +53,19 @@ TEST(NumberText, CurrencyTexts) {
     EXPECT_DOUBLE_EQ(currstrtofloat("12abc"), 0.0);
     EXPECT_DOUBLE_EQ(currstrtofloat("0x10"), 0.0);
     EXPECT_DOUBLE_EQ(currstrtofloat("inf"), 0.0);
+    EXPECT_DOUBLE_EQ(currstrtofloat("nan"), 0.0);
+}
+
+TEST(NumberText, MultiCharacterCurrencyStringIsDroppedWhole) {
+    auto& ns = numberSettings();
+    const auto saved = ns;
+    ns.currencyString = "kr";
+    ns.thousandSeparator = '.';
+    ns.decimalSeparator = ',';
+    EXPECT_DOUBLE_EQ(currstrtofloat("kr1.234,50"), 1234.5);
+    EXPECT_DOUBLE_EQ(currstrtofloat(" kr 12 "), 12.0);
+    EXPECT_DOUBLE_EQ(currstrtofloat("k1"), 0.0);
+    ns = saved;
 }
 
 }  // namespace
