@@ -208,6 +208,13 @@ bool TBtrv::keyOnlyFind(core::TPrgData* prg, std::int32_t handle, TFileControl& 
     if (dup && hadPosition && prg && prg->WinPrg) {
         len = 4;
         dup = k->call(kop::GetPosition, after.data(), len, 0) != 0 || after != before;
+        if (!dup) {
+            // The first record with the value is the current one: a duplicate can only follow it.
+            const auto found = k->keyBuffer();
+            std::uint32_t nextLen = 0;
+            dup = k->call(kop::GetNext + keyed::modifier::KeyOnly, none.data(), nextLen, keyNumber) == 0 &&
+                  k->keyBuffer() == found;
+        }
     }
     if (prg) filePrgState(*prg).IfDupResult = dup;
     const std::int32_t status = FStat;

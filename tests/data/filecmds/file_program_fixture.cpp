@@ -29,6 +29,7 @@ public:
         const std::int32_t n = data::GetKeyNum(cb_, name);
         if (n <= 0) return false;
         out.number = static_cast<std::uint8_t>(n);
+        out.bufferName = data::rtrim(cb_.GetFileKnumStr(1));
         return true;
     }
 
