@@ -4,10 +4,10 @@
 
 #include "core/errors/message_numbers.h"
 #include "core/runfile/run_file_codec.h"
+#include "platform/codepage/codepage.h"
 #include "platform/host.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 namespace qv::core {
@@ -20,11 +20,8 @@ std::string padded15(std::string_view name) {
     return s;
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
+// Field and label names may hold accented letters.
+std::string upper(std::string_view s) { return platform::cp1252ToUpper(s); }
 
 std::string trim(std::string_view s) {
     std::size_t b = 0, e = s.size();

@@ -3,7 +3,9 @@
 #include "core/errors/run_error.h"
 #include "core/program/prg_data.h"
 #include "core/runfile/le_codec.h"
+#include "core/shared/field_sizes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -84,14 +86,39 @@ private:
     static const std::uint8_t* bytes(const TGetFldInfo& i, std::size_t n) {
         return addressSpace().bytes(i.loc, n).data();
     }
+    bool ApplyInitValue(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc) override {
+        return CopyInitConstant(prg, spec, constLoc);
+    }
 };
 
 NoEvaluator noEvaluator;
 BasicValueReader basicReader;
+
 ExpressionEvaluator* currentEvaluator = &noEvaluator;
 ValueReader* currentReader = &basicReader;
 
 }  // namespace
+
+bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc) {
+    const std::int64_t constSize = std::min<std::int64_t>(prg.ConstSize(), prg.constBytes().size());
+    const std::int64_t loc = constLoc;
+    if (loc < 0 || loc >= constSize) return false;
+    const std::uint8_t* c = prg.constBytes().data() + loc;
+    std::int64_t dataAt = 1, size = 0;
+    switch (static_cast<char>(c[0])) {
+    case 'B': case 'L': size = 1; break;
+    case 'I': size = 2; break;
+    case 'R': size = 4; break;
+    default:
+        if (loc + 4 > constSize) return false;
+        dataAt = 4;
+        size = GetInternalSize(static_cast<char>(c[0]), loadU16(c + 2));
+    }
+    if (size < 0 || loc + dataAt + size > constSize) return false;
+    const std::int64_t n = std::min<std::int64_t>(spec.Isize, size);
+    if (n > 0) std::memcpy(addressSpace().bytes(spec.Pos, static_cast<std::size_t>(n)).data(), c + dataAt, static_cast<std::size_t>(n));
+    return true;
+}
 
 ExpressionEvaluator& expressionEvaluator() { return *currentEvaluator; }
 void setExpressionEvaluator(ExpressionEvaluator* e) { currentEvaluator = e ? e : &noEvaluator; }

@@ -39,7 +39,15 @@ public:
     // Stores the value of source into target (computed fields, logical False results).
     virtual void SaveFldValue(TPrgData& prg, const TGetFldInfo& target, const TGetFldInfo& source) = 0;
     virtual void SaveLogical(TPrgData& prg, const TGetFldInfo& target, bool value) = 0;
+    // Puts a declared field's initial value, the constant at constLoc, into its storage at
+    // spec.Pos (the loader calls it). False when the constant does not lie inside the
+    // constant buffer. The stand-in copies the constant's bytes (CopyInitConstant).
+    virtual bool ApplyInitValue(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc) = 0;
 };
+
+// The constant's value bytes, min(field internal size, constant size) of them, copied into
+// the field unconverted; false when the constant is outside the buffer.
+bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc);
 
 ExpressionEvaluator& expressionEvaluator();
 void setExpressionEvaluator(ExpressionEvaluator* evaluator);   // nullptr: the stand-in

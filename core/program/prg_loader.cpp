@@ -6,16 +6,17 @@
 #include "core/cipher/decrypt_routines.h"
 #include "core/errors/message_numbers.h"
 #include "core/program/live_programs.h"
+#include "core/program/operand_services.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/run_file_codec.h"
 #include "core/runfile/run_file_reader.h"
 #include "core/shared/field_sizes.h"
+#include "platform/codepage/codepage.h"
+#include "platform/files/whole_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <new>
 
 namespace qv::core {
@@ -32,19 +33,8 @@ std::string trimmed(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
-
-std::optional<std::string> readWholeFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-}
+// Names and extensions may hold accented letters: upper-case them as the code page does.
+std::string upper(std::string_view s) { return platform::cp1252ToUpper(s); }
 
 std::span<const std::uint8_t> asBytes(const std::string& s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
@@ -56,7 +46,7 @@ std::optional<std::string> readOverlayFile() {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
         if (upper(entry.path().filename().string()) == OverlayFileName && entry.is_regular_file(ec))
-            return readWholeFile(entry.path());
+            return platform::readWholeFile(entry.path());
     }
     return std::nullopt;
 }
@@ -99,7 +89,7 @@ TPrgData::TPrgData(const std::string& fileName, bool winPrg, TPrgData* callingPr
             DoWarnErrDirect("Run program: " + name + " was not found.");
             return;
         }
-        auto raw = readWholeFile(name);
+        auto raw = platform::readWholeFile(name);
         if (!raw) {
             DoWarnErrDirect(unableToRunMessage(name));
             return;
@@ -332,25 +322,10 @@ std::optional<std::string> TPrgData::assignStorage() {
             f.Isize = elemSize;
         }
         if (f.InitValFlg) {
-            // The initial value: a typed constant; min(element size, its size) bytes are copied.
-            const std::int64_t loc = initLoc;
-            if (loc >= FPci.ConstSize) return fail(i, "has an initial value outside the constants");
-            const std::uint8_t* c = ConstRTBuffer.data() + loc;
-            const char t = static_cast<char>(c[0]);
-            std::int64_t dataAt = 0, size = 0;
-            switch (t) {
-            case 'B': case 'L': dataAt = 1; size = 1; break;
-            case 'I': dataAt = 1; size = 2; break;
-            case 'R': dataAt = 1; size = 4; break;
-            default:
-                if (loc + 4 > FPci.ConstSize) return fail(i, "has an initial value outside the constants");
-                dataAt = 4;
-                size = GetInternalSize(t, loadU16(c + 2));
-            }
-            if (size < 0 || loc + dataAt + size > FPci.ConstSize)
+            // Converted by the value layer when it is installed, as the compiler does.
+            if (initLoc > static_cast<std::uint32_t>(INT32_MAX) ||
+                !valueReader().ApplyInitValue(*this, f, static_cast<std::int32_t>(initLoc)))
                 return fail(i, "has an initial value outside the constants");
-            const std::int64_t n = std::min<std::int64_t>(f.Isize, size);
-            std::memcpy(addressSpace().at(f.Pos), c + dataAt, static_cast<std::size_t>(n));
         }
     }
     return std::nullopt;

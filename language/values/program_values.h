@@ -37,6 +37,11 @@ void SaveFldValue(core::TPrgData& prg, const TGetFldInfo& target, std::int32_t t
 // Resolves the target operand first; a target type of 0 does nothing.
 void SaveFldValue(core::TPrgData& prg, char targetTyp, std::int32_t targetLoc, const TGetFldInfo& source);
 
+// A declared field's initial value: the constant at constLoc converted into the ready field
+// (storage at spec.Pos), so "12.5" becomes the number 12.5 in an N field. False when the
+// constant lies outside the constant buffer.
+bool ApplyInitConstant(core::TPrgData& prg, const core::TFldSpec& spec, std::int32_t constLoc);
+
 // Installs the value layer as the operand layer's ValueReader.
 void installValueReader();
 
