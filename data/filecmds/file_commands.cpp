@@ -206,13 +206,30 @@ void r_transaction() {
     if (!prg || !Btrv) return;
     TBtrv& b = *Btrv;
     const char letter = static_cast<char>(prg->GetSLTyp(sl::transx_main_flg));
+    xbase::CODE4* c4 = b.codeBase();
     if (!b.settings().UseCodeBase) {
         const std::int32_t op = letter == 'B' ? 19 : letter == 'C' ? 20 : 21;
         b.Trans(op);
         if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
+        // With the xBase log open the program's tables take part too, so that a roll back
+        // leaves every file as it was, not only the keyed ones.
+        if (!b.settings().CBTransProcActive || !c4) return;
+        if (letter == 'B') {
+            if (b.FStat != 0 || prg->TransactionActive) return;
+            const int rc = xbase::code4tranStart(c4);
+            if (rc != 0) core::DoWarnErrDirect("The transaction could not be started: " + std::to_string(rc));
+            else prg->TransactionActive = true;
+        } else if (prg->TransactionActive) {
+            const bool commit = letter == 'C';
+            const int rc = commit ? xbase::code4tranCommit(c4) : xbase::code4tranRollback(c4);
+            if (rc != 0)
+                core::DoWarnErrDirect(std::string(commit ? "An error occurred while trying to commit the active transaction: "
+                                                         : "An error occurred while trying to rollback the active transaction: ") +
+                                      std::to_string(rc));
+            prg->TransactionActive = false;
+        }
         return;
     }
-    xbase::CODE4* c4 = b.codeBase();
     if (!b.settings().CBTransProcActive || !c4) {
         core::DoWarnErrDirect(
             "The CB Transaction Processing Log file is not opened and you will not be able to use the transaction "

@@ -97,6 +97,7 @@ void FileProgram::SetUp() {
     settings.DfltPath = dataDir().string() + "/";
     settings.NumRetries = 2;
     settings.TimeBtwnRetry = 1;
+    adjust(settings);
     btrv = std::make_unique<data::TBtrv>(settings);
     data::Btrv = btrv.get();
     std::string missing;

@@ -33,6 +33,8 @@ protected:
     void TearDown() override;
     // Compiles (failing the test on errors) and runs from START.
     void run(const std::vector<std::string>& lines);
+    // Settings for the database-file object before it is made.
+    virtual void adjust(data::TBtrvSettings&) {}
     std::filesystem::path dataDir() const { return root.path() / "data"; }
     std::filesystem::path customerFile() const { return dataDir() / "DATA" / "CUSTOMER.B01"; }
 

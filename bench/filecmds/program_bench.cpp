@@ -1,0 +1,302 @@
+// FINDV N over QV_BENCH_RECORDS records (default 1,000,000) of a keyed file and of an xBase
+// table, three ways each: the bare engine calls (record manager / table library), FindRec
+// through the database-file object, and a compiled program (run-time compiler, then the
+// interpreter) looping FINDV N. The ratios to the bare calls are printed.
+#include "core/control/control_commands.h"
+#include "core/interpreter/dispatch.h"
+#include "core/interpreter/exe_run_prg.h"
+#include "core/memory/address_space.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "data/dbfile/btrv.h"
+#include "data/dbfile/table_fields.h"
+#include "data/dictionary/btrv_memo_record.h"
+#include "data/dictionary/dict_files.h"
+#include "data/dictionary/dict_globals.h"
+#include "data/dictionary/dict_lookups.h"
+#include "data/dictionary/dictionary_builder.h"
+#include "data/filecmds/file_commands.h"
+#include "data/xbase/table_library.h"
+#include "language/compiler/prg_compile_target.h"
+#include "language/compiler/rt_compiler.h"
+#include "language/expr/calc_expr.h"
+#include "language/fieldcmds/field_commands.h"
+#include "language/values/external_fields.h"
+#include "language/values/program_values.h"
+#include "tests/support/run_file_builder.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+using namespace qv;
+namespace k = data::keyed;
+namespace xb = data::xbase;
+namespace fs = std::filesystem;
+
+const long kRecords = std::getenv("QV_BENCH_RECORDS") ? std::atol(std::getenv("QV_BENCH_RECORDS")) : 1000000;
+const fs::path root = fs::temp_directory_path() / "qv_program_bench";
+
+double since(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::array<char, 255> pathKey(const fs::path& p) {
+    std::array<char, 255> key{};
+    const std::string s = p.string();
+    std::copy(s.begin(), s.end(), key.begin());
+    return key;
+}
+
+fs::path keyedPath() { return root / "data" / "BIG.B01"; }
+fs::path tablePath() { return root / "data" / "BIGX.DBF"; }
+
+data::DictionaryContent content() {
+    data::DictionaryContent c;
+    data::DictFileDef big;
+    big.buffName = "BIG";
+    big.fileName = "BIG";
+    big.compCode = "B01";
+    big.recType = 'B';
+    big.fields = {{.name = "BIGNO", .type = 'A', .size = 8}, {.name = "BIGPAD", .type = 'A', .size = 56}};
+    big.segments = {{.keyName = "BIGKEY", .keyNum = 1, .field = "BIGNO", .unique = true}};
+    c.files.push_back(big);
+    data::DictFileDef bigx;
+    bigx.buffName = "BIGX";
+    bigx.fileName = "BIGX";
+    bigx.compCode = "C  ";
+    bigx.recType = 'C';
+    bigx.fields = {{.name = "XNO", .type = 'A', .size = 8}, {.name = "XPAD", .type = 'A', .size = 56}};
+    bigx.segments = {{.keyName = "XKEY", .keyNum = 1, .field = "XNO", .unique = true}};
+    c.files.push_back(bigx);
+    return c;
+}
+
+void makeKeyed() {
+    std::array<std::uint8_t, 32> spec{};
+    data::putLe16(spec.data(), 64);
+    data::putLe16(spec.data() + 2, 4096);
+    data::putLe16(spec.data() + 4, 1);
+    data::putLe16(spec.data() + 16, 1);
+    data::putLe16(spec.data() + 18, 8);
+    k::PositionBlock pos{};
+    k::ClientId client{};
+    auto key = pathKey(keyedPath());
+    std::uint32_t len = spec.size();
+    k::recordManagerCall(k::op::Create, pos, spec.data(), len, key.data(), 255, 0, client);
+    len = 0;
+    k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client);
+    k::recordManagerCall(k::op::BeginTransaction, pos, nullptr, len, key.data(), 255, 0, client);
+    std::array<char, 64> rec{};
+    for (long i = 0; i < kRecords; ++i) {
+        std::snprintf(rec.data(), 9, "%08ld", i);
+        len = rec.size();
+        k::recordManagerCall(k::op::Insert, pos, rec.data(), len, key.data(), 255, 0, client);
+    }
+    len = 0;
+    k::recordManagerCall(k::op::EndTransaction, pos, nullptr, len, key.data(), 255, 0, client);
+    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+}
+
+void makeTable() {
+    xb::CODE4* c4 = xb::code4init();
+    const std::vector<xb::FIELD4INFO> cols{{"XNO", 'C', 8, 0}, {"XPAD", 'C', 56, 0}};
+    const std::vector<xb::TAG4INFO> tags{{"XKEY", "XNO", "", 0, 0}};
+    xb::DATA4* d = xb::d4create(c4, tablePath().string(), cols, tags);
+    xb::FIELD4* no = xb::d4field(d, "XNO");
+    char text[16];
+    for (long i = 0; i < kRecords; ++i) {
+        xb::d4appendStart(d, 0);
+        xb::d4blank(d);
+        std::snprintf(text, sizeof text, "%08ld", i);
+        xb::f4assign(no, text);
+        xb::d4append(d);
+    }
+    xb::d4close(d);
+    xb::code4initUndo(c4);
+}
+
+double bareKeyed(long& n) {
+    k::PositionBlock pos{};
+    k::ClientId client{};
+    client[0] = 1;
+    auto key = pathKey(keyedPath());
+    std::uint32_t len = 0;
+    k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client);
+    std::array<char, 64> rec{};
+    const auto t0 = std::chrono::steady_clock::now();
+    n = 0;
+    for (std::uint16_t op = k::op::GetFirst;; op = k::op::GetNext, ++n) {
+        len = rec.size();
+        if (k::recordManagerCall(op, pos, rec.data(), len, key.data(), 255, 0, client) != 0) break;
+    }
+    const double s = since(t0);
+    len = 0;
+    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    return s;
+}
+
+double bareTable(long& n) {
+    xb::CODE4* c4 = xb::code4init();
+    xb::DATA4* d = xb::d4open(c4, tablePath().string());
+    xb::d4tagSelectP(d, xb::d4tagDefault(d));
+    const auto t0 = std::chrono::steady_clock::now();
+    n = 0;
+    for (int rc = xb::d4top(d); rc == 0 && !xb::d4eof(d); rc = xb::d4skip(d, 1)) ++n;
+    const double s = since(t0);
+    xb::d4close(d);
+    xb::code4initUndo(c4);
+    return s;
+}
+
+// The compiler's view of the open dictionary.
+class OpenedDictionary final : public lang::CompileDictionary {
+public:
+    explicit OpenedDictionary(data::TCBMgr& cb) : cb_(cb) {}
+    bool findField(std::string_view name, Field& out) const override {
+        if (!data::FindField(cb_, name, out.spec)) return false;
+        out.bufferName = data::rtrim(cb_.GetFiledictStr(1));
+        out.xbase = data::FindDBFFldName(cb_, name);
+        if (out.xbase) out.dbfStart = static_cast<std::uint16_t>(cb_.GetFileDBFInt(5));
+        return true;
+    }
+    bool findKey(std::string_view name, Key& out) const override {
+        const std::int32_t n = data::GetKeyNum(cb_, name);
+        if (n <= 0) return false;
+        out.number = static_cast<std::uint8_t>(n);
+        out.bufferName = data::rtrim(cb_.GetFileKnumStr(1));
+        return true;
+    }
+
+private:
+    data::TCBMgr& cb_;
+};
+
+struct Session {
+    std::unique_ptr<core::ScopedDispatch> tables = std::make_unique<core::ScopedDispatch>();
+    std::unique_ptr<data::TBtrv> btrv;
+    std::unique_ptr<OpenedDictionary> dict;
+    std::unique_ptr<data::TableFields> tableFields;
+
+    Session() {
+        auto& d = core::dispatch();
+        core::registerControlCommands(d);
+        lang::registerFieldCommands(d);
+        lang::registerExprCommands(d);
+        data::registerFileCommands(d);
+        lang::installExpressionEvaluator();
+        lang::installValueReader();
+        lang::installRTParseExpr();
+        data::DataDictPath = (root / "dict").string() + "/";
+        data::TBtrvSettings settings;
+        settings.DfltPath = (root / "data").string() + "/";
+        btrv = std::make_unique<data::TBtrv>(settings);
+        data::Btrv = btrv.get();
+        std::string missing;
+        if (!data::OpenDictFiles(btrv->dictionary(), missing)) std::fprintf(stderr, "dictionary: %s\n", missing.c_str());
+        dict = std::make_unique<OpenedDictionary>(btrv->dictionary());
+        tableFields = std::make_unique<data::TableFields>(*btrv, nullptr);
+        lang::setExternalFields(tableFields.get());
+    }
+    ~Session() {
+        btrv->CloseAll();
+        lang::setExternalFields(nullptr);
+        data::CloseDictFiles(btrv->dictionary());
+        data::Btrv = nullptr;
+    }
+};
+
+// FindRec N through the database-file object, the file opened by its dictionary name.
+double objectWalk(const char* name, const char* keyName, long& n) {
+    Session s;
+    test::RunFileBuilder b(test::Style::Windows);
+    b.field("OLD", 'A', 10);
+    auto bytes = b.build();
+    core::TPrgData prg(bytes, "B.RUN", true, nullptr);
+    core::PrgData = &prg;
+    data::OpenRequest req;
+    req.fileName = name;
+    std::int32_t h = 0;
+    n = 0;
+    if (s.btrv->Open(&prg, req, h) != 0) return 0;
+    const std::int32_t key = data::GetKeyNum(s.btrv->dictionary(), keyName);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (char letter = 'F'; s.btrv->FindRec(h, letter, 0, 0, false, true, false, {}, {}, {}, key) == 0; letter = 'N')
+        ++n;
+    const double secs = since(t0);
+    core::PrgData = nullptr;
+    return secs;
+}
+
+// A compiled program: FINDV F, then FINDV N until no record is active, counting.
+double programWalk(const char* name, const char* keyName, long& n) {
+    Session s;
+    test::RunFileBuilder b(test::Style::Windows);
+    b.field("OLD", 'A', 10);
+    auto bytes = b.build();
+    core::TPrgData prg(bytes, "B.RUN", true, nullptr);
+    core::PrgData = &prg;
+    lang::TRTCompilerFull compiler;
+    compiler.setDictionary(s.dict.get());
+    lang::CollectingDiagnostics diag;
+    compiler.strCompSource = {
+        "DEFINE H, N TYPE R",
+        std::string("START: OPENV \"") + name + "\" FNUM H",
+        "N = 0",
+        std::string("FINDV F FNUM H KEY ") + keyName + " NLOCK",
+        "LOOP1: IFNA @H GOTO DONE",
+        "N = N + 1",
+        "FINDV N FNUM H NLOCK",
+        "GOTO LOOP1",
+        "DONE: QUIT",
+    };
+    lang::PrgCompileTarget target(prg);
+    n = 0;
+    if (!compiler.RTCompileCode(target, diag, "BENCH")) {
+        for (const auto& d : diag.all) std::fprintf(stderr, "compile: %s%s\n", d.message.c_str(), d.text.c_str());
+        return 0;
+    }
+    prg.FPrgPtr = prg.FixupLabel(prg.GetLabelNumByName("START"));
+    prg.QuitPrg = false;
+    const auto t0 = std::chrono::steady_clock::now();
+    core::ExeRunPrg();
+    const double secs = since(t0);
+    n = prg.GetInt('F', prg.FindFldByName("N"));
+    compiler.setDictionary(nullptr);
+    core::PrgData = nullptr;
+    return secs;
+}
+
+void report(const char* what, double bare, long nBare, double object, long nObject, double program, long nProgram) {
+    std::printf("%s, %ld records (read %ld / %ld / %ld):\n", what, kRecords, nBare, nObject, nProgram);
+    std::printf("  bare engine calls              %8.3f s\n", bare);
+    std::printf("  FindRec through the file object %8.3f s  ratio %.2f\n", object, bare > 0 ? object / bare : 0.0);
+    std::printf("  compiled program FINDV N loop   %8.3f s  ratio %.2f\n", program, bare > 0 ? program / bare : 0.0);
+}
+
+}  // namespace
+
+int main() {
+    fs::remove_all(root);
+    fs::create_directories(root / "data");
+    if (auto built = data::buildDictionary(root / "dict", content()); !built.ok()) {
+        std::fprintf(stderr, "dictionary: %s\n", built.error().c_str());
+        return 1;
+    }
+    makeKeyed();
+    makeTable();
+    long nb = 0, no = 0, np = 0;
+    const double kb = bareKeyed(nb);
+    const double ko = objectWalk("BIG", "BIGKEY", no);
+    const double kp = programWalk("BIG", "BIGKEY", np);
+    report("keyed file", kb, nb, ko, no, kp, np);
+    const double xb_ = bareTable(nb);
+    const double xo = objectWalk("BIGX.DBF", "XKEY", no);
+    const double xp = programWalk("BIGX.DBF", "XKEY", np);
+    report("xBase table", xb_, nb, xo, no, xp, np);
+    fs::remove_all(root);
+}
