@@ -188,6 +188,8 @@ struct Session {
         lang::registerFieldCommands(d);
         lang::registerExprCommands(d);
         data::registerFileCommands(d);
+        // QUIT's own handler lives with the program runner; here it only ends the loop.
+        d.registerCommand(87, [] { core::PrgData->QuitPrg = true; });
         lang::installExpressionEvaluator();
         lang::installValueReader();
         lang::installRTParseExpr();
