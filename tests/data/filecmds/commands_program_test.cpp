@@ -167,3 +167,60 @@ TEST_F(FileProgram, OwnerNameSetKeepsOthersOutUntilCleared) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class IniFileProgram : public FileProgram {
+protected:
+    // Compiles, puts the create layout into SPECS, runs.
+    void runWithSpecs(const std::vector<std::uint8_t>& specs, const std::string& name, bool confirm) {
+        ASSERT_TRUE(compile({"DEFINE SPECS TYPE A SIZE 32",
+                             "START: INIFLE \"" + name + "\" SPECS SPECS" + (confirm ? " CNF" : ""), "QUIT"}))
+            << ::testing::PrintToString(messages());
+        const core::TFldSpec spec = prg_->GetFldSpec(prg_->FindFldByName("SPECS"));
+        std::copy(specs.begin(), specs.end(), core::addressSpace().at(spec.Pos));
+        core::setErrorSubject(prg_.get());
+        runFrom("START");
+        core::setErrorSubject(nullptr);
+    }
+    static std::vector<std::uint8_t> layout(std::uint16_t recLen) {
+        std::vector<std::uint8_t> s(32);
+        data::putLe16(s.data(), recLen);
+        data::putLe16(s.data() + 2, 4096);
+        data::putLe16(s.data() + 4, 1);
+        data::putLe16(s.data() + 16, 1);
+        data::putLe16(s.data() + 18, 4);
+        return s;
+    }
+};
+
+TEST_F(IniFileProgram, CreatesTheFileFromTheSpecsField) {
+    const auto file = dataDir() / "DATA" / "NEWFILE.B01";
+    runWithSpecs(layout(20), file.string(), false);
+    EXPECT_EQ(btrv->Status(), 0);
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_TRUE(keyedRecords(file).empty());
+}
+
+TEST_F(IniFileProgram, ACancelledQuestionCreatesNothingAndSaysNothingMore) {
+    const auto file = dataDir() / "DATA" / "NEWFILE.B01";
+    host_.scriptAnswer(platform::MsgResult::Cancel);
+    runWithSpecs(layout(20), file.string(), true);
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_EQ(host_.boxes[0].caption, "Create File");
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+TEST_F(IniFileProgram, ABadLayoutIsReportedWithTheFileName) {
+    const auto file = dataDir() / "DATA" / "BADFILE.B01";
+    runWithSpecs(layout(0), file.string(), false);
+    EXPECT_NE(btrv->Status(), 0);
+    ASSERT_EQ(host_.boxes.size(), 1u);
+    EXPECT_NE(host_.boxes[0].text.find("BADFILE"), std::string::npos) << host_.boxes[0].text;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace qv::test
