@@ -1,12 +1,17 @@
 // The example as the build made it (compiled sources, built dictionary, settings), run by
 // qv7runtime the way a user starts it without a display; its results checked in its files.
+#include "data/xbase/table_library.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <sstream>
@@ -37,8 +42,20 @@ int runProgram(const std::vector<std::string>& argv, const fs::path& workDir) {
     const int rc = posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), v.data());
     fs::current_path(before);
     if (rc != 0) return -1;
+    // A program that never ends must not hang the test run.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return -1;
+    for (;;) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (done < 0) return -1;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -87,11 +104,43 @@ TEST_F(ExampleRun, OrderBookIsPricedAndInvoiced) {
         "Invoice 1003 CRANE SUPPLY 4 lines subtotal 170.15 discount 8.51",
         "Invoice 1003 tax 32.33 total 193.97",
         "Invoices: 3 Grand total: 484.43",
+        "Saved 3 invoices to INVOICE.DBF",
         // Written by the chained program from the values passed to it, then the caller goes on.
         "Summary: average invoice 161.48",
         "Order book closed",
     };
     EXPECT_EQ(got, expected);
+}
+
+TEST_F(ExampleRun, InvoicesAreSavedInTheirTable) {
+    ASSERT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    namespace xb = data::xbase;
+    xb::CODE4* c4 = xb::code4init();
+    ASSERT_NE(c4, nullptr);
+    xb::DATA4* d = xb::d4open(c4, (app / "INVOICE.DBF").string());
+    ASSERT_NE(d, nullptr);
+    std::vector<std::string> rows;
+    for (int rc = xb::d4top(d); rc == 0 && !xb::d4eof(d); rc = xb::d4skip(d, 1)) {
+        std::string row;
+        for (const char* col : {"INVNO", "INVCUST", "INVLINES", "INVSUB", "INVDISC", "INVTAX", "INVTOTAL"})
+            row += " " + xb::f4str(xb::d4field(d, col));
+        rows.push_back(squeezed(row));
+    }
+    xb::d4close(d);
+    xb::code4initUndo(c4);
+    const std::vector<std::string> expected = {
+        "1001 C001 2 92.50 9.25 16.65 99.90",
+        "1002 C002 2 158.80 0.00 31.76 190.56",
+        "1003 C003 4 170.15 8.51 32.33 193.97",
+    };
+    EXPECT_EQ(rows, expected);
+    // The tables the program only read are as the build made them.
+    xb::CODE4* c4b = xb::code4init();
+    xb::DATA4* cust = xb::d4open(c4b, (app / "CUSTOMER.DBF").string());
+    ASSERT_NE(cust, nullptr);
+    EXPECT_EQ(xb::d4recCountDo(cust), 3);
+    xb::d4close(cust);
+    xb::code4initUndo(c4b);
 }
 
 TEST_F(ExampleRun, MissingProgramIsReportedAndTheRunEnds) {
