@@ -42,7 +42,9 @@ protected:
         const std::int32_t extra = GetParam().debug ? 4 : 0;
         for (std::int32_t i = from; i + 1 < prg_->RunCodeSize(); ++i) {
             EXPECT_EQ(record(i + 1).spec - record(i).spec, record(i).size + extra) << "record " << i;
-            if (GetParam().debug) EXPECT_EQ(specI32(i, record(i).size), 0) << "record " << i;
+            if (GetParam().debug) {
+                EXPECT_EQ(specI32(i, record(i).size), 0) << "record " << i;
+            }
         }
     }
     std::int32_t value(std::int32_t index, int offset) const {

@@ -49,7 +49,16 @@ protected:
         cust.buffName = "CUST";
         cust.fileName = "CUSTOMER";
         cust.compCode = "B01";
-        cust.fields = {{"CUSTNO", 'R', 10}, {"CUSTNAME", 'A', 30, 0, 0, true}, {"BALANCE", 'N', 12, 2}};
+        auto field = [](std::string name, char type, int size, int dec = 0, bool upcase = false) {
+            data::DictFieldDef f;
+            f.name = std::move(name);
+            f.type = type;
+            f.size = size;
+            f.dec = dec;
+            f.upcase = upcase;
+            return f;
+        };
+        cust.fields = {field("CUSTNO", 'R', 10), field("CUSTNAME", 'A', 30, 0, true), field("BALANCE", 'N', 12, 2)};
         cust.segments = {{"CUSTNO", 1, "CUSTNO"}};
         content.files.push_back(cust);
         auto built = data::buildDictionary(dir_.path(), content);
