@@ -11,7 +11,7 @@
 
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
-#include "developer/compile/installed_dictionary.h"
+#include "data/compiledict/installed_dictionary.h"
 #include "platform/settings/ini_file.h"
 
 namespace {
@@ -74,10 +74,10 @@ int main(int argc, char** argv) {
     }
 
     qv::ui::CoreProgramCompiler compiler(settings);
-    std::unique_ptr<qv::ui::InstalledDictionary> dictionary;
+    std::unique_ptr<qv::data::InstalledDictionary> dictionary;
     if (args.count("dict")) {
         std::string failed;
-        dictionary = qv::ui::InstalledDictionary::open(args["dict"].as<std::string>(), failed);
+        dictionary = qv::data::InstalledDictionary::open(args["dict"].as<std::string>(), failed);
         if (!dictionary) {
             std::cerr << "qvcompile: cannot open the data dictionary in " << args["dict"].as<std::string>() << ": "
                       << failed << '\n';

@@ -5,11 +5,11 @@
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
+#include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/table_fields.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
-#include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/errmsg_table.h"
 #include "data/filecmds/file_commands.h"
 #include "language/values/external_fields.h"
@@ -33,33 +33,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// What the run time's compiler sees of the open dictionary: its fields and keys.
-class OpenDictionary final : public lang::CompileDictionary {
-public:
-    explicit OpenDictionary(data::TCBMgr& cb) : cb_(cb) {}
-    bool findField(std::string_view name, Field& out) const override {
-        if (!data::FindField(cb_, name, out.spec)) return false;
-        out.bufferName = data::rtrim(cb_.GetFiledictStr(1));
-        out.xbase = data::FindDBFFldName(cb_, name);
-        return true;
-    }
-    bool findKey(std::string_view name, Key& out) const override {
-        const std::int32_t n = data::GetKeyNum(cb_, name);
-        if (n <= 0) return false;
-        out.number = static_cast<std::uint8_t>(n);
-        return true;
-    }
-
-private:
-    data::TCBMgr& cb_;
-};
-
 struct Wiring {
     std::unique_ptr<ProgramStart> runner;
     std::unique_ptr<data::TBtrv> btrv;
     std::unique_ptr<data::TableFields> tableFields;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
-    std::unique_ptr<OpenDictionary> compileDictionary;
+    std::unique_ptr<data::DictionaryForCompiler> compileDictionary;
     bool dictionaryOpen = false;
 };
 
@@ -151,7 +130,7 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
     lang::RTCompileFull->setSourcePath(s.DfltPath);
     auto& w = wiring();
     if (w.btrv && w.dictionaryOpen) {
-        w.compileDictionary = std::make_unique<OpenDictionary>(w.btrv->dictionary());
+        w.compileDictionary = std::make_unique<data::DictionaryForCompiler>(w.btrv->dictionary());
         lang::RTCompileFull->setDictionary(w.compileDictionary.get());
     }
     return core::StepResult::success();

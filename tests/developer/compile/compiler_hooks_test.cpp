@@ -6,10 +6,10 @@
 #include <cstring>
 
 #include "core/runfile/le_codec.h"
+#include "data/compiledict/installed_dictionary.h"
 #include "data/dictionary/dictionary_builder.h"
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
-#include "developer/compile/installed_dictionary.h"
 #include "language/vocabulary/vocabulary.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
@@ -226,7 +226,7 @@ TEST_F(CompilerHooks, OneDictionaryFieldBringsInItsWholeFile) {
     test::TempDir dictDir;
     ASSERT_TRUE(data::buildDictionary(dictDir.path(), content).ok());
     std::string failed;
-    auto installed = InstalledDictionary::open(dictDir.path(), failed);
+    auto installed = data::InstalledDictionary::open(dictDir.path(), failed);
     ASSERT_TRUE(installed) << failed;
     dict = &installed->lookups();
 

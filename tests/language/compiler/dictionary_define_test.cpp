@@ -3,43 +3,25 @@
 #include <gmock/gmock.h>
 
 #include "compile_fixture.h"
-#include "data/dictionary/cb_mgr.h"
-#include "data/dictionary/dict_files.h"
-#include "data/dictionary/dict_globals.h"
-#include "data/dictionary/dict_lookups.h"
+#include "data/compiledict/installed_dictionary.h"
 #include "data/dictionary/dictionary_builder.h"
-#include "data/xbase/table_library.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv::test {
 namespace {
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    return s;
+data::DictFieldDef field(std::string name, char type, int size, int dec = 0, bool upcase = false, int arrayEle = 0) {
+    data::DictFieldDef f;
+    f.name = std::move(name);
+    f.type = type;
+    f.size = size;
+    f.dec = dec;
+    f.upcase = upcase;
+    f.arrayEle = arrayEle;
+    return f;
 }
 
-// The compiler's view of an open dictionary.
-class OpenedDictionary final : public lang::CompileDictionary {
-public:
-    explicit OpenedDictionary(data::TCBMgr& cb) : cb_(cb) {}
-    bool findField(std::string_view name, Field& out) const override {
-        if (!data::FindField(cb_, name, out.spec)) return false;
-        out.bufferName = rtrim(cb_.GetFiledictStr(1));
-        out.xbase = data::FindDBFFldName(cb_, name);
-        return true;
-    }
-    bool findKey(std::string_view name, Key& out) const override {
-        const std::int32_t n = data::GetKeyNum(cb_, name);
-        if (n <= 0) return false;
-        out.number = static_cast<std::uint8_t>(n);
-        return true;
-    }
-
-private:
-    data::TCBMgr& cb_;
-};
-
+// A keyed file CUST and an xBase table ORD, whose ORDLINE array takes three columns.
 class CompiledWithDictionary : public CompiledProgram {
 protected:
     void SetUp() override {
@@ -49,40 +31,31 @@ protected:
         cust.buffName = "CUST";
         cust.fileName = "CUSTOMER";
         cust.compCode = "B01";
-        auto field = [](std::string name, char type, int size, int dec = 0, bool upcase = false) {
-            data::DictFieldDef f;
-            f.name = std::move(name);
-            f.type = type;
-            f.size = size;
-            f.dec = dec;
-            f.upcase = upcase;
-            return f;
-        };
         cust.fields = {field("CUSTNO", 'R', 10), field("CUSTNAME", 'A', 30, 0, true), field("BALANCE", 'N', 12, 2)};
         cust.segments = {{"CUSTNO", 1, "CUSTNO"}};
         content.files.push_back(cust);
+        data::DictFileDef ord;
+        ord.buffName = "ORD";
+        ord.fileName = "ORDERS";
+        ord.compCode = "C  ";
+        ord.recType = 'C';
+        ord.fields = {field("ORDNO", 'R', 10), field("ORDLINE", 'A', 12, 0, false, 3), field("ORDQTY", 'I', 5)};
+        content.files.push_back(ord);
         auto built = data::buildDictionary(dir_.path(), content);
         ASSERT_TRUE(built.ok()) << built.error();
-        c4_ = data::xbase::code4init();
-        cb_ = std::make_unique<data::TCBMgr>(c4_);
-        data::DataDictPath = dir_.path().string() + "/";
         std::string missing;
-        ASSERT_TRUE(data::OpenDictFiles(*cb_, missing)) << missing;
-        dict_ = std::make_unique<OpenedDictionary>(*cb_);
-        compiler_.setDictionary(dict_.get());
+        dict_ = data::InstalledDictionary::open(dir_.path(), missing);
+        ASSERT_TRUE(dict_) << missing;
+        compiler_.setDictionary(&dict_->lookups());
     }
     void TearDown() override {
         compiler_.setDictionary(nullptr);
-        if (cb_) data::CloseDictFiles(*cb_);
-        cb_.reset();
-        if (c4_) data::xbase::code4initUndo(c4_);
+        dict_.reset();
         CompiledProgram::TearDown();
     }
 
     TempDir dir_;
-    data::xbase::CODE4* c4_ = nullptr;
-    std::unique_ptr<data::TCBMgr> cb_;
-    std::unique_ptr<OpenedDictionary> dict_;
+    std::unique_ptr<data::InstalledDictionary> dict_;
 };
 
 TEST_F(CompiledWithDictionary, UsedAndDuplicatedFieldsComeFromTheDictionary) {
@@ -108,6 +81,25 @@ TEST_F(CompiledWithDictionary, NameInNeitherPlaceIsReported) {
     EXPECT_FALSE(compile({"DEFINE K TYPE R", "K = NOWHERE"}));
     EXPECT_THAT(messages(), ::testing::ElementsAre(
                                 "This field was used in the program.  It must be either DEFINEd or in the Data Dictionary: NOWHERE        "));
+}
+
+TEST_F(CompiledWithDictionary, XbaseFieldsStartAtTheirFirstColumn) {
+    ASSERT_TRUE(compile({"DEFINE K TYPE R", "K = ORDNO", "K = ORDQTY", "DEFINE L TYPE A SIZE 12", "L = ORDLINE",
+                         "K = CUSTNO"}))
+        << ::testing::PrintToString(messages());
+    struct Case {
+        const char* name;
+        bool xbase;
+        int start;
+    } cases[] = {{"ORDNO", true, 1}, {"ORDLINE", true, 2}, {"ORDQTY", true, 5}, {"CUSTNO", false, 0}};
+    for (const auto& c : cases) {
+        const std::int32_t i = prg_->FindFldByName(c.name);
+        ASSERT_GE(i, 0) << c.name;
+        const core::TFldSpec f = prg_->GetFieldDirectRT(i);
+        EXPECT_TRUE(f.FileFld) << c.name;
+        EXPECT_EQ(f.DBFField, c.xbase) << c.name;
+        EXPECT_EQ(+f.DBFFldStart, c.start) << c.name;
+    }
 }
 
 }  // namespace
