@@ -292,6 +292,9 @@ int main() {
     makeKeyed();
     makeTable();
     long nb = 0, no = 0, np = 0;
+    // One walk first, so that no variant pays for reading the just-written file from disk.
+    bareKeyed(nb);
+    bareTable(nb);
     const double kb = bareKeyed(nb);
     const double ko = objectWalk("BIG", "BIGKEY", no);
     const double kp = programWalk("BIG", "BIGKEY", np);
