@@ -25,6 +25,8 @@ public:
     virtual bool currentInOldGrid() const { return false; }
     // Frees every running program (last first) and the called ones.
     virtual void freeAll() = 0;
+    // The process's first program could not start, which ended the application.
+    virtual bool firstStartFailed() const { return false; }
     // A run file picked from the file-manager store; nullopt when cancelled or unavailable.
     virtual std::optional<std::string> pickFromFileManager(const std::string& title) {
         (void)title;

@@ -3,6 +3,7 @@
 #include "core/startup/startup_plan.h"
 #include "core/startup/startup_texts.h"
 #include "platform/qt/qt_host.h"
+#include "screens/mainform/batch_host.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/program_runner.h"
 
@@ -34,10 +35,12 @@ core::StartUpOutcome startUp(int argc, char** argv) {
 bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
 
 int runBatch(int argc, char** argv) {
+    auto& runner = programRunner();
+    BatchHost batchHost(platform::host(), runner);
+    platform::ScopedHost scoped(batchHost);
     const auto outcome = startUp(argc, argv);
     if (outcome.ended) return outcome.exitCode;
     auto& settings = core::runTimeSettings();
-    auto& runner = programRunner();
     if (!settings.DfltRunPrg.empty()) {
         if (isOldStyle(settings.DfltRunPrg))
             runner.RunOldPrg(settings.DfltRunPrg);
@@ -45,7 +48,7 @@ int runBatch(int argc, char** argv) {
             runner.RunNewPrg(settings.DfltRunPrg);
     }
     runner.freeAll();
-    return 0;
+    return batchHost.exitStatus();
 }
 
 int runWindows(int argc, char** argv) {
@@ -71,7 +74,7 @@ int runWindows(int argc, char** argv) {
     });
     const int code = QApplication::exec();
     if (!qtHost.terminated() && form.isVisible()) form.close();
-    return code;
+    return runner.firstStartFailed() ? 1 : code;
 }
 
 }  // namespace

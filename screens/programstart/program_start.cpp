@@ -110,6 +110,7 @@ void ProgramStart::makeCurrent(TPrgData* prg) {
 
 void ProgramStart::failedFirstStart() {
     if (!settings_.RunFirstPrg) return;
+    firstStartFailed_ = true;
     settings_.TerminateApp = core::TerminateApp = true;
     platform::host().terminateApplication();
 }

@@ -34,6 +34,7 @@ public:
     void RunNewPrg(const std::string& runFile) override;
     std::vector<RunningProgram> running() const override;
     void freeAll() override;
+    bool firstStartFailed() const override { return firstStartFailed_; }
 
     // Ends a program: its teardown hands control back to its caller.
     void freePrg(core::TPrgData* prg);
@@ -52,6 +53,7 @@ private:
     std::vector<std::unique_ptr<core::TPrgData>> programs_;   // PrgArray, oldest first
     std::vector<std::unique_ptr<core::TPrgData>> ended_;
     int depth_ = 0;
+    bool firstStartFailed_ = false;
 };
 
 // The process's runner; setProgramStart installs it (not owned) for the commands and seams.

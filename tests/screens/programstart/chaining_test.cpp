@@ -81,7 +81,9 @@ protected:
         }
         const auto bytes = b.build();
         std::string stream(bytes.begin(), bytes.end());
-        if (style == Style::Windows) ASSERT_TRUE(core::EncryptStream(stream));
+        if (style == Style::Windows) {
+            ASSERT_TRUE(core::EncryptStream(stream));
+        }
         tmp.write(relative, stream);
     }
 
@@ -181,10 +183,20 @@ TEST_F(ChainingTest, FirstProgramMissingEndsTheApplication) {
     runner.RunNewPrg("GONE");
     EXPECT_TRUE(host.terminated);
     EXPECT_TRUE(settings().TerminateApp);
+    EXPECT_TRUE(runner.firstStartFailed()) << "the process reports the failed run";
     // Once the application ends nothing else starts.
     write("A.RWN", Style::Windows, {Probe{'a'}, Quit{}});
     runner.RunNewPrg("A");
     EXPECT_EQ(probeLog, "");
+}
+
+TEST_F(ChainingTest, MissingChainTargetOfTheFirstProgramIsNoFailedStart) {
+    settings().RunFirstPrg = true;
+    write("A.RUN", Style::Old, {Probe{'a'}, Chain{"NOPE"}, Probe{'c'}, Quit{}});
+    runner.RunOldPrg("A");
+    EXPECT_EQ(probeLog, "ac");
+    EXPECT_FALSE(runner.firstStartFailed());
+    EXPECT_FALSE(settings().TerminateApp);
 }
 
 TEST_F(ChainingTest, ProgramThatStaysIdleIsListedUntilFreed) {

@@ -145,7 +145,7 @@ TEST_F(ExampleRun, InvoicesAreSavedInTheirTable) {
 
 TEST_F(ExampleRun, MissingProgramIsReportedAndTheRunEnds) {
     fs::remove(app / "DEMO.RUN");
-    EXPECT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    EXPECT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 1);
     EXPECT_FALSE(fs::exists(app / "DEMO.LOG"));
 }
 

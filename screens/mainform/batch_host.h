@@ -1,0 +1,36 @@
+#pragma once
+// The host of a batch run: the process's host for everything, except that ending the
+// application ends the process with the run's exit status rather than always with success.
+
+#include "platform/host.h"
+
+namespace qv::ui {
+
+class ProgramRunner;
+
+class BatchHost final : public platform::Host {
+public:
+    BatchHost(platform::Host& inner, const ProgramRunner& runner) : inner_(inner), runner_(runner) {}
+
+    platform::MsgResult showMessage(const platform::MessageBoxRequest& r) override { return inner_.showMessage(r); }
+    void beep(platform::MsgIcon kind) override { inner_.beep(kind); }
+    void postMessage(const platform::WindowMessage& m) override { inner_.postMessage(m); }
+    std::int64_t sendMessage(const platform::WindowMessage& m) override { return inner_.sendMessage(m); }
+    void pumpEvents() override { inner_.pumpEvents(); }
+    std::chrono::system_clock::time_point now() override { return inner_.now(); }
+    std::chrono::steady_clock::time_point monotonicNow() override { return inner_.monotonicNow(); }
+    void sleepFor(std::chrono::milliseconds d) override { inner_.sleepFor(d); }
+    std::optional<int> startProcess(const platform::ProcessRequest& r) override { return inner_.startProcess(r); }
+    std::optional<std::string> fileDialog(const platform::FileDialogRequest& r) override { return inner_.fileDialog(r); }
+    std::string printerName() override { return inner_.printerName(); }
+    [[noreturn]] void terminateApplication() override;
+
+    // 1 when the first program could not start, else 0.
+    int exitStatus() const;
+
+private:
+    platform::Host& inner_;
+    const ProgramRunner& runner_;
+};
+
+}  // namespace qv::ui
