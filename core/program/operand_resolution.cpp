@@ -56,13 +56,15 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         resolveField(loc, info, true);
         return;
     }
-    NestingGuard guard;
     if (kind == 'X') {
+        NestingGuard guard;
         // The result field fills every member.
         SpecLineScope keep(*this);
-        const std::int32_t result = expressionEvaluator().CalcExpr(*this, loc);
+        bool described = false;
+        const std::int32_t result = expressionEvaluator().CalcExprDescribed(*this, loc, info, described);
         keep.restore();
-        resolveField(result, info, true);
+        if (described) LastFldLoc = result;
+        else resolveField(result, info, true);
         return;
     }
     info = TGetFldInfo{};
@@ -89,10 +91,12 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         info.loc = constAddr(loc + 1);
         return;
     }
-    case 'M':
+    case 'M': {
+        NestingGuard guard;
         resolveField(loc, info, true);
         resolveMacro(info, DuringGetArray);
         return;
+    }
     case 'N': {
         info.CBFldStart = FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(loc)) : loc;
         info.typ = 'R';
@@ -104,9 +108,11 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         info.MemoFldArrayNum = -1;
         return;
     }
-    case 'Y': case 'q': case 'y':
+    case 'Y': case 'q': case 'y': {
+        NestingGuard guard;
         resolveElement(kind, loc, info);
         return;
+    }
     case 's': {
         const std::uint8_t* c = constPtr(loc, 1);
         info.PictTyp = static_cast<char>(*c);

@@ -20,6 +20,14 @@ public:
     // Evaluates the compiled expression at a constant-buffer location; the result is the field
     // byte location of its result field. The stand-in throws RunError (no evaluator).
     virtual std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) = 0;
+    // As CalcExpr; when it sets described, info already holds what GetFld('F', result) would
+    // give, taken from the store of the result, so the field list need not be read again.
+    virtual std::int32_t CalcExprDescribed(TPrgData& prg, std::int32_t location, TGetFldInfo& info,
+                                           bool& described) {
+        (void)info;
+        described = false;
+        return CalcExpr(prg, location);
+    }
     // Compiles a macro field's text as one operand; nullopt (or kind 0) when empty or invalid.
     // The stand-in gives nullopt.
     virtual std::optional<TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) = 0;

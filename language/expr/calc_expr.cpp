@@ -79,6 +79,8 @@ public:
     }
 
     std::int32_t run();
+    // After run(): the result's descriptor when the last step stored into a temporary.
+    bool describeResult(std::int32_t result, TGetFldInfo& info) const;
 
 private:
     // The operand an operator has no use for: its scalars only.
@@ -98,19 +100,41 @@ private:
         v.i = 0;
         v.l = false;
         v.p = core::TPPtr{};
+        // Stored numbers, longs and logicals are read here directly (checked), as the
+        // value layer reads them; every other type goes through it.
         switch (eff) {
-        case 'N': v.t = 'N'; v.n = GetNumValue(v.info, mode_); break;
-        case 'B': case 'D': case 'I': case 'R': case 'T':
+        case 'N':
+            v.t = 'N';
+            if (v.info.typ == 'N') std::memcpy(&v.n, core::addressSpace().bytes(v.info.loc, 8).data(), 8);
+            else v.n = GetNumValue(v.info, mode_);
+            break;
+        case 'R':
+            v.t = 'R';
+            v.i = v.info.typ == 'R' ? core::loadI32(core::addressSpace().bytes(v.info.loc, 4).data())
+                                    : GetIntValue(v.info, mode_);
+            break;
+        case 'B': case 'D': case 'I': case 'T':
             v.t = 'R';
             v.i = GetIntValue(v.info, mode_);
             break;
-        case 'L': v.t = 'L'; v.l = GetBoolValue(v.info, mode_) != 0; break;
+        case 'L':
+            v.t = 'L';
+            v.l = v.info.typ == 'L' ? core::addressSpace().bytes(v.info.loc, 1)[0] != 0
+                                    : GetBoolValue(v.info, mode_) != 0;
+            break;
         case 'P':
             v.t = 'P';
             if (v.info.typ == 'P') v.p = loadPtr(v.info);
             break;
         default: v.t = eff; break;
         }
+    }
+
+    // The number reading of an operand already read as an integer: the same value for stored
+    // longs, bytes and dates, so it is not read again.
+    double numberOf(const Value& v) const {
+        if (v.info.typ == v.orig && (v.orig == 'R' || v.orig == 'B' || v.orig == 'D')) return v.i;
+        return GetNumValue(v.info, mode_);
     }
 
     // An operand's text as comparisons see it: right-trimmed. Alpha fields are not copied.
@@ -179,7 +203,21 @@ private:
     ValueMode mode_;
     std::uint8_t udfStart_;
     bool oldStyle_;
+    // What the latest store into a temporary wrote; stepCount_ tells whether it was the last
+    // step (a later step of any kind may have changed the field list).
+    struct TempStore {
+        std::size_t step = 0;
+        std::int32_t loc = -1;
+        TGetFldInfo info;   // as resolving the temporary would give it
+    } lastTemp_;
+    std::size_t stepCount_ = 0;
 };
+
+bool Evaluator::describeResult(std::int32_t result, TGetFldInfo& info) const {
+    if (lastTemp_.loc != result || lastTemp_.step != stepCount_ || lastTemp_.loc < 0) return false;
+    info = lastTemp_.info;
+    return true;
+}
 
 void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, std::int32_t isize, std::int32_t dsize,
                            std::uint8_t dec) {
@@ -208,6 +246,29 @@ void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, 
         // The temporary is redeclared in place: the spec found above is the one to change.
         core::TPrgData::ChgFldSpec(spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
+        // Described now, while the spec is at hand; only a plain temporary qualifies.
+        if (typ != 0 && !spec.DBFField && spec.ValueExpTyp == 0) {
+            lastTemp_.step = stepCount_;
+            lastTemp_.loc = targetLoc;
+            TGetFldInfo& info = lastTemp_.info;
+            info.typ = typ == 'V' ? 'A' : typ;
+            info.loc = dest;
+            info.dec = dec;
+            info.dsize = dsize;
+            info.isize = isize;
+            info.arrayNum = spec.ArrayNum;
+            info.elemNum = 0;
+            info.fileHndl = -1;
+            info.keyNum = spec.FileFld ? spec.KeyNum : 0;
+            info.IsUpper = spec.UpcaseFlg;
+            info.MemoFldArrayNum = spec.MemoFldArrayNum;
+            info.PictTyp = spec.PictTyp;
+            info.PictLoc = spec.PictLoc;
+            info.FldSpecLoc = targetLoc;
+            info.CBFldType = 0;
+            info.CBFilePtr = 0;
+            info.CBFldStart = 0;
+        }
         return;
     }
     // Any other field converts the value: hand it over from scratch storage.
@@ -253,11 +314,11 @@ void Evaluator::operatorStep(const TCalcExpr& s) {
         } else if (a.t == 'A') {
             b.t = 'A';
         } else if (b.t == 'N') {
-            a.n = GetNumValue(a.info, mode_);
+            a.n = numberOf(a);
             a.t = 'N';
             w = 'N';
         } else if (a.t == 'N') {
-            b.n = GetNumValue(b.info, mode_);
+            b.n = numberOf(b);
         } else if (a.t == 'R') {
             b.i = GetIntValue(b.info, mode_);
         } else if (a.t == 'L') {
@@ -479,11 +540,14 @@ std::int32_t Evaluator::run() {
     std::int32_t result = 0;
     std::size_t pos = 0;
     while (true) {
+        ++stepCount_;
         refindCode(pos);
         if (pos >= code_.size()) malformed(pos, "no end mark");
         const std::uint8_t b = code_[pos];
         switch (classifyStep(b, udfStart_)) {
-        case StepKind::End: return result;
+        case StepKind::End:
+            --stepCount_;   // the end mark is no step: the last store may still be the last step
+            return result;
         case StepKind::Header:
             if (code_.size() - pos < kHeaderSize) malformed(pos, "truncated header");
             pos += kHeaderSize;
@@ -536,6 +600,10 @@ std::int32_t CalcExprCode(TPrgData& prg, std::span<const std::uint8_t> code) {
 }
 
 std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
+    return CalcExpr(prg, location, nullptr, nullptr);
+}
+
+std::int32_t CalcExpr(TPrgData& prg, std::int32_t location, TGetFldInfo* info, bool* described) {
     const std::span<const std::uint8_t> consts = prg.constBytes();
     if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4)
         throw core::RunError::direct("Expression code at constant " + std::to_string(location) +
@@ -545,7 +613,9 @@ std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
     const std::size_t avail = consts.size() - static_cast<std::size_t>(location) - 4;
     const std::size_t len = std::min<std::size_t>({core::loadU16(head + 2), ExprBuffSize, avail});
     Evaluator ev(prg, static_cast<std::size_t>(location) + 4, len);
-    return ev.run();
+    const std::int32_t result = ev.run();
+    if (info && described) *described = ev.describeResult(result, *info);
+    return result;
 }
 
 }  // namespace qv::lang

@@ -18,6 +18,9 @@ namespace qv::lang {
 
 // location: offset of the expression constant in the program's constant buffer.
 std::int32_t CalcExpr(core::TPrgData& prg, std::int32_t location);
+// The same; when the last step stored its value into a temporary, *info gets the result's
+// descriptor (as GetFld('F', result) would give it) and *described is set.
+std::int32_t CalcExpr(core::TPrgData& prg, std::int32_t location, core::TGetFldInfo* info, bool* described);
 // The same over code already in hand (the constant's data).
 std::int32_t CalcExprCode(core::TPrgData& prg, std::span<const std::uint8_t> code);
 

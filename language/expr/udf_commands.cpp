@@ -42,6 +42,10 @@ RTParseExprHook parseHook = nullptr;
 class CalcExprEvaluator final : public core::ExpressionEvaluator {
 public:
     std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) override { return lang::CalcExpr(prg, location); }
+    std::int32_t CalcExprDescribed(TPrgData& prg, std::int32_t location, core::TGetFldInfo& info,
+                                   bool& described) override {
+        return lang::CalcExpr(prg, location, &info, &described);
+    }
     std::optional<core::TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) override {
         return parseHook ? parseHook(prg, text) : std::nullopt;
     }

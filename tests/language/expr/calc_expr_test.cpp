@@ -281,6 +281,68 @@ TEST_F(CalcExprTest, StepsAfterACallThatMovesTheConstantsStillRun) {
     oldPlace.reset();
 }
 
+void expectSameDescriptor(const TGetFldInfo& a, const TGetFldInfo& b, const char* what) {
+    EXPECT_EQ(a.typ, b.typ) << what;
+    EXPECT_EQ(a.loc, b.loc) << what;
+    EXPECT_EQ(a.dsize, b.dsize) << what;
+    EXPECT_EQ(a.isize, b.isize) << what;
+    EXPECT_EQ(a.dec, b.dec) << what;
+    EXPECT_EQ(a.arrayNum, b.arrayNum) << what;
+    EXPECT_EQ(a.elemNum, b.elemNum) << what;
+    EXPECT_EQ(a.fileHndl, b.fileHndl) << what;
+    EXPECT_EQ(a.keyNum, b.keyNum) << what;
+    EXPECT_EQ(a.IsUpper, b.IsUpper) << what;
+    EXPECT_EQ(a.MemoFldArrayNum, b.MemoFldArrayNum) << what;
+    EXPECT_EQ(a.PictTyp, b.PictTyp) << what;
+    EXPECT_EQ(a.PictLoc, b.PictLoc) << what;
+    EXPECT_EQ(a.FldSpecLoc, b.FldSpecLoc) << what;
+    EXPECT_EQ(a.CBFldType, b.CBFldType) << what;
+    EXPECT_EQ(a.CBFilePtr, b.CBFilePtr) << what;
+    EXPECT_EQ(a.CBFldStart, b.CBFldStart) << what;
+}
+
+// Re-declares its receiving temporary as a 6-character alpha after the operator step.
+void alphaAfter(TFuncOps& fo) {
+    core::AddressBlock cell(6);
+    std::memcpy(cell.data(), "LATER!", 6);
+    SaveFldValue(*core::PrgData, 'F', fo.RecvFld, fieldInfo('A', cell.addr(), 6, 6));
+}
+
+TEST_F(CalcExprTest, ExpressionOperandDescribesItsResultAsTheFieldListDoes) {
+    core::registerFunction(9, alphaAfter);
+    const auto name = b.field("NAME", 'A', 8);
+    const auto cA = b.constAlpha("AB");
+    struct Case { const char* what; ExprCodeWriter w; };
+    std::vector<Case> cases(6);
+    cases[0] = {"number", {}};
+    cases[0].w.header(tmp(1)).op(ExprOp::Mul, N(3), C(b.constNum(2.5, 1, 5)), tmp(1)).end();
+    cases[1] = {"integer", {}};
+    cases[1].w.header(tmp(1)).op(ExprOp::Add, N(3), N(4), tmp(1)).end();
+    cases[2] = {"alpha", {}};
+    cases[2].w.header(tmp(2)).op(ExprOp::Add, C(cA), C(cA), tmp(2)).end();
+    cases[3] = {"logical", {}};
+    cases[3].w.header(tmp(1)).op(ExprOp::Lt, N(3), N(4), tmp(1)).end();
+    cases[4] = {"a call re-declares the temporary afterwards", {}};
+    cases[4].w.header(tmp(1)).op(ExprOp::Add, N(3), N(4), tmp(1));
+    ASSERT_TRUE(cases[4].w.builtin(9, std::vector<OperandRef>{}, tmp(1)));
+    cases[4].w.end();
+    cases[5] = {"result into a declared field", {}};
+    cases[5].w.header(name).op(ExprOp::Add, C(cA), C(cA), name).end();
+    std::vector<std::int32_t> codes;
+    for (auto& c : cases) codes.push_back(expr(c.w));
+    load();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        TGetFldInfo viaOperand;
+        prg->GetFld('X', codes[i], viaOperand);
+        EXPECT_EQ(prg->LastFldLoc, viaOperand.FldSpecLoc) << cases[i].what;
+        expectSameDescriptor(viaOperand, field(viaOperand.FldSpecLoc), cases[i].what);
+    }
+    TGetFldInfo later;
+    prg->GetFld('X', codes[4], later);
+    EXPECT_EQ(later.typ, 'A');
+    EXPECT_EQ(strOf(later), "LATER!");
+}
+
 TEST_F(CalcExprTest, NineOperandsNeedUdfStartAt20) {
     EXPECT_EQ(classifyStep(10, udfStart(true)), StepKind::BuiltinCall);
     EXPECT_EQ(classifyStep(10, udfStart(false)), StepKind::UdfCall);
