@@ -115,6 +115,21 @@ void ProgramStart::failedFirstStart() {
     platform::host().terminateApplication();
 }
 
+bool ProgramStart::takeOver(TPrgData* prg, TPrgData* caller) {
+    if (settings_.RunFirstPrg) {
+        prg->ThisIsFirstPrg = true;
+        settings_.RunFirstPrg = false;
+    }
+    const bool chained = caller && caller->ChainWaiting;
+    if (chained) {
+        prg->ChainedFrom = caller;
+        caller->ChainedTo = prg;
+        caller->ChainWaiting = false;
+    }
+    makeCurrent(prg);
+    return chained;
+}
+
 void ProgramStart::freePrg(TPrgData* prg) {
     auto it = std::find_if(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
     if (it == programs_.end()) {
@@ -163,17 +178,7 @@ void ProgramStart::RunOldPrg(const std::string& runFile) {
         failedFirstStart();
         return;
     }
-    if (settings_.RunFirstPrg) {
-        prg->ThisIsFirstPrg = true;
-        settings_.RunFirstPrg = false;
-    }
-    const bool chained = caller && caller->ChainWaiting;
-    if (chained) {
-        prg->ChainedFrom = caller;
-        caller->ChainedTo = prg;
-        caller->ChainWaiting = false;
-    }
-    makeCurrent(prg);
+    const bool chained = takeOver(prg, caller);
     prg->PrgAdded = true;
     if (chained) caller->ChainWaiting = true;
     settings_.DuringROPStartUp = false;
@@ -243,17 +248,7 @@ void ProgramStart::RunNewPrg(const std::string& runFile) {
         failedFirstStart();
         return stop();
     }
-    if (settings_.RunFirstPrg) {
-        prg->ThisIsFirstPrg = true;
-        settings_.RunFirstPrg = false;
-    }
-    const bool chained = caller && caller->ChainWaiting;
-    if (chained) {
-        prg->ChainedFrom = caller;
-        caller->ChainedTo = prg;
-        caller->ChainWaiting = false;
-    }
-    makeCurrent(prg);
+    const bool chained = takeOver(prg, caller);
     if (prg->UseAsMainMenu()) {
         settings_.MainMenuPrgActive = core::MainMenuPrgActive = true;
         core::MainMenuPrgPtr = prg;

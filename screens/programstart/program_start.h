@@ -46,6 +46,9 @@ private:
     // Ends the run when this was the process's first program and it could not start.
     void failedFirstStart();
     void makeCurrent(core::TPrgData* prg);
+    // A program that loaded becomes the current one: the first program's mark, the link to
+    // the caller that chained to it. True when it was chained to.
+    bool takeOver(core::TPrgData* prg, core::TPrgData* caller);
     void runOldStyle(core::TPrgData* prg);
     void collect();
 
