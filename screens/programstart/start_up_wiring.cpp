@@ -7,6 +7,8 @@
 #include "core/program/run_time_globals.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
+#include "data/dbfile/file_seams.h"
+#include "data/dbfile/memo_fields.h"
 #include "data/dbfile/table_fields.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
@@ -37,6 +39,7 @@ struct Wiring {
     std::unique_ptr<ProgramStart> runner;
     std::unique_ptr<data::TBtrv> btrv;
     std::unique_ptr<data::TableFields> tableFields;
+    std::unique_ptr<data::BtrvMemoFields> memoFields;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
     std::unique_ptr<data::DictionaryForCompiler> compileDictionary;
     bool dictionaryOpen = false;
@@ -87,8 +90,10 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
     }
     data::Btrv = w.btrv.get();
     // Fields bound to xBase columns read and write through the database object.
+    // Memo fields of keyed files go to the shared memo file; the rest on to the table fields.
     w.tableFields = std::make_unique<data::TableFields>(*w.btrv, nullptr);
-    lang::setExternalFields(w.tableFields.get());
+    w.memoFields = std::make_unique<data::BtrvMemoFields>(*w.btrv, w.tableFields.get());
+    lang::setExternalFields(w.memoFields.get());
     return core::StepResult::success();
 }
 
@@ -182,6 +187,8 @@ void installProgramStart() {
     setProgramStart(w.runner.get());
     setProgramRunner(w.runner.get());
     core::setProgramSeams(&programStartSeams());
+    // An ending program's open transaction and files are the database object's business.
+    data::installFileSeams();
     fillStartUpPieces(core::startUpPieces());
 }
 
@@ -189,7 +196,9 @@ void closeProgramStart() {
     auto& w = wiring();
     if (w.runner) w.runner->freeAll();
     closeDictionary();
+    data::uninstallFileSeams();
     lang::setExternalFields(nullptr);
+    w.memoFields.reset();
     w.tableFields.reset();
     if (w.btrv) w.btrv->CloseAll();
     data::Btrv = nullptr;
