@@ -237,6 +237,10 @@ private:
     void afterFind(core::TPrgData* prg, std::int32_t handle);
     bool keyOnlyFind(core::TPrgData* prg, std::int32_t handle, TFileControl& f, std::uint16_t operation);
     std::int32_t cbLockFind(core::TPrgData* prg, std::int32_t handle, TFileControl& f, bool keyOnly);
+    // The find on an xBase table without its error label.
+    std::int32_t findCBRecord(std::int32_t handle, char findType, std::int32_t recNum, bool noClear, bool noLock,
+                              bool keyOnly, core::TSpecLinePtr val, core::TSpecLinePtr doWhile,
+                              core::TSpecLinePtr doFor, std::int32_t keyNum);
     void closeOne(std::int32_t handle, bool delFile);
     void bindTableFields(core::TPrgData& prg, std::int32_t handle, bool force);
     xbase::TAG4* tagOf(std::int32_t handle, std::int32_t keyNum);

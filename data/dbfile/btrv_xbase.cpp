@@ -190,7 +190,18 @@ std::int32_t TBtrv::cbLockFind(core::TPrgData* prg, std::int32_t handle, TFileCo
 std::int32_t TBtrv::FindCBRec(std::int32_t handle, char findType, std::int32_t findErrLine, std::int32_t recNum,
                               bool noClear, bool noLock, bool keyOnly, core::TSpecLinePtr val,
                               core::TSpecLinePtr doWhile, core::TSpecLinePtr doFor, std::int32_t keyNum) {
-    (void)findErrLine;
+    const std::int32_t status =
+        findCBRecord(handle, findType, recNum, noClear, noLock, keyOnly, val, doWhile, doFor, keyNum);
+    // As on a keyed file, a failed find goes on at its error label: a program walking a table
+    // with N ... ERR must leave its loop at the end.
+    if (status != 0 && findErrLine > 0 && !keyOnly)
+        if (core::TPrgData* prg = currentPrg()) prg->jumpToLabel(findErrLine);
+    return status;
+}
+
+std::int32_t TBtrv::findCBRecord(std::int32_t handle, char findType, std::int32_t recNum, bool noClear, bool noLock,
+                                 bool keyOnly, core::TSpecLinePtr val, core::TSpecLinePtr doWhile,
+                                 core::TSpecLinePtr doFor, std::int32_t keyNum) {
     core::TPrgData* prg = currentPrg();
     TFileControl* fp = control(handle);
     DATA4* t = tableOf(fp);
@@ -247,14 +258,20 @@ std::int32_t TBtrv::FindCBRec(std::int32_t handle, char findType, std::int32_t f
             }
             if (code == r4after) notFound = true;
             break;
+        // A walk that ran off one end stays there: only the opposite letter comes back in, at
+        // the record next to that end. Without a current record the walk starts at the first
+        // (N) or last (P) one.
         case 'N':
-            // Without a current record the walk starts at the first one.
-            if (!f.FActive || d4recNoLow(t) == 0) code = d4top(t);
-            else code = d4eof(t) ? r4eof : d4skip(t, 1);
+            if (f.FBof && !f.FActive) code = d4top(t);
+            else if (d4eof(t)) code = r4eof;
+            else if (!f.FActive || d4recNoLow(t) == 0) code = d4top(t);
+            else code = d4skip(t, 1);
             break;
         case 'P':
-            if (!f.FActive || d4recNoLow(t) == 0) code = d4bottom(t);
-            else code = d4bof(t) ? r4bof : d4skip(t, -1);
+            if (f.FEof && !f.FActive) code = d4bottom(t);
+            else if (d4bof(t)) code = r4bof;
+            else if (!f.FActive || d4recNoLow(t) == 0) code = d4bottom(t);
+            else code = d4skip(t, -1);
             break;
         default: code = keyed::status::InvalidOperation; break;
     }

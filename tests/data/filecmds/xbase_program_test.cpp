@@ -95,5 +95,102 @@ TEST_F(XbaseProgram, KeyZeroWalksInRecordOrder) {
     EXPECT_EQ(btrv->Status(), 9);
 }
 
+// A walk with ERR over a table: the loop ends after exactly the table's records, the end it
+// ran off stays (a further step the same way fails again instead of coming round to the
+// other end), and the opposite letter comes back in at the record next to that end.
+struct Walk {
+    const char *first, *step, *back, *key;
+    const char *order, *atEnd, *backIn;  // the records met, the buffer at the end, the way back in
+};
+
+void PrintTo(const Walk& w, std::ostream* os) { *os << w.first << "/" << w.step << " " << w.key; }
+
+class XbaseWalk : public XbaseProgram, public ::testing::WithParamInterface<Walk> {};
+
+TEST_P(XbaseWalk, EndsAfterTheLastRecordAndStaysAtThatEnd) {
+    const Walk& w = GetParam();
+    const std::string step = std::string("FINDV ") + w.step + " FNUM H ERR ";
+    run({
+        "DEFINE H, N, P, AGAIN TYPE R",
+        "DEFINE SEEN TYPE A SIZE 40",
+        "DEFINE ATEND, BACKIN TYPE A SIZE 8",
+        "START: OPENV \"INVOICE.DBF\" FNUM H",
+        "INVNO = \"A00003\"",
+        "SAVE @H NOCNF",
+        "INVNO = \"A00001\"",
+        "SAVE @H NOCNF",
+        "INVNO = \"A00002\"",
+        "SAVE @H NOCNF",
+        "N = 0",
+        std::string("FINDV ") + w.first + " FNUM H " + w.key + " ERR DONE",
+        "WHILE N < 9",
+        "  INC N",
+        "  P = N * 6 - 5",
+        "  MID SEEN START P FLD INVNO",
+        "  " + step + "DONE",
+        "ENDW",
+        "DONE: ATEND = INVNO",
+        "AGAIN = 0",
+        step + "STILL_AT_END",
+        "AGAIN = 1",
+        "STILL_AT_END: FINDV " + std::string(w.back) + " FNUM H ERR NOT_BACK",
+        "BACKIN = INVNO",
+        "NOT_BACK: QUIT",
+    });
+    EXPECT_EQ(number("N"), 3) << "one pass per record";
+    EXPECT_EQ(text("SEEN"), w.order);
+    EXPECT_EQ(text("ATEND"), w.atEnd);
+    EXPECT_EQ(number("AGAIN"), 0) << "a further step past the end takes its ERR label too";
+    EXPECT_EQ(text("BACKIN"), w.backIn);
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
+}
+
+// Past the last record the table's buffer is blank; before the first it keeps the first record.
+INSTANTIATE_TEST_SUITE_P(
+    TagAndRecordOrder, XbaseWalk,
+    ::testing::Values(Walk{"F", "N", "P", "KEY INVKEY", "A00001A00002A00003", "", "A00003"},
+                      Walk{"F", "N", "P", "KEY @0", "A00003A00001A00002", "", "A00002"},
+                      Walk{"L", "P", "N", "KEY INVKEY", "A00003A00002A00001", "A00001", "A00001"},
+                      Walk{"L", "P", "N", "KEY @0", "A00002A00001A00003", "A00003", "A00003"}),
+    [](const ::testing::TestParamInfo<Walk>& i) {
+        return std::string(i.param.first) + i.param.step + (std::string(i.param.key) == "KEY @0" ? "RecordOrder" : "Tag");
+    });
+
+struct OffAnEnd {
+    const char* find;
+    bool bof, eof;
+};
+
+void PrintTo(const OffAnEnd& o, std::ostream* os) { *os << o.find; }
+
+class XbaseOffAnEnd : public XbaseProgram, public ::testing::WithParamInterface<OffAnEnd> {};
+
+TEST_P(XbaseOffAnEnd, SetsThatEndsFlagAndTheEndOfFileStatus) {
+    run({"DEFINE H, K TYPE R", "DEFINE R1 TYPE A SIZE 8", "START: OPENV \"INVOICE.DBF\" FNUM H",
+         "INVNO = \"A00001\"", "SAVE @H NOCNF", "FINDV F FNUM H KEY INVKEY", GetParam().find, "R1 = \"ON\"", "QUIT",
+         "OFF: R1 = \"OFF\"", "K = H", "QUIT"});
+    EXPECT_EQ(text("R1"), "OFF");
+    EXPECT_EQ(btrv->Status(), 9);
+    const std::int32_t h = number("K");
+    EXPECT_EQ(btrv->GetFileStatus(0, h), GetParam().bof);
+    EXPECT_EQ(btrv->GetFileStatus(1, h), GetParam().eof);
+    EXPECT_FALSE(btrv->GetFileStatus(2, h)) << "no record is active";
+}
+
+INSTANTIATE_TEST_SUITE_P(NextAndPrevious, XbaseOffAnEnd,
+                         ::testing::Values(OffAnEnd{"FINDV N FNUM H ERR OFF", false, true},
+                                           OffAnEnd{"FINDV P FNUM H ERR OFF", true, false}),
+                         [](const ::testing::TestParamInfo<OffAnEnd>& i) {
+                             return std::string(i.param.bof ? "PreviousBeforeTheFirst" : "NextPastTheLast");
+                         });
+
+TEST_F(XbaseProgram, AnEqualFindThatMissesTakesItsErrLabel) {
+    run({"DEFINE H TYPE R", "DEFINE R1 TYPE A SIZE 8", "START: OPENV \"INVOICE.DBF\" FNUM H", "INVNO = \"A00001\"",
+         "SAVE @H NOCNF", "FINDV M FNUM H KEY INVKEY VAL \"A00001\" ERR MISSED", "R1 = \"FOUND\"",
+         "FINDV M FNUM H KEY INVKEY VAL \"A00000\" ERR MISSED", "R1 = \"FOUND2\"", "QUIT", "MISSED: QUIT"});
+    EXPECT_EQ(text("R1"), "FOUND");
+    EXPECT_EQ(btrv->Status(), 4);
+}
+
 }  // namespace
 }  // namespace qv::test
