@@ -373,12 +373,12 @@ TFldSpec TPrgData::GetFldSpec(std::int32_t byteLoc) {
     return FFieldList[idx];
 }
 
-void TPrgData::PutFldSpec(std::int32_t byteLoc, const TFldSpec& spec) { FFieldList[fieldIndex(byteLoc)] = spec; }
+void TPrgData::PutFldSpec(std::int32_t byteLoc, const TFldSpec& spec) { ChangeFieldList()[fieldIndex(byteLoc)] = spec; }
 
 TFldSpec TPrgData::GetFieldDirectRT(std::int32_t byteLoc) const { return FFieldList[fieldIndex(byteLoc)]; }
 
 void TPrgData::PutFieldDirectRT(std::int32_t byteLoc, const TFldSpec& spec) {
-    FFieldList[fieldIndex(byteLoc)] = spec;
+    ChangeFieldList()[fieldIndex(byteLoc)] = spec;
 }
 
 TFldSpec TPrgData::GetFieldDirect(std::int32_t index) const {
@@ -390,12 +390,12 @@ TFldSpec TPrgData::GetFieldDirect(std::int32_t index) const {
 void TPrgData::PutFieldDirect(std::int32_t index, const TFldSpec& spec) {
     if (index < 0 || index >= static_cast<std::int32_t>(FFieldList.size()))
         throw RunError::direct("Field " + std::to_string(index) + " does not exist");
-    FFieldList[index] = spec;
+    ChangeFieldList()[index] = spec;
 }
 
 void TPrgData::ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize,
                       Addr loc) {
-    ChgFldSpec(FFieldList[fieldIndex(byteLoc)], newTyp, dec, isize, dsize, loc);
+    ChgFldSpec(ChangeFieldList()[fieldIndex(byteLoc)], newTyp, dec, isize, dsize, loc);
 }
 
 }  // namespace qv::core

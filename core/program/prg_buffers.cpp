@@ -96,6 +96,7 @@ std::int32_t TPrgData::AddToLabels(const TLabelStruct& label) {
 }
 
 std::int32_t TPrgData::AddNewFld(const TFldSpec& spec) {
+    FieldListChange change(*this);
     TFldSpec fresh = spec;
     const std::int32_t existingLoc = FindFldByName(std::string_view(spec.Name, 15));
     if (existingLoc >= 0) {
@@ -136,6 +137,7 @@ std::int32_t TPrgData::AddNewFld(const TFldSpec& spec) {
 }
 
 void TPrgData::UpdateFields(std::int32_t buffNum, Addr buffAddr, std::int32_t fileHndl) {
+    FieldListChange change(*this);
     if (buffNum < 1 || buffNum > static_cast<std::int32_t>(FileBufferList.size())) return;
     const std::string buffName = rtrim(fieldText(FileBufferList[buffNum - 1].Name));
     for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
@@ -159,6 +161,7 @@ void TPrgData::UpdateFields(std::int32_t buffNum, Addr buffAddr, std::int32_t fi
 }
 
 void TPrgData::BtrvUpdateFields(std::string_view buffName, std::int32_t fileHndl, bool force) {
+    FieldListChange change(*this);
     const std::string want = rtrim(std::string(buffName));
     for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
         TFldSpec& f = FFieldList[i];
@@ -174,6 +177,7 @@ void TPrgData::BtrvUpdateFields(std::string_view buffName, std::int32_t fileHndl
 
 void TPrgData::CBUpdateFields(std::string_view buffName, std::uint32_t table, bool force, std::int32_t fileHndl,
                               std::uint32_t (*dbfFieldOf)(std::uint32_t, std::int32_t)) {
+    FieldListChange change(*this);
     const std::string want = rtrim(std::string(buffName));
     for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
         TFldSpec& f = FFieldList[i];
@@ -186,6 +190,7 @@ void TPrgData::CBUpdateFields(std::string_view buffName, std::uint32_t table, bo
 }
 
 void TPrgData::CloseFields(std::int32_t fileHndl, Addr buffAddr) {
+    FieldListChange change(*this);
     const std::int32_t firstExtra = FPci.NumFlds - FPci.NumExtraFlds;
     for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
         TFldSpec& f = FFieldList[i];
@@ -206,6 +211,7 @@ std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
 }
 
 void TPrgData::RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder) {
+    FieldListChange change(*this);
     if (!holder) return;
     const auto n = std::min(holder->specs.size(), FFieldList.size());
     std::copy_n(holder->specs.begin(), n, FFieldList.begin());

@@ -265,6 +265,25 @@ public:
         return idx;
     }
 
+    // The field list. Every change of a spec (type, size, storage, binding, a slot added or
+    // freed) comes through ChangeFieldList, PutFldSpec, PutFieldDirect(RT), ChgFld or a member
+    // of this class, all of which start a new generation, so that anything holding resolved
+    // descriptors can tell they are stale. Write through the reference at once: one kept
+    // across an operand resolution outlives its generation. Temporaries are the exception
+    // (TempFieldSpec): they are redeclared on every store and never held resolved.
+    const std::vector<TFldSpec>& FieldList() const { return FFieldList; }
+    std::vector<TFldSpec>& ChangeFieldList() {
+        ++fieldGeneration_;
+        return FFieldList;
+    }
+    std::uint64_t FieldGeneration() const { return fieldGeneration_; }
+    // The spec of an expression temporary at byteLoc for redeclaring in place, or nullptr when
+    // the location names another field; no new generation.
+    TFldSpec* TempFieldSpec(std::int32_t byteLoc) {
+        TFldSpec& f = FFieldList[static_cast<std::size_t>(fieldIndex(byteLoc))];
+        return f.Name[0] == runfile::TempFieldMark ? &f : nullptr;
+    }
+
     // --- lookups by name ---------------------------------------------------------------------
     std::int32_t FindFldByName(std::string_view name, FieldRef* out = nullptr) const;
     bool FindFldByNameFS(std::string_view name, TFldSpec& out) const;
@@ -308,7 +327,6 @@ public:
     std::int32_t MaxRTNumLabels = 0;
     std::vector<TLabelSpecOld> OldLabelRTBuffer;
     std::vector<std::string> PrgNameRTBuffer;
-    std::vector<TFldSpec> FFieldList;
     std::array<TBufferList, 100> FileBufferList{};   // buffer number n is element n - 1
     std::int32_t FRunCodeStart = 0, FSpecCodeStart = 0, FFileBuffStart = 0, FConstantsStart = 0,
                  FFldNamesStart = 0, FLabelsStart = 0, FLabelNamesStart = 0, FPrgNamesStart = 0;
@@ -417,6 +435,16 @@ public:
     std::array<std::uintptr_t, 16> DLLArray{};
 
 private:
+    std::vector<TFldSpec> FFieldList;
+    // Advanced by every change of the list; a cache of resolved descriptors keys on it.
+    std::uint64_t fieldGeneration_ = 1;
+    // Starts a new generation on entry and on exit of a member that changes the list.
+    struct FieldListChange {
+        explicit FieldListChange(TPrgData& p) : p_(p) { ++p_.fieldGeneration_; }
+        ~FieldListChange() { ++p_.fieldGeneration_; }
+        TPrgData& p_;
+    };
+
     [[noreturn]] static void badFieldLocation(std::int32_t byteLoc);
     void load(std::span<const std::uint8_t> image, const std::string& fileName, bool winPrg,
               TPrgData* callingPrg, bool enciphered);

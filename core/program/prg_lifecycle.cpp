@@ -14,6 +14,7 @@ namespace qv::core {
 TPrgData::~TPrgData() { Destroy(); }
 
 void TPrgData::Destroy() {
+    FieldListChange change(*this);
     if (destroyed_) return;
     destroyed_ = true;
     ProgramSeams& seams = programSeams();

@@ -142,6 +142,7 @@ void TPrgData::initInstance(bool winPrg, TPrgData* callingPrg) {
 }
 
 bool TPrgData::loadImage(std::span<const std::uint8_t> bytes, bool fromRwn) {
+    FieldListChange change(*this);
     (void)fromRwn;  // an enciphered run file may have no form; nothing further depends on it
     RunFileReadResult read = readRunFile(bytes);
     if (read.problem == RunFileProblem::NotAProgram) {
@@ -280,6 +281,7 @@ bool TPrgData::loadImage(std::span<const std::uint8_t> bytes, bool fromRwn) {
 // shares take the caller's storage; the rest get consecutive storage in segment 0, which must
 // hold them.
 std::optional<std::string> TPrgData::assignStorage() {
+    FieldListChange change(*this);
     const Addr segStart = FDefPtr[0].addr();
     const std::int64_t segSize = FDefSize[0];
     std::int64_t running = 0;
@@ -353,6 +355,7 @@ void TPrgData::initialState() {
 }
 
 bool TPrgData::InitAutoAddFlds() {
+    FieldListChange change(*this);
     if (AutoAddFlds <= 0) return false;
     // Field byte locations are 32-bit: keep the list addressable.
     const std::int64_t limit = std::int64_t{0x7fffffff} / PrgFldSpecSize;

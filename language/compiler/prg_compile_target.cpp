@@ -102,30 +102,30 @@ std::int32_t PrgCompileTarget::addLabel(const core::TLabelStruct& label) {
 }
 
 std::int32_t PrgCompileTarget::fieldEnd() const {
-    const std::int32_t n = std::min<std::int32_t>(std::int32_t{prg_.FPci.NumFlds}, static_cast<std::int32_t>(prg_.FFieldList.size()));
+    const std::int32_t n = std::min<std::int32_t>(std::int32_t{prg_.FPci.NumFlds}, static_cast<std::int32_t>(prg_.FieldList().size()));
     std::int32_t end = prg_.FPci.NumTempFlds;
     for (std::int32_t i = prg_.FPci.NumTempFlds; i < n; ++i)
-        if (!isFreeSlot(prg_.FFieldList[i])) end = i + 1;
+        if (!isFreeSlot(prg_.FieldList()[i])) end = i + 1;
     return end;
 }
 
 core::TFldSpec PrgCompileTarget::field(std::int32_t index) const {
-    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FFieldList.size())) return core::TFldSpec{};
-    return prg_.FFieldList[index];
+    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FieldList().size())) return core::TFldSpec{};
+    return prg_.FieldList()[index];
 }
 
 void PrgCompileTarget::putField(std::int32_t index, const core::TFldSpec& spec) {
-    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FFieldList.size())) return;
-    prg_.FFieldList[index] = spec;
+    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FieldList().size())) return;
+    prg_.ChangeFieldList()[index] = spec;
 }
 
 std::int32_t PrgCompileTarget::addField(const core::TFldSpec& spec) {
     // The first free extra slot; the list grows by its step when none is left.
     for (std::int32_t i = std::max<std::int32_t>(std::int32_t{prg_.FPci.NumTempFlds}, prg_.FPci.NumFlds - prg_.FPci.NumExtraFlds);; ++i) {
         if (i >= prg_.FPci.NumFlds && !prg_.InitAutoAddFlds()) return -1;
-        if (i >= static_cast<std::int32_t>(prg_.FFieldList.size())) return -1;
-        if (isFreeSlot(prg_.FFieldList[i])) {
-            prg_.FFieldList[i] = spec;
+        if (i >= static_cast<std::int32_t>(prg_.FieldList().size())) return -1;
+        if (isFreeSlot(prg_.FieldList()[i])) {
+            prg_.ChangeFieldList()[i] = spec;
             ++prg_.ExtraFldsAdded;
             return i;
         }
@@ -133,8 +133,8 @@ std::int32_t PrgCompileTarget::addField(const core::TFldSpec& spec) {
 }
 
 bool PrgCompileTarget::allocateField(std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FFieldList.size())) return false;
-    core::TFldSpec& f = prg_.FFieldList[index];
+    if (index < 0 || index >= static_cast<std::int32_t>(prg_.FieldList().size())) return false;
+    core::TFldSpec& f = prg_.ChangeFieldList()[index];
     const bool init = f.InitValFlg;
     const auto initLoc = static_cast<std::int32_t>(f.Pos);
     const std::int64_t elements = f.ArrayNum > 0 ? f.ArrayNum : 1;
@@ -175,7 +175,7 @@ void PrgCompileTarget::mark() {
     m->pci = prg_.FPci;
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max<std::int32_t>(0, std::int32_t{prg_.FPci.NumLabels})), prg_.LabelRTBuffer.size());
     m->labels.assign(prg_.LabelRTBuffer.begin(), prg_.LabelRTBuffer.begin() + static_cast<std::ptrdiff_t>(n));
-    m->fields = prg_.FFieldList;
+    m->fields = prg_.FieldList();
     m->extraFldsAdded = prg_.ExtraFldsAdded;
     m->storageBlocks = prg_.state<CompiledFieldStorage>().blocks.size();
     mark_ = std::move(m);
@@ -190,7 +190,7 @@ void PrgCompileTarget::rollback() {
         core::addressSpace().release(blocks.back());
         blocks.pop_back();
     }
-    prg_.FFieldList = m.fields;
+    prg_.ChangeFieldList() = m.fields;
     prg_.ExtraFldsAdded = m.extraFldsAdded;
     std::copy(m.labels.begin(), m.labels.end(), prg_.LabelRTBuffer.begin());
     for (std::size_t i = m.labels.size(); i < prg_.LabelRTBuffer.size() &&

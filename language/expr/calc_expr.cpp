@@ -221,9 +221,8 @@ bool Evaluator::describeResult(std::int32_t result, TGetFldInfo& info) const {
 
 void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, std::int32_t isize, std::int32_t dsize,
                            std::uint8_t dec) {
-    const std::int32_t idx = prg_.fieldIndex(targetLoc);
-    core::TFldSpec& spec = prg_.FFieldList[static_cast<std::size_t>(idx)];
-    if (spec.Name[0] == core::runfile::TempFieldMark) {
+    if (core::TFldSpec* temp = prg_.TempFieldSpec(targetLoc)) {
+        core::TFldSpec& spec = *temp;
         // A temporary takes the value's own shape in fresh temporary space.
         if (prg_.GetTempRemain() < isize) {
             platform::MessageBoxRequest box;

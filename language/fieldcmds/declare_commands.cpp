@@ -186,8 +186,8 @@ void r_add_fld() {
     const std::int32_t index = p.AddNewFld(spec);
     const bool added = p.ExtraFldsAdded > before;
     const bool usesOurs =
-        index >= 0 && index < static_cast<std::int32_t>(p.FFieldList.size()) &&
-        (added || existed) && p.FFieldList[static_cast<std::size_t>(index)].Pos == spec.Pos;
+        index >= 0 && index < static_cast<std::int32_t>(p.FieldList().size()) &&
+        (added || existed) && p.FieldList()[static_cast<std::size_t>(index)].Pos == spec.Pos;
     if (owned && !usesOurs) core::addressSpace().release(owned);
     if (!added && !existed) {
         // The slot list could not take the field; say so unless the list already stopped

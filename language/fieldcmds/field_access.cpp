@@ -34,8 +34,8 @@ std::int32_t declaredFieldLoc(core::TPrgData& p, char kind, std::int32_t loc) {
     }
     if (byteLoc < 0 || byteLoc % p.PrgFldSpecSize != 0) return -1;
     const std::int32_t index = byteLoc / p.PrgFldSpecSize;
-    if (index < p.FPci.NumTempFlds || index >= static_cast<std::int32_t>(p.FFieldList.size())) return -1;
-    if (p.FFieldList[static_cast<std::size_t>(index)].ValueExpTyp != 0) return -1;
+    if (index < p.FPci.NumTempFlds || index >= static_cast<std::int32_t>(p.FieldList().size())) return -1;
+    if (p.FieldList()[static_cast<std::size_t>(index)].ValueExpTyp != 0) return -1;
     return byteLoc;
 }
 

@@ -27,8 +27,8 @@ TEST_F(ProgramTest, EveryLoadedProgramGetsFreeExtraSlots) {
     TPrgData& p = load(b);
     EXPECT_EQ(p.NumExtraFlds(), 4);
     EXPECT_EQ(p.NumFlds(), 61 + 4);
-    EXPECT_EQ(p.FFieldList.size(), 65u);
-    for (int i = 61; i < 65; ++i) EXPECT_EQ(static_cast<std::uint8_t>(p.FFieldList[i].Name[0]), 254);
+    EXPECT_EQ(p.FieldList().size(), 65u);
+    for (int i = 61; i < 65; ++i) EXPECT_EQ(static_cast<std::uint8_t>(p.FieldList()[i].Name[0]), 254);
 }
 
 TEST_F(ProgramTest, AddNewFldFillsSlotsAndGrowsInSteps) {
