@@ -259,16 +259,16 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
                 }
                 ++segNo;
                 previous = s.keyNum;
-                row.push_back({2 + slot, upper(s.keyName)});
-                row.push_back({2 + kKeySlots + slot, long{s.keyNum}});
-                row.push_back({2 + 2 * kKeySlots + slot, upper(s.field)});
-                row.push_back({2 + 3 * kKeySlots + slot, long{segNo}});
-                row.push_back({2 + 4 * kKeySlots + slot, std::string(s.descending ? "D" : "A")});
-                row.push_back({2 + 5 * kKeySlots + slot, std::string(s.unique ? "N" : "Y")});
-                row.push_back({2 + 6 * kKeySlots + slot, yn(s.modifiable)});
-                row.push_back({2 + 7 * kKeySlots + slot, yn(s.ignoreCase)});
+                row.emplace_back(2 + slot, upper(s.keyName));
+                row.emplace_back(2 + kKeySlots + slot, long{s.keyNum});
+                row.emplace_back(2 + 2 * kKeySlots + slot, upper(s.field));
+                row.emplace_back(2 + 3 * kKeySlots + slot, long{segNo});
+                row.emplace_back(2 + 4 * kKeySlots + slot, std::string(s.descending ? "D" : "A"));
+                row.emplace_back(2 + 5 * kKeySlots + slot, std::string(s.unique ? "N" : "Y"));
+                row.emplace_back(2 + 6 * kKeySlots + slot, yn(s.modifiable));
+                row.emplace_back(2 + 7 * kKeySlots + slot, yn(s.ignoreCase));
             }
-            row.push_back({2, long{keys}});
+            row.emplace_back(2, long{keys});
             table("FILEKEY")->row(row);
         }
     }
