@@ -8,6 +8,7 @@
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/table_fields.h"
 #include "data/dictionary/btrv_memo_record.h"
@@ -153,33 +154,11 @@ double bareTable(long& n) {
     return s;
 }
 
-// The compiler's view of the open dictionary.
-class OpenedDictionary final : public lang::CompileDictionary {
-public:
-    explicit OpenedDictionary(data::TCBMgr& cb) : cb_(cb) {}
-    bool findField(std::string_view name, Field& out) const override {
-        if (!data::FindField(cb_, name, out.spec)) return false;
-        out.bufferName = data::rtrim(cb_.GetFiledictStr(1));
-        out.xbase = data::FindDBFFldName(cb_, name);
-        if (out.xbase) out.dbfStart = static_cast<std::uint16_t>(cb_.GetFileDBFInt(5));
-        return true;
-    }
-    bool findKey(std::string_view name, Key& out) const override {
-        const std::int32_t n = data::GetKeyNum(cb_, name);
-        if (n <= 0) return false;
-        out.number = static_cast<std::uint8_t>(n);
-        out.bufferName = data::rtrim(cb_.GetFileKnumStr(1));
-        return true;
-    }
-
-private:
-    data::TCBMgr& cb_;
-};
 
 struct Session {
     std::unique_ptr<core::ScopedDispatch> tables = std::make_unique<core::ScopedDispatch>();
     std::unique_ptr<data::TBtrv> btrv;
-    std::unique_ptr<OpenedDictionary> dict;
+    std::unique_ptr<data::DictionaryForCompiler> dict;
     std::unique_ptr<data::TableFields> tableFields;
 
     Session() {
@@ -200,7 +179,7 @@ struct Session {
         data::Btrv = btrv.get();
         std::string missing;
         if (!data::OpenDictFiles(btrv->dictionary(), missing)) std::fprintf(stderr, "dictionary: %s\n", missing.c_str());
-        dict = std::make_unique<OpenedDictionary>(btrv->dictionary());
+        dict = std::make_unique<data::DictionaryForCompiler>(btrv->dictionary());
         tableFields = std::make_unique<data::TableFields>(*btrv, nullptr);
         lang::setExternalFields(tableFields.get());
     }

@@ -22,6 +22,8 @@ bool DictionaryForCompiler::findKey(std::string_view name, Key& out) const {
     // A field spec holds the key number in one byte.
     if (n <= 0 || n > 255) return false;
     out.number = static_cast<std::uint8_t>(n);
+    // GetKeyNum leaves FILEKNUM on the key's row: the key belongs to that row's buffer.
+    out.bufferName = rtrim(cb_.GetFileKnumStr(1));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "file_program_fixture.h"
 
 #include "core/errors/error_report.h"
+#include "data/compiledict/dictionary_for_compiler.h"
 #include "core/program/run_time_globals.h"
 #include "data/dictionary/btrv_memo_record.h"
 #include "data/dictionary/dict_files.h"
@@ -11,33 +12,6 @@
 #include "tests/data/dictionary/fixture_dictionary.h"
 
 namespace qv::test {
-
-namespace {
-
-// The compiler's view of the open dictionary.
-class OpenedDictionary final : public lang::CompileDictionary {
-public:
-    explicit OpenedDictionary(data::TCBMgr& cb) : cb_(cb) {}
-    bool findField(std::string_view name, Field& out) const override {
-        if (!data::FindField(cb_, name, out.spec)) return false;
-        out.bufferName = data::rtrim(cb_.GetFiledictStr(1));
-        out.xbase = data::FindDBFFldName(cb_, name);
-        if (out.xbase) out.dbfStart = static_cast<std::uint16_t>(cb_.GetFileDBFInt(5));
-        return true;
-    }
-    bool findKey(std::string_view name, Key& out) const override {
-        const std::int32_t n = data::GetKeyNum(cb_, name);
-        if (n <= 0) return false;
-        out.number = static_cast<std::uint8_t>(n);
-        out.bufferName = data::rtrim(cb_.GetFileKnumStr(1));
-        return true;
-    }
-
-private:
-    data::TCBMgr& cb_;
-};
-
-}  // namespace
 
 void createKeyed(const std::filesystem::path& path, std::uint16_t recLen, const std::vector<KeyDef>& keys) {
     std::vector<std::uint8_t> spec(16 + 16 * keys.size());
@@ -104,7 +78,7 @@ void FileProgram::SetUp() {
     ASSERT_TRUE(data::OpenDictFiles(btrv->dictionary(), missing)) << missing;
     messageTable = std::make_unique<data::ErrmsgMessageTable>(btrv->dictionary());
     core::setMessageTable(messageTable.get());
-    dict = std::make_unique<OpenedDictionary>(btrv->dictionary());
+    dict = std::make_unique<data::DictionaryForCompiler>(btrv->dictionary());
     compiler_.setDictionary(dict.get());
     tableFields = std::make_unique<data::TableFields>(*btrv, nullptr);
     lang::setExternalFields(tableFields.get());
