@@ -43,7 +43,7 @@ void makeFile() {
     k::recordManagerCall(k::op::BeginTransaction, pos, nullptr, len, key.data(), 255, 0, client);
     std::array<char, 64> rec{};
     for (long i = 0; i < kRecords; ++i) {
-        std::snprintf(rec.data(), 9, "%08ld", i);
+        std::snprintf(rec.data(), 9, "%08ld", i % 100000000);
         len = rec.size();
         k::recordManagerCall(k::op::Insert, pos, rec.data(), len, key.data(), 255, 0, client);
     }

@@ -36,6 +36,15 @@ namespace {
 
 using namespace qv;
 namespace k = data::keyed;
+
+// An alpha dictionary field of the benchmark's files.
+data::DictFieldDef alphaField(std::string name, int size) {
+    data::DictFieldDef f;
+    f.name = std::move(name);
+    f.type = 'A';
+    f.size = size;
+    return f;
+}
 namespace xb = data::xbase;
 namespace fs = std::filesystem;
 
@@ -63,7 +72,7 @@ data::DictionaryContent content() {
     big.fileName = "BIG";
     big.compCode = "B01";
     big.recType = 'B';
-    big.fields = {{.name = "BIGNO", .type = 'A', .size = 8}, {.name = "BIGPAD", .type = 'A', .size = 56}};
+    big.fields = {alphaField("BIGNO", 8), alphaField("BIGPAD", 56)};
     big.segments = {{.keyName = "BIGKEY", .keyNum = 1, .field = "BIGNO", .unique = true}};
     c.files.push_back(big);
     data::DictFileDef bigx;
@@ -71,7 +80,7 @@ data::DictionaryContent content() {
     bigx.fileName = "BIGX";
     bigx.compCode = "C  ";
     bigx.recType = 'C';
-    bigx.fields = {{.name = "XNO", .type = 'A', .size = 8}, {.name = "XPAD", .type = 'A', .size = 56}};
+    bigx.fields = {alphaField("XNO", 8), alphaField("XPAD", 56)};
     bigx.segments = {{.keyName = "XKEY", .keyNum = 1, .field = "XNO", .unique = true}};
     c.files.push_back(bigx);
     return c;
@@ -94,7 +103,7 @@ void makeKeyed() {
     k::recordManagerCall(k::op::BeginTransaction, pos, nullptr, len, key.data(), 255, 0, client);
     std::array<char, 64> rec{};
     for (long i = 0; i < kRecords; ++i) {
-        std::snprintf(rec.data(), 9, "%08ld", i);
+        std::snprintf(rec.data(), 9, "%08ld", i % 100000000);
         len = rec.size();
         k::recordManagerCall(k::op::Insert, pos, rec.data(), len, key.data(), 255, 0, client);
     }
@@ -113,7 +122,7 @@ void makeTable() {
     for (long i = 0; i < kRecords; ++i) {
         xb::d4appendStart(d, 0);
         xb::d4blank(d);
-        std::snprintf(text, sizeof text, "%08ld", i);
+        std::snprintf(text, sizeof text, "%08ld", i % 100000000);
         xb::f4assign(no, text);
         xb::d4append(d);
     }
