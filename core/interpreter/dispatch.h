@@ -11,7 +11,7 @@
 
 namespace qv::core {
 
-// A command handler works on the current program: it reads its operands from the spec line.
+// A command handler works on the current program: it reads its operands from the command's spec line.
 using CommandHandler = void (*)();
 // A built-in function handler reads its operands from the call's operand block and stores
 // its result through RecvFld.

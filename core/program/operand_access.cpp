@@ -1,4 +1,4 @@
-// Fetching commands and the spec line, and the readers of spec-line operands.
+// Fetching commands and the command's spec line, and the readers of spec-line operands.
 
 #include "core/program/prg_data.h"
 
@@ -15,7 +15,7 @@ namespace {
     throw RunError::direct("Program position " + std::to_string(pos) + " is outside the program");
 }
 [[noreturn]] void badSpecLine(std::int32_t pos) {
-    throw RunError::direct("The operands of the command at " + std::to_string(pos) + " lie outside the spec buffer");
+    throw RunError::direct("The operands of the command at " + std::to_string(pos) + " lie outside the run file's spec buffer");
 }
 }  // namespace
 

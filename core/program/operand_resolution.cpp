@@ -129,7 +129,7 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
 void TPrgData::resolveField(std::int32_t loc, TGetFldInfo& info, bool applyValueExp) {
     const std::int32_t idx = fieldIndex(loc);
     LastFldLoc = loc;
-    // Read in place: the spec is packed and a whole copy costs more than the fields we need.
+    // Read in place: the field spec is packed and a whole copy costs more than the fields we need.
     const TFldSpec& f = FFieldList[static_cast<std::size_t>(idx)];
     if (!f.RdyToUse) throw RunError(unallocated_fld, std::string(f.Name, 15));
     const char typ = f.Typ == 'V' ? 'A' : f.Typ;

@@ -2,7 +2,7 @@
 // TPrgData: one loaded program. It owns the buffers of its run file (the command records,
 // constants, operand bytes, labels, source names and field specs), the storage of its
 // fields, its execution position and current spec line, and the per-program state that the
-// commands of every subsystem keep. Operand resolution (GetFld and the spec-line readers)
+// commands of every subsystem keep. Operand resolution (GetFld and its spec-line readers)
 // lives here too, because it is defined over these buffers.
 //
 // Invariants kept here:
@@ -162,13 +162,13 @@ public:
     void CloseWinForm(ProgramForm* form);
     void CloseWinFormAll();
 
-    // --- fetching and the spec line -----------------------------------------------------------
+    // --- fetching and the command's spec line ------------------------------------------------
     void GetCmd();
     void GetPrgInfo(TPrgPtr& dest);
     void ResetPrgPtr(std::int32_t specOffset);
     void GetSL(std::int32_t specLoc, std::int32_t size);
     void PutSL();
-    // Offset in the spec buffer of a location (checked); -1 when outside.
+    // Offset in the run file's spec buffer of a location (checked); -1 when outside.
     std::int32_t GetSLAbs(std::int32_t location) const;
     bool PutSLAbs(std::int32_t location, std::int32_t size, const std::uint8_t* bytes);
     // By value: a fixed-size copy, no allocation.
@@ -176,7 +176,7 @@ public:
     void RestoreSpecLine(const TSaveSpecLine& saved);
     void ClearSpecLine();
 
-    // Keeps the spec line and position across nested evaluation (an expression operand),
+    // Keeps the command's spec line and position across nested evaluation (an expression operand),
     // copying the line only when something is about to change it: most expressions never
     // do. restore() puts back what was there; leaving without it (an error is on its way
     // out) keeps the line as it is. Scopes nest strictly, as the evaluations do.

@@ -46,7 +46,7 @@ static_assert(sizeof(TQELDate) == 4);
 struct TPci {
     std::int32_t CodeSize;
     std::int32_t ConstSize;
-    std::int32_t SpecSize;        // every byte of the spec buffer, debug bytes included
+    std::int32_t SpecSize;        // every byte of the run file's spec buffer, debug bytes included
     std::int32_t LabelSize;
     std::int32_t ScrnFldNum;
     std::int32_t NumFlds;

@@ -41,7 +41,7 @@ std::optional<std::string> checkCounts(const TPci& h) {
     return std::nullopt;
 }
 
-// Each command's operands (and debug bytes) must lie inside the spec buffer.
+// Each command's operands (and debug bytes) must lie inside the run file's spec buffer.
 template <class Rec>
 std::optional<std::string> checkRecords(const std::vector<Rec>& code, std::int32_t specSize, bool debug) {
     for (std::size_t i = 0; i < code.size(); ++i) {
@@ -49,7 +49,7 @@ std::optional<std::string> checkRecords(const std::vector<Rec>& code, std::int32
         if (r.SLSize == 0 && r.SLPtr == 0) continue;   // the closing empty record
         const std::int64_t end = std::int64_t{r.SLPtr} + r.SLSize + (debug ? runfile::DebugBytes : 0);
         if (r.SLPtr < 0 || end > specSize)
-            return "command " + std::to_string(i) + " has operands outside the spec buffer";
+            return "command " + std::to_string(i) + " has operands outside the run file's spec buffer";
     }
     return std::nullopt;
 }
@@ -133,12 +133,12 @@ RunFileReadResult readRunFile(std::span<const std::uint8_t> bytes) {
 
     if (!fits(codeStart, h.CodeSize, bytes.size())) return damaged("the code runs past the end of the file");
     if (!fits(constStart, h.ConstSize, bytes.size())) return damaged("the constants run past the end of the file");
-    if (!fits(specStart, h.SpecSize, bytes.size())) return damaged("the spec buffer runs past the end of the file");
+    if (!fits(specStart, h.SpecSize, bytes.size())) return damaged("the run file's spec buffer runs past the end of the file");
     if (!fits(labelsStart, h.LabelSize + labelNamesSize, bytes.size()))
         return damaged("the labels run past the end of the file");
     if (!fits(prgNamesStart, prgNamesSize, bytes.size())) return damaged("the name table runs past the end of the file");
     if (!fits(fieldsStart, numFields * fldSize, bytes.size()))
-        return damaged("the field specifications run past the end of the file");
+        return damaged("the field specs run past the end of the file");
 
     img.codeStart = static_cast<std::int32_t>(codeStart);
     img.constStart = static_cast<std::int32_t>(constStart);

@@ -3,7 +3,7 @@
 // header are taken from the parts, so a header can never disagree with what follows it.
 //
 // Block order: 128-byte header block (header + 34 zero bytes), the 100-entry file-buffer
-// table, the command records and one all-zero record, the constants, the spec bytes, the
+// table, the command records and one all-zero record, the constants, its spec bytes, the
 // labels (only when there are any), the source names (only in a debug program), the fields.
 
 #include "core/runfile/run_file_reader.h"

@@ -59,7 +59,7 @@ constexpr ErrmsgText kTexts[] = {
     {52, "This operation is allowed only on keyed files: @"},
     {53, "There are too many links and relations."},
     {54, "There are too many menu choices."},
-    {55, "The key specification is not valid: @"},
+    {55, "The key layout is not valid: @"},
     {56, "No search handle has been set."},
     {57, "No search key has been set."},
     {58, "A file handle is required for this command."},

@@ -242,10 +242,10 @@ void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, 
             default: core::copyBytes(d, bytes, static_cast<std::size_t>(isize)); break;
             }
         }
-        // The temporary is redeclared in place: the spec found above is the one to change.
+        // The temporary is redeclared in place: the field spec found above is the one to change.
         core::TPrgData::ChgFldSpec(spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
-        // Described now, while the spec is at hand; only a plain temporary qualifies.
+        // Described now, while the field spec is at hand; only a plain temporary qualifies.
         if (typ != 0 && !spec.DBFField && spec.ValueExpTyp == 0) {
             lastTemp_.step = stepCount_;
             lastTemp_.loc = targetLoc;

@@ -280,7 +280,7 @@ TEST_F(ProgramTest, AlphaMacroGoesThroughTheExpressionCompiler) {
     EXPECT_EQ(i.FldSpecLoc, compiler.target);
     p.GetFld('M', none, i);
     EXPECT_EQ(i.typ, 0);
-    // An expression operand resolves to its result field, with the spec line intact.
+    // An expression operand resolves to its result field, with the command's spec line intact.
     p.FSpecLine[3] = 0x5A;
     p.GetFld('X', compiler.target, i);
     EXPECT_EQ(i.FldSpecLoc, compiler.target);

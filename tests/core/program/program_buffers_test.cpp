@@ -145,7 +145,7 @@ TEST_F(ProgramTest, OldStyleFetchSwapsEnterAndMenu) {
         got.push_back(p.PrgInfo.CmdNum);
     }
     EXPECT_EQ(got, (std::vector<int>{33, 14, 15}));
-    // Old code positions in the spec line are byte offsets.
+    // Old code positions in the command's spec line are byte offsets.
     std::uint8_t* line = p.FSpecLine.data();
     storeI32(line + 10, 14);
     p.ResetPrgPtr(10);

@@ -80,7 +80,7 @@ TEST_P(RunFileRoundTrip, BuilderOutputLoadsIntoTheInstance) {
     EXPECT_FALSE(f.RdyToUse);              // waits for its file buffer
     EXPECT_EQ(+f.Isize, 4);
 
-    // Labels, the code, the spec lines.
+    // Labels, the code, each command's spec line.
     EXPECT_EQ(prg.FixupLabel(start), 0);
     EXPECT_EQ(prg.GetLabelByName("end"), 2);
     prg.FPrgPtr = 1;

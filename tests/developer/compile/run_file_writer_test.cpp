@@ -78,7 +78,7 @@ TEST(RunFileWriter, TinyProgramHasItsBlocksAtTheirOffsets) {
     EXPECT_EQ(b[CodeOffset + 8 + 2], 254);
     EXPECT_EQ(loadI32(b + CodeOffset + 8 + 4), 5);   // SLPtr of the second block
     for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(b[CodeOffset + 16 + i], 0);
-    // Constants, spec bytes, then the fields straight after the spec bytes.
+    // Constants, spec bytes, then the fields straight after its spec bytes.
     const std::size_t consts = CodeOffset + 24;
     EXPECT_EQ(b[consts], 'A');
     EXPECT_EQ(b[consts + 6], 's');
