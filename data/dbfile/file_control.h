@@ -4,7 +4,7 @@
 #include "core/memory/address_space.h"
 #include "core/program/get_fld_info.h"
 #include "data/dbfile/file_back_ends.h"
-#include "data/dbfile/file_spec_buff.h"
+#include "data/dbfile/file_layout_buff.h"
 
 #include <array>
 #include <cstdint>

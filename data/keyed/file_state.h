@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "data/keyed/file_spec.h"
+#include "data/keyed/file_layout.h"
 
 namespace qv::data::keyed {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "data/keyed/file_spec.h"
+#include "data/keyed/file_layout.h"
 
 namespace qv::data::keyed {
 

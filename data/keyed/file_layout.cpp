@@ -1,4 +1,4 @@
-#include "data/keyed/file_spec.h"
+#include "data/keyed/file_layout.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "data/dbfile/file_spec_buff.h"
+#include "data/dbfile/file_layout_buff.h"
 
 namespace qv::data {
 
