@@ -8,9 +8,11 @@
 #include "core/services/property_registry.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::core {
 
@@ -82,6 +84,20 @@ public:
     // The value is a program operand (type letter and location).
     virtual PropOutcome SetObjectPropValue(std::string_view object, std::string_view property, char valueTyp,
                                            std::int32_t valueLoc) = 0;
+    // A string-list property of an object (a memo's lines, a list's items): its lines, or
+    // nullopt when the object has no such property or it is not a string list. The forms
+    // layer answers these; without forms there is no list.
+    virtual std::optional<std::vector<std::string>> GetObjectStrings(std::string_view object,
+                                                                     std::string_view property) {
+        (void)object, (void)property;
+        return std::nullopt;
+    }
+    // Replaces the lines of such a property; false when there is none.
+    virtual bool SetObjectStrings(std::string_view object, std::string_view property,
+                                  const std::vector<std::string>& lines) {
+        (void)object, (void)property, (void)lines;
+        return false;
+    }
     // The created object's name; empty when the class is not one that can be created.
     virtual std::string AddObject(std::string_view name, std::string_view className) = 0;
     virtual std::string GetWinString(char typ, std::int32_t loc, std::int32_t arrayOfst) = 0;

@@ -60,6 +60,12 @@ struct RunTimeSettings {
     std::string EmailCharSet = "ISO-8859-1";
     std::int32_t EmailTimeOut = 60;
     std::int32_t SmtpPort = 25;
+    // Connections to SQL servers must use TLS and check the server's certificate.
+    bool SqlRequireTls = false;
+    // Mail connections must use TLS (STARTTLS/STLS or implicit) and check the certificate.
+    bool MailRequireTls = false;
+    // Certificates a mail connection trusts besides the system's (a private authority).
+    std::string MailCaFile;
 
     bool ShowLegacyWarning = false;
     std::string UserConfigFile;

@@ -77,6 +77,9 @@ void SharedReadSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.EmailTimeOut = ini.readInteger(kEmail, "Time Out", 60);
     s.ShowLegacyWarning = ini.readBool(kQv5Win, "Enable Legacy Termination Warning", false);
     s.SmtpPort = ini.readInteger(kEmailPort, "SMTP Port", 25);
+    s.MailRequireTls = ini.readBool(kEmail, "Require TLS", false);
+    s.MailCaFile = ini.readString(kEmail, "CA File", "");
+    s.SqlRequireTls = ini.readBool("SQL Settings", "Require TLS", false);
 }
 
 bool holdsSecrets(const platform::IniFile& ini) {

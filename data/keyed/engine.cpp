@@ -358,8 +358,16 @@ std::int16_t Engine::statExtended(Call& c) {
     if (std::memcmp(c.data, "ExSt", 4) != 0) return status::IncorrectDescriptor;
     const std::uint32_t sub = loadU32(c.data + 4);
     if (sub != 5 && sub != 6) return status::IncorrectDescriptor;
-    // A local engine has no server, and the kernel does not say who holds a lock.
-    return status::InvalidOperation;
+    // The kernel does not say who holds a lock, so the lock owner stays unknown.
+    if (sub == 6) return status::InvalidOperation;
+    // The files of a local engine are held by this machine: its name, at offset 8.
+    if (c.dataCapacity() < 72) return status::DataBufferTooShort;
+    std::memset(c.data + 8, 0, 64);
+    char name[65] = {};
+    if (gethostname(name, 64) != 0) std::strcpy(name, "localhost");
+    std::memcpy(c.data + 8, name, std::strlen(name));
+    *c.dataLength = 72;
+    return status::Success;
 }
 
 }  // namespace qv::data::keyed

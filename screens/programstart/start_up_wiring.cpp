@@ -19,7 +19,10 @@
 #include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"
 #include "language/fieldcmds/field_commands.h"
+#include "language/functions/dbinfo/dbinfo_functions.h"
+#include "language/functions/email/email_function.h"
 #include "language/functions/frame/function_table.h"
+#include "language/functions/sql/sql_functions.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
@@ -166,6 +169,9 @@ void fillDispatchTables() {
     data::registerFileCommands(tables);
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
+    lang::registerDbInfoFunctions(tables);
+    lang::registerSqlFunctions(tables);
+    lang::registerEmailFunction(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
