@@ -63,11 +63,12 @@ bool noServer(const std::string& server) {
     return t.empty() || upper(t) == "NONE";
 }
 
-// "host:port": the up to four digits after the colon are the port.
+// "host:port". Five digits are read, so every port can be named (four would turn 10025
+// into 1002).
 void splitPort(std::string& server, int& port) {
     const auto colon = server.find(':');
     if (colon == std::string::npos) return;
-    const std::string digits = server.substr(colon + 1, 4);
+    const std::string digits = server.substr(colon + 1, 5);
     server = server.substr(0, colon);
     int p = 0;
     for (char c : digits) {

@@ -130,8 +130,9 @@ platform::Result<std::string> buildMessage(const Draft& draft) {
     std::string text;
     for (const auto& line : draft.body) text += utf8(line) + "\n";
     GMimeTextPart* body = g_mime_text_part_new_with_subtype(draft.html ? "html" : "plain");
-    g_mime_text_part_set_charset(body, "utf-8");
     g_mime_text_part_set_text(body, text.c_str());
+    // Always UTF-8, also for a body that happens to be ASCII.
+    g_mime_text_part_set_charset(body, "utf-8");
     g_mime_part_set_content_encoding(GMIME_PART(body), GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE);
 
     if (draft.attachments.empty()) {
