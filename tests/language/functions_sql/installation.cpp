@@ -11,12 +11,13 @@ Installation::Installation(const std::string& extraSettings) : settings_(extraSe
     EXPECT_EQ(dict.status, 0) << dict.err;
 }
 
-ProgramOutcome Installation::run(const std::string& name, const std::string& source) {
+ProgramOutcome Installation::run(const std::string& name, const std::string& source,
+                                 const std::vector<std::pair<std::string, std::string>>& env) {
     tmp_.write("QELPRO7.INI", "[Setup]\r\nDataDictPath=DICT\r\nDfltRunPrg=" + name + ".RUN\r\nMainMenu=N\r\n" + settings_);
     tmp_.write(name + ".SRC", source);
     auto compiled = runProgram({QVCOMPILE_EXE, "--dict", "DICT", name + ".SRC"}, dir());
     EXPECT_EQ(compiled.status, 0) << compiled.out << compiled.err << tmp_.read(name + ".ERR");
-    return runProgram({QV7RUNTIME_EXE, dir().string()}, dir());
+    return runProgram({QV7RUNTIME_EXE, dir().string()}, dir(), env);
 }
 
 std::vector<std::string> Installation::logLines() const {

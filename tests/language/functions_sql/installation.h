@@ -16,7 +16,8 @@ public:
     const std::filesystem::path& dir() const { return tmp_.path(); }
 
     // Writes the source, compiles it and runs it as the default program.
-    ProgramOutcome run(const std::string& name, const std::string& source);
+    ProgramOutcome run(const std::string& name, const std::string& source,
+                       const std::vector<std::pair<std::string, std::string>>& env = {});
     // The lines the program wrote with TRACE WRITE to LOG.TXT (the trace's command lines,
     // which begin with a blank, left out).
     std::vector<std::string> logLines() const;

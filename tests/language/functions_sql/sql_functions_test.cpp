@@ -130,5 +130,41 @@ QUIT
     server->admin("DROP TABLE shop.t3");
 }
 
+// SQLCALL signs on to an ODBC data source; it has no result, and a refused sign-on reaches
+// only the trace, with the server's message and without the password.
+TEST_F(SqlProgram, SqlCallConnectsThroughAnOdbcDataSource) {
+    Installation inst;
+    TempDir odbc;
+    const auto ini = odbc.write("odbc.ini", fmt::format("[QVTEST]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libmaodbc.so\n"
+                                                        "Server=127.0.0.1\nPort={}\nDatabase=shop\n",
+                                                        server->port()));
+    odbc.write("odbcinst.ini", "");
+    auto r = inst.run("SQLODBC", fmt::format(R"SRC(DEFINE X TYPE A SIZE 10
+TRACE START "LOG.TXT"
+X = "kept"
+X = SQLCALL("QVTEST", "{0}", "{1}")
+TRACE WRITE "good"
+TRACE WRITE X
+X = SQLCALL("QVTEST", "{0}", "not-the-password")
+TRACE WRITE "bad"
+X = SQLCALL("NOSUCHDSN", "{0}", "{1}")
+TRACE WRITE "missing"
+QUIT
+)SRC", MariaDbServer::user, MariaDbServer::password),
+                      {{"ODBCINI", ini.string()}, {"ODBCSYSINI", odbc.path().string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(inst.logLines(), (std::vector<std::string>{"good", "kept", "bad", "missing"}));
+    const std::string log = readFile(inst.dir() / "LOG.TXT");
+    const auto good = log.find("good"), bad = log.find("bad"), missing = log.find("missing");
+    // Nothing between the good sign-on and its line; each failure right after its command.
+    EXPECT_EQ(log.substr(0, good).find("*** SQL ***"), std::string::npos) << log;
+    const std::string badPart = log.substr(good, bad - good), missingPart = log.substr(bad, missing - bad);
+    EXPECT_NE(badPart.find("*** SQL *** SQLCALL:"), std::string::npos) << log;
+    EXPECT_NE(badPart.find("Access denied"), std::string::npos) << log;
+    EXPECT_NE(missingPart.find("*** SQL *** SQLCALL:"), std::string::npos) << log;
+    EXPECT_EQ(log.find("not-the-password"), std::string::npos);
+    EXPECT_EQ(log.find(MariaDbServer::password), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv::test
