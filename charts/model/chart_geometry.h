@@ -30,8 +30,13 @@ struct Rect {
 
 inline Rect inflated(Rect r, int dx, int dy) { return {r.left - dx, r.top - dy, r.right + dx, r.bottom + dy}; }
 
-// Halves to the even neighbour.
-inline int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
+// Halves to the even neighbour. Values far outside any picture (a huge or broken range)
+// are held to a bound so that pixel arithmetic cannot overflow.
+inline int Round(double v) {
+    if (!(v == v)) return 0;
+    constexpr double bound = 1 << 28;
+    return static_cast<int>(std::nearbyint(v < -bound ? -bound : v > bound ? bound : v));
+}
 
 inline constexpr TColor clBlack = 0x000000;
 inline constexpr TColor clWhite = 0xFFFFFF;

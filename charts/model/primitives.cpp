@@ -77,7 +77,7 @@ float MinMax(float& Min, float& Max, float MinValue, float MaxValue) {
         else ++d1;
     }
     // d1 = 10 is the mantissa 100: one more digit, leading digit 1.
-    const float T = static_cast<float>(d1 * 10 * std::pow(10.0, e));
+    const float T = static_cast<float>(std::min(d1 * 10 * std::pow(10.0, e), static_cast<double>(MaxDataValue)));
     const int lead = d1 == 10 ? 1 : d1;
     int D = 5;
     switch (lead) {

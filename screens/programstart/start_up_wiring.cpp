@@ -19,6 +19,7 @@
 #include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"
 #include "language/fieldcmds/field_commands.h"
+#include "language/functions/charts/chart_functions.h"
 #include "language/functions/dbinfo/dbinfo_functions.h"
 #include "language/functions/email/email_function.h"
 #include "language/functions/frame/function_table.h"
@@ -172,6 +173,7 @@ void fillDispatchTables() {
     lang::registerDbInfoFunctions(tables);
     lang::registerSqlFunctions(tables);
     lang::registerEmailFunction(tables);
+    lang::registerChartFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
