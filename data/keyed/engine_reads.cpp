@@ -4,6 +4,7 @@
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/engine.h"
+#include "data/keyrank/key_rank.h"
 #include "data/keyed/key_codec.h"
 #include "data/keyed/lmdb_view.h"
 
@@ -214,9 +215,10 @@ std::int16_t positionByPercentage(std::uint32_t hundredths, const Bound& b, Read
     MDB_cursor* cur = view.cursor(path == kPhysical ? 0 : 1 + path);
     if (!cur) return status::IoError;
     MDB_val k;
-    std::int16_t s = move(cur, k, MDB_FIRST, status::EndOfFile);
-    for (std::size_t i = 0; s == status::Success && i < target; ++i) s = move(cur, k, MDB_NEXT, status::EndOfFile);
-    if (s) return s;
+    // Estimated above a thousand entries, so the cost does not grow with the file.
+    int rc = keyrank::seekRank(cur, n, target, k);
+    if (rc == MDB_NOTFOUND) return status::EndOfFile;
+    if (rc) return statusFromMdb(rc);
     return path == kPhysical ? parseRecordKey(k, hit) : parseEntry(*b.file, path, k, hit);
 }
 
@@ -264,18 +266,9 @@ std::int16_t findPercentage(Call& c, Bound& b) {
     if (std::int16_t s = entryCount(view, *b.file, path, n)) return s;
     MDB_cursor* cur = view.cursor(path == kPhysical ? 0 : 1 + path);
     if (!cur) return status::IoError;
-    // Counting is linear; LMDB keeps no ranks.
-    std::size_t before = 0;
-    MDB_val k;
-    std::int16_t s = move(cur, k, MDB_FIRST, status::EndOfFile);
-    while (s == status::Success) {
-        const std::size_t common = std::min(k.mv_size, seek.size());
-        int cmp = std::memcmp(k.mv_data, seek.data(), common);
-        if (cmp > 0 || (cmp == 0 && k.mv_size >= seek.size())) break;
-        ++before;
-        s = move(cur, k, MDB_NEXT, status::EndOfFile);
-    }
-    if (s != status::Success && s != status::EndOfFile) return s;
+    // LMDB keeps no ranks: counted in small files, estimated from the key above that.
+    std::uint64_t before = 0;
+    if (int rc = keyrank::rankOf(cur, n, seek, before)) return statusFromMdb(rc);
     std::uint32_t hundredths = n <= 1 ? 0 : std::uint32_t(std::min<std::size_t>(10000, before * 10000 / (n - 1)));
     storeU32(c.data, hundredths);
     *c.dataLength = 4;

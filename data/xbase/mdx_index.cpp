@@ -1,5 +1,7 @@
 #include "data/xbase/mdx_index.h"
 
+#include "data/keyrank/key_rank.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -347,13 +349,11 @@ std::uint64_t MdxIndex::count(int tag) {
 std::uint64_t MdxIndex::rank(int tag, const IndexEntry& at) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return 0;
     const std::string want = entryKey(at);
+    const std::uint64_t entries = count(tag);
     std::uint64_t n = 0;
+    // Counted in small tags, estimated from the key above that: the cost does not grow with the table.
     withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
-        MDB_val k, v;
-        for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT)) {
-            if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) >= want) break;
-            ++n;
-        }
+        keyrank::rankOf(c, entries, want, n);
         return std::nullopt;
     });
     endRead();
@@ -362,12 +362,12 @@ std::uint64_t MdxIndex::rank(int tag, const IndexEntry& at) {
 
 std::optional<IndexEntry> MdxIndex::nth(int tag, std::uint64_t n) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
+    const std::uint64_t entries = count(tag);
+    if (n >= entries) return std::nullopt;
     auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
-        MDB_val k, v;
-        std::uint64_t i = 0;
-        for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(c, &k, &v, MDB_NEXT), ++i)
-            if (i == n) return decode(tag, k);
-        return std::nullopt;
+        MDB_val k;
+        if (keyrank::seekRank(c, entries, n, k) != 0) return std::nullopt;
+        return decode(tag, k);
     });
     endRead();
     return r;
