@@ -1,5 +1,5 @@
 #include "controls/widgets/choice_controls.h"
-#include "controls/widgets/control_classes.h"
+#include "controls/classes/control_classes.h"
 #include "controls/widgets/number_date_time.h"
 #include "controls/widgets/text_entries.h"
 #include "controls/widgets/qt_bridge.h"

@@ -1,4 +1,4 @@
-#include "controls/widgets/control_classes.h"
+#include "controls/classes/control_classes.h"
 #include "controls/widgets/navigator.h"
 #include "controls/widgets/qt_bridge.h"
 #include "tests/controls/widgets/controls_fixture.h"

@@ -1,5 +1,6 @@
-#include "controls/widgets/control_classes.h"
+#include "controls/classes/control_classes.h"
 
+#include "controls/gridview/data_grid.h"
 #include "controls/widgets/choice_controls.h"
 #include "controls/widgets/colour_button.h"
 #include "controls/widgets/navigator.h"
@@ -35,6 +36,7 @@ const ControlClass kClasses[] = {
     {"TQELStrList", false, [](QWidget* parent) -> PropertyHolder* { return new TQELStrList(parent); }},
     {"TQELNavigator", true, &makeNavigator},
     {"TClrButton", true, &make<TClrButton>},
+    {"TQELDataGrid", true, &make<TQELDataGrid>},
 };
 
 }  // namespace
