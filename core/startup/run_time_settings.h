@@ -66,6 +66,9 @@ struct RunTimeSettings {
     bool MailRequireTls = false;
     // Certificates a mail connection trusts besides the system's (a private authority).
     std::string MailCaFile;
+    // FTP connections: TLS when the server offers it, or required (both off: plain FTP).
+    bool FtpTryTls = false;
+    bool FtpRequireTls = false;
 
     bool ShowLegacyWarning = false;
     std::string UserConfigFile;

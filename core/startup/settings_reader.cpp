@@ -79,6 +79,8 @@ void SharedReadSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.SmtpPort = ini.readInteger(kEmailPort, "SMTP Port", 25);
     s.MailRequireTls = ini.readBool(kEmail, "Require TLS", false);
     s.MailCaFile = ini.readString(kEmail, "CA File", "");
+    s.FtpTryTls = ini.readBool("FTP Settings", "Use TLS", false);
+    s.FtpRequireTls = ini.readBool("FTP Settings", "Require TLS", false);
     s.SqlRequireTls = ini.readBool("SQL Settings", "Require TLS", false);
 }
 

@@ -23,7 +23,10 @@
 #include "language/functions/dbinfo/dbinfo_functions.h"
 #include "language/functions/email/email_function.h"
 #include "language/functions/frame/function_table.h"
+#include "language/functions/ftp/ftp_function.h"
+#include "language/functions/integration/integration_functions.h"
 #include "language/functions/sql/sql_functions.h"
+#include "language/functions/system/system_functions.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
@@ -174,6 +177,9 @@ void fillDispatchTables() {
     lang::registerSqlFunctions(tables);
     lang::registerEmailFunction(tables);
     lang::registerChartFunctions(tables);
+    lang::registerFtpFunction(tables);
+    lang::registerIntegrationFunctions(tables);
+    lang::registerSystemFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }

@@ -1,14 +1,13 @@
 #include "language/functions/email/mail_transport.h"
 
 #include "core/trace/file_logger.h"
+#include "language/functions/netlog/curl_traffic_log.h"
 
 #include <curl/curl.h>
 
 #include <fmt/format.h>
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -20,32 +19,6 @@ using platform::fail;
 void initCurl() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string upperWord(std::string_view line) {
-    std::string w;
-    for (char c : line) {
-        if (c == ' ' || c == '\r' || c == '\n') break;
-        w += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return w;
-}
-
-int logLines(CURL*, curl_infotype type, char* data, size_t size, void*) {
-    if (type != CURLINFO_HEADER_IN && type != CURLINFO_HEADER_OUT) return 0;
-    core::FileLogger& log = core::emailLog();
-    if (!log.active()) return 0;
-    std::string_view all(data, size);
-    while (!all.empty()) {
-        std::size_t end = all.find('\n');
-        std::string_view line = all.substr(0, end);
-        all = end == std::string_view::npos ? std::string_view{} : all.substr(end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (line.empty()) continue;
-        const bool out = type == CURLINFO_HEADER_OUT;
-        log.log(std::string(out ? "Sent: " : "Recv: ") + loggedLine(line, out));
-    }
-    return 0;
 }
 
 size_t collect(char* ptr, size_t size, size_t n, void* user) {
@@ -92,8 +65,7 @@ void commonOptions(CURL* c, const MailServer& s, bool implicitTls) {
     if (!s.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s.caFile.c_str());
     if (!s.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, s.user.c_str());
     if (!s.password.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str());
-    curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-    curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, logLines);
+    logTrafficTo(c, core::emailLog());
 }
 
 std::string curlError(CURLcode rc, const char* detail) {
@@ -101,23 +73,6 @@ std::string curlError(CURLcode rc, const char* detail) {
 }
 
 }  // namespace
-
-std::string loggedLine(std::string_view line, bool outgoing) {
-    if (!outgoing) return std::string(line);
-    static constexpr std::array<std::string_view, 24> plain = {
-        "EHLO", "HELO", "MAIL", "RCPT", "DATA", "QUIT", "RSET", "NOOP", "STARTTLS", "VRFY", "USER", "STAT",
-        "LIST", "RETR", "TOP", "DELE", "CAPA", "STLS", "UIDL", "LAST", "HELP", "EXPN", "BDAT", "TURN"};
-    const std::string word = upperWord(line);
-    if (word == "AUTH") {
-        // "AUTH PLAIN <credentials>": the mechanism may show, what follows may not.
-        const std::size_t sp1 = line.find(' ');
-        const std::size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
-        return sp2 == std::string_view::npos ? std::string(line) : std::string(line.substr(0, sp2)) + " <hidden>";
-    }
-    if (word == "PASS" || word == "APOP") return word + " <hidden>";
-    if (std::find(plain.begin(), plain.end(), word) != plain.end()) return std::string(line);
-    return "<hidden>";
-}
 
 struct Pop3Session::Impl {
     MailServer server;

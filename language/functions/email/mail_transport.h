@@ -45,9 +45,4 @@ private:
 platform::Result<void> sendMail(const MailServer& server, const std::string& fromAddress,
                                 const std::vector<std::string>& recipients, const std::string& message);
 
-// A protocol line as the log shows it: commands that carry a credential keep only their
-// name, and anything that is not a known command word (the parts of an AUTH exchange) is
-// hidden entirely.
-std::string loggedLine(std::string_view line, bool outgoing);
-
 }  // namespace qv::lang::mail

@@ -1,0 +1,15 @@
+#pragma once
+// FTP (287): connect, put, get, directories, delete, rename and get-all over the process's
+// one FTP connection. Names from the server's listings are outside data: only plain file
+// names are written locally.
+
+namespace qv::core {
+class Dispatch;
+}
+
+namespace qv::lang {
+
+void registerFtpFunction(core::Dispatch& tables);
+void resetFtpState();
+
+}  // namespace qv::lang

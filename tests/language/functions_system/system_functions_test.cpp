@@ -1,0 +1,310 @@
+// The system, FTP, QR-code and serial-port functions from compiled programs run by
+// qv7runtime: against a private FTP server on loopback, read back by zbarimg, over a
+// socat pseudo-terminal pair.
+#include "tests/language/functions_sql/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <fmt/format.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A helper process whose standard input keeps it alive and whose first line of output is read.
+class Helper {
+public:
+    explicit Helper(std::vector<std::string> argv) {
+        int in[2], out[2];
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
+        std::vector<char*> a;
+        for (auto& s : argv) a.push_back(s.data());
+        a.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        ::close(in[0]);
+        ::close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+    }
+    ~Helper() {
+        if (stdin_ >= 0) ::close(stdin_);
+        if (stdout_ >= 0) ::close(stdout_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int st = 0;
+            waitpid(pid_, &st, 0);
+        }
+    }
+    std::string line() {
+        std::string s;
+        char c;
+        while (::read(stdout_, &c, 1) == 1 && c != '\n') s += c;
+        return s;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int stdin_ = -1, stdout_ = -1;
+};
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);) {
+        while (!l.empty() && (l.back() == '\r' || l.back() == ' ')) l.pop_back();
+        if (!l.empty() && l.front() != ' ') out.push_back(l);
+    }
+    return out;
+}
+
+TEST(SystemFunctions, EnvironmentVersionsTextsAndProcesses) {
+    Installation inst;
+    auto r = inst.run("SYSPRG", R"SRC(DEFINE T TYPE A SIZE 60
+DEFINE L TYPE L
+DEFINE N TYPE R
+TRACE START "LOG.TXT"
+T = VER("N")
+TRACE WRITE T
+T = GETENV("")
+TRACE WRITE T
+T = GETENV("QV_TEST_NO_SUCH_VARIABLE")
+TRACE WRITE T
+L = SETENV("QV_TEST_VAR", "from the program")
+T = GETENV("QV_TEST_VAR")
+TRACE WRITE T
+L = SYSOPS(6, 1)
+IF L
+  TRACE WRITE "store was in use"
+ELSE
+  TRACE WRITE "store was not in use"
+ENDIF
+L = SYSOPS(6, 0)
+IF L
+  TRACE WRITE "store now in use"
+ENDIF
+L = SYSOPS(99)
+IF L
+  TRACE WRITE "unknown action true"
+ENDIF
+N = EXEC_TOP_WAIT("/bin/true", -1, 0)
+IF N = 1
+  TRACE WRITE "true started"
+ENDIF
+N = EXEC_TOP_WAIT("no-such-program-here", 0, 0)
+IF N = 0
+  TRACE WRITE "missing program not started"
+ENDIF
+N = EXEC_TOP_WAIT("/bin/sh -c ""exit 0""", 5, 0)
+IF N = 1
+  TRACE WRITE "quoted arguments started"
+ENDIF
+QUIT
+)SRC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"7ix R16",
+                                               "No Value Provided",
+                                               "No Value Found",
+                                               "from the program",
+                                               "store was not in use",
+                                               "store now in use",
+                                               "unknown action true",
+                                               "true started",
+                                               "missing program not started",
+                                               "quoted arguments started"};
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), expected) << r.err;
+}
+
+TEST(SystemFunctions, FtpTransfersAgainstARealServer) {
+    TempDir root;
+    root.write("hello.txt", "hello over ftp\r\n");
+    root.write("empty.dat", "");
+    root.write("sub/in-sub.txt", "deep");
+    Helper server({"/usr/bin/python3", QV_FTP_SERVER_SCRIPT, root.path().string()});
+    std::istringstream ready(server.line());
+    std::string tag;
+    int port = 0;
+    ready >> tag >> port;
+    ASSERT_EQ(tag, "READY");
+
+    Installation inst;
+    inst.dir();
+    std::filesystem::create_directories(inst.dir() / "IN");
+    std::ofstream(inst.dir() / "UP.TXT") << "uploaded";
+    auto r = inst.run("FTPPRG", fmt::format(R"SRC(DEFINE L TYPE L
+TRACE START "LOG.TXT"
+L = FTP(0, "127.0.0.1", {0}, 1, "qvftp", "ftp-Pw7", "")
+IF L
+  TRACE WRITE "connected"
+ENDIF
+L = FTP(1, "UP.TXT", "up.txt", 0, "B")
+IF L
+  TRACE WRITE "put"
+ENDIF
+L = FTP(2, "hello.txt", "GOT.TXT", 10, "B")
+IF L
+  TRACE WRITE "got"
+ENDIF
+L = FTP(2, "empty.dat", "EMPTY.DAT", 10, "B")
+IF L
+  TRACE WRITE "got empty"
+ENDIF
+L = FTP(9, "up.txt", "renamed.txt")
+IF L
+  TRACE WRITE "renamed"
+ENDIF
+L = FTP(12, "*.*", "IN", 0, "B")
+IF L
+  TRACE WRITE "get all whole"
+ELSE
+  TRACE WRITE "get all refused a name"
+ENDIF
+L = FTP(6, "renamed.txt")
+IF L
+  TRACE WRITE "deleted"
+ENDIF
+L = FTP(3, "sub")
+IF L
+  TRACE WRITE "in sub"
+ENDIF
+L = FTP(2, "in-sub.txt", "DEEP.TXT", 10, "B")
+IF L
+  TRACE WRITE "got deep"
+ENDIF
+L = FTP(8)
+QUIT
+)SRC", port));
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"connected", "put", "got", "got empty", "renamed",
+                                               "get all refused a name", "deleted", "in sub", "got deep"};
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), expected) << readFile(inst.dir() / "LOG.TXT");
+    EXPECT_EQ(readFile(inst.dir() / "GOT.TXT"), "hello over ftp\r\n");
+    EXPECT_TRUE(fs::exists(inst.dir() / "EMPTY.DAT"));
+    EXPECT_EQ(fs::file_size(inst.dir() / "EMPTY.DAT"), 0u);
+    EXPECT_EQ(readFile(inst.dir() / "DEEP.TXT"), "deep");
+    EXPECT_FALSE(fs::exists(root.path() / "up.txt"));
+    EXPECT_FALSE(fs::exists(root.path() / "renamed.txt"));
+    // get-all took the plain names, the empty file too, and refused the one that climbs out.
+    EXPECT_EQ(readFile(inst.dir() / "IN" / "hello.txt"), "hello over ftp\r\n");
+    EXPECT_TRUE(fs::exists(inst.dir() / "IN" / "empty.dat"));
+    EXPECT_FALSE(fs::exists(inst.dir() / "escape.txt"));
+}
+
+TEST(SystemFunctions, QrCodeImagesDecodeToTheirText) {
+    Installation inst;
+    auto r = inst.run("QRPRG", R"SRC(DEFINE L TYPE L
+TRACE START "LOG.TXT"
+L = QRCODE("INVOICE.PNG", "INV-1001 total 99.90", 0, 6)
+IF L
+  TRACE WRITE "png"
+ENDIF
+L = QRCODE("CODE.BMP", "bitmap text", 2, 4)
+IF L
+  TRACE WRITE "bmp"
+ENDIF
+L = QRCODE("lower.bmp", "lower", 0, 3)
+IF L
+  TRACE WRITE "lower"
+ENDIF
+L = QRCODE("NODIR\X.PNG", "x", 0, 3)
+IF L
+  TRACE WRITE "wrote into a missing directory"
+ENDIF
+L = QRCODE("EMPTY.PNG", "", 0, 3)
+IF L
+  TRACE WRITE "wrote an empty text"
+ENDIF
+QUIT
+)SRC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), (std::vector<std::string>{"png", "bmp", "lower"}));
+    auto decoded = runProgram({"/usr/bin/zbarimg", "-q", "--raw", "INVOICE.PNG"}, inst.dir());
+    EXPECT_EQ(decoded.out, "INV-1001 total 99.90\n") << decoded.err;
+    EXPECT_EQ(readFile(inst.dir() / "CODE.BMP").substr(0, 2), "BM");
+    // A lower-case "bmp" still makes a PNG.
+    EXPECT_EQ(readFile(inst.dir() / "lower.bmp").substr(1, 3), "PNG");
+    auto bmp = runProgram({"/usr/bin/zbarimg", "-q", "--raw", "CODE.BMP"}, inst.dir());
+    EXPECT_EQ(bmp.out, "bitmap text\n") << bmp.err;
+}
+
+TEST(SystemFunctions, SerialPortOverAPseudoTerminalPair) {
+    TempDir links;
+    const std::string a = (links.path() / "ttyA").string(), b = (links.path() / "ttyB").string();
+    Helper socat({"/usr/bin/socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    for (int i = 0; i < 100 && !(fs::exists(a) && fs::exists(b)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(a) && fs::exists(b));
+    // The far end: what the program sends is read there, and it sends bytes back, NUL included.
+    const int far = ::open(b.c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(far, 0);
+    termios t{};
+    tcgetattr(far, &t);
+    cfmakeraw(&t);
+    tcsetattr(far, TCSANOW, &t);
+    const std::string reply("OK\0BIN", 6);
+    ASSERT_EQ(::write(far, reply.data(), reply.size()), 6);
+
+    Installation inst("[Serial Ports]\r\nPort1=" + a + "\r\n");
+    auto r = inst.run("SERPRG", R"SRC(DEFINE N TYPE I
+DEFINE BUF TYPE A SIZE 20
+DEFINE T TYPE A SIZE 10
+TRACE START "LOG.TXT"
+BUF = "unchanged"
+N = SERIAL_PORT(2, BUF)
+IF N = 99
+  TRACE WRITE "read before open refused"
+ENDIF
+TRACE WRITE BUF
+N = SERIAL_PORT(0, 1, 6, 0, 0, 0, 0, 3)
+IF N = 0
+  TRACE WRITE "open"
+ENDIF
+N = SERIAL_PORT(0, 1, 6, 0, 0, 0, 0, 3)
+IF N = 99
+  TRACE WRITE "second open refused"
+ENDIF
+N = SERIAL_PORT(3, "HELLO", 2)
+BUF = ""
+N = SERIAL_PORT(2, BUF)
+T = BUF
+MID T START 1 NCHR 2
+TRACE WRITE T
+N = SERIAL_PORT(1)
+N = SERIAL_PORT(0, 1, 6, 0, 0, 0, 0, 3)
+IF N = 0
+  TRACE WRITE "open again"
+ENDIF
+N = SERIAL_PORT(1)
+QUIT
+)SRC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")),
+              (std::vector<std::string>{"read before open refused", "unchanged", "open", "second open refused", "OK",
+                                        "open again"}))
+        << r.err;
+    char got[16] = {};
+    const ssize_t n = ::read(far, got, sizeof got);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "HE");
+    ::close(far);
+}
+
+}  // namespace
+}  // namespace qv::test
