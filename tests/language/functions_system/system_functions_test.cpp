@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -52,7 +53,12 @@ public:
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             int st = 0;
-            waitpid(pid_, &st, 0);
+            for (int i = 0; i < 200 && waitpid(pid_, &st, WNOHANG) == 0; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(25));
+            if (waitpid(pid_, &st, WNOHANG) == 0) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &st, 0);
+            }
         }
     }
     std::string line() {
@@ -300,9 +306,16 @@ QUIT
               (std::vector<std::string>{"read before open refused", "unchanged", "open", "second open refused", "OK",
                                         "open again"}))
         << r.err;
-    char got[16] = {};
-    const ssize_t n = ::read(far, got, sizeof got);
-    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0), "HE");
+    // What arrived at the far end; never wait for ever.
+    std::string got;
+    pollfd p{far, POLLIN, 0};
+    while (got.size() < 2 && ::poll(&p, 1, 10000) > 0) {
+        char buf[16];
+        const ssize_t n = ::read(far, buf, sizeof buf);
+        if (n <= 0) break;
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, "HE");
     ::close(far);
 }
 
