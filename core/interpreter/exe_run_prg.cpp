@@ -43,9 +43,15 @@ std::uint16_t runOneCommand(TPrgData& prg) {
         // A number from a damaged run file must not index past the table or reach an
         // empty slot.
         const CommandHandler handler = dispatch().command(cmd);
-        if (!handler)
+        if (!handler) {
+            // A command of the language whose subsystem this run time does not have yet says
+            // which it is; any other number comes from a damaged run file.
+            if (const std::string_view keyword = commandKeyword(cmd); !keyword.empty())
+                throw RunError::direct("The command " + std::string(keyword) + " (number " + std::to_string(cmd) +
+                                       ") is not available in this run time yet");
             throw RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
                                    std::to_string(prg.FPrgPtr - 1));
+        }
         handler();
     } catch (const RunError& error) {
         reportRunError(error);

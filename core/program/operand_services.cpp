@@ -19,83 +19,35 @@ public:
     std::int32_t CalcExpr(TPrgData&, std::int32_t) override {
         throw RunError::direct("No expression evaluator is installed");
     }
-    std::optional<TSpecLinePtr> RTParseExpr(TPrgData&, std::string_view) override { return std::nullopt; }
+    std::optional<TSpecLinePtr> RTParseExpr(TPrgData&, std::string_view) override {
+        throw RunError::direct("No run-time expression compiler is installed");
+    }
 };
 
-// Reads the storage types directly; the value layer replaces it with the full conversions.
-class BasicValueReader final : public ValueReader {
+// Until the value layer installs its reader every read fails loudly: reading a field's raw
+// storage instead of converting it gives plausible wrong values (an N truncated, an R read
+// by its lowest byte).
+class NoValueReader final : public ValueReader {
 public:
-    std::int32_t GetIntValue(TPrgData&, const TGetFldInfo& i) override {
-        switch (i.typ) {
-        case 'B': case 'L': return *bytes(i, 1);
-        case 'I': return loadU16(bytes(i, 2));
-        case 'R': case 'D': case 'T': return loadI32(bytes(i, 4));
-        case 'N': {
-            double d;
-            std::memcpy(&d, bytes(i, 8), 8);
-            return std::isfinite(d) && std::fabs(d) < 2147483648.0 ? static_cast<std::int32_t>(d) : 0;
-        }
-        case 'A': {
-            const std::string s(reinterpret_cast<const char*>(bytes(i, static_cast<std::size_t>(i.isize))),
-                                static_cast<std::size_t>(i.isize));
-            return static_cast<std::int32_t>(std::strtol(s.c_str(), nullptr, 10));
-        }
-        default: return 0;
-        }
-    }
-    long double GetNumValue(TPrgData& p, const TGetFldInfo& i) override {
-        if (i.typ == 'N') {
-            double d;
-            std::memcpy(&d, bytes(i, 8), 8);
-            return d;
-        }
-        return GetIntValue(p, i);
-    }
-    std::string GetStrValue(TPrgData& p, const TGetFldInfo& i) override {
-        if (i.typ == 'A')
-            return std::string(reinterpret_cast<const char*>(bytes(i, static_cast<std::size_t>(i.isize))),
-                               static_cast<std::size_t>(i.isize));
-        return std::to_string(GetIntValue(p, i));
-    }
-    bool GetBoolValue(TPrgData& p, const TGetFldInfo& i) override { return GetIntValue(p, i) != 0; }
-    std::int32_t GetDateValue(TPrgData& p, const TGetFldInfo& i) override { return GetIntValue(p, i); }
-    std::int32_t GetTimeValue(TPrgData& p, const TGetFldInfo& i) override { return GetIntValue(p, i); }
-    void SaveFldValue(TPrgData& p, const TGetFldInfo& target, const TGetFldInfo& source) override {
-        if (target.typ == 'C' || target.isize <= 0) return;
-        std::uint8_t* t = addressSpace().bytes(target.loc, static_cast<std::size_t>(target.isize)).data();
-        if (target.typ == source.typ) {
-            const std::size_t n = static_cast<std::size_t>(std::min(target.isize, source.isize));
-            std::memmove(t, bytes(source, n), n);
-            if (target.typ == 'A') std::memset(t + n, ' ', static_cast<std::size_t>(target.isize) - n);
-            return;
-        }
-        const std::int32_t v = GetIntValue(p, source);
-        switch (target.typ) {
-        case 'B': case 'L': *t = static_cast<std::uint8_t>(v); break;
-        case 'I': storeU16(t, static_cast<std::uint16_t>(v)); break;
-        case 'R': case 'D': case 'T': storeI32(t, v); break;
-        case 'N': { const double d = v; std::memcpy(t, &d, 8); break; }
-        default: break;
-        }
-    }
-    void SaveLogical(TPrgData&, const TGetFldInfo& target, bool value) override {
-        if (target.typ == 'L') *addressSpace().bytes(target.loc, 1).data() = value ? 255 : 0;
-    }
+    std::int32_t GetIntValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    long double GetNumValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    std::string GetStrValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    bool GetBoolValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    std::int32_t GetDateValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    std::int32_t GetTimeValue(TPrgData&, const TGetFldInfo&) override { fail(); }
+    void SaveFldValue(TPrgData&, const TGetFldInfo&, const TGetFldInfo&) override { fail(); }
+    void SaveLogical(TPrgData&, const TGetFldInfo&, bool) override { fail(); }
+    bool ApplyInitValue(TPrgData&, const TFldSpec&, std::int32_t) override { fail(); }
 
 private:
-    static const std::uint8_t* bytes(const TGetFldInfo& i, std::size_t n) {
-        return addressSpace().bytes(i.loc, n).data();
-    }
-    bool ApplyInitValue(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc) override {
-        return CopyInitConstant(prg, spec, constLoc);
-    }
+    [[noreturn]] static void fail() { throw RunError::direct("No value reader is installed (the value layer)"); }
 };
 
 NoEvaluator noEvaluator;
-BasicValueReader basicReader;
+NoValueReader noReader;
 
 ExpressionEvaluator* currentEvaluator = &noEvaluator;
-ValueReader* currentReader = &basicReader;
+ValueReader* currentReader = &noReader;
 
 }  // namespace
 
@@ -123,6 +75,8 @@ bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc
 ExpressionEvaluator& expressionEvaluator() { return *currentEvaluator; }
 void setExpressionEvaluator(ExpressionEvaluator* e) { currentEvaluator = e ? e : &noEvaluator; }
 ValueReader& valueReader() { return *currentReader; }
-void setValueReader(ValueReader* r) { currentReader = r ? r : &basicReader; }
+void setValueReader(ValueReader* r) { currentReader = r ? r : &noReader; }
+bool valueReaderInstalled() { return currentReader != &noReader; }
+bool expressionEvaluatorInstalled() { return currentEvaluator != &noEvaluator; }
 
 }  // namespace qv::core

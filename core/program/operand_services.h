@@ -1,7 +1,7 @@
 #pragma once
 // What operand resolution needs from the expression and value layers, which sit above this
 // library. Each is an interface with a settable process-wide instance; until one is installed
-// a basic stand-in answers (see the comments).
+// every call fails loudly, naming what is missing.
 
 #include "core/program/get_fld_info.h"
 #include "core/runfile/run_file_layout.h"
@@ -29,15 +29,13 @@ public:
         return CalcExpr(prg, location);
     }
     // Compiles a macro field's text as one operand; nullopt (or kind 0) when empty or invalid.
-    // The stand-in gives nullopt.
     virtual std::optional<TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) = 0;
 };
 
 class ValueReader {
 public:
     virtual ~ValueReader() = default;
-    // The conversions of the value layer. The stand-in reads the storage types directly:
-    // B, L, I (unsigned), R, N (truncated), D and T as their integer values, A as text.
+    // The conversions of the value layer.
     virtual std::int32_t GetIntValue(TPrgData& prg, const TGetFldInfo& info) = 0;
     virtual long double GetNumValue(TPrgData& prg, const TGetFldInfo& info) = 0;
     virtual std::string GetStrValue(TPrgData& prg, const TGetFldInfo& info) = 0;
@@ -49,7 +47,7 @@ public:
     virtual void SaveLogical(TPrgData& prg, const TGetFldInfo& target, bool value) = 0;
     // Puts a declared field's initial value, the constant at constLoc, into its storage at
     // spec.Pos (the loader calls it). False when the constant does not lie inside the
-    // constant buffer. The stand-in copies the constant's bytes (CopyInitConstant).
+    // constant buffer.
     virtual bool ApplyInitValue(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc) = 0;
 };
 
@@ -61,5 +59,8 @@ ExpressionEvaluator& expressionEvaluator();
 void setExpressionEvaluator(ExpressionEvaluator* evaluator);   // nullptr: the stand-in
 ValueReader& valueReader();
 void setValueReader(ValueReader* reader);                     // nullptr: the stand-in
+// False while the loud stand-ins answer.
+bool valueReaderInstalled();
+bool expressionEvaluatorInstalled();
 
 }  // namespace qv::core

@@ -19,6 +19,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 namespace qv::ui {
@@ -139,19 +140,45 @@ void r_parameters() {
     }
 }
 
+namespace {
+
+// A log or trace file named by a program: resolved against the data directory.
+std::string dataHostPath(std::string_view name) {
+    const std::string dataDir = core::runTimeSettings().DfltPath;
+    platform::PathSettings ps;
+    ps.base = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
+    ps.defaultRoot = ps.base.root_path();
+    auto resolved = platform::PathResolver(ps).resolve(name);
+    return resolved ? resolved->string() : std::string(name);
+}
+
+// The letter at 0 and, unless it is the stop, the operand at 1.
+std::pair<char, std::string> logOperands(TPrgData& prg) {
+    const char doWhat = static_cast<char>(prg.GetSLTyp(trace_do_what));
+    return {doWhat, doWhat == 'X' ? std::string() : prg.GetSLString(trace_fw_typ)};
+}
+
+}  // namespace
+
 void r_trace_cmd() {
     TPrgData* prg = PrgData;
     if (!prg) return;
-    const char doWhat = static_cast<char>(prg->GetSLTyp(trace_do_what));
-    const std::string operand = doWhat == 'X' ? std::string() : prg->GetSLString(trace_fw_typ);
-    const std::string dataDir = core::runTimeSettings().DfltPath;
-    core::r_trace(doWhat, operand, [dataDir](std::string_view name) -> std::string {
-        platform::PathSettings ps;
-        ps.base = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
-        ps.defaultRoot = ps.base.root_path();
-        auto resolved = platform::PathResolver(ps).resolve(name);
-        return resolved ? resolved->string() : std::string(name);
-    });
+    const auto [doWhat, operand] = logOperands(*prg);
+    core::r_trace(doWhat, operand, dataHostPath);
+}
+
+void r_email_trace() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const auto [doWhat, operand] = logOperands(*prg);
+    core::r_EmailTrace(doWhat, operand, dataHostPath);
+}
+
+void r_ftp_trace() {
+    TPrgData* prg = PrgData;
+    if (!prg) return;
+    const auto [doWhat, operand] = logOperands(*prg);
+    core::r_FtpTrace(doWhat, operand, dataHostPath);
 }
 
 void r_ignored() {}
@@ -163,8 +190,12 @@ void registerRunCommands(core::Dispatch& tables) {
     tables.registerCommand(75, r_user_cmd);
     tables.registerCommand(113, r_parameters);
     tables.registerCommand(154, r_trace_cmd);
-    static constexpr std::array<std::uint32_t, 16> ignored{0, 114, 105, 39, 96, 111, 117, 118,
-                                                         119, 132, 148, 157, 158, 180, 182, 195};
+    tables.registerCommand(231, r_email_trace);
+    tables.registerCommand(232, r_ftp_trace);
+    // Accepted and without effect (commands of systems this one replaced).
+    static constexpr std::array ignored{0u,   39u,  84u,  96u,  102u, 105u, 111u, 114u, 117u, 118u,
+                                        119u, 121u, 132u, 148u, 155u, 157u, 158u, 165u, 167u, 168u,
+                                        180u, 182u, 184u, 195u, 201u, 202u, 203u};
     for (std::uint32_t n : ignored) tables.registerCommand(n, r_ignored);
 }
 

@@ -16,6 +16,8 @@ void r_quit_all();    // QUIT_ALL  234
 void r_user_cmd();    // a user-defined command's call, 75
 void r_parameters();  // PARAM     113
 void r_trace_cmd();   // TRACE     154
+void r_email_trace(); // EMAILTRACE 231
+void r_ftp_trace();   // FTPTRACE  232
 void r_ignored();     // NOP and the accepted-and-ignored commands
 
 void registerRunCommands(core::Dispatch& tables);

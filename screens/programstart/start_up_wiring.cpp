@@ -5,6 +5,7 @@
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
+#include "core/traps/trap_operations.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/file_seams.h"
@@ -15,6 +16,7 @@
 #include "data/dictionary/errmsg_table.h"
 #include "data/filecmds/file_commands.h"
 #include "language/values/external_fields.h"
+#include "language/values/program_values.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"
@@ -96,11 +98,21 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
         return core::StepResult::failure("the table library did not start");
     }
     data::Btrv = w.btrv.get();
+    installDatabaseHooks(*w.btrv);
     // Fields bound to xBase columns read and write through the database object.
     // Memo fields of keyed files go to the shared memo file; the rest on to the table fields.
     w.tableFields = std::make_unique<data::TableFields>(*w.btrv, nullptr);
     w.memoFields = std::make_unique<data::BtrvMemoFields>(*w.btrv, w.tableFields.get());
     lang::setExternalFields(w.memoFields.get());
+    return core::StepResult::success();
+}
+
+core::StepResult openMemoFile(const core::RunTimeSettings&) {
+    auto& w = wiring();
+    if (!w.btrv) return core::StepResult::failure("WBTRVMEMO.B");
+    w.btrv->OpenBtrvMemoFile();
+    // The object reports its own failure and carries on without keyed memos.
+    if (!w.btrv->MemoFileOpen()) return core::StepResult::failure("WBTRVMEMO.B");
     return core::StepResult::success();
 }
 
@@ -150,6 +162,24 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
 
 }  // namespace
 
+void installDatabaseHooks(data::TBtrv& btrv) {
+    data::BtrvHooks& hooks = btrv.hooks();
+    // The lock and lock-exit traps of an open, the find traps.
+    hooks.runTrap = [](core::TPrgData& prg, int trap) {
+        if (!core::ChkTrap(prg, trap)) return false;
+        core::DoTrap(prg, trap, false);
+        return true;
+    };
+    // A file opened with an UPDATE condition saves its changed record when the condition
+    // holds before the record is left; the record stays current so that the next find goes on
+    // from it. A failed save is reported as SAVE reports it.
+    hooks.saveRec = [&btrv](std::int32_t handle) {
+        btrv.FStat = 0;
+        if (!btrv.SaveRec(handle, true, false) && btrv.FStat != 0) btrv.FileError(0, handle, btrv.FStat, 0);
+    };
+    // Related files are read by the relation commands, which install their own hook.
+}
+
 void copyRunTimeGlobals(const core::RunTimeSettings& s) {
     core::FirstPrgMainMenu = s.FirstPrgMainMenu;
     core::DuringStartUpRun = s.DuringStartUpRun;
@@ -165,6 +195,8 @@ void copyRunTimeGlobals(const core::RunTimeSettings& s) {
 
 void fillDispatchTables() {
     core::Dispatch& tables = core::dispatch();
+    // Every operand a command reads goes through the value layer's conversions.
+    lang::installValueReader();
     // Ours first: a family that brings its own handler for one of these numbers wins.
     registerRunCommands(tables);
     core::registerControlCommands(tables);
@@ -192,6 +224,7 @@ void fillStartUpPieces(core::StartUpPieces& pieces) {
     pieces.createDatabase = createDatabase;
     pieces.openDictionary = openDictionary;
     pieces.closeDictionary = closeDictionary;
+    pieces.openMemoFile = openMemoFile;
     pieces.prepareCompiler = prepareCompiler;
 }
 

@@ -7,6 +7,10 @@
 #include "core/startup/run_time_settings.h"
 #include "core/startup/startup_pieces.h"
 
+namespace qv::data {
+class TBtrv;
+}
+
 namespace qv::ui {
 
 class ProgramStart;
@@ -16,6 +20,9 @@ void fillStartUpPieces(core::StartUpPieces& pieces);
 
 // Copies the settings start-up worked out into the globals the program instances read.
 void copyRunTimeGlobals(const core::RunTimeSettings& settings);
+
+// The database object's calls into the program stack and its own save.
+void installDatabaseHooks(data::TBtrv& btrv);
 
 // Registers every command and function family that exists.
 void fillDispatchTables();

@@ -177,7 +177,7 @@ TEST_F(ExeRunPrgTest, EscapeEndsTheRunAndTemporariesAreReleasedPerCommand) {
 }
 
 TEST_F(ExeRunPrgTest, BadCommandNumbersStopTheProgramWithAMessage) {
-    for (std::uint16_t number : {std::uint16_t{208}, std::uint16_t{254}, std::uint16_t{300}, std::uint16_t{65535}}) {
+    for (std::uint16_t number : {std::uint16_t{241}, std::uint16_t{254}, std::uint16_t{300}, std::uint16_t{65535}}) {
         ran.clear();
         host_.boxes.clear();
         b = test::RunFileBuilder{test::Style::Windows};
@@ -191,6 +191,17 @@ TEST_F(ExeRunPrgTest, BadCommandNumbersStopTheProgramWithAMessage) {
         EXPECT_NE(host_.boxes[0].text.find("Invalid command number " + std::to_string(number)), std::string::npos)
             << host_.boxes[0].text;
     }
+}
+
+TEST_F(ExeRunPrgTest, ACommandWithoutItsSubsystemNamesItself) {
+    b = test::RunFileBuilder{test::Style::Windows};
+    cmd(208);  // WMOUNT: a keyword of the language, no handler registered here
+    cmd(kRecord);
+    load();
+    ExeRunPrg();
+    EXPECT_TRUE(ran.empty());
+    ASSERT_FALSE(host_.boxes.empty());
+    EXPECT_EQ(host_.boxes[0].text, "The command WMOUNT (number 208) is not available in this run time yet");
 }
 
 TEST_F(ExeRunPrgTest, AFatalErrorInAHandlerIsReportedAndStopsTheProgram) {

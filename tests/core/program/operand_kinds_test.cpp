@@ -276,7 +276,7 @@ TEST_F(ProgramTest, AlphaMacroGoesThroughTheExpressionCompiler) {
     TPrgData& p = load(b);
     TGetFldInfo i;
     p.GetFld('M', mac, i);
-    EXPECT_EQ(compiler.seen, "CUST    ");
+    EXPECT_EQ(compiler.seen, "CUST");  // the value layer's text of an alpha field, trailing blanks dropped
     EXPECT_EQ(i.FldSpecLoc, compiler.target);
     p.GetFld('M', none, i);
     EXPECT_EQ(i.typ, 0);

@@ -1,0 +1,54 @@
+#pragma once
+// An installation in a temporary directory, as a user sets one up: a settings file, a
+// dictionary with the application's files, the data files themselves, and programs written
+// as sources, compiled by qvcompile and run by qv7runtime --batch.
+
+#include "data/dictionary/dictionary_builder.h"
+#include "tests/support/process_run.h"
+#include "tests/support/temp_dir.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qv::test {
+
+class Installation {
+public:
+    // settingsLines: the settings file's lines after "[Setup]" and its dictionary path.
+    explicit Installation(const std::vector<std::string>& settingsLines = {});
+
+    const std::filesystem::path& dir() const { return tmp_.path(); }
+    std::filesystem::path path(std::string_view name) const { return tmp_.path() / name; }
+
+    // Builds the dictionary DICT with these files; keyed ones are created empty beside the
+    // settings, xBase ones with their tags.
+    void describe(const data::DictionaryContent& content);
+    // The example files: CUSTOMER and ORDERS keyed (buffers CUST and ORD), CLIENTS an xBase
+    // table (buffer CLI); see the definition for their fields and keys.
+    static data::DictionaryContent exampleFiles();
+
+    // Writes NAME.SRC and compiles it against the dictionary; extra arguments go first.
+    ProcessResult compile(const std::string& name, const std::string& source,
+                          const std::vector<std::string>& extra = {}) const;
+    // Runs qv7runtime --batch on the directory with /runprg:RUNFILE.
+    ProcessResult run(const std::string& runFile, const std::vector<std::string>& extra = {},
+                      const ProcessOptions& options = {}) const;
+    // Compiles NAME and runs NAME.RUN; a failed compile is reported in the result's err.
+    ProcessResult compileAndRun(const std::string& name, const std::string& source) const;
+
+    // The lines a program wrote with TRACE WRITE to a log file (trace lines of the
+    // commands and trailing blanks left out).
+    std::vector<std::string> logLines(const std::string& logName) const;
+
+    // The environment every program here runs with: its own configuration directory.
+    std::map<std::string, std::string> environment() const;
+
+private:
+    TempDir tmp_;
+};
+
+// "a   b" -> "a b".
+std::string squeezed(const std::string& s);
+
+}  // namespace qv::test
