@@ -4,6 +4,7 @@
 #include "core/errors/run_error.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "language/values/program_values.h"
 #include "platform/host.h"
 
 #include <cstddef>
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static bool once = [] {
         qv::platform::setHost(&host);
         qv::core::AutoAddFlds = 8;
+        qv::lang::installValueReader();
         return true;
     }();
     (void)once;

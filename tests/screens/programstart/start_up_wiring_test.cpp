@@ -1,6 +1,7 @@
 #include "screens/programstart/start_up_wiring.h"
 
 #include "core/interpreter/dispatch.h"
+#include "core/program/operand_services.h"
 #include "core/startup/startup_pieces.h"
 #include "language/functions/frame/function_table.h"
 
@@ -36,7 +37,19 @@ TEST(StartUpWiring, PiecesAreFilled) {
     EXPECT_TRUE(pieces.createDatabase);
     EXPECT_TRUE(pieces.openDictionary);
     EXPECT_TRUE(pieces.closeDictionary);
+    EXPECT_TRUE(pieces.openMemoFile);
     EXPECT_TRUE(pieces.prepareCompiler);
+}
+
+// The seams whose defaults fail loudly are all replaced once the tables are filled.
+TEST(StartUpWiring, NoSeamIsLeftAtItsLoudDefault) {
+    core::ScopedDispatch tables;
+    core::setValueReader(nullptr);
+    core::setExpressionEvaluator(nullptr);
+    ASSERT_FALSE(core::valueReaderInstalled());
+    fillDispatchTables();
+    EXPECT_TRUE(core::valueReaderInstalled());
+    EXPECT_TRUE(core::expressionEvaluatorInstalled());
 }
 
 }  // namespace
