@@ -1,6 +1,6 @@
 #pragma once
 // The host of a batch run: the process's host for everything, except that ending the
-// application ends the process with the run's exit status rather than always with success.
+// application stops the running programs so that the run unwinds and ends with its status.
 
 #include "platform/host.h"
 
@@ -12,7 +12,7 @@ class BatchHost final : public platform::Host {
 public:
     BatchHost(platform::Host& inner, const ProgramRunner& runner) : inner_(inner), runner_(runner) {}
 
-    platform::MsgResult showMessage(const platform::MessageBoxRequest& r) override { return inner_.showMessage(r); }
+    platform::MsgResult showMessage(const platform::MessageBoxRequest& r) override;
     void beep(platform::MsgIcon kind) override { inner_.beep(kind); }
     void postMessage(const platform::WindowMessage& m) override { inner_.postMessage(m); }
     std::int64_t sendMessage(const platform::WindowMessage& m) override { return inner_.sendMessage(m); }
@@ -23,14 +23,17 @@ public:
     std::optional<int> startProcess(const platform::ProcessRequest& r) override { return inner_.startProcess(r); }
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& r) override { return inner_.fileDialog(r); }
     std::string printerName() override { return inner_.printerName(); }
-    [[noreturn]] void terminateApplication() override;
+    void terminateApplication() override;
 
-    // 1 when the first program could not start, else 0.
+    // 1 when the first program could not start or an error was shown, else 0.
     int exitStatus() const;
+    bool terminated() const { return terminated_; }
 
 private:
     platform::Host& inner_;
     const ProgramRunner& runner_;
+    bool failed_ = false;
+    bool terminated_ = false;
 };
 
 }  // namespace qv::ui

@@ -109,6 +109,8 @@ void ProgramStart::makeCurrent(TPrgData* prg) {
 }
 
 void ProgramStart::failedFirstStart() {
+    // A run whose first program cannot start has failed, however it was named.
+    if (!PrgData) firstStartFailed_ = true;
     if (!settings_.RunFirstPrg) return;
     firstStartFailed_ = true;
     settings_.TerminateApp = core::TerminateApp = true;

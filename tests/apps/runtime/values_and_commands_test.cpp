@@ -100,3 +100,32 @@ QUIT
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A fatal error ends the application: the run unwinds and the process exits with a failure
+// status, never by a signal; a good run exits 0 and a missing program 1.
+TEST(RunTimeExit, StatusesOfAGoodRunAFatalErrorAndAMissingProgram) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const auto good = inst.compileAndRun("GOOD", "DEFINE X TYPE R\nX = 1\nQUIT\n");
+    EXPECT_EQ(good.exitCode, 0) << good.err;
+
+    const auto fatal = inst.compileAndRun("FATAL", R"(DEFINE X TYPE A SIZE 30
+X = CUSTNAME
+QUIT
+)");
+    EXPECT_EQ(fatal.signal, 0) << fatal.err;
+    EXPECT_EQ(fatal.exitCode, 1) << fatal.err;
+    EXPECT_NE(fatal.err.find("CUSTNAME"), std::string::npos) << fatal.err;
+    EXPECT_EQ(fatal.err.find("runtime error"), std::string::npos) << fatal.err;
+    EXPECT_EQ(fatal.err.find("AddressSanitizer"), std::string::npos) << fatal.err;
+
+    const auto missing = inst.run("NOSUCH.RUN");
+    EXPECT_EQ(missing.exitCode, 1) << missing.err;
+    EXPECT_NE(missing.err.find("NOSUCH.RUN"), std::string::npos) << missing.err;
+}
+
+}  // namespace
+}  // namespace qv::test
