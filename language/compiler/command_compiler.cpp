@@ -114,6 +114,9 @@ bool TRTCompilerFull::keyOperand(std::string_view name, std::uint8_t& keyNum, st
     }
     keyNum = key.number;
     buffer = target_->fileBuffer(key.bufferName);
+    // Entries count from 1; the file commands of an old-style program add one to the
+    // number they read, so its run file holds the entry less one.
+    if (!target_->windowsStyle() && buffer > 0) --buffer;
     return true;
 }
 

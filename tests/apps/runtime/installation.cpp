@@ -87,7 +87,7 @@ void createTable(const fs::path& path, const DictFileDef& file) {
 }  // namespace
 
 Installation::Installation(const std::vector<std::string>& settingsLines) {
-    std::string ini = "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n";
+    std::string ini = "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\nDfltCompanyCode=B01\r\n";
     for (const auto& l : settingsLines) ini += l + "\r\n";
     tmp_.write("QELPRO7.INI", ini);
 }

@@ -1,0 +1,144 @@
+// File commands of programs compiled and run by the real programs on keyed files and xBase
+// tables of a dictionary.
+#include "data/keyed/record_manager.h"
+#include "tests/apps/runtime/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+
+namespace qv::test {
+namespace {
+
+std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
+
+class FileRun : public ::testing::Test {
+protected:
+    explicit FileRun(const std::vector<std::string>& settings = {}) : inst(settings) {
+        inst.describe(Installation::exampleFiles());
+    }
+    // Runs a program and expects it to end well.
+    std::vector<std::string> runLog(const std::string& name, const std::string& source) {
+        const auto r = inst.compileAndRun(name, source);
+        EXPECT_EQ(r.exitCode, 0) << describe(r);
+        lastErr = r.err;
+        return inst.logLines(name + ".LOG");
+    }
+    Installation inst;
+    std::string lastErr;
+};
+
+// An old-style program numbers its buffer entries from one less: with CUSTOMER and then
+// ORDERS open, FIND SRCH and IFDUP must address CUSTOMER.
+TEST_F(FileRun, OldStyleFindAndIfdupAddressTheKeysFile) {
+    const auto lines = runLog("OLDFIND", R"(DEFINE HC, HO TYPE R
+TRACE START "OLDFIND.LOG"
+OPENV "CUSTOMER" FNUM HC
+CUSTNO = "C001"
+CUSTNAME = "First customer"
+SAVE @HC NOCNF
+CUSTNO = "C001"
+IFDUP CUSTKEY
+  TRACE WRITE "one file: C001 is there"
+ENDIF
+OPENV "ORDERS" FNUM HO
+ORDNO = "000001"
+ORDCUST = "C001"
+SAVE @HO NOCNF
+CUSTNO = "C001"
+FIND M SRCH CUSTKEY ERR NOT_FOUND
+TRACE WRITE CUSTNAME
+GOTO FOUND
+NOT_FOUND:
+TRACE WRITE "not found"
+FOUND:
+CUSTNO = "C001"
+IFDUP CUSTKEY
+  TRACE WRITE "two files: C001 is there"
+ENDIF
+CUSTNO = "C999"
+IFDUP CUSTKEY
+  TRACE WRITE "C999 is there"
+ELSE
+  TRACE WRITE "C999 is not"
+ENDIF
+TRACE STOP
+QUIT
+)");
+    const std::vector<std::string> expected{"one file: C001 is there", "First customer", "two files: C001 is there",
+                                            "C999 is not"};
+    EXPECT_EQ(lines, expected) << lastErr;
+}
+
+// The open's UPDATE condition saves the changed record before the find leaves it, when the
+// condition holds, on a keyed file and on an xBase table.
+struct UpdateCase {
+    const char* file;  // as the program opens it
+    const char* key;
+    const char* keyField;
+    const char* nameField;
+    const char* keyA;
+    const char* keyB;
+};
+
+class UpdateCondition : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(UpdateCondition, SavesTheChangedRecordOnlyWhenItHolds) {
+    const UpdateCase& c = GetParam();
+    const std::string file = c.file, key = c.key, kf = c.keyField, nf = c.nameField;
+    auto program = [&](const std::string& name, const std::string& flag) {
+        return "DEFINE H TYPE R\nDEFINE FLAG TYPE R\nTRACE START \"" + name + ".LOG\"\n" +
+               "OPENV \"" + file + "\" FNUM H\n" +
+               kf + " = \"" + c.keyA + "\"\n" + nf + " = \"Original A\"\nSAVE @H NOCNF\n" +
+               kf + " = \"" + c.keyB + "\"\n" + nf + " = \"Original B\"\nSAVE @H NOCNF\nCLOSE @H\n" +
+               "FLAG = " + flag + "\n" +
+               "OPENV \"" + file + "\" FNUM H UPDATE (FLAG = 1)\n" +
+               "FINDV F FNUM H KEY " + key + "\n" + nf + " = \"Changed\"\n" +
+               "FINDV N FNUM H\nCLOSE @H\n" +
+               "OPENV \"" + file + "\" FNUM H\nFINDV F FNUM H KEY " + key + "\nTRACE WRITE " + nf + "\n" +
+               "FINDV N FNUM H\nTRACE WRITE " + nf + "\nTRACE STOP\nQUIT\n";
+    };
+    for (const auto& [flag, first] : {std::pair{"1", "Changed"}, std::pair{"0", "Original A"}}) {
+        Installation inst;
+        inst.describe(Installation::exampleFiles());
+        const auto r = inst.compileAndRun("UPDATE", program("UPDATE", flag));
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(inst.logLines("UPDATE.LOG"), (std::vector<std::string>{first, "Original B"})) << flag << r.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, UpdateCondition,
+                         ::testing::Values(UpdateCase{"CUSTOMER", "CUSTKEY", "CUSTNO", "CUSTNAME", "C001", "C002"},
+                                           UpdateCase{"CLIENTS.DBF", "CLIKEY", "CLINO", "CLINAME", "K001", "K002"}),
+                         [](const auto& info) { return std::string(info.param.keyField); });
+
+// Another process holds the keyed file: the program's lock trap runs instead of the retries.
+TEST_F(FileRun, LockTrapRunsWhenAnotherProcessHoldsTheFile) {
+    using namespace data::keyed;
+    PositionBlock pos{};
+    ClientId other{};
+    other[0] = 0x51;
+    std::array<char, 255> name{};
+    const std::string p = inst.path("CUSTOMER.B01").string();
+    std::copy(p.begin(), p.end(), name.begin());
+    std::uint32_t len = 0;
+    ASSERT_EQ(recordManagerCall(op::Open, pos, nullptr, len, name.data(), 255, open_mode::Exclusive, other), 0);
+    const auto lines = runLog("LOCKED", R"(DEFINE HC TYPE R
+TRACE START "LOCKED.LOG"
+TRAP RLCK GOTO LOCKED
+OPENV "CUSTOMER" FNUM HC
+TRACE WRITE "opened"
+GOTO DONE
+LOCKED:
+TRACE WRITE "lock trap"
+DONE:
+TRACE STOP
+QUIT
+)");
+    EXPECT_EQ(lines, std::vector<std::string>{"lock trap"}) << lastErr;
+    len = 0;
+    EXPECT_EQ(recordManagerCall(op::Close, pos, nullptr, len, nullptr, 0, 0, other), 0);
+}
+
+}  // namespace
+}  // namespace qv::test
