@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/startform/crash_report.h"
+
 #ifdef QV_WITH_WINDOWS
 #include "screens/mainform/run_time_app.h"
 #include "screens/programstart/start_up_wiring.h"
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
         std::printf("qv7runtime 0.1.0\n");
         return 0;
     }
+    qv::core::installCrashReporter();
     bool batch = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0) batch = true;

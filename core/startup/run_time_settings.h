@@ -90,6 +90,11 @@ struct RunTimeSettings {
     std::string Date5Str;
     std::string Date7Str;
     bool TxtFileOn = false;
+    // Set by the start-up program step from the settings file's Setup section.
+    std::string MainFormCaption;
+    std::string ApplicationTitle;
+    std::string GloHelpFileName;
+    bool HideMainForm = false;
     // Filled by the system-settings piece; drive the month-date patterns.
     char SysDateType = 'M';
     char SysDateSeparator = '/';

@@ -15,6 +15,8 @@ struct StepResult {
     bool ok = true;
     // On failure, what to name in the message (the dictionary's file, say); never a secret.
     std::string detail;
+    // The piece has told the user why the process ends; start-up adds no message of its own.
+    bool reported = false;
     static StepResult success() { return {}; }
     static StepResult failure(std::string what) { return {false, std::move(what)}; }
 };
@@ -49,6 +51,8 @@ struct StartUpPieces {
     std::function<void()> closeDictionary;
     std::function<StepResult(const RunTimeSettings&)> openMemoFile;
     std::function<StepResult(const RunTimeSettings&)> prepareCompiler;
+    // The installation's start-up program and the title settings (a first process only).
+    std::function<StepResult(RunTimeSettings&)> runStartUpProgram;
 };
 
 // The process's pieces, filled by each part's registration before start-up.

@@ -222,8 +222,12 @@ void StartUpPlan::readUserConfig() {
 
 bool StartUpPlan::openFirstSharedBlock() {
     if (out_.child) return true;
-    if (auto shared = callPiece("shared block", pieces_.openSharedBlock, true, s_); shared && !shared->ok)
-        return endWith(text::kNoFirstStorage);
+    if (auto shared = callPiece("shared block", pieces_.openSharedBlock, true, s_); shared && !shared->ok) {
+        if (!shared->reported) return endWith(text::kNoFirstStorage);
+        s_.TerminateApp = out_.ended = true;
+        out_.exitCode = 1;
+        return false;
+    }
     return true;
 }
 
@@ -355,8 +359,17 @@ void StartUpPlan::finish() {
     }
     s_.DBAPrgs = findFileNoCase(in_.exeDir, text::kDbaProgram).has_value();
 
-    // A child is handed its compiled program; only a first process compiles at run time.
-    if (!out_.child) callPiece("compiler", pieces_.prepareCompiler, s_);
+    // A child runs the program it was started for at once: no start-up program, no compiler.
+    if (out_.child) {
+        note("start-up program", StepState::Skipped, "started by another run time");
+    } else {
+        if (auto r = callPiece("start-up program", pieces_.runStartUpProgram, s_); r && !r->ok) {
+            s_.TerminateApp = out_.ended = true;
+            out_.exitCode = 1;
+            return;
+        }
+        callPiece("compiler", pieces_.prepareCompiler, s_);
+    }
     out_.workingDirectory = in_.currentDir;
 }
 

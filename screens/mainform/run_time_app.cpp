@@ -2,16 +2,19 @@
 
 #include "core/startup/startup_plan.h"
 #include "core/startup/startup_texts.h"
+#include "platform/codepage/codepage.h"
 #include "platform/qt/qt_host.h"
 #include "screens/mainform/batch_host.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/program_runner.h"
+#include "screens/mainform/small_forms.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace qv::ui {
 namespace {
@@ -35,6 +38,8 @@ core::StartUpOutcome startUp(int argc, char** argv) {
 bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
 
 int runBatch(int argc, char** argv) {
+    // Run times this one starts run without windows too.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     auto& runner = programRunner();
     BatchHost batchHost(platform::host(), runner);
     platform::ScopedHost scoped(batchHost);
@@ -57,11 +62,19 @@ int runWindows(int argc, char** argv) {
     platform::QtHost qtHost;
     platform::ScopedHost scoped(qtHost);
 
+    core::startUpPieces().logonDialog = [](core::RunTimeSettings& s) {
+        TFLogon logon(s, core::serverConnection());
+        return logon.exec() == QDialog::Accepted;
+    };
     const auto outcome = startUp(argc, argv);
     if (outcome.ended) return outcome.exitCode;
 
     auto& runner = programRunner();
     TForm1 form(core::runTimeSettings(), runner, outcome.settingsFile);
+    if (const auto& s = core::runTimeSettings(); !s.MainFormCaption.empty()) {
+        form.setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(s.MainFormCaption)));
+        QApplication::setApplicationDisplayName(QString::fromStdString(platform::cp1252ToUtf8(s.ApplicationTitle)));
+    }
     form.showHint(outcome.showMainForm);
     if (outcome.showMainForm) form.show();
     // Then the default program runs; a process whose main form stays hidden ends with it.

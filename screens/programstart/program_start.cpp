@@ -1,11 +1,17 @@
 #include "screens/programstart/program_start.h"
 
+#include "core/chaining/chain_commands.h"
+#include "core/chaining/handle_storage.h"
 #include "core/errors/error_report.h"
 #include "core/interpreter/exe_run_prg.h"
+#include "core/output/output_destination.h"
+#include "core/output/visual_control.h"
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
+#include "core/settings/sys_data.h"
+#include "core/version3/version3_commands.h"
 #include "data/dbfile/btrv.h"
 #include "platform/host.h"
 #include "screens/programstart/program_start_texts.h"
@@ -32,6 +38,18 @@ public:
         RunWinPrgLocChain(caller.ChainNextLineNum);
     }
     void resumeOldCaller(TPrgData& caller, bool) override { core::setErrorSubject(&caller); }
+    void endPrintJob(TPrgData& prg) override { core::EndOutput(prg); }
+    void clearSharedHandleSlot(TPrgData& prg) override {
+        if (!prg.WinPrg) programStart().oldStyleEnded(prg);
+    }
+    void closeOldStyleScreen(TPrgData& prg) override {
+        if (!prg.WinPrg) core::programWindows(prg).Destroy(prg.NoBaseWind);
+    }
+    std::optional<MemArea> memoryArea(int number) override {
+        const core::ExtraMemArea* a = core::SysData ? core::SysData->memArea(number) : nullptr;
+        if (!a) return std::nullopt;
+        return MemArea{a->loc, static_cast<std::int32_t>(core::SysData->MemAreaAllocated)};
+    }
     void closePrgFiles(TPrgData& prg) override {
         if (!data::Btrv) return;
         // The database object closes the files of the current program; an ending program
@@ -67,7 +85,13 @@ ProgramStart& programStart() {
     return fallback;
 }
 
-void setProgramStart(ProgramStart* runner) { installed = runner; }
+void setProgramStart(ProgramStart* runner) {
+    installed = runner;
+    core::setOldStyleRunner(+[](const std::string& runFile) { programStart().RunOldPrg(runFile); });
+    core::setReplaceProgram(+[](TPrgData& current, const std::string& runFile) {
+        return programStart().replaceOldPrg(current, runFile);
+    });
+}
 
 core::ProgramSeams& programStartSeams() {
     static RunnerSeams seams;
@@ -184,9 +208,51 @@ void ProgramStart::RunOldPrg(const std::string& runFile) {
     prg->PrgAdded = true;
     if (chained) caller->ChainWaiting = true;
     settings_.DuringROPStartUp = false;
+    registerBaseForm();
     runOldStyle(prg);
     --depth_;
     collect();
+}
+
+bool ProgramStart::replaceOldPrg(TPrgData& current, const std::string& runFile) {
+    ++depth_;
+    programs_.push_back(std::make_unique<TPrgData>(runFile, false, current.LastPrg));
+    TPrgData* next = programs_.back().get();
+    if (!next->ProgramFound) {
+        freePrg(next);
+        makeCurrent(&current);
+        --depth_;
+        collect();
+        return false;
+    }
+    // The mark moves to the new instance before the old one ends: its end must not end
+    // the application.
+    next->ThisIsFirstPrg = current.ThisIsFirstPrg;
+    current.ThisIsFirstPrg = false;
+    next->ChainedFrom = current.ChainedFrom;
+    next->PrgAdded = true;
+    replacing_ = &current;
+    replacement_ = next;
+    current.QuitPrg = true;
+    makeCurrent(&current);
+    --depth_;
+    return true;
+}
+
+void ProgramStart::registerBaseForm() {
+    // Once per process, as the base form is made once: the slot tells the other run times
+    // (and a waiting parent, through the handshake) that this one has its window.
+    if (baseFormRegistered_) return;
+    if (core::HandleStorage* storage = core::formHandleStorage()) storage->registerHandle(core::ownHandle(), true);
+    baseFormRegistered_ = true;
+}
+
+void ProgramStart::oldStyleEnded(TPrgData& prg) {
+    for (const auto& p : programs_)
+        if (p.get() != &prg && !p->WinPrg && p->ProgramFound) return;
+    if (!baseFormRegistered_) return;
+    if (core::HandleStorage* storage = core::formHandleStorage()) storage->ResetHandleValue(core::ownHandle());
+    baseFormRegistered_ = false;
 }
 
 void ProgramStart::runOldStyle(TPrgData* prg) {
@@ -198,6 +264,16 @@ void ProgramStart::runOldStyle(TPrgData* prg) {
         }
         TPrgData* cur = PrgData;
         if (!cur) return;
+        if (cur == replacing_ && replacement_) {
+            // RUN: the new instance takes the old one's place and runs.
+            TPrgData* next = replacement_;
+            replacing_ = replacement_ = nullptr;
+            cur->ChainedFrom = nullptr;
+            freePrg(cur);
+            makeCurrent(next);
+            core::screenServices().CreateBaseWindow(nullptr);
+            continue;
+        }
         if (cur->ChainWaiting && !cur->QuitPrg) {
             RunNewPrg(cur->ChainProgramName);
             // Without a base window the old-style caller goes on here once its target is done.

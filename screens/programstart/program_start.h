@@ -36,6 +36,11 @@ public:
     void freeAll() override;
     bool firstStartFailed() const override { return firstStartFailed_; }
 
+    // RUN: loads runFile as an old-style program in place of `current`, which ends after its
+    // command; false (current goes on) when it does not load.
+    bool replaceOldPrg(core::TPrgData& current, const std::string& runFile);
+    // The last old-style program of the process has ended: its slot in the handle storage goes.
+    void oldStyleEnded(core::TPrgData& prg);
     // Ends a program: its teardown hands control back to its caller.
     void freePrg(core::TPrgData* prg);
     bool listed(const core::TPrgData* prg) const;
@@ -51,11 +56,15 @@ private:
     bool takeOver(core::TPrgData* prg, core::TPrgData* caller);
     void runOldStyle(core::TPrgData* prg);
     void collect();
+    void registerBaseForm();
 
     core::RunTimeSettings& settings_;
     std::vector<std::unique_ptr<core::TPrgData>> programs_;   // PrgArray, oldest first
     std::vector<std::unique_ptr<core::TPrgData>> ended_;
     int depth_ = 0;
+    bool baseFormRegistered_ = false;
+    core::TPrgData* replacing_ = nullptr;
+    core::TPrgData* replacement_ = nullptr;
     bool firstStartFailed_ = false;
 };
 

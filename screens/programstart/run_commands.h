@@ -1,6 +1,5 @@
 #pragma once
-// The commands that start and end programs in a run without windows: CHAIN, PARAM, QUIT,
-// QUIT_ALL, the user-command call, TRACE, and the commands the run time accepts and ignores.
+// The user-command call, TRACE, and the commands the run time accepts and ignores.
 // Registered before every other family, so that a family that brings its own handler for
 // one of these numbers replaces the one here.
 
@@ -10,11 +9,7 @@ class Dispatch;
 
 namespace qv::ui {
 
-void r_chain();       // CHAIN     48
-void r_quit_prg();    // QUIT      87
-void r_quit_all();    // QUIT_ALL  234
 void r_user_cmd();    // a user-defined command's call, 75
-void r_parameters();  // PARAM     113
 void r_trace_cmd();   // TRACE     154
 void r_email_trace(); // EMAILTRACE 231
 void r_ftp_trace();   // FTPTRACE  232

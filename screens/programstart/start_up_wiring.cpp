@@ -1,11 +1,18 @@
 #include "screens/programstart/start_up_wiring.h"
 
+#include "core/chaining/chain_commands.h"
+#include "core/chaining/handle_storage.h"
 #include "core/control/control_commands.h"
+#include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
 #include "core/traps/trap_operations.h"
+#include "core/memory/address_space.h"
+#include "core/settings/sys_data.h"
+#include "core/startform/startup_form.h"
+#include "core/version3/version3_commands.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/file_seams.h"
@@ -15,6 +22,8 @@
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_table.h"
 #include "data/filecmds/file_commands.h"
+#include "language/values/date_time.h"
+#include "platform/ipc/control_socket.h"
 #include "language/values/external_fields.h"
 #include "language/values/program_values.h"
 #include "language/compiler/prg_compile_target.h"
@@ -35,6 +44,7 @@
 #include "screens/programstart/win_routines.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -51,6 +61,8 @@ struct Wiring {
     std::unique_ptr<data::BtrvMemoFields> memoFields;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
     std::unique_ptr<data::DictionaryForCompiler> compileDictionary;
+    std::unique_ptr<core::TSysData> sysData;
+    platform::ControlSocket control;
     bool dictionaryOpen = false;
 };
 
@@ -75,6 +87,75 @@ fs::path settingsFileIn(const std::string& iniPath) {
         if (n == "QELPRO7.INI") return e.path();
     }
     return fs::path(iniPath) / "QELPRO7.INI";
+}
+
+// What other run times may ask this one. Without windows it shows nothing: it counts as
+// minimised, and it does not close on request (its program runs to its end).
+std::string answerControl(const std::string& request) {
+    if (request == "minimised") return "yes";
+    if (request == "front") return "ok";
+    return "no";
+}
+
+// The handle storage of the data directory. A child without a parent's block runs without
+// one; a first process of a limited installation gives way to the one already running.
+core::StepResult openSharedBlock(bool first, const core::RunTimeSettings& s) {
+    auto& w = wiring();
+    core::setFormHandleStorage(nullptr);
+    auto opened = core::HandleStorage::open(s.DfltPath);
+    if (!opened) return core::StepResult::failure(opened.error());
+    std::unique_ptr<core::HandleStorage> storage = std::move(opened).value();
+    if (!first) {
+        if (storage->original()) return core::StepResult::success();
+    } else {
+        const std::int32_t other = storage->firstProcess();
+        if (s.LimitRuntime && !storage->original() && other > 0 && other != core::ownHandle() &&
+            platform::processAlive(other)) {
+            const auto minimised = platform::askProcess(other, "minimised");
+            if (!minimised || *minimised == "yes")
+                core::DoWarnErrDirect("You already have an instance of runtime executable for this path: " + s.DfltPath);
+            else
+                (void)platform::askProcess(other, "front");
+            core::StepResult gaveWay = core::StepResult::failure("another run time has this data directory");
+            gaveWay.reported = true;
+            return gaveWay;
+        }
+        // Only a new block is cleared: the registrations of processes still running stay.
+        if (storage->original()) storage->initSlots();
+        storage->setFirstProcess(core::ownHandle());
+    }
+    core::setFormHandleStorage(std::move(storage));
+    w.control.listen(answerControl);
+    return core::StepResult::success();
+}
+
+// `SysData`. QV7_FIXED_REGION in the environment keeps the regional values at their fixed
+// defaults whatever the locale, so runs of the tests read the same everywhere.
+core::StepResult createSysData(core::RunTimeSettings& s) {
+    auto& w = wiring();
+    core::SysData = nullptr;
+    // The memory areas sit in the address space: a process that ends through exit() must
+    // give them back before the address space goes (handlers run before older statics die).
+    (void)core::addressSpace();
+    static const bool released = std::atexit([] {
+        core::SysData = nullptr;
+        wiring().sysData.reset();
+    }) == 0;
+    (void)released;
+    w.sysData = std::make_unique<core::TSysData>();
+    core::SysDataInput in;
+    in.iniPath = s.IniPath;
+    in.userConfigFile = s.UserConfigFile;
+    in.dfltPath = s.DfltPath;
+    const char* fixed = std::getenv("QV7_FIXED_REGION");
+    in.regional = fixed && *fixed ? core::RegionalValues{} : core::regionalValuesFromLocale();
+    w.sysData->Create(in);
+    core::SysData = w.sysData.get();
+    s.SysDateType = w.sysData->DateType;
+    s.SysDateSeparator = w.sysData->DateSeparator;
+    lang::dateTimeSettings().DateType = w.sysData->DateType;
+    lang::dateTimeSettings().DateSeparator = w.sysData->DateSeparator;
+    return w.sysData->Successful ? core::StepResult::success() : core::StepResult::failure("system settings");
 }
 
 core::StepResult createDatabase(const core::RunTimeSettings& s) {
@@ -203,6 +284,8 @@ void fillDispatchTables() {
     lang::registerExprCommands(tables);
     lang::registerFieldCommands(tables);
     data::registerFileCommands(tables);
+    core::registerVersion3Commands(tables);
+    core::registerChainCommands(tables);
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
     lang::registerDbInfoFunctions(tables);
@@ -221,6 +304,22 @@ void fillStartUpPieces(core::StartUpPieces& pieces) {
         fillDispatchTables();
         return core::StepResult::success();
     };
+    pieces.openSharedBlock = openSharedBlock;
+    pieces.runStartUpProgram = [](core::RunTimeSettings& s) {
+        core::StartUpFormHooks hooks;
+        hooks.runStartUpProgram = [&s](const fs::path& program) {
+            copyRunTimeGlobals(s);
+            programStart().RunNewPrg(program.string());
+        };
+        hooks.freeStartUpProgram = [&s] {
+            programStart().freeAll();
+            copyRunTimeGlobals(s);
+        };
+        auto r = core::StartUpFormCreate(s, hooks);
+        copyRunTimeGlobals(s);
+        return r;
+    };
+    pieces.createSysData = createSysData;
     pieces.createDatabase = createDatabase;
     pieces.openDictionary = openDictionary;
     pieces.closeDictionary = closeDictionary;
@@ -251,6 +350,10 @@ void closeProgramStart() {
     data::Btrv = nullptr;
     w.btrv.reset();
     lang::RTCompileFull.reset();
+    core::SysData = nullptr;
+    w.sysData.reset();
+    w.control.stop();
+    core::setFormHandleStorage(nullptr);
 }
 
 }  // namespace qv::ui

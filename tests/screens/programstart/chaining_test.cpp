@@ -1,6 +1,7 @@
 // Programs that chain to each other, built as run files on disk and run through the runner.
 #include "core/cipher/decrypt_routines.h"
 #include "core/control/control_commands.h"
+#include "core/chaining/chain_commands.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
@@ -51,6 +52,7 @@ protected:
         settings().DfltPath = tmp.path().string() + "/";
         settings().IniPath = (tmp.path() / "ini").string() + "/";
         registerRunCommands(core::dispatch());
+        core::registerChainCommands(core::dispatch());
         core::registerControlCommands(core::dispatch());
         core::dispatch().registerCommand(kProbe, r_probe);
         core::setProgramSeams(&programStartSeams());

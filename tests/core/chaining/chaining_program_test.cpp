@@ -1,0 +1,217 @@
+// Programs that chain, call and start each other, run by qv7runtime processes.
+#include "core/chaining/handle_storage.h"
+#include "platform/ipc/control_socket.h"
+#include "tests/support/run_time_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
+
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+namespace qv::core {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string iniFor(const std::string& program, const std::string& extra = {}) {
+    return "[Setup]\nDataDictPath=DICT\nDfltRunPrg=" + program + "\nMainMenu=N\n" + extra;
+}
+
+// Waits (bounded) until the condition holds; the processes it waits for are not ours to join.
+template <class F>
+bool eventually(F condition, std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        // Reap run times started by the ones we ran (we are their subreaper).
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+class Chaining : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
+    void build(const std::map<std::string, std::string>& sources) {
+        std::string error;
+        ASSERT_TRUE(test::makeApp(app, QV_DEMO_APP_DIR, iniFor("NONE.RUN"), sources, QVCOMPILE_EXE, error)) << error;
+    }
+    test::ProcessRun run(const std::string& program, const std::string& extra = {}) {
+        std::ofstream(app / "QELPRO7.INI", std::ios::binary) << iniFor(program, extra);
+        return test::runProcess({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path());
+    }
+    std::vector<std::string> lines(const std::string& log) { return test::traceLines(app / log); }
+    // The handle storage of the application, held so that it outlives the runs.
+    std::unique_ptr<HandleStorage> holdStorage() {
+        auto s = HandleStorage::open(app.string() + "/");
+        EXPECT_TRUE(s) << s.error();
+        return s ? std::move(s).value() : nullptr;
+    }
+    test::TempDir tmp;
+    fs::path app = tmp.path() / "app";
+};
+
+const char* kChild = R"(DEFINE P1, P2 TYPE A SIZE 10
+TRACE START "CHILD.LOG"
+TRACE WRITE "child starts"
+PARAM P1, P2
+TRACE WRITE P1
+TRACE WRITE P2
+TRACE STOP
+QUIT
+)";
+
+TEST_F(Chaining, ProgramInANewRunTimeGetsItsValuesAndTheParentGoesOn) {
+    build({{"PARENT.SRC", R"(DEFINE A, B TYPE A SIZE 10
+TRACE START "PARENT.LOG"
+A = "apple"
+B = "banana"
+CHAIN "CHILD.RUN" NEWRUNTIME WITH A, B, "cherry"
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"},
+           {"CHILD.SRC", kChild}});
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    const auto r = run("PARENT.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    ASSERT_TRUE(eventually([&] { return lines("CHILD.LOG").size() == 3; })) << r.err;
+    // Three values into two fields: the third is not taken.
+    EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"child starts", "apple", "banana"}));
+    // The parent waited for its own child: the handshake names another process than the first.
+    EXPECT_NE(storage->handshake(), HandleStorage::Free);
+    EXPECT_NE(storage->handshake(), storage->firstProcess());
+    ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); })) << "each run time freed its slot";
+}
+
+TEST_F(Chaining, AKilledChildBlocksNoLaterStart) {
+    build({{"SPINNER.SRC", R"(CHAIN "SPIN.RUN" NEWRUNTIME
+QUIT
+)"},
+           {"SPIN.SRC", R"(AGAIN:
+GOTO AGAIN
+)"},
+           {"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "CHILD.RUN" NEWRUNTIME WITH "one", "two"
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"},
+           {"CHILD.SRC", kChild}});
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(run("SPINNER.RUN").status, 0);
+    const std::int32_t spinner = storage->handshake();
+    ASSERT_GT(spinner, 0);
+    ASSERT_EQ(storage->usedSlots().size(), 1u) << "the spinning child holds its slot";
+    ASSERT_EQ(::kill(spinner, SIGKILL), 0);
+    ASSERT_TRUE(eventually([&] { return !platform::processAlive(spinner); }));
+    const auto r = run("PARENT.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(eventually([&] { return lines("CHILD.LOG").size() == 3; })) << r.err;
+    EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"child starts", "one", "two"}));
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); }));
+}
+
+TEST_F(Chaining, ParentStopsWaitingForAChildThatCannotStart) {
+    build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "MISSING.RUN" NEWRUNTIME
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"}});
+    const auto r = run("PARENT.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    EXPECT_NE(r.err.find("ended in its new run time before it opened its window"), std::string::npos) << r.err;
+}
+
+TEST_F(Chaining, OneRunTimePerDataDirectoryWhenLimited) {
+    build({{"HELLO.SRC", R"(TRACE START "HELLO.LOG"
+TRACE WRITE "hello"
+TRACE STOP
+QUIT
+)"}});
+    const std::string limited = "[Runtime Options]\nLimitRuntime=1\n";
+    // This test plays the run time that is there first: its process and control socket.
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    storage->setFirstProcess(ownHandle());
+    for (bool minimised : {true, false}) {
+        platform::ControlSocket socket;
+        int fronts = 0;
+        ASSERT_TRUE(socket.listen([&](const std::string& r) {
+            if (r == "front") ++fronts;
+            return r == "minimised" ? std::string(minimised ? "yes" : "no") : std::string("ok");
+        }));
+        fs::remove(app / "HELLO.LOG");
+        const auto r = run("HELLO.RUN", limited);
+        socket.stop();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_FALSE(fs::exists(app / "HELLO.LOG")) << "the program does not run";
+        const bool warned = r.err.find("You already have an instance of runtime executable for this path: ") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, minimised) << r.err;
+        EXPECT_EQ(fronts, minimised ? 0 : 1);
+    }
+    // Without the limit a second run time starts beside the first.
+    EXPECT_EQ(run("HELLO.RUN").status, 0);
+    EXPECT_EQ(lines("HELLO.LOG"), std::vector<std::string>{"hello"});
+}
+
+TEST_F(Chaining, ChainRapAndParametersInOneRunTime) {
+    build({{"MAIN.SRC", R"(DEFINE A, B, C TYPE A SIZE 10
+TRACE START "MAIN.LOG"
+A = "first"
+B = "second"
+C = "third"
+CHAIN "SUB" WITH A, B, C
+TRACE WRITE "main goes on"
+RAP "SUB" NUM 0
+RAP "SUB" NUM 11
+CHAINR 5
+RAP "SUB" NUM 2 WITH A, B
+CHAINR 2
+RAP "SUB.RUN" NUM 3 WITH C
+CHAINR 3
+EXEC "NO_SUCH_PROGRAM"
+TRACE WRITE "after exec"
+CHAIN "SUB" WITH A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C
+TRACE WRITE "done"
+TRACE STOP
+QUIT
+)"},
+           {"SUB.SRC", R"(DEFINE X, Y TYPE A SIZE 10
+X = "unset"
+Y = "unset"
+PARAM X, Y
+TRACE WRITE X
+TRACE WRITE Y
+QUIT
+)"}});
+    const auto r = run("MAIN.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {
+        "first", "second", "main goes on",  // CHAIN of a name without extension: old style
+        "first", "second",                  // CHAINR 2: the RAP buffer with its WITH list
+        "third", "unset",                   // a RAP name with its extension
+        "after exec",
+        "unset", "unset",                   // 21 values: refused, nothing passed
+        "done"};
+    EXPECT_EQ(lines("MAIN.LOG"), expected) << r.err;
+    EXPECT_NE(r.err.find("The position is beyond the end of the buffer"), std::string::npos) << "RAP 0 and 11 warn: " << r.err;
+}
+
+}  // namespace
+}  // namespace qv::core
