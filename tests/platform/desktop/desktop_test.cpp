@@ -67,7 +67,9 @@ TEST(CreateProcessTop, StartsAndWaitsAsTold) {
         const auto r = CreateProcessTop(c.command, c.wait, 1, c.windowComes ? std::function<bool()>(windowAtOnce) : nullptr);
         EXPECT_EQ(r.started, c.started) << c.command;
         EXPECT_EQ(r.ended, c.ended) << c.command;
-        if (c.windowComes && c.started) EXPECT_EQ(r.rounds, 1) << c.command;
+        if (c.windowComes && c.started) {
+            EXPECT_EQ(r.rounds, 1) << c.command;
+        }
     }
     EXPECT_EQ(splitCommandLine("a \"b c\" d\"\""), (std::vector<std::string>{"a", "b c", "d"}));
 }
