@@ -7,27 +7,6 @@
 
 namespace qv::platform {
 
-std::vector<std::string> splitCommandLine(const std::string& commandLine) {
-    std::vector<std::string> args;
-    std::string cur;
-    bool quoted = false, any = false;
-    for (char c : commandLine) {
-        if (c == '"') {
-            quoted = !quoted;
-            any = true;
-        } else if ((c == ' ' || c == '\t') && !quoted) {
-            if (any) args.push_back(cur);
-            cur.clear();
-            any = false;
-        } else {
-            cur += c;
-            any = true;
-        }
-    }
-    if (any) args.push_back(cur);
-    return args;
-}
-
 int loadWaitRounds(int loadWait) {
     const int seconds = std::clamp(loadWait, 0, 60);
     const int ms = seconds == 0 ? 1500 : seconds * 1000;

@@ -3,15 +3,14 @@
 // The command line is split into an argument vector here (double quotes group); it never
 // passes through a shell.
 
+#include "platform/process/command_line.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace qv::platform {
-
-// Arguments of a command line: blanks separate, double quotes group and are removed.
-std::vector<std::string> splitCommandLine(const std::string& commandLine);
 
 // Rounds of 100 ms to wait for the program's first window: the load wait in seconds
 // (below 0 as 0, 0 as 1.5 s, above 60 as 60), at least one round.
