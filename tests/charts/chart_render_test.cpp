@@ -5,11 +5,13 @@
 #include "charts/model/line_chart.h"
 #include "charts/model/pie_chart.h"
 #include "charts/model/radar_chart.h"
+#include "charts/qt/chart_view.h"
 #include "charts/qt/qt_canvas.h"
 
 #include <gtest/gtest.h>
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QTest>
 #include <cstdlib>
 #include <filesystem>
 
@@ -20,7 +22,7 @@ namespace {
 class GuiEnvironment : public ::testing::Environment {
 public:
     void TearDown() override { app.reset(); }
-    std::unique_ptr<QGuiApplication> app;
+    std::unique_ptr<QApplication> app;
 };
 GuiEnvironment* const gui = static_cast<GuiEnvironment*>(::testing::AddGlobalTestEnvironment(new GuiEnvironment));
 
@@ -28,7 +30,7 @@ void ensureApp() {
     static int argc = 1;
     static char name[] = "test_charts";
     static char* argv[] = {name, nullptr};
-    if (!gui->app) gui->app = std::make_unique<QGuiApplication>(argc, argv);
+    if (!gui->app) gui->app = std::make_unique<QApplication>(argc, argv);
     ASSERT_TRUE(loadChartFonts());
 }
 
@@ -171,6 +173,25 @@ TEST_F(Rendered, HitTestsFollowAResize) {
     EXPECT_GT(p.x, 200);
     EXPECT_TRUE(c.PtInChart(p.x, p.y, a));
     EXPECT_EQ(a.Point, 3);
+}
+
+TEST_F(Rendered, AViewShowsTheChartAndHandsItTheMouse) {
+    std::unique_ptr<ChartView> view(ChartView::create("TBarChart"));
+    ASSERT_TRUE(view);
+    EXPECT_EQ(ChartView::create("TNoChart"), nullptr);
+    view->resize(320, 220);
+    view->chart().setAntiAlias(TAntiAlias::aaNone);
+    view->chart().setChart3D(false);
+    view->chart().Legend().setVisible(false);
+    const QImage shown = view->grab().toImage();
+    EXPECT_EQ(shown.size(), QSize(320, 220));
+    EXPECT_EQ(shown.pixel(2, 2) & 0xFFFFFF, 0xF0F0F0u);
+    int clicks = 0;
+    view->chart().OnClickOnChart = [&](TSCMain&, TShiftState, int, int p, int) { clicks += p; };
+    auto& c = static_cast<TBarChart&>(view->chart());
+    const QPoint bar((c.zeroX() + c.sdGetDraw(1, 2)) / 2, c.GetYPos(2, 0) - c.barWidth() / 2);
+    QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, bar);
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(ShrinkFilters, BoxAndTriangle) {
