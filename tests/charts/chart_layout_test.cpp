@@ -315,6 +315,71 @@ TEST(LineDrawing, LanesFromBackToFront) {
     EXPECT_EQ(c.slotWidth() > 0, true);
 }
 
+TEST(Hints, PieAndLineTexts) {
+    RecordingBackend b;
+    TPieChart pie(b);
+    pie.setNSeries(2);
+    pie.SetDataValues(1, 1, 1);
+    pie.SetDataValues(2, 1, 3);
+    pie.setSeriesLabelProperty(1, "North");
+    layOut(pie, 320, 220);
+    struct PeekPie : TPieChart {
+        using TPieChart::DefaultHint;
+    };
+    std::string text;
+    (pie.*(&PeekPie::DefaultHint))(TSArea{1, 1, 0, {}}, text);
+    EXPECT_EQ(text, "North<br>1<br>25%");
+    pie.setChartKind(TPieKind::ckDoughnut);
+    layOut(pie, 320, 220);
+    (pie.*(&PeekPie::DefaultHint))(TSArea{2, 1, 0, {}}, text);
+    EXPECT_EQ(text, "Point 1<br>Slice 2<br>3<br>75%");
+
+    TLineChart line(b);
+    line.setSeriesLabelProperty(1, "North");
+    line.SetPointLabel(2, "Q2");
+    line.SetDataValues(1, 2, 4);
+    struct PeekLine : TLineChart {
+        using TLineChart::DefaultHint;
+    };
+    struct Case {
+        unsigned opts;
+        int point;
+        const char* text;
+    } cases[] = {{linehint::hoSeries, 2, "North<br>"}, {linehint::hoSeries, 0, "North"},
+                 {linehint::hoSeries | linehint::hoPoint | linehint::hoValue, 2, "North<br>Q2<br>4"}};
+    for (const auto& k : cases) {
+        line.HintOptions = k.opts;
+        (line.*(&PeekLine::DefaultHint))(TSArea{1, k.point, 0, {}}, text);
+        EXPECT_EQ(text, k.text) << k.point;
+    }
+}
+
+TEST(LineDrawing, StairStepsAndOmittedPoints) {
+    RecordingBackend b;
+    TLineChart c(b);
+    c.setChart3D(false);
+    c.Legend().setVisible(false);
+    c.setNPoint(3);
+    c.SetDataValues(1, 1, 2);
+    c.SetDataValues(1, 2, OValue());
+    c.SetDataValues(1, 3, 5);
+    c.sdSetAData(1, adMarkerStyle, 0);
+    layOut(c, 400, 260);
+    const std::string straight = "line " + std::to_string(c.xPos(1)) + "," + std::to_string(c.sdGetDraw(1, 1)) + " " +
+                                 std::to_string(c.xPos(3)) + "," + std::to_string(c.sdGetDraw(1, 3));
+    auto has = [&](const std::string& s) { return std::find(drawn(b).begin(), drawn(b).end(), s) != drawn(b).end(); };
+    EXPECT_TRUE(has(straight));  // over the omitted point
+    c.SetKind(1, TNewChartKind::ncStair);
+    c.SetDataValues(1, 2, 2);
+    drawn(b).clear();
+    layOut(c, 401, 260);
+    const int y2 = c.sdGetDraw(1, 2), y5 = c.sdGetDraw(1, 3);
+    EXPECT_TRUE(has("line " + std::to_string(c.xPos(2)) + "," + std::to_string(y2) + " " + std::to_string(c.xPos(3)) + "," +
+                    std::to_string(y2)));
+    EXPECT_TRUE(has("line " + std::to_string(c.xPos(3)) + "," + std::to_string(y2) + " " + std::to_string(c.xPos(3)) + "," +
+                    std::to_string(y5)));
+}
+
 TEST(RadarLayout, SpokesAndScale) {
     RecordingBackend b;
     TRadarChart c(b);
