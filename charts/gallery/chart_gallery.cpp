@@ -11,7 +11,7 @@
 
 #include <map>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 namespace xb = data::xbase;
 
@@ -204,4 +204,4 @@ std::vector<std::filesystem::path> writeGallery(const std::vector<Sale>& sales, 
     return written;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 struct Sale {
     std::string invoice;
@@ -20,4 +20,4 @@ bool readSales(const std::filesystem::path& appDir, std::vector<Sale>& sales, st
 // Writes the gallery's files into outDir; the names written.
 std::vector<std::filesystem::path> writeGallery(const std::vector<Sale>& sales, const std::filesystem::path& outDir);
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -12,15 +12,15 @@ int main(int argc, char** argv) {
         return 2;
     }
     QGuiApplication app(argc, argv);
-    qv::ui::loadChartFonts();
-    std::vector<qv::ui::Sale> sales;
+    qv::ui::charts::loadChartFonts();
+    std::vector<qv::ui::charts::Sale> sales;
     std::string error;
-    if (!qv::ui::readSales(argv[1], sales, error)) {
+    if (!qv::ui::charts::readSales(argv[1], sales, error)) {
         std::fprintf(stderr, "qvchartgallery: %s\n", error.c_str());
         return 1;
     }
     try {
-        for (const auto& f : qv::ui::writeGallery(sales, argv[2])) std::printf("%s\n", f.string().c_str());
+        for (const auto& f : qv::ui::charts::writeGallery(sales, argv[2])) std::printf("%s\n", f.string().c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "qvchartgallery: %s\n", e.what());
         return 1;

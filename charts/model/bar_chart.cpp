@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using core::PropKind;
 
@@ -505,4 +505,4 @@ const ChartPropertyList& TBarChart::properties() const {
     return list;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include "charts/model/chart_base.h"
 #include "charts/model/solids.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum : unsigned { coRotateYLabel = 1u << 0, coStaggerYLabel = 1u << 1, coHideWall = 1u << 2, coBarShade = 1u << 3 };
 enum class TXLabelPos { xlLeft = 0, xlTop, xlMiddle };
@@ -111,4 +111,4 @@ private:
     std::array<TBarStyle, kMaxSeries> FBarStyleP{};
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

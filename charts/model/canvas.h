@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum class PenMode { Copy, Not, NotXor };
 enum class PenStyle { Solid = 0, Dash, Dot, DashDot, DashDotDot, Clear, InsideFrame };
@@ -135,4 +135,4 @@ public:
     virtual bool saveImage(const Surface& image, const std::string& fileName, std::string& error) = 0;
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 const std::array<TColor, 12> SColor = {clBlue, clRed,  clLime,   clAqua,  clYellow, clFuchsia,
                                        clNavy, clMaroon, clGreen, clTeal, clOlive,  clPurple};
@@ -924,4 +924,4 @@ void TSCMain::publishTo(core::PropertyTable& table, std::string_view objectName)
     }
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 inline constexpr int kMaxSeries = 36;
 inline constexpr int kMaxPoints = 36;
@@ -326,4 +326,4 @@ private:
     std::array<std::string, kMaxPoints> FPointLabelP;
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

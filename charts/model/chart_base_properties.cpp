@@ -1,6 +1,6 @@
 #include "charts/model/chart_base.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using core::PropKind;
 
@@ -142,4 +142,4 @@ void TSCMain::addEventProperties(ChartPropertyList& l) {
     l.add(makeProp<C>("Hint", PropKind::Text, [](C& c) { return S(c.Hint); }, [](C& c, const PropValue& v) { c.Hint = propText(v); }));
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -5,7 +5,7 @@
 #include "charts/model/pie_chart.h"
 #include "charts/model/radar_chart.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 const std::vector<const char*>& chartClassNames() {
     static const std::vector<const char*> names{"TBarChart", "TLineChart", "TPieChart", "TRadarChart"};
@@ -20,4 +20,4 @@ std::unique_ptr<TSCMain> createChart(std::string_view className, ChartBackend& b
     return nullptr;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

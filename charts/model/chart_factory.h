@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 std::unique_ptr<TSCMain> createChart(std::string_view className, ChartBackend& backend);
 const std::vector<const char*>& chartClassNames();
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

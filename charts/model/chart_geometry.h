@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using TColor = std::uint32_t;
 
@@ -68,4 +68,4 @@ inline TColor rgb(int r, int g, int b) {
     return static_cast<TColor>(r) | (static_cast<TColor>(g) << 8) | (static_cast<TColor>(b) << 16);
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 void ChartPropertyList::add(ChartProperty p) {
     index_[p.name] = ordered_.size();
@@ -40,4 +40,4 @@ std::string propText(const PropValue& v) {
     return std::get<std::string>(v);
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

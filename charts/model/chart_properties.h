@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 class TSCMain;
 
@@ -56,4 +56,4 @@ std::int64_t propInt(const PropValue& v);
 double propFloat(const PropValue& v);
 std::string propText(const PropValue& v);
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using core::PropKind;
 
@@ -981,4 +981,4 @@ const ChartPropertyList& TLineChart::properties() const {
     return list;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include "charts/model/chart_base.h"
 #include "charts/model/solids.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum class TNewChartKind { ncLine = 0, ncStair, ncArea, ncBar };
 enum class TYAxis { yaLeft = 0, yaRight };
@@ -133,4 +133,4 @@ private:
     std::array<TNewChartKind, kMaxSeries> FChartKindP{};
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using core::PropKind;
 constexpr double kPi = std::numbers::pi;
@@ -524,4 +524,4 @@ const ChartPropertyList& TPieChart::properties() const {
     return list;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -4,7 +4,7 @@
 
 #include "charts/model/chart_base.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum class TPieKind { ckPie = 0, ckDoughnut };
 enum : unsigned { coShowLabel = 1u << 0, coShowValue = 1u << 1, coShowPercent = 1u << 2 };
@@ -70,4 +70,4 @@ private:
     Point FLabelSize;
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -4,7 +4,7 @@
 #include <array>
 #include <cmath>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 TColor resolveColor(TColor c) {
     if ((c & 0x80000000u) == 0) return c & 0xFFFFFF;
@@ -250,4 +250,4 @@ TColor GetPalerColor(TColor color, int delta) {
     return rgb(clamp(redOf(c)), clamp(greenOf(c)), clamp(blueOf(c)));
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string_view>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 inline constexpr float MaxDataValue = 3.4e38f;
 
@@ -56,4 +56,4 @@ float Log(float X, float Base);
 TColor GetPalerColor(TColor color, int delta);
 inline TColor GetShadowColor(TColor color) { return GetPalerColor(color, -32); }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 using core::PropKind;
 
@@ -314,4 +314,4 @@ const ChartPropertyList& TRadarChart::properties() const {
     return list;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

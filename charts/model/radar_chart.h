@@ -4,7 +4,7 @@
 
 #include "charts/model/chart_base.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum class TRKind { ckRadar = 0, ckSRadar, ckS100Radar };
 namespace radarhint {
@@ -62,4 +62,4 @@ private:
     std::vector<Point> FLabelSizes;
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 enum class Align { Left, Right, Center };
@@ -199,4 +199,4 @@ Rect MeasureHText(Canvas& canvas, std::string_view text) {
     return r;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 // Draw false: R.Right and R.Bottom become R.Left/R.Top plus the measured size.
 // Draw true: draws into R (R unchanged, nothing clipped). The canvas font and text mode are
@@ -20,4 +20,4 @@ Rect MeasureHText(Canvas& canvas, std::string_view text);
 std::string GetValueStr(std::string_view tag, std::string_view name, std::string_view defaultValue);
 TColor GetHTMLColor(std::string_view text, TColor defaultColor);
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

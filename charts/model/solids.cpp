@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 // Restores the brush, pen and clip a solid found.
@@ -378,4 +378,4 @@ void Cone(Canvas& c, int X1, int Y1, int X2, int Y2, TDDirection dir, int D, int
     baseOutline();
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -5,7 +5,7 @@
 
 #include "charts/model/canvas.h"
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 enum class TBarStyle { bsBar = 0, bsCylinder, bsPyramid, bsCone };
 enum class THDirection { dLeft = 0, dRight };
@@ -26,4 +26,4 @@ void Pyr(Canvas& c, int X1, int Y1, int X2, int Y2, TDDirection dir, int D, int 
 void Cone(Canvas& c, int X1, int Y1, int X2, int Y2, TDDirection dir, int D, int offX, int offY, TColor color, bool focus,
           bool shade, bool c3d);
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QToolTip>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 ChartView* ChartView::create(std::string_view className, QWidget* parent) {
     auto chart = createChart(className, chartBackend());
@@ -68,4 +68,4 @@ void ChartView::mouseReleaseEvent(QMouseEvent* e) {
 
 void ChartView::leaveEvent(QEvent*) { chart_->MouseLeave(); }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <memory>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 class ChartView final : public QWidget {
 public:
@@ -30,4 +30,4 @@ private:
     std::unique_ptr<Surface> screen_;
 };
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

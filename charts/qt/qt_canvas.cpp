@@ -13,7 +13,7 @@
 #include <QRegion>
 #include <cmath>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 QColor qcolor(TColor c) {
@@ -301,4 +301,4 @@ QtChartBackend& chartBackend() {
     return backend;
 }
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

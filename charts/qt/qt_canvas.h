@@ -7,7 +7,7 @@
 #include <QImage>
 #include <memory>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 
 // Loads the bundled fonts once; true when "Liberation Sans" is available.
 bool loadChartFonts();
@@ -42,4 +42,4 @@ public:
 // The process's backend for charts on forms.
 QtChartBackend& chartBackend();
 
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

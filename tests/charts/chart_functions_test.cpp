@@ -44,8 +44,8 @@ protected:
     OperandRef text(const std::string& s) { return {'C', alpha(s)}; }
     OperandRef whole(std::int32_t v) { return {'C', num(v)}; }
 
-    ui::test::RecordingBackend backend;
-    ui::TBarChart chart{backend};
+    ui::charts::test::RecordingBackend backend;
+    ui::charts::TBarChart chart{backend};
     FormObjects objects;
     core::ScopedScreenServices objectsScope_;
 };

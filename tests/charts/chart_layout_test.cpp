@@ -10,7 +10,7 @@
 
 #include <algorithm>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 using test::RecordingBackend;
@@ -472,4 +472,4 @@ TEST(Export, AFailedSaveIsReportedAndTheChartGoesOn) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 using test::RecordingBackend;
@@ -274,4 +274,4 @@ TEST_F(BaseTest, ValueFormats) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

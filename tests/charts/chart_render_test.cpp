@@ -15,7 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-namespace qv::ui {
+namespace qv::ui::charts {
 namespace {
 
 // One application for the whole run, ended before exit so that the font libraries let go.
@@ -260,4 +260,4 @@ TEST_F(Rendered, GoldenPicturesOfEachChartType) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::charts

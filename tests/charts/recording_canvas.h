@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace qv::ui::test {
+namespace qv::ui::charts::test {
 
 class RecordingCanvas final : public Canvas {
 public:
@@ -88,4 +88,4 @@ public:
     }
 };
 
-}  // namespace qv::ui::test
+}  // namespace qv::ui::charts::test
