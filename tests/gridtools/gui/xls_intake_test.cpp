@@ -1,0 +1,166 @@
+#include "gridtools/gui/export_dialog.h"
+#include "gridtools/gui/xls_intake_form.h"
+#include "gridtools/workbook/workbook.h"
+#include "platform/process/process.h"
+#include "tests/gridtools/workbook/workbook_fixtures.h"
+#include "tests/support/fixed_gui_app.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace qv::test {
+namespace {
+
+using ui::grid::TXlsIntakeForm;
+
+QString cell(QTableWidget* g, int r, int c) {
+    auto* item = g->item(r, c);
+    return item ? item->text() : QString();
+}
+
+class XlsIntakeTest : public ::testing::Test {
+protected:
+    XlsIntakeTest() : scoped_(host) { fixedGuiApp(); }
+    TempDir dir;
+    RecordingHost host;
+
+private:
+    platform::ScopedHost scoped_;
+};
+
+void expectKindsGrid(TXlsIntakeForm& form, bool xls) {
+    ASSERT_EQ(form.pages()->count(), 2);
+    EXPECT_EQ(form.pages()->tabText(0), "Kinds");
+    EXPECT_EQ(form.pages()->tabText(1), "Second");
+    QTableWidget* g = form.sheetGrid(0);
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->rowCount(), 3);      // sized from the sheet: no row past it
+    EXPECT_EQ(g->columnCount(), 28);
+    EXPECT_EQ(g->horizontalHeaderItem(0)->text(), "A");
+    EXPECT_EQ(g->horizontalHeaderItem(25)->text(), "Z");
+    EXPECT_EQ(g->horizontalHeaderItem(26)->text(), "AA");
+    EXPECT_EQ(g->horizontalHeaderItem(27)->text(), "AB");
+    EXPECT_EQ(g->verticalHeaderItem(2)->text(), "3");
+    EXPECT_EQ(cell(g, 0, 0), "Text");
+    EXPECT_EQ(cell(g, 0, 1), "3.5");
+    EXPECT_EQ(cell(g, 0, 2), "42");
+    EXPECT_EQ(cell(g, 0, 3), xls ? "1" : "True");
+    EXPECT_EQ(cell(g, 0, 4), "2024-03-15");
+    EXPECT_EQ(cell(g, 0, 5), "");
+    EXPECT_EQ(cell(g, 0, 6), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
+    EXPECT_EQ(cell(g, 2, 27), "wide");
+    EXPECT_EQ(cell(form.sheetGrid(1), 0, 0), "other");
+}
+
+TEST_F(XlsIntakeTest, ShowsEverySheetOfBothFormats) {
+    writeKindsXlsx(dir.path() / "kinds.XLSX", false);
+    ASSERT_TRUE(writeKindsXls(dir.path() / "kinds.xls"));
+    auto form = ui::grid::startXlsIntake({QString::fromStdString((dir.path() / "kinds.XLSX").string())});
+    expectKindsGrid(*form, false);
+    EXPECT_TRUE(form->exportButton()->isVisibleTo(form.get()));
+    EXPECT_EQ(form->autoConvertLabel()->text(), "OFF");
+
+    // A second workbook replaces the first one's tabs.
+    form->fileEdit()->setText(QString::fromStdString((dir.path() / "kinds.xls").string()));
+    form->findChild<QPushButton*>("btnOpenXLSfile")->click();
+    expectKindsGrid(*form, true);
+    EXPECT_TRUE(host.boxes.empty());
+}
+
+TEST_F(XlsIntakeTest, ConversionWordHidesTheWizardAndExportUsesTheFirstSheet) {
+    writeKindsXlsx(dir.path() / "k.xlsx", false);
+    auto form = ui::grid::startXlsIntake({QString::fromStdString((dir.path() / "k.xlsx").string()), "xlsxconvert"});
+    EXPECT_TRUE(form->convertMode());
+    EXPECT_FALSE(form->exportButton()->isVisibleTo(form.get()));
+    EXPECT_EQ(form->autoConvertLabel()->text(), "ON");
+
+    auto plain = ui::grid::startXlsIntake({QString::fromStdString((dir.path() / "k.xlsx").string()), "", "x.csv"});
+    bool seen = false;
+    plain->setExportHook([&](ui::grid::ExportDialog& d) {
+        seen = true;
+        EXPECT_EQ(d.fileName(), "x.csv");
+        d.setFileName(QString::fromStdString((dir.path() / "first.csv").string()));
+        d.setFormat(ui::grid::ExportFormat::Csv);
+        d.okButton()->click();
+    });
+    plain->exportButton()->click();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(readFile(dir.path() / "first.csv").substr(0, 27), "Text,3.5,42,True,2024-03-15");
+}
+
+TEST_F(XlsIntakeTest, MissingAndDamagedWorkbooks) {
+    auto form = ui::grid::startXlsIntake({QString::fromStdString((dir.path() / "none.xlsx").string())});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text, "Unable to find file.");
+    EXPECT_EQ(form->pages()->count(), 0);
+
+    form->fileEdit()->setText(QString::fromStdString(dir.write("bad.xlsx", "not a workbook").string()));
+    form->openWorkbook();
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].text.rfind("EReadError error raised, with message : ", 0), 0u);
+    EXPECT_EQ(form->pages()->count(), 0);
+}
+
+// The real program in its unattended mode: no display, stderr and the exit status.
+struct Run {
+    int code = -1;
+    std::string err;
+};
+
+Run runXlsIntake(const TempDir& dir, const std::vector<std::string>& args) {
+    const auto errFile = dir.path() / "stderr.txt";
+    // The child inherits descriptor 2, pointed at a file for the spawn.
+    platform::ProcessRequest request;
+    request.program = XLSINTAKE_EXE;
+    request.arguments = args;
+    request.environment = {{"QT_QPA_PLATFORM", "none-such"}};   // a display would not even be asked for
+    const int saved = ::dup(2);
+    const int fd = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(fd, 2);
+    auto pid = platform::spawnProcess(request);
+    ::dup2(saved, 2);
+    ::close(fd);
+    ::close(saved);
+    Run run;
+    if (!pid) return run;
+    auto status = platform::waitProcess(*pid);
+    if (status && status->exited) run.code = status->code;
+    run.err = readFile(errFile);
+    return run;
+}
+
+TEST_F(XlsIntakeTest, ProgramConvertsWithoutADisplayAndFailsCleanly) {
+    ASSERT_TRUE(writeKindsXls(dir.path() / "kinds.xls"));
+    const auto out = dir.path() / "converted.xlsx";
+    const Run ok = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT", out.string()});
+    EXPECT_EQ(ok.code, 0) << ok.err;
+    const auto back = ui::grid::readXlsx(out);
+    ASSERT_TRUE(back.ok()) << back.error;
+    EXPECT_EQ(back.book.sheets.size(), 1u);
+    EXPECT_EQ(back.book.sheets[0].name, "Kinds");
+    EXPECT_EQ(back.book.sheets[0].at(2, 27)->text, "wide");
+
+    dir.write("damaged.xlsx", "PK\x03\x04garbage");
+    const auto bad = dir.path() / "bad-out.xlsx";
+    const Run failed = runXlsIntake(dir, {(dir.path() / "damaged.xlsx").string(), "XLSXCONVERT", bad.string()});
+    EXPECT_EQ(failed.code, 1);
+    EXPECT_NE(failed.err.find("damaged.xlsx"), std::string::npos) << failed.err;
+    EXPECT_FALSE(std::filesystem::exists(bad));
+
+    const Run noOutput = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT"});
+    EXPECT_EQ(noOutput.code, 1);
+    EXPECT_NE(noOutput.err.find("no output file"), std::string::npos) << noOutput.err;
+}
+
+}  // namespace
+}  // namespace qv::test
