@@ -20,7 +20,8 @@ bool listsWithExtension(std::string_view type) { return type == "SRC" || type ==
 bool extensionMatches(std::string_view type, const std::string& ext) {
     if (ext.empty()) return false;
     if (type == "SRC") return ext == "SRC" || ext == "LIB";
-    if (type == "ENC") return std::string_view("SRC,LIB,DFM,RTM").find(ext) != std::string_view::npos;
+    // A list, not a substring test: "IB" or "C,L" are no enciphering inputs.
+    if (type == "ENC") return ext == "SRC" || ext == "LIB" || ext == "DFM" || ext == "RTM";
     if (type == "RUN") return ext == "RUN" || ext == "RWN";
     return ext == type;
 }

@@ -18,7 +18,8 @@ protected:
                               {"UTIL", "LIB", "lib"},
                               {"CUSTFORM", "DFM", "form"},
                               {"INVFORM", "DFM", "form2"},
-                              {"REPORT", "RTM", "rtm"}};
+                              {"REPORT", "RTM", "rtm"},
+                              {"ODD", "IB", "part of LIB"}};
         ASSERT_TRUE(buildDictionary(dir.path(), content, oddColumnNames()).ok());
         DataDictPath = dir.path().string() + "/";
         UseFileMgr = true;
@@ -71,6 +72,7 @@ TEST_F(Store, ListingsFollowTheFileType) {
     using V = std::vector<std::string>;
     EXPECT_EQ(ListStoreFiles(cb, "RUN"), (V{"MAIN.RUN", "MENU.RWN"}));
     EXPECT_EQ(ListStoreFiles(cb, "SRC"), (V{"PAYROLL.SRC", "UTIL.LIB"}));
+    // Only the four enciphering inputs: "IB" is not one because it is part of "LIB".
     EXPECT_EQ(ListStoreFiles(cb, "ENC"), (V{"CUSTFORM.DFM", "INVFORM.DFM", "PAYROLL.SRC", "REPORT.RTM", "UTIL.LIB"}));
     EXPECT_EQ(ListStoreFiles(cb, "DFM"), (V{"CUSTFORM", "INVFORM"}));
     EXPECT_EQ(ListStoreFiles(cb, "XYZ"), V{});

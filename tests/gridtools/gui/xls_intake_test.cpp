@@ -112,12 +112,12 @@ TEST_F(XlsIntakeTest, MissingAndDamagedWorkbooks) {
 }
 
 // The real program in its unattended mode: no display, stderr and the exit status.
-struct Run {
+struct ProgramRun {
     int code = -1;
     std::string err;
 };
 
-Run runXlsIntake(const TempDir& dir, const std::vector<std::string>& args) {
+ProgramRun runXlsIntake(const TempDir& dir, const std::vector<std::string>& args) {
     const auto errFile = dir.path() / "stderr.txt";
     // The child inherits descriptor 2, pointed at a file for the spawn.
     platform::ProcessRequest request;
@@ -131,7 +131,7 @@ Run runXlsIntake(const TempDir& dir, const std::vector<std::string>& args) {
     ::dup2(saved, 2);
     ::close(fd);
     ::close(saved);
-    Run run;
+    ProgramRun run;
     if (!pid) return run;
     auto status = platform::waitProcess(*pid);
     if (status && status->exited) run.code = status->code;
@@ -142,7 +142,7 @@ Run runXlsIntake(const TempDir& dir, const std::vector<std::string>& args) {
 TEST_F(XlsIntakeTest, ProgramConvertsWithoutADisplayAndFailsCleanly) {
     ASSERT_TRUE(writeKindsXls(dir.path() / "kinds.xls"));
     const auto out = dir.path() / "converted.xlsx";
-    const Run ok = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT", out.string()});
+    const ProgramRun ok = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT", out.string()});
     EXPECT_EQ(ok.code, 0) << ok.err;
     const auto back = ui::grid::readXlsx(out);
     ASSERT_TRUE(back.ok()) << back.error;
@@ -152,12 +152,12 @@ TEST_F(XlsIntakeTest, ProgramConvertsWithoutADisplayAndFailsCleanly) {
 
     dir.write("damaged.xlsx", "PK\x03\x04garbage");
     const auto bad = dir.path() / "bad-out.xlsx";
-    const Run failed = runXlsIntake(dir, {(dir.path() / "damaged.xlsx").string(), "XLSXCONVERT", bad.string()});
+    const ProgramRun failed = runXlsIntake(dir, {(dir.path() / "damaged.xlsx").string(), "XLSXCONVERT", bad.string()});
     EXPECT_EQ(failed.code, 1);
     EXPECT_NE(failed.err.find("damaged.xlsx"), std::string::npos) << failed.err;
     EXPECT_FALSE(std::filesystem::exists(bad));
 
-    const Run noOutput = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT"});
+    const ProgramRun noOutput = runXlsIntake(dir, {(dir.path() / "kinds.xls").string(), "XLSXCONVERT"});
     EXPECT_EQ(noOutput.code, 1);
     EXPECT_NE(noOutput.err.find("no output file"), std::string::npos) << noOutput.err;
 }

@@ -1,0 +1,38 @@
+#pragma once
+// What the main form asks of the Program Editor's pages (the source editor implements it).
+
+#include <string>
+
+namespace qv::ui::dev {
+
+class SourcePages {
+public:
+    virtual ~SourcePages() = default;
+    virtual int pageCount() const = 0;
+    virtual bool currentModified() const = 0;
+    virtual bool OpenPage(const std::string& name) = 0;
+    virtual void OpenFromDialog() = 0;
+    virtual bool SavePage(const std::string& name) = 0;
+    virtual void SaveAs(const std::string& name) = 0;
+    // False when the user kept the page (Cancel).
+    virtual bool ClosePage() = 0;
+    virtual void PageChanged() = 0;
+    virtual void ApplySettings() = 0;
+    virtual void ConvertRemarks() = 0;
+    virtual void Find() = 0;
+    virtual void FindNext() = 0;
+    virtual void Replace() = 0;
+    virtual void GotoLine() = 0;
+    virtual void ToggleBookmark(int number) = 0;   // 1..10; "0" is 10
+    virtual void GotoBookmark(int number) = 0;
+    virtual bool HasBookmark(int number) const = 0;
+    virtual void Print() = 0;
+    virtual void Undo() = 0;
+    virtual void Redo() = 0;
+    virtual void Cut() = 0;
+    virtual void Copy() = 0;
+    virtual void Paste() = 0;
+    virtual void SelectAll() = 0;
+};
+
+}  // namespace qv::ui::dev

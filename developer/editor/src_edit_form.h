@@ -1,0 +1,113 @@
+#pragma once
+// TSrcEditForm: the Program Editor. One tab per open text, each an editor with the
+// language's colouring and the code templates; sources keep their bytes (CP1252 on disk,
+// converted at the widget, saved back with a .bak of the old file).
+
+#include "developer/editor/source_pages.h"
+#include "developer/logic/code_templates.h"
+#include "developer/logic/dev_settings.h"
+#include "developer/logic/source_text.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QCheckBox;
+class QLabel;
+class QTabWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QsciScintilla;
+
+namespace qv::ui::dev {
+
+class QelLexer;
+
+// What the editor needs of the main form and the installation.
+struct EditorEnvironment {
+    std::string ExePath;
+    std::string DfltPath;
+    std::string IniPath;
+    std::function<void(const std::string&)> setCurrentFileName;
+    std::function<void(const std::string&)> addRecentSource;
+    std::function<void(const std::string&)> setNextCompile;
+};
+
+class TSrcEditForm final : public QWidget, public SourcePages {
+public:
+    explicit TSrcEditForm(EditorEnvironment env, QWidget* parent = nullptr);
+    ~TSrcEditForm() override;
+
+    // SourcePages
+    int pageCount() const override;
+    bool currentModified() const override;
+    bool OpenPage(const std::string& name) override;
+    void OpenFromDialog() override;
+    bool SavePage(const std::string& name) override;
+    void SaveAs(const std::string& name) override;
+    bool ClosePage() override;
+    void PageChanged() override;
+    void ApplySettings() override;
+    void ConvertRemarks() override;
+    void Find() override;
+    void FindNext() override;
+    void Replace() override;
+    void GotoLine() override;
+    void ToggleBookmark(int number) override;
+    void GotoBookmark(int number) override;
+    bool HasBookmark(int number) const override;
+    void Print() override;
+    void Undo() override;
+    void Redo() override;
+    void Cut() override;
+    void Copy() override;
+    void Paste() override;
+    void SelectAll() override;
+
+    // The dialogs' work, for the menus and for tests.
+    bool findText(const QString& text, bool caseSensitive = false);
+    bool findAgain();
+    int replaceAll(const QString& text, const QString& with, bool caseSensitive = false);
+    void gotoLine(int oneBased);
+    bool FindPage(const std::string& name);
+    void CheckForLineInSrc();
+    void insertTemplate(std::size_t index);
+    void setFontSize(int size);
+    void helpOnSelection();
+    void commandTreeActivated(QTreeWidgetItem* item);
+
+    QsciScintilla* currentView() const;
+    std::string currentFileName() const;
+    QTabWidget* tabs() const { return tabs_; }
+    QTreeWidget* commandTree() const { return tree_; }
+    QCheckBox* commandTreeBox() const { return treeBox_; }
+    QelLexer* lexer() const { return lexer_; }
+    const std::vector<CodeTemplate>& modelTemplates() const { return templates_; }
+    void reloadTemplates();
+    const std::vector<CodeTemplate>& pageTemplates() const;
+    QString statusText(int panel) const;
+
+private:
+    struct Page;
+    Page* current() const;
+    void loadCommandTree();
+    void updateStatus();
+
+    EditorEnvironment env_;
+    QTabWidget* tabs_;
+    QTreeWidget* tree_;
+    QCheckBox* treeBox_;
+    QComboBox* fontBox_;
+    QLabel* panels_[3];
+    QelLexer* lexer_;
+    std::vector<std::unique_ptr<Page>> pages_;
+    std::vector<CodeTemplate> templates_;
+    SourceEditorSettings settings_;
+    QString lastFind_;
+};
+
+}  // namespace qv::ui::dev

@@ -1,0 +1,136 @@
+#pragma once
+// TForm1: the developer's main window. Its children (screen painter, source editor,
+// dictionary viewer) are pages of one stacked area, each always filling it; the main form
+// switches between them, routes the shared commands and starts the other programs.
+
+#include "developer/logic/dev_settings.h"
+#include "developer/logic/dict_view.h"
+#include "developer/logic/program_starts.h"
+#include "developer/logic/recent_list.h"
+
+#include <QMainWindow>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStackedWidget;
+
+namespace qv::ui::dev {
+
+class TCompScrn;
+class TDictForm;
+class SourcePages;
+class TSrcEditForm;
+
+enum class DevMode { None, ScreenPainter, ProgramEditor, DataDictionary };
+const char* modeName(DevMode mode);
+
+inline constexpr const char* kDeveloperTitle = "Velmor QEL Vantage 7ix";
+
+struct DeveloperStart {
+    std::string ExePath;      // all with trailing separators
+    std::string DfltPath;
+    std::string IniPath;
+    std::string workingDir;
+    DeveloperSettings settings;
+};
+
+class TForm1 final : public QMainWindow {
+public:
+    TForm1(DeveloperStart start, DictView& dict);
+    ~TForm1() override;
+
+    // Mode commands.
+    void SetMode(DevMode mode);
+    void screenEditorCommand();
+    void programEditorCommand();
+    void dataDictionaryCommand();
+    DevMode mode() const { return mode_; }
+    QString modeText() const;
+    QString currentFileName() const;
+    void setCurrentFileName(const QString& name);
+
+    // Program commands.
+    void compileCommand();
+    void buildCommand();
+    void runCommand();
+    void runRecent(const std::string& name);
+    bool StartRuntime(const std::string& program);
+    void RunUtilityProgram(const std::string& runFile);
+    void reportEditorCommand();
+    void startTool(ToolProgram tool);
+    void executeCommand();
+    void encryptCommand();
+
+    RecentList& screenHistory() { return screens_; }
+    RecentList& sourceHistory() { return sources_; }
+    RecentList& runHistory() { return runs_; }
+    void saveHistories();
+
+    TDictForm* dictForm() const { return dictForm_; }
+    TSrcEditForm* srcEditForm() const { return srcEdit_; }
+    void codeTemplateEditorCommand();
+    QMenu* menuNamed(const QString& title) const;
+    QAction* actionNamed(const QString& text) const;
+    const DeveloperStart& start() const { return start_; }
+    StartContext startContext() const;
+    bool fileMgrInUse() const { return fileMgrInUse_; }
+
+    // For tests: called with the compile screen once it is up (it runs modally).
+    void setCompileHook(std::function<void(TCompScrn&)> hook) { compileHook_ = std::move(hook); }
+    // The source pages (the Program Editor's child); set by the editor when it is built.
+    void setSourcePages(SourcePages* pages) { sourcePages_ = pages; }
+
+    std::string nextCompileProgram;
+    std::string compileProgramName;
+
+private:
+    void buildMenus();
+    void rebuildRunMenu();
+    QAction* add(QMenu* menu, const QString& text, const QKeySequence& key, std::function<void()> run);
+
+    DeveloperStart start_;
+    DictView& dict_;
+    DevMode mode_ = DevMode::None;
+    bool screenModeEntered_ = false;
+    bool sourceModeEntered_ = false;
+    bool buildPending_ = false;
+    bool fileMgrInUse_ = false;
+    QStackedWidget* stack_;
+    QWidget* emptyPage_;
+    QWidget* screenPage_;
+    QWidget* sourcePage_;
+    TDictForm* dictForm_;
+    QLabel* modePanel_;
+    QLabel* filePanel_;
+    QMenu* bookmarks_ = nullptr;
+    QMenu* screenOptions_ = nullptr;
+    QAction* convertRemarks_ = nullptr;
+    QMenu* runMenu_ = nullptr;
+    RecentList screens_{kScreenFileHistory};
+    RecentList sources_{kSourceFileHistory};
+    RecentList runs_{kRunFileHistory};
+    std::function<void(TCompScrn&)> compileHook_;
+    SourcePages* sourcePages_ = nullptr;
+    TSrcEditForm* srcEdit_ = nullptr;
+};
+
+// The program's wiring: the working directory, the settings file, the dictionary. A start
+// that cannot go on has shown its message; `form` is then empty and `exitCode` set.
+struct DeveloperApp {
+    std::unique_ptr<DictView> dict;
+    std::unique_ptr<TForm1> form;
+    int exitCode = 0;
+};
+
+// `args` without the program name; `exeDir` the executable's directory; `registryFile` the
+// current user's registry stand-in.
+DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::string& exeDir,
+                            const std::filesystem::path& registryFile);
+
+}  // namespace qv::ui::dev

@@ -1,0 +1,99 @@
+#pragma once
+// The developer's small dialogs: the key-traps editor, the Execute dialog, Direct Open with
+// its recent-items box, and the Encrypt dialog.
+
+#include "developer/logic/key_traps_codec.h"
+
+#include <QComboBox>
+#include <QDialog>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableWidget;
+
+namespace qv::ui::dev {
+
+class TKeyTrapsEditorForm final : public QDialog {
+public:
+    explicit TKeyTrapsEditorForm(const std::string& keyTraps, QWidget* parent = nullptr);
+    QTableWidget* grid() const { return grid_; }
+    QPushButton* okButton() const { return ok_; }
+    // The table as property text (labels upper-cased).
+    std::string value() const;
+    void appendRow();
+
+private:
+    QTableWidget* grid_;
+    QPushButton* ok_;
+};
+
+// The ellipsis button of the KeyTraps property: the editor on `value`, the new text on OK.
+bool editKeyTraps(std::string& value, QWidget* parent = nullptr);
+
+// TMRUComboBox: a combo box of recent entries, newest first.
+class TMRUComboBox final : public QComboBox {
+public:
+    explicit TMRUComboBox(QWidget* parent = nullptr);
+    int Maximum = 5;
+    std::function<void(std::string&, bool&)> OnAdd;
+    void Add(std::string item);
+    std::vector<std::string> entries() const;
+    void setMaximum(int maximum);
+};
+
+class TexeForm final : public QDialog {
+public:
+    explicit TexeForm(QWidget* parent = nullptr);
+    QLineEdit* executable() const { return exe_; }
+    QLineEdit* parameters() const { return params_; }
+    QPushButton* okButton() const { return ok_; }
+
+private:
+    void run();
+    QLineEdit* exe_;
+    QLineEdit* params_;
+    QPushButton* ok_;
+};
+
+enum class DirectOpenMode { ScreenPainter, ProgramEditor };
+
+class TDirectOpenForm final : public QDialog {
+public:
+    // `open` opens the file in the current mode's editor.
+    TDirectOpenForm(DirectOpenMode mode, std::function<void(const std::string&)> open, QWidget* parent = nullptr);
+    TMRUComboBox* box() const { return box_; }
+    QLabel* errorLabel() const { return error_; }
+    void pressOk();
+
+private:
+    DirectOpenMode mode_;
+    std::function<void(const std::string&)> open_;
+    TMRUComboBox* box_;
+    QLabel* error_;
+};
+
+class TCryptoForm final : public QDialog {
+public:
+    // `useStore`: the file-manager store is in use (its chooser instead of the open dialog).
+    explicit TCryptoForm(QWidget* parent = nullptr);
+    QLineEdit* nameBox() const { return name_; }
+    QLineEdit* phraseBox() const { return phrase_; }
+    QPushButton* encryptButton() const { return encrypt_; }
+    QProgressBar* progress() const { return progress_; }
+    // True when the output was written.
+    bool encrypt();
+
+private:
+    QLineEdit* name_;
+    QLineEdit* phrase_;
+    QPushButton* encrypt_;
+    QProgressBar* progress_;
+};
+
+}  // namespace qv::ui::dev

@@ -1,0 +1,307 @@
+#include "developer/gui/comp_scrn.h"
+#include "developer/gui/dict_form.h"
+#include "developer/gui/main_form.h"
+#include "developer/gui/small_dialogs.h"
+#include "developer/editor/src_edit_form.h"
+
+#include <Qsci/qsciscintilla.h>
+#include <QApplication>
+#include <QImage>
+#include "launcher/devloc/dev_location.h"
+#include "platform/process/process.h"
+#include "platform/settings/registry_store.h"
+#include "tests/support/fixed_gui_app.h"
+#include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace ui::dev;
+namespace fs = std::filesystem;
+
+QStringList column0(QTableWidget* g) {
+    QStringList out;
+    for (int r = 0; r < g->rowCount(); ++r) out << (g->item(r, 0) ? g->item(r, 0)->text() : QString());
+    return out;
+}
+
+class DeveloperTest : public ::testing::Test {
+protected:
+    DeveloperTest() : scoped_(host) {
+        fixedGuiApp();
+        cwd_ = fs::current_path();
+        app = dir.path() / "app";
+        fs::copy(QV_DEMO_APP_DIR, app, fs::copy_options::recursive);
+        for (const char* run : {"DEMO.RUN", "SUMMARY.RUN"}) fs::remove(app / run);
+        exeDir = (dir.path() / "bin").string();
+        fs::create_directories(exeDir);
+        registry = dir.path() / "registry.ini";
+    }
+    ~DeveloperTest() override { fs::current_path(cwd_); }
+
+    DeveloperApp start(std::vector<std::string> args) { return startDeveloper(args, exeDir, registry); }
+
+    TempDir dir;
+    RecordingHost host;
+    fs::path app;
+    std::string exeDir;
+    fs::path registry;
+
+private:
+    fs::path cwd_;
+    platform::ScopedHost scoped_;
+};
+
+TEST_F(DeveloperTest, StartsWithTheSettingsFileAndSwitchesModes) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    TForm1& form = *dev.form;
+    const std::string iniPath = app.string() + "/";
+    EXPECT_EQ(form.windowTitle().toStdString(), "Velmor QEL Vantage 7ix [" + iniPath + "]");
+    EXPECT_EQ(form.start().IniPath, iniPath);
+    EXPECT_EQ(form.modeText(), "");
+    EXPECT_FALSE(form.menuNamed("&Bookmarks")->menuAction()->isVisible());
+
+    form.programEditorCommand();
+    EXPECT_EQ(form.modeText(), "Program Editor");
+    EXPECT_TRUE(form.menuNamed("&Bookmarks")->menuAction()->isVisible());
+    EXPECT_FALSE(form.menuNamed("&Screen Options")->menuAction()->isVisible());
+    form.screenEditorCommand();
+    EXPECT_EQ(form.modeText(), "Screen Painter");
+    EXPECT_FALSE(form.menuNamed("&Bookmarks")->menuAction()->isVisible());
+    EXPECT_TRUE(form.menuNamed("&Screen Options")->menuAction()->isVisible());
+    form.dataDictionaryCommand();
+    EXPECT_EQ(form.modeText(), "Data Dictionary");
+
+    // The bookmark items carry their numbers; "0" is number 10 and item 6 has its own caption.
+    QStringList captions;
+    for (QAction* a : form.menuNamed("&Bookmarks")->actions()) captions << a->text() + "=" + a->data().toString();
+    EXPECT_EQ(captions.value(0), "Set Bookmark &0=110");
+    EXPECT_EQ(captions.value(6), "&Set Bookmark &6=106");
+    EXPECT_EQ(captions.value(10), "Goto Bookmark 0=10");
+    EXPECT_EQ(captions.value(19), "Goto Bookmark 9=9");
+}
+
+TEST_F(DeveloperTest, MissingSettingsFileEndsTheStart) {
+    TempDir bare;
+    auto store = platform::RegistryStore::openFile(registry);
+    ASSERT_TRUE(store.ok());
+    fs::current_path(bare.path());
+    auto dev = start({});
+    EXPECT_FALSE(dev.form);
+    EXPECT_EQ(dev.exitCode, 1);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+              "The file QELPRO7.INI does not exist in either your current, default or system directory.  This program "
+              "will exit, please run QV7SETUP.EXE and create the file before continuing.");
+    // The registry had no usable location: the working directory was written back.
+    EXPECT_EQ(ui::devloc::readDevLocation(*platform::RegistryStore::openFile(registry)), bare.path().string() + "/");
+}
+
+TEST_F(DeveloperTest, TwoParametersUseTheRegistryLocation) {
+    auto store = *platform::RegistryStore::openFile(registry);
+    ASSERT_TRUE(ui::devloc::writeDevLocation(store, app.string()));
+    TempDir other;
+    other.write("qelpro7.ini", "");
+    auto dev = start({other.path().string(), "x"});
+    ASSERT_TRUE(dev.form);
+    EXPECT_EQ(dev.form->start().IniPath, app.string() + "/");
+}
+
+TEST_F(DeveloperTest, DictionaryViewerShowsTheExample) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    dev.form->dataDictionaryCommand();
+    TDictForm* dict = dev.form->dictForm();
+    EXPECT_EQ(column0(dict->fileGrid()), (QStringList{"CUSTOMER", "INVOICE", "PRODUCT"}));
+    EXPECT_EQ(column0(dict->fieldGrid()), (QStringList{"CUSTNO", "CUSTNAME", "CUSTDISC"}));
+    EXPECT_EQ(dict->fieldGrid()->item(2, 1)->text(), "N");
+    EXPECT_EQ(dict->fieldGrid()->item(2, 3)->text(), "2");
+    EXPECT_EQ(column0(dict->keyGrid()), QStringList{"CUSTKEY"});
+    dict->FileGridClick(3);
+    EXPECT_EQ(column0(dict->fieldGrid()), (QStringList{"PRODNO", "PRODDESC", "PRODPRICE"}));
+    EXPECT_EQ(column0(dict->keyGrid()), QStringList{"PRODKEY"});
+}
+
+TEST_F(DeveloperTest, CompilesTheExampleAndRunsIt) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+
+    // A broken source: the errors page, no run.
+    std::ofstream(app / "BROKEN.SRC") << "GOTO NOWHERE\n";
+    form.setCompileHook([&](TCompScrn& s) {
+        s.nameEdit()->setText("BROKEN");
+        s.pressCompile();
+        EXPECT_EQ(s.nameEdit()->text(), "BROKEN.SRC");
+        EXPECT_EQ(s.errorsCaption(), "&Errors");
+        EXPECT_TRUE(s.resultLabel(ui::ResultLabel::Errors)->isVisibleTo(&s));
+        EXPECT_FALSE(s.resultLabel(ui::ResultLabel::Complete)->isVisibleTo(&s));
+        EXPECT_FALSE(s.runButton()->isEnabled());
+        EXPECT_NE(s.errorPage()->toPlainText().indexOf("NOWHERE"), -1) << s.errorPage()->toPlainText().toStdString();
+        s.exitButton()->click();
+    });
+    form.compileCommand();
+    EXPECT_TRUE(host.processes.empty());
+    EXPECT_FALSE(fs::exists(app / "BROKEN.RUN"));
+
+    form.setCompileHook([&](TCompScrn& s) {
+        s.nameEdit()->setText("DEMO.SRC");
+        s.pressCompile();
+        EXPECT_EQ(s.errorsCaption(), "No &Errors");
+        EXPECT_TRUE(s.resultLabel(ui::ResultLabel::Complete)->isVisibleTo(&s));
+        EXPECT_GT(s.progressSteps, 0);
+        EXPECT_NE(s.errorPage()->toPlainText().indexOf("Final Specs:"), -1);
+        ASSERT_TRUE(s.runButton()->isEnabled());
+        s.runButton()->click();
+    });
+    form.compileCommand();
+    ASSERT_TRUE(fs::exists(app / "DEMO.RUN"));
+    ASSERT_EQ(host.processes.size(), 1u);
+    const platform::ProcessRequest request = host.processes[0];
+    EXPECT_EQ(request.program, exeDir + "/qv7runtime");
+    EXPECT_EQ(request.arguments, (std::vector<std::string>{"@env", "extra_param", "QELPRO7"}));
+    ASSERT_EQ(request.environment.size(), 1u);
+    EXPECT_EQ(request.environment[0].first, "QV7RT_PARAMSTR");
+    EXPECT_EQ(form.runHistory().names().front(), (app / "DEMO.RUN").string());
+
+    // The run-file history is kept in the settings file for the next start.
+    auto again = start({app.string()});
+    ASSERT_TRUE(again.form);
+    EXPECT_EQ(again.form->runHistory().names().front(), (app / "DEMO.RUN").string());
+
+    // The same start for real: the run time runs the compiled example without windows.
+    fs::remove(app / "DEMO.LOG");
+    platform::ProcessRequest real = request;
+    real.program = QV7RUNTIME_EXE;
+    real.arguments.push_back("--batch");
+    real.workingDirectory = app.string();
+    auto pid = platform::spawnProcess(real);
+    ASSERT_TRUE(pid.ok()) << pid.error();
+    auto status = platform::waitProcess(*pid);
+    ASSERT_TRUE(status.ok());
+    EXPECT_TRUE(status->success()) << status->code;
+    EXPECT_NE(readFile(app / "DEMO.LOG").find("QEL example order book"), std::string::npos);
+}
+
+TEST_F(DeveloperTest, RunCommandFallsBackToTheOtherRunFileKind) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    std::ofstream(app / "ONLY.rwn") << "x";
+    host.scriptFile((app / "ONLY.RUN").string());
+    dev.form->runCommand();
+    ASSERT_EQ(host.processes.size(), 1u);
+    host.scriptFile((app / "NONE.RWN").string());
+    dev.form->runCommand();
+    EXPECT_EQ(host.processes.size(), 1u);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text, "The file: " + (app / "NONE.RWN").string() + " does not exist.");
+}
+
+TEST_F(DeveloperTest, ExampleSourcesShowColoured) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    TSrcEditForm* ed = form.srcEditForm();
+    ASSERT_TRUE(ed->OpenPage((app / "DEMO.SRC").string()));
+    EXPECT_EQ(form.currentFileName().toStdString(), (app / "DEMO.SRC").string());
+    form.resize(1000, 700);
+    form.show();
+    QsciScintilla* v = ed->currentView();
+    const int at = v->text().indexOf("FNUM");
+    ASSERT_GE(at, 0);
+    int line = 0, col = 0;
+    v->lineIndexFromPosition(at, &line, &col);
+    ed->gotoLine(line + 1);
+    v->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    QApplication::processEvents();
+    const long pos = v->positionFromLineIndex(line, col);
+    const int x = static_cast<int>(v->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0, pos));
+    const int y = static_cast<int>(v->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0, pos));
+    const int h = static_cast<int>(v->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, line));
+    const QImage image = v->viewport()->grab().toImage();
+    int red = 0;
+    for (int px = x; px < x + 40 && px < image.width(); ++px)
+        for (int py = y; py < y + h && py < image.height(); ++py) {
+            const QColor c = image.pixelColor(px, py);
+            if (c.red() > 150 && c.green() < 110 && c.blue() < 110) ++red;
+        }
+    EXPECT_GT(red, 5) << "FNUM is an option word: red";
+}
+
+TEST(KeyTrapsEditor, ShowsPairsAndRebuildsTheText) {
+    fixedGuiApp();
+    TKeyTrapsEditorForm form("F1|LBL1|ESC|LBL2|F3");
+    EXPECT_EQ(form.windowTitle(), "Key Traps Editor");
+    EXPECT_EQ(form.grid()->rowCount(), 2);
+    EXPECT_EQ(form.value(), "F1|LBL1|ESC|LBL2");
+    form.grid()->item(1, 1)->setText("lower");
+    EXPECT_EQ(form.grid()->item(1, 1)->text(), "LOWER");
+    form.appendRow();
+    EXPECT_EQ(form.value(), "F1|LBL1|ESC|LOWER");
+    auto* trap = qobject_cast<QComboBox*>(form.grid()->cellWidget(0, 0));
+    ASSERT_NE(trap, nullptr);
+    EXPECT_EQ(trap->count(), 112);
+}
+
+TEST(SmallDialogs, ExecuteAndRecentItems) {
+    fixedGuiApp();
+    RecordingHost host;
+    platform::ScopedHost scoped(host);
+    TexeForm exe;
+    exe.okButton()->click();   // empty executable: nothing started
+    EXPECT_TRUE(host.processes.empty());
+    TexeForm exe2;
+    exe2.executable()->setText("/bin/echo");
+    exe2.parameters()->setText("a  \"b c\"");
+    exe2.okButton()->click();
+    ASSERT_EQ(host.processes.size(), 1u);
+    EXPECT_EQ(host.processes[0].program, "/bin/echo");
+    EXPECT_EQ(host.processes[0].arguments, (std::vector<std::string>{"a", "\"b", "c\""}));
+
+    TMRUComboBox box;
+    for (const char* s : {"a", "b", "c", "d", "e"}) box.Add(s);
+    box.Add("c");   // third from the top moves up, not duplicated
+    EXPECT_EQ(box.entries(), (std::vector<std::string>{"c", "e", "d", "b", "a"}));
+    box.Add("f");   // a sixth drops the oldest
+    EXPECT_EQ(box.entries(), (std::vector<std::string>{"f", "c", "e", "d", "b"}));
+}
+
+TEST(SmallDialogs, DirectOpenAddsTheModesExtension) {
+    fixedGuiApp();
+    TempDir dir;
+    dir.write("ORDERS.src", "x");
+    dir.write("MAIN.dfm", "x");
+    std::vector<std::string> opened;
+    TDirectOpenForm source(DirectOpenMode::ProgramEditor, [&](const std::string& n) { opened.push_back(n); });
+    source.box()->setEditText(QString::fromStdString((dir.path() / "ORDERS").string()));
+    source.pressOk();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (dir.path() / "ORDERS.src").string());
+
+    TDirectOpenForm screen(DirectOpenMode::ScreenPainter, [&](const std::string& n) { opened.push_back(n); });
+    screen.box()->setEditText(QString::fromStdString((dir.path() / "ORDERS.src").string()));
+    screen.pressOk();
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(screen.errorLabel()->text(), "Screen not found");
+    EXPECT_FALSE(screen.errorLabel()->isHidden());
+}
+
+}  // namespace
+}  // namespace qv::test
