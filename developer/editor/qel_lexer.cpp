@@ -12,7 +12,7 @@ QColor rgb(unsigned v) { return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0x
 QelLexer::QelLexer(QObject* parent) : QsciLexerCustom(parent) {
     QFont base("Liberation Mono");
     base.setStyleHint(QFont::Monospace);
-    base.setPixelSize(13);
+    base.setPointSize(10);   // 13 pixels at 96 DPI; the editor takes point sizes
     setDefaultFont(base);
     setDefaultPaper(Qt::white);
     for (int s = 0; s < kStyleCount; ++s) {

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStackedWidget>
@@ -162,25 +163,25 @@ void TForm1::buildMenus() {
     add(file, "E&xit", {}, [this] { close(); });
 
     auto* edit = menuBar()->addMenu("&Edit");
-    auto onPages = [this](void (SourcePages::*f)()) {
+    auto onPages = [this](std::function<void(SourcePages&)> f) {
         return [this, f] {
-            if (mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0) (sourcePages_->*f)();
+            if (mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0) f(*sourcePages_);
         };
     };
-    add(edit, "&Undo", QKeySequence("Ctrl+Z"), onPages(&SourcePages::Undo));
-    add(edit, "&Redo", QKeySequence("Shift+Ctrl+Z"), onPages(&SourcePages::Redo));
-    add(edit, "Cu&t", QKeySequence("Ctrl+X"), onPages(&SourcePages::Cut));
-    add(edit, "&Copy", QKeySequence("Ctrl+C"), onPages(&SourcePages::Copy));
-    add(edit, "&Paste", QKeySequence("Ctrl+V"), onPages(&SourcePages::Paste));
-    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onPages(&SourcePages::Cut));
-    add(edit, "&Select All", QKeySequence("Ctrl+A"), onPages(&SourcePages::SelectAll));
-    add(edit, "&Find", QKeySequence("Ctrl+F"), onPages(&SourcePages::Find));
-    add(edit, "Find &Next", QKeySequence("F3"), onPages(&SourcePages::FindNext));
-    add(edit, "&Replace", QKeySequence("Ctrl+R"), onPages(&SourcePages::Replace));
+    add(edit, "&Undo", QKeySequence("Ctrl+Z"), onPages([](SourcePages& p) { p.Undo(); }));
+    add(edit, "&Redo", QKeySequence("Shift+Ctrl+Z"), onPages([](SourcePages& p) { p.Redo(); }));
+    add(edit, "Cu&t", QKeySequence("Ctrl+X"), onPages([](SourcePages& p) { p.Cut(); }));
+    add(edit, "&Copy", QKeySequence("Ctrl+C"), onPages([](SourcePages& p) { p.Copy(); }));
+    add(edit, "&Paste", QKeySequence("Ctrl+V"), onPages([](SourcePages& p) { p.Paste(); }));
+    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onPages([](SourcePages& p) { p.Cut(); }));
+    add(edit, "&Select All", QKeySequence("Ctrl+A"), onPages([](SourcePages& p) { p.SelectAll(); }));
+    add(edit, "&Find", QKeySequence("Ctrl+F"), onPages([](SourcePages& p) { p.Find(); }));
+    add(edit, "Find &Next", QKeySequence("F3"), onPages([](SourcePages& p) { p.FindNext(); }));
+    add(edit, "&Replace", QKeySequence("Ctrl+R"), onPages([](SourcePages& p) { p.Replace(); }));
     add(edit, "&Lookup Field", QKeySequence("Ctrl+L"), {});
-    add(edit, "Goto Line", QKeySequence("Ctrl+G"), onPages(&SourcePages::GotoLine));
+    add(edit, "Goto Line", QKeySequence("Ctrl+G"), onPages([](SourcePages& p) { p.GotoLine(); }));
     add(edit, "Set Configuration", {}, [this] { startTool(ToolProgram::Setup); });
-    convertRemarks_ = add(edit, "Convert Remarks", {}, onPages(&SourcePages::ConvertRemarks));
+    convertRemarks_ = add(edit, "Convert Remarks", {}, onPages([](SourcePages& p) { p.ConvertRemarks(); }));
 
     auto* program = menuBar()->addMenu("&Program");
     add(program, "&Screen Editor", QKeySequence("F5"), [this] { screenEditorCommand(); });
@@ -421,7 +422,12 @@ void TForm1::compileCommand() {
     const std::string edited = ansi(screen.nameEdit()->text());
     compileProgramName = upperExt(edited) == ".SRC" ? edited : std::string();
     const bool run = screen.RunRequested;
-    const std::string runFile = screen.RunFileName;
+    std::string runFile = screen.RunFileName;
+    // The run time starts elsewhere than the compile ran: it gets the run file's full name.
+    if (!runFile.empty() && runFile[0] != '/') {
+        std::error_code ec;
+        runFile = (std::filesystem::current_path(ec) / runFile).lexically_normal().string();
+    }
     nextCompileProgram.clear();
     if (run && !runFile.empty()) {
         StartRuntime(runFile);
@@ -466,7 +472,8 @@ void TForm1::runCommand() {
     if (!chosen || chosen->empty()) return;
     // Run files are found in any letter case: the name chosen, then the other run-file kind.
     const std::string asChosen = *chosen;
-    std::string name = platform::cp1252ToUpper(asChosen);
+    const std::filesystem::path chosenPath(asChosen);
+    std::string name = (chosenPath.parent_path() / platform::cp1252ToUpper(chosenPath.filename().string())).string();
     const auto found = [](const std::string& n) -> std::optional<std::string> {
         const std::filesystem::path p(n);
         if (auto f = devloc::findNoCase(p.parent_path().empty() ? "." : p.parent_path(), p.filename().string()))
@@ -488,8 +495,9 @@ void TForm1::runCommand() {
 }
 
 void TForm1::runRecent(const std::string& entry) {
-    std::string name = platform::cp1252ToUpper(entry);
-    if (name.find('.') == std::string::npos) name += ".RWN";
+    const std::filesystem::path entryPath(entry);
+    std::string name = (entryPath.parent_path() / platform::cp1252ToUpper(entryPath.filename().string())).string();
+    if (entryPath.filename().string().find('.') == std::string::npos) name += ".RWN";
     const std::filesystem::path p(name);
     const auto hit = devloc::findNoCase(p.parent_path().empty() ? "." : p.parent_path(), p.filename().string());
     if (!hit) return info("The file: " + name + " cannot be found and will not be run.");
