@@ -2,6 +2,7 @@
 // What the main form asks of the Program Editor's pages (the source editor implements it).
 
 #include <string>
+#include <vector>
 
 namespace qv::ui::dev {
 
@@ -33,6 +34,10 @@ public:
     virtual void Copy() = 0;
     virtual void Paste() = 0;
     virtual void SelectAll() = 0;
+    // Inserts text at the caret as if typed there.
+    virtual void InsertText(const std::string& text) = 0;
+    // The captions of the open pages.
+    virtual std::vector<std::string> PageCaptions() const = 0;
 };
 
 }  // namespace qv::ui::dev

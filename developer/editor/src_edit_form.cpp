@@ -502,6 +502,22 @@ void TSrcEditForm::Copy() { if (auto* v = currentView()) v->copy(); }
 void TSrcEditForm::Paste() { if (auto* v = currentView()) v->paste(); }
 void TSrcEditForm::SelectAll() { if (auto* v = currentView()) v->selectAll(); }
 
+void TSrcEditForm::InsertText(const std::string& text) {
+    QsciScintilla* v = currentView();
+    if (!v || v->isReadOnly()) return;
+    v->insert(qt(text));
+    int line = 0, col = 0;
+    v->getCursorPosition(&line, &col);
+    const long pos = v->positionFromLineIndex(line, col) + static_cast<long>(qt(text).toUtf8().size());
+    v->SendScintilla(QsciScintilla::SCI_GOTOPOS, pos);
+}
+
+std::vector<std::string> TSrcEditForm::PageCaptions() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < tabs_->count(); ++i) out.push_back(ansi(tabs_->tabText(i)));
+    return out;
+}
+
 void TSrcEditForm::insertTemplate(std::size_t index) {
     Page* p = current();
     if (!p || index >= p->templates.size() || p->view->isReadOnly()) return;

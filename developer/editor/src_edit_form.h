@@ -67,6 +67,8 @@ public:
     void Copy() override;
     void Paste() override;
     void SelectAll() override;
+    void InsertText(const std::string& text) override;
+    std::vector<std::string> PageCaptions() const override;
 
     // The dialogs' work, for the menus and for tests.
     bool findText(const QString& text, bool caseSensitive = false);

@@ -2,6 +2,7 @@
 
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_form.h"
+#include "developer/gui/dict_lookup.h"
 #include "developer/gui/small_dialogs.h"
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"
@@ -178,7 +179,7 @@ void TForm1::buildMenus() {
     add(edit, "&Find", QKeySequence("Ctrl+F"), onPages([](SourcePages& p) { p.Find(); }));
     add(edit, "Find &Next", QKeySequence("F3"), onPages([](SourcePages& p) { p.FindNext(); }));
     add(edit, "&Replace", QKeySequence("Ctrl+R"), onPages([](SourcePages& p) { p.Replace(); }));
-    add(edit, "&Lookup Field", QKeySequence("Ctrl+L"), {});
+    add(edit, "&Lookup Field", QKeySequence("Ctrl+L"), [this] { lookupFieldCommand(); });
     add(edit, "Goto Line", QKeySequence("Ctrl+G"), onPages([](SourcePages& p) { p.GotoLine(); }));
     add(edit, "Set Configuration", {}, [this] { startTool(ToolProgram::Setup); });
     convertRemarks_ = add(edit, "Convert Remarks", {}, onPages([](SourcePages& p) { p.ConvertRemarks(); }));
@@ -507,6 +508,18 @@ void TForm1::runRecent(const std::string& entry) {
 void TForm1::reportEditorCommand() { (void)platform::host().startProcess(reportDesignerStart(startContext())); }
 
 void TForm1::startTool(ToolProgram tool) { (void)platform::host().startProcess(toolStart(startContext(), tool)); }
+
+void TForm1::lookupFieldCommand() {
+    if (mode_ != DevMode::ProgramEditor || !sourcePages_ || sourcePages_->pageCount() == 0) return;
+    TDict2 dialog(dict_, sourcePages_->PageCaptions(), this);
+    if (lookupHook_) {
+        auto hook = lookupHook_;
+        QTimer::singleShot(0, &dialog, [hook, &dialog] { hook(dialog); });
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    LookupFieldName = dialog.LookupFieldName;
+    if (!LookupFieldName.empty()) sourcePages_->InsertText(LookupFieldName);
+}
 
 void TForm1::codeTemplateEditorCommand() {
     TCodeForm editor(start_.IniPath, start_.ExePath, [this] { srcEdit_->reloadTemplates(); }, this);

@@ -26,6 +26,7 @@ class TCompScrn;
 class TDictForm;
 class SourcePages;
 class TSrcEditForm;
+class TDict2;
 
 enum class DevMode { None, ScreenPainter, ProgramEditor, DataDictionary };
 const char* modeName(DevMode mode);
@@ -75,6 +76,9 @@ public:
     TDictForm* dictForm() const { return dictForm_; }
     TSrcEditForm* srcEditForm() const { return srcEdit_; }
     void codeTemplateEditorCommand();
+    void lookupFieldCommand();
+    void setLookupHook(std::function<void(TDict2&)> hook) { lookupHook_ = std::move(hook); }
+    std::string LookupFieldName;
     QMenu* menuNamed(const QString& title) const;
     QAction* actionNamed(const QString& text) const;
     const DeveloperStart& start() const { return start_; }
@@ -116,6 +120,7 @@ private:
     RecentList sources_{kSourceFileHistory};
     RecentList runs_{kRunFileHistory};
     std::function<void(TCompScrn&)> compileHook_;
+    std::function<void(TDict2&)> lookupHook_;
     SourcePages* sourcePages_ = nullptr;
     TSrcEditForm* srcEdit_ = nullptr;
 };

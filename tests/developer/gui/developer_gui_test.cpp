@@ -1,7 +1,11 @@
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_form.h"
+#include "developer/gui/dict_lookup.h"
 #include "developer/gui/main_form.h"
 #include "developer/gui/small_dialogs.h"
+#include "core/cipher/cipher_phrases.h"
+#include "core/cipher/enciphered_file.h"
+#include "platform/settings/ini_file.h"
 #include "developer/editor/src_edit_form.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -251,6 +255,110 @@ TEST_F(DeveloperTest, ExampleSourcesShowColoured) {
         }
     // The only red on that line is the option word FNUM.
     EXPECT_GT(red, 20) << "FNUM is an option word: red";
+}
+
+TEST_F(DeveloperTest, MenusStartTheToolsBesideTheDeveloper) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    struct Case {
+        const char* item;
+        std::string program;
+        std::size_t arguments;
+    };
+    const std::vector<Case> cases = {
+        {"Read XLS/XLSX", exeDir + "/XlsIntake", 0},
+        {"Load Delimited Text to Grid", exeDir + "/GridPour", 0},
+        {"Set Configuration", exeDir + "/qv7setup", 0},
+        {"Re&port Editor", exeDir + "/rptforge", 9},
+        {"Maintain Data&base", exeDir + "/qv7runtime", 3},
+    };
+    for (const auto& c : cases) {
+        host.processes.clear();
+        QAction* a = dev.form->actionNamed(c.item);
+        ASSERT_NE(a, nullptr) << c.item;
+        a->trigger();
+        ASSERT_EQ(host.processes.size(), 1u) << c.item;
+        EXPECT_EQ(host.processes[0].program, c.program) << c.item;
+        EXPECT_EQ(host.processes[0].arguments.size(), c.arguments) << c.item;
+    }
+}
+
+TEST_F(DeveloperTest, CompileScreenUpdateRewritesTheSettings) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    dev.form->setCompileHook([&](TCompScrn& s) {
+        s.pages()->setCurrentIndex(2);
+        auto edits = s.pages()->widget(2)->findChildren<QLineEdit*>();
+        ASSERT_GE(edits.size(), 6);
+        edits[4]->setText("700");   // "Number of Fields:"
+        s.pressUpdate();
+        EXPECT_EQ(s.pages()->currentIndex(), 0);
+        s.exitButton()->click();
+    });
+    dev.form->compileCommand();
+    auto ini = platform::IniFile::load(app / "QELPRO7.INI");
+    ASSERT_TRUE(ini.ok());
+    EXPECT_EQ(ini->readInteger("Compiler Settings", "Number of Fields", 0), 700);
+    EXPECT_EQ(ini->value("Setup", "DfltRunPrg"), "DEMO.RUN");   // the rest of the file is kept
+}
+
+TEST(EncryptDialog, EnciphersBesideTheOutputAndRefusesWhatItCannot) {
+    fixedGuiApp();
+    RecordingHost host;
+    platform::ScopedHost scoped(host);
+    TempDir dir;
+    const auto src = dir.write("orders.src", "OPENV X\n");
+    TCryptoForm form;
+    form.nameBox()->setText(QString::fromStdString(src.string()));
+    form.phraseBox()->setText("ignored for sources");
+    ASSERT_TRUE(form.encrypt());
+    const auto out = dir.path() / "ORDERS.SCY";
+    std::string plain;
+    ASSERT_TRUE(core::decipherContent(readFile(out), core::cipherPhrases().sourcePhrase, plain));
+    EXPECT_EQ(plain, "OPENV X\n");
+
+    // An existing output is replaced only on Yes; anything else leaves it as it was.
+    const std::string first = readFile(out);
+    host.scriptAnswer(platform::MsgResult::No);
+    EXPECT_FALSE(form.encrypt());
+    EXPECT_EQ(readFile(out), first);
+
+    const auto rtm = dir.write("r.rtm", "report");
+    form.nameBox()->setText(QString::fromStdString(rtm.string()));
+    form.phraseBox()->setText("");
+    EXPECT_FALSE(form.encrypt());
+    EXPECT_EQ(host.boxes.back().text, "Please enter an encryption phrase");
+    form.phraseBox()->setText("abc");
+    ASSERT_TRUE(form.encrypt());
+    ASSERT_TRUE(core::decipherContent(readFile(dir.path() / "R.RCY"), core::formKeyPhrase("ABC"), plain));
+    EXPECT_EQ(plain, "report");
+
+    form.nameBox()->setText(QString::fromStdString(dir.write("x.txt", "t").string()));
+    EXPECT_FALSE(form.encrypt());
+    EXPECT_EQ(host.boxes.back().text, "You may only encrypt .DFM, .SRC, .LIB & .RTM files.");
+    form.nameBox()->setText(QString::fromStdString((dir.path() / "none.src").string()));
+    EXPECT_FALSE(form.encrypt());
+    EXPECT_EQ(host.boxes.back().text, "Input file doesn't exist");
+}
+
+TEST_F(DeveloperTest, LookupFieldInsertsTheChosenFieldAtTheCaret) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    ASSERT_TRUE(form.srcEditForm()->OpenPage(dev.form->start().DfltPath + "SUMMARY.SRC"));
+    form.srcEditForm()->currentView()->setCursorPosition(0, 0);
+    form.setLookupHook([](TDict2& d) {
+        EXPECT_EQ(d.windowTitle(), "Dictionary Lookup");
+        EXPECT_EQ(d.fileBox()->currentText(), "CUSTOMER");
+        EXPECT_TRUE(d.definedFieldsBox()->isEnabled());
+        EXPECT_EQ(d.definedFieldsBox()->itemText(0), "SUMMARY");
+        d.fieldList()->selectRow(1);
+        d.okButton()->click();
+    });
+    form.actionNamed("&Lookup Field")->trigger();
+    EXPECT_EQ(form.LookupFieldName, "CUSTNAME");
+    EXPECT_TRUE(form.srcEditForm()->currentView()->text(0).startsWith("CUSTNAME"));
 }
 
 TEST(KeyTrapsEditor, ShowsPairsAndRebuildsTheText) {

@@ -239,6 +239,25 @@ TEST_F(EditorTest, TemplateEditorWritesTheSettingsCopy) {
     EXPECT_EQ(changes, 1);
 }
 
+TEST_F(EditorTest, HelpOnTheSelectedWordIsAnArgument) {
+    dir.write("bin/hh", "");   // a help viewer beside the developer
+    ASSERT_TRUE(form->OpenPage(dir.write("H.SRC", "OPENV \"A; rm -rf x\"\n").string()));
+    form->helpOnSelection();   // nothing selected: nothing started
+    EXPECT_TRUE(host.processes.empty());
+    form->currentView()->setSelection(0, 0, 0, 5);
+    form->helpOnSelection();
+    ASSERT_EQ(host.processes.size(), 1u);
+    EXPECT_EQ(host.processes[0].program, (dir.path() / "bin" / "hh").string());
+    EXPECT_EQ(host.processes[0].arguments,
+              std::vector<std::string>{(dir.path() / "bin").string() + "/qv7ihelp.chm::/OPENV.htm"});
+    // Selected text with shell characters stays one argument's word.
+    form->currentView()->setSelection(0, 6, 0, 16);
+    form->helpOnSelection();
+    ASSERT_EQ(host.processes.size(), 2u);
+    EXPECT_EQ(host.processes[1].arguments.size(), 1u);
+    EXPECT_EQ(host.processes[1].arguments[0], (dir.path() / "bin").string() + "/qv7ihelp.chm::/\"A;.htm");
+}
+
 TEST_F(EditorTest, StylesFollowTheSettingsFile) {
     EXPECT_EQ(QelLexer::windowsColor(255), QColor(255, 0, 0));
     EXPECT_EQ(QelLexer::windowsColor(16711680), QColor(0, 0, 255));

@@ -1,0 +1,40 @@
+#pragma once
+// TDict2: the dictionary lookup dialog. The user picks a data file and one of its fields;
+// OK leaves the field name in `LookupFieldName`.
+
+#include "developer/logic/dict_view.h"
+
+#include <QDialog>
+
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QPushButton;
+class QTableWidget;
+
+namespace qv::ui::dev {
+
+class TDict2 final : public QDialog {
+public:
+    // `programs`: the captions of the source editor's pages (none: the box is disabled).
+    TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget* parent = nullptr);
+
+    void showFile(int index);
+    void pressOk();
+    QComboBox* fileBox() const { return files_; }
+    QComboBox* definedFieldsBox() const { return defined_; }
+    QTableWidget* fieldList() const { return fields_; }
+    QPushButton* okButton() const { return ok_; }
+    std::string LookupFieldName;
+
+private:
+    DictView& dict_;
+    std::vector<DictFileEntry> entries_;
+    QComboBox* files_;
+    QComboBox* defined_;
+    QTableWidget* fields_;
+    QPushButton* ok_;
+};
+
+}  // namespace qv::ui::dev
