@@ -289,7 +289,9 @@ bool TCryptoForm::encrypt() {
         box("You may only encrypt .DFM, .SRC, .LIB & .RTM files.", platform::MsgIcon::Error);
         return false;
     }
-    std::filesystem::path output(platform::cp1252ToUpper(input));
+    // The output is the input's name in capitals (its directory stays as it is on the disk).
+    const std::filesystem::path inputPath(input);
+    std::filesystem::path output = inputPath.parent_path() / platform::cp1252ToUpper(inputPath.filename().string());
     output.replace_extension(std::string(kind->outputExt));
     if (std::filesystem::exists(output, ec) &&
         box("Output file already exists - Overwrite?", platform::MsgIcon::Question, platform::MsgButtons::YesNoCancel) !=

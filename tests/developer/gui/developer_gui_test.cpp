@@ -330,6 +330,7 @@ TEST(EncryptDialog, EnciphersBesideTheOutputAndRefusesWhatItCannot) {
     EXPECT_EQ(host.boxes.back().text, "Please enter an encryption phrase");
     form.phraseBox()->setText("abc");
     ASSERT_TRUE(form.encrypt());
+    plain.clear();
     ASSERT_TRUE(core::decipherContent(readFile(dir.path() / "R.RCY"), core::formKeyPhrase("ABC"), plain));
     EXPECT_EQ(plain, "report");
 
