@@ -400,6 +400,7 @@ public:
     char LastChr = 0;
     std::int32_t NumSecsRemain = 0;
     bool ResetRandom = false, StrNoTrim = false;
+    bool ExecPrgOk = false;   // the last outside program could not be started
     bool DuringGetArray = false;
     TSpecLinePtr BaseFld{};
     TSpecLinePtr ArrayFld{};

@@ -31,17 +31,29 @@
 #include "language/expr/calc_expr.h"
 #include "language/fieldcmds/field_commands.h"
 #include "language/functions/charts/chart_functions.h"
+#include "language/functions/dates/date_functions.h"
 #include "language/functions/dbinfo/dbinfo_functions.h"
 #include "language/functions/email/email_function.h"
+#include "language/functions/environment/environment_functions.h"
+#include "language/functions/extlib/library_functions.h"
+#include "language/functions/fields/field_functions.h"
+#include "language/functions/files/file_functions.h"
 #include "language/functions/frame/function_table.h"
 #include "language/functions/ftp/ftp_function.h"
 #include "language/functions/integration/integration_functions.h"
+#include "language/functions/numbers/numeric_functions.h"
+#include "language/functions/paths/path_functions.h"
+#include "language/functions/progstate/program_state_functions.h"
+#include "language/functions/records/record_functions.h"
+#include "language/functions/rtcompile/compile_functions.h"
 #include "language/functions/sql/sql_functions.h"
+#include "language/functions/strings/string_functions.h"
 #include "language/functions/system/system_functions.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
+#include "platform/settings/ini_file.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -227,8 +239,31 @@ void closeDictionary() {
     if (w.btrv) data::CloseDictFiles(w.btrv->dictionary());
 }
 
+// [Setup] LibraryPath: the directories (separated by ';') LOAD_DLL may load from; without
+// it, the run time's own directory and its lib folder.
+void readLibraryDirectories(const core::RunTimeSettings& s) {
+    auto ini = platform::IniFile::load(settingsFileIn(s.IniPath));
+    const std::string list = ini ? ini->readString("Setup", "LibraryPath", "") : std::string{};
+    std::vector<fs::path> dirs;
+    std::size_t from = 0;
+    while (from <= list.size()) {
+        const auto semi = std::min(list.find(';', from), list.size());
+        std::string d = list.substr(from, semi - from);
+        while (!d.empty() && d.back() == ' ') d.pop_back();
+        while (!d.empty() && d.front() == ' ') d.erase(d.begin());
+        if (!d.empty()) {
+            const auto resolved = resolverFor(s).resolve(d);
+            dirs.push_back(resolved ? *resolved : fs::path(d));
+        }
+        from = semi + 1;
+    }
+    if (dirs.empty()) lang::setLibraryDirectories({core::runTimeDirectory(), core::runTimeDirectory() / "lib"});
+    else lang::setLibraryDirectories(std::move(dirs));
+}
+
 core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
     copyRunTimeGlobals(s);
+    readLibraryDirectories(s);
     lang::RTCompileFull = lang::TRTCompilerFull::Create(settingsFileIn(s.IniPath));
     if (!lang::RTCompileFull) return core::StepResult::failure("the compiler could not be created");
     lang::RTCompileFull->setPathResolver(resolverFor(s));
@@ -295,6 +330,17 @@ void fillDispatchTables() {
     lang::registerFtpFunction(tables);
     lang::registerIntegrationFunctions(tables);
     lang::registerSystemFunctions(tables);
+    lang::registerStringFunctions(tables);
+    lang::registerDateFunctions(tables);
+    lang::registerNumericFunctions(tables);
+    lang::registerFileFunctions(tables);
+    lang::registerFieldFunctions(tables);
+    lang::registerRecordFunctions(tables);
+    lang::registerProgramStateFunctions(tables);
+    lang::registerEnvironmentFunctions(tables);
+    lang::registerPathFunctions(tables);
+    lang::registerLibraryFunctions(tables);
+    lang::registerCompileFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }

@@ -16,20 +16,23 @@ core::TPrgData& framePrg() {
 
 bool opGiven(const TFuncOps& fo, std::size_t k) { return fo.Typ(k) != 0; }
 
+// Read through the value layer itself: these are its conversions, whatever reader the
+// operand layer has installed.
 std::int32_t opInt(const TFuncOps& fo, std::size_t k) {
-    return opGiven(fo, k) ? framePrg().GetInt(fo.Typ(k), fo.Loc(k)) : 0;
+    const core::TGetFldInfo info = opFld(fo, k);
+    return info.typ ? GetIntValue(info, valueMode(framePrg())) : 0;
 }
 
 double opNum(const TFuncOps& fo, std::size_t k) {
-    return opGiven(fo, k) ? static_cast<double>(framePrg().GetNum(fo.Typ(k), fo.Loc(k))) : 0.0;
+    const core::TGetFldInfo info = opFld(fo, k);
+    return info.typ ? GetNumValue(info, valueMode(framePrg())) : 0.0;
 }
 
-std::string opString(const TFuncOps& fo, std::size_t k) {
-    return opGiven(fo, k) ? framePrg().GetString(fo.Typ(k), fo.Loc(k)) : std::string{};
-}
+std::string opString(const TFuncOps& fo, std::size_t k) { return opText(fo, k); }
 
 bool opBool(const TFuncOps& fo, std::size_t k) {
-    return opGiven(fo, k) && framePrg().GetBool(fo.Typ(k), fo.Loc(k));
+    const core::TGetFldInfo info = opFld(fo, k);
+    return info.typ && GetBoolValue(info, valueMode(framePrg())) != 0;
 }
 
 char opChr(const TFuncOps& fo, std::size_t k) {
@@ -42,6 +45,23 @@ std::int32_t opDate(const TFuncOps& fo, std::size_t k) {
 
 std::int32_t opTime(const TFuncOps& fo, std::size_t k) {
     return opGiven(fo, k) ? framePrg().GetTime(fo.Typ(k), fo.Loc(k)) : 0;
+}
+
+std::string opText(const TFuncOps& fo, std::size_t k) {
+    const core::TGetFldInfo info = opFld(fo, k);
+    return info.typ ? GetStrValue(info, valueMode(framePrg())) : std::string{};
+}
+
+std::string opTextNoTrim(const TFuncOps& fo, std::size_t k) {
+    const core::TGetFldInfo info = opFld(fo, k);
+    return info.typ ? GetStrValueNoTrim(info, valueMode(framePrg())) : std::string{};
+}
+
+char opLetter(const TFuncOps& fo, std::size_t k) {
+    const std::string s = opTextNoTrim(fo, k);
+    if (s.empty()) return 0;
+    const char c = s[0];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 core::TGetFldInfo opFld(const TFuncOps& fo, std::size_t k) {

@@ -32,6 +32,12 @@ std::int32_t opTime(const TFuncOps& fo, std::size_t k);  // seconds of the day
 // The descriptor of operand k (for a field passed by reference); typ 0 when not passed.
 core::TGetFldInfo opFld(const TFuncOps& fo, std::size_t k);
 bool opGiven(const TFuncOps& fo, std::size_t k);
+// Operand k read through the value layer of the current program: its display text (trimmed
+// as the program's style trims), the same untrimmed, and its first character upper-cased
+// (0 when not passed or empty; a blank stays a blank).
+std::string opText(const TFuncOps& fo, std::size_t k);
+std::string opTextNoTrim(const TFuncOps& fo, std::size_t k);
+char opLetter(const TFuncOps& fo, std::size_t k);
 
 // The numeric operand of the numeric function running now: number results take its
 // display size and decimals. Functions without one clear it.

@@ -172,3 +172,27 @@ void rf_retval(TFuncOps& fo) {
 }
 
 }  // namespace qv::lang
+
+namespace qv::lang {
+
+void SaveOperandValue(const core::TGetFldInfo& value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
+    SaveFldValue(prg, 'F', recvLoc, value);
+    // What was stored is what the receive field now holds, whatever the source's type.
+    core::TGetFldInfo got;
+    prg.GetFld('F', recvLoc, got);
+    LastFunctionValue& last = frameState(prg).last;
+    last.FOValTyp = got.typ;
+    last.FOValHldr.fill(0);
+    if (got.typ == 0 || got.loc == 0) return;
+    const std::size_t n = static_cast<std::size_t>(std::max<std::int32_t>(got.isize, 0));
+    const auto stored = core::addressSpace().bytes(got.loc, std::min(n, core::addressSpace().extent(got.loc)));
+    if (got.typ == 'A') {
+        last.FOValStr.assign(stored.begin(), stored.end());
+        return;
+    }
+    std::copy_n(stored.begin(), std::min(stored.size(), last.FOValHldr.size()), last.FOValHldr.begin());
+    if (got.typ == 'L') last.FOValHldr[0] = last.FOValHldr[0] ? 255 : 0;
+}
+
+}  // namespace qv::lang

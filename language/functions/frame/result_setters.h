@@ -16,6 +16,7 @@
 //   SaveFPtr      F          10       5         the 5 bytes
 //   SavePPtr      P          35       14        the 14 bytes
 
+#include "core/program/get_fld_info.h"
 #include "language/values/date_time.h"
 
 #include <array>
@@ -43,6 +44,10 @@ void SaveNull(std::int32_t recvLoc);
 void SaveFPtr(const OperandRef& ref, std::int32_t recvLoc);
 // The 14 bytes of a TPPtr: Loc (4), Typ, Dec, Isize (4), Dsize (4).
 void SavePPtr(const std::array<std::uint8_t, 14>& ptr, std::int32_t recvLoc);
+
+// Stores the value an operand describes in its own type and sizes (IIF, MAX, MIN) and
+// records it as the last function value as the typed setter of that type would.
+void SaveOperandValue(const core::TGetFldInfo& value, std::int32_t recvLoc);
 
 // The program's last function value.
 struct LastFunctionValue {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace qv::ui {
 namespace {
 
@@ -28,6 +30,41 @@ TEST(StartUpWiring, EveryFamilyLandsInTheTables) {
     EXPECT_NE(core::dispatch().function(lang::kNopFunctionNumber), nullptr);
     EXPECT_NE(core::dispatch().function(lang::kRetvalFunctionNumber), nullptr);
     EXPECT_TRUE(lang::isFunctionStandIn(core::dispatch(), 2) || core::dispatch().function(2) != nullptr);
+}
+
+// The numbers of the string, sound code and wildcard, date and time, numeric, file, field,
+// record, program-state, environment, path, library and compile functions.
+TEST(StartUpWiring, EveryBuiltInFunctionOfTheLanguageGroupsHasItsHandler) {
+    core::ScopedDispatch tables;
+    core::dispatch().clear();
+    fillDispatchTables();
+    const std::vector<std::uint32_t> numbers = {
+        // strings
+        12, 13, 14, 15, 16, 17, 18, 19, 28, 29, 37, 38, 39, 44, 72, 78, 96, 102, 103, 123, 131, 135, 136, 137,
+        141, 142, 143, 145, 159, 160, 165, 175, 285, 286,
+        // dates and times
+        2, 10, 23, 24, 25, 26, 27, 32, 33, 34, 35, 82, 83, 84, 85, 89, 90, 117, 118, 124, 150, 316,
+        // numbers
+        7, 36, 40, 41, 42, 43, 45, 56, 57, 58, 59, 74, 75, 86, 97, 104, 105, 106, 107, 108, 109, 110, 111, 112,
+        113, 114, 122, 127, 128, 283,
+        // files, records and directories
+        8, 47, 48, 49, 51, 54, 61, 63, 64, 71, 73, 76, 81, 93, 98, 99, 100, 101, 125, 140, 149, 164, 174, 176, 323,
+        // fields, arrays and pointers
+        21, 22, 30, 31, 66, 91, 92, 95, 119, 120, 129, 130, 139, 144, 168,
+        // records, keys and memo files
+        247, 260, 261, 264, 267, 268,
+        // program state
+        1, 60, 62, 65, 77, 79, 87, 88, 134, 138, 148, 151, 152, 153, 154, 155, 156, 161, 162, 163, 166, 167, 284,
+        // environment
+        181, 182, 183, 185, 186, 187, 188, 189, 195, 196, 197, 198, 199, 200, 201, 203, 221, 270, 271, 272, 273,
+        // paths, digests, network
+        225, 228, 230, 281, 291, 292, 322,
+        // libraries and run-time compile
+        254, 255, 256, 257, 258};
+    for (const std::uint32_t n : numbers) {
+        EXPECT_NE(core::dispatch().function(n), nullptr) << n;
+        EXPECT_FALSE(lang::isFunctionStandIn(core::dispatch(), n)) << n;
+    }
 }
 
 TEST(StartUpWiring, PiecesAreFilled) {
