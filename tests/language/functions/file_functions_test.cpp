@@ -115,6 +115,20 @@ TEST_F(FileFunctions, FfileNextBeforeFirstIsWarning422) {
     EXPECT_EQ(host_.boxes.size(), 1u);
 }
 
+TEST_F(FileFunctions, FileStoreNamesWhatIsWrongWithItsField) {
+    run({"DEFINE H TYPE R", "DEFINE T1, T2, T3 TYPE A SIZE 12", "START: OPENV \"INVOICE\" FNUM H",
+         "T1 = FILE_STORE(\"NOSUCH\",\"X.TXT\",1)", "T2 = FILE_STORE(\"INVAMT\",\"X.TXT\",1)",
+         "T3 = FILE_STORE(\"T1\",\"X.TXT\",1)", "QUIT"});
+    EXPECT_EQ(text("T1"), ".F.");
+    EXPECT_EQ(text("T2"), ".F.");
+    EXPECT_EQ(text("T3"), ".F.");
+    std::vector<std::string> shown;
+    for (const auto& b : host_.boxes) shown.push_back(b.text);
+    EXPECT_THAT(shown, ::testing::ElementsAre("Unable to find field: NOSUCH", "Not a Memo field: INVAMT",
+                                              "Not a CodeBase field: T1"));
+    EXPECT_FALSE(std::filesystem::exists(dataDir() / "X.TXT"));
+}
+
 TEST_F(FileFunctions, RecLockIsTrueWithoutMultiUser) {
     run(with(kCustomers, {"DEFINE T1, T2 TYPE A SIZE 12", "FINDV F FNUM H KEY CUST", "T1 = REC_LOCK(H,0)", "T2 = REC_LOCK(H,2)", "QUIT"}));
     EXPECT_EQ(text("T1"), ".T.");

@@ -101,7 +101,8 @@ TEST_F(StateFunctions, AlocComparesWithinEachElement) {
 TEST_F(StateFunctions, AllocatedStorageForAFieldAndAnArray) {
     EXPECT_EQ(eval("ALC_FLD(DYN,20)").integer, 20);
     EXPECT_EQ(eval("SIZE(DYN,\"D\")").integer, 20);
-    runAndRead({"S3: DYN = \"twenty characters!!\"", "QUIT"}, "DYN");
+    declare({"S3: DYN = \"twenty characters!!\"", "QUIT"});
+    runFrom("S3");
     EXPECT_EQ(text("DYN"), "twenty characters!!");
     EXPECT_EQ(eval("ALC_FLD(DYN,0)").integer, 0);
     EXPECT_EQ(eval("ALOCARY(R1,1)").integer, 1);
@@ -143,7 +144,8 @@ TEST_F(StateFunctions, ProgramStateReadsTheProgram) {
     EXPECT_EQ(eval("EXEC()").integer, 1);
     prg_->CurrentPrgName = "PAYROLL";
     EXPECT_EQ(eval("CUR_PRG()").text, "PAYROLL");
-    runAndRead({"DEFINE POS TYPE R", "S4: POS = CLNUM()", "QUIT"}, "POS");
+    declare({"DEFINE POS TYPE R", "S4: POS = CLNUM()", "QUIT"});
+    runFrom("S4");
     EXPECT_EQ(number("POS"), prg_->FixupLabel(prg_->GetLabelNumByName("S4")));
 }
 
@@ -192,6 +194,20 @@ TEST_F(StateFunctions, GetIpIsAnAddressOfThisMachine) {
     std::string ip = eval("GET_IP()").text;
     while (!ip.empty() && ip.back() == ' ') ip.pop_back();
     EXPECT_TRUE(addresses.count(ip)) << ip;
+}
+
+TEST_F(StateFunctions, GetFileAsksTheHostForAFile) {
+    host_.scriptFile(std::string("C:\\DATA\\PICK.TXT"));
+    EXPECT_EQ(eval("GET_FILE(\"TXT\",\"C:\\DATA\",\"\",\"\")").text, "C:\\DATA\\PICK.TXT");
+    ASSERT_EQ(host_.dialogs.size(), 1u);
+    EXPECT_EQ(host_.dialogs[0].caption, "Select file");
+    EXPECT_EQ(host_.dialogs[0].filter, "File Type: TXT|*.TXT");
+    EXPECT_EQ(host_.dialogs[0].initialDirectory, "C:\\DATA\\");
+    EXPECT_FALSE(host_.dialogs[0].save);
+    host_.scriptFile(std::nullopt);
+    EXPECT_EQ(eval("GET_FILE(\"*\",\"\",\"Pick\",\"\",1 = 1)").text, "");
+    EXPECT_EQ(host_.dialogs[1].filter, "All Files (*.*)|*.*");
+    EXPECT_TRUE(host_.dialogs[1].save);
 }
 
 TEST_F(StateFunctions, IsoDateTimeReadsTheLocalDateOrder) {
