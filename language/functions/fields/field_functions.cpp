@@ -130,7 +130,7 @@ void rf_alloc_array(TFuncOps& fo) {
     }
     core::TFldSpec f = p.GetFldSpec(info.FldSpecLoc);
     if (ownsStorage(p, f)) core::addressSpace().release(f.Pos);
-    const std::uint64_t bytes = static_cast<std::uint64_t>(elements) * static_cast<std::uint64_t>(std::max(f.Isize, 1));
+    const std::uint64_t bytes = static_cast<std::uint64_t>(elements) * static_cast<std::uint64_t>(std::max<std::int32_t>(std::int32_t{f.Isize}, 1));
     const core::Addr a = bytes <= 0x7FFFFFFF ? core::addressSpace().allocate(static_cast<std::size_t>(bytes)) : 0;
     if (!a) {
         core::DoWarnErr(core::no_memory_avail);

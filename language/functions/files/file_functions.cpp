@@ -51,6 +51,16 @@ std::optional<fs::path> hostPath(const std::string& name) {
     return *r;
 }
 
+// A name without a drive and backslash or a network name is taken in the data directory.
+std::string inDataDirectory(const std::string& name) {
+    if (name.find(":\\") != std::string::npos || name.find("\\\\") != std::string::npos || name.empty() ||
+        name.front() == '/')
+        return name;
+    const std::string& dflt = core::runTimeSettings().DfltPath;
+    if (dflt.empty()) return name;
+    return dflt + (dflt.back() == '/' || dflt.back() == '\\' ? "" : "/") + name;
+}
+
 // The handle of the file operand k; 0 when it is not open (with the message unless quiet).
 std::int32_t fileOperand(const TFuncOps& fo, std::size_t k, bool noError) {
     if (!data::Btrv) return 0;
@@ -91,10 +101,11 @@ void rf_diskspace(TFuncOps& fo) {
 }
 
 void rf_file_size(TFuncOps& fo) {
-    const auto names = matchingFiles(trimmedRight(opText(fo, 1)));
+    const std::string pattern = inDataDirectory(trimmedRight(opText(fo, 1)));
+    const auto names = matchingFiles(pattern);
     std::int32_t size = 0;
     if (!names.empty()) {
-        const auto dir = platform::splitWindowsName(trimmedRight(opText(fo, 1))).directory;
+        const auto dir = platform::splitWindowsName(pattern).directory;
         const auto path = hostPath(dir + names.front());
         std::error_code ec;
         if (path) size = static_cast<std::int32_t>(std::min<std::uintmax_t>(fs::file_size(*path, ec), 0x7FFFFFFF));
@@ -177,7 +188,7 @@ void rf_find_file(TFuncOps& fo) {
     }
     if (how == 'F') {
         s = FileSearch{};
-        s.names = matchingFiles(trimmedRight(opText(fo, 1)));
+        s.names = matchingFiles(inDataDirectory(trimmedRight(opText(fo, 1))));
         s.active = true;
     }
     if (s.next >= s.names.size()) return saveText({}, fo.RecvFld);
@@ -188,7 +199,7 @@ void rf_find_file(TFuncOps& fo) {
 
 // The modification stamp of a file, nullopt when it does not exist.
 std::optional<double> fileStamp(const TFuncOps& fo) {
-    const auto path = hostPath(trimmedRight(opText(fo, 1)));
+    const auto path = hostPath(inDataDirectory(trimmedRight(opText(fo, 1))));
     if (!path) return std::nullopt;
     const double d = core::getfiledate(path->string());
     if (d == core::kNoFileDate) return std::nullopt;

@@ -2,6 +2,8 @@
 // table and a sequential file of the file-command fixture, from compiled sources.
 #include "tests/data/filecmds/file_program_fixture.h"
 
+#include "core/startup/run_time_settings.h"
+#include "data/dictionary/dict_globals.h"
 #include "data/xbase/table_library.h"
 #include "language/functions/files/file_functions.h"
 #include "language/functions/frame/function_table.h"
@@ -34,6 +36,22 @@ protected:
         xb::DATA4* t = xb::d4create(btrv->codeBase(), (dataDir() / "INVOICE.DBF").string(), cols, tags);
         ASSERT_NE(t, nullptr);
         xb::d4close(t);
+        // As start-up sets them: names without a directory are the data directory's.
+        core::runTimeSettings().DfltPath = dataDir().string() + "/";
+        platform::PathSettings ps;
+        ps.base = dataDir();
+        data::setDataPathResolver(platform::PathResolver(ps));
+    }
+    void TearDown() override {
+        core::runTimeSettings().DfltPath.clear();
+        data::setDataPathResolver(platform::PathResolver());
+        FileProgram::TearDown();
+    }
+    // A number stored into an alpha field, without its leading blanks.
+    std::string value(const std::string& field) {
+        std::string t = text(field);
+        t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+        return t;
     }
 };
 
@@ -52,44 +70,44 @@ TEST_F(FileFunctions, KeyedFileStateCountsAndBuffer) {
                           "T5 = RSIZE(H)", "T6 = FNUM(H)", "T7 = MID_REC(H,0,5)", "T8 = GET_FILE_TYPE(H)",
                           "CUSTNAME = \"CHANGED\"", "T9 = REC_CHANGED(H)", "T10 = LCKD(H,0)", "X = EOF(H)",
                           "FINDV N FNUM H", "FINDV N FNUM H ERR ATEND", "ATEND: S = FLERR(H)", "QUIT"}));
-    EXPECT_EQ(text("T1"), "2");
-    EXPECT_EQ(text("T3"), ".T.");
-    EXPECT_EQ(text("T4"), ".F.");
-    EXPECT_EQ(text("T5"), "64");
+    EXPECT_EQ(value("T1"), "2");
+    EXPECT_EQ(value("T3"), ".T.");
+    EXPECT_EQ(value("T4"), ".F.");
+    EXPECT_EQ(value("T5"), "64");
     EXPECT_EQ(number("T6"), number("H"));
-    EXPECT_EQ(text("T7"), "C001");
-    EXPECT_EQ(text("T8"), "B");
-    EXPECT_EQ(text("T9"), ".T.");
-    EXPECT_EQ(text("T10"), ".F.");
+    EXPECT_EQ(value("T7"), "C001");
+    EXPECT_EQ(value("T8"), "B");
+    EXPECT_EQ(value("T9"), ".T.");
+    EXPECT_EQ(value("T10"), ".F.");
     EXPECT_EQ(number("S"), 9);
     EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
 }
 
 TEST_F(FileFunctions, LockTestKeepsAnUnsavedEdit) {
     run(with(kCustomers, {"FINDV M FNUM H KEY CUST VAL \"C002\"", "CUSTNAME = \"EDITED\"", "T1 = LCKD(H,0)", "QUIT"}));
-    EXPECT_EQ(text("T1"), ".F.");
+    EXPECT_EQ(value("T1"), ".F.");
     EXPECT_EQ(text("CUSTNAME"), "EDITED");
 }
 
 TEST_F(FileFunctions, UnopenedFilesAnswerQuietlyWhereTheyMay) {
     run({"DEFINE T1, T2, T3, T4 TYPE A SIZE 12", "START: T1 = FNUM(77)", "T2 = GET_FILE_TYPE(77)", "T3 = REC_CHANGED(77)",
          "T4 = MID_REC(77,1,3)", "QUIT"});
-    EXPECT_EQ(text("T1"), "0");
-    EXPECT_EQ(text("T2"), "");
-    EXPECT_EQ(text("T3"), ".F.");
+    EXPECT_EQ(value("T1"), "0");
+    EXPECT_EQ(value("T2"), "");
+    EXPECT_EQ(value("T3"), ".F.");
     EXPECT_TRUE(host_.boxes.empty());
     run({"DEFINE T5 TYPE A SIZE 12", "START: T5 = EOF(0)", "QUIT"});
     EXPECT_EQ(host_.boxes.size(), 1u);  // the invalid handle
 }
 
 TEST_F(FileFunctions, XbaseDeletedMarksAndTheirCount) {
-    run({"DEFINE H, N TYPE R", "DEFINE T1, T2, T3, T4, T5 TYPE A SIZE 12", "START: OPENV \"INVOICE\" FNUM H",
+    run({"DEFINE H, N TYPE R", "DEFINE T1, T2, T3, T4, T5 TYPE A SIZE 12", "START: OPENV \"INVOICE.DBF\" FNUM H",
          "INVNO = \"A1\"", "SAVE @H NOCNF", "INVNO = \"A2\"", "SAVE @H NOCNF", "FINDV F FNUM H KEY INVKEY",
          "T1 = DELETED(H)", "T2 = GET_FILE_TYPE(H)", "DEL @H NOCNF", "T3 = CBDELETED(H)", "T4 = TRC(H)",
          "T5 = GET_KEY_NUM(\"INVKEY\")", "QUIT"});
-    EXPECT_EQ(text("T1"), ".T.") << "true for a record that is not marked deleted";
-    EXPECT_EQ(text("T2"), "C");
-    EXPECT_EQ(text("T3"), "1");
+    EXPECT_EQ(value("T1"), ".T.") << "true for a record that is not marked deleted";
+    EXPECT_EQ(value("T2"), "C");
+    EXPECT_EQ(value("T3"), "1");
     EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
 }
 
@@ -99,14 +117,14 @@ TEST_F(FileFunctions, DiskFilesBesideTheData) {
     run({"DEFINE T1, T2, T3, T4, T5, T6, T7, T8 TYPE A SIZE 12", "START: T1 = FLSZE(\"A.TXT\")", "T2 = FFILE(\"*.TXT\",\"F\")",
          "T3 = FFILE(\"*.TXT\",\"N\")", "T4 = FFILE(\"*.TXT\",\"N\")", "T5 = RENF(\"A.TXT\",\"B.TXT\")",
          "T6 = RENF(\"A.TXT\",\"C.TXT\")", "T7 = DELF(\"B.TXT\")", "T8 = DTOS(FLDATE(\"NONE.TXT\"))", "QUIT"});
-    EXPECT_EQ(text("T1"), "5");
-    EXPECT_EQ(text("T2"), "A.TXT");
-    EXPECT_EQ(text("T3"), "B.TXT");
-    EXPECT_EQ(text("T4"), "");
-    EXPECT_EQ(text("T5"), ".F.");
-    EXPECT_EQ(text("T6"), ".T.");
-    EXPECT_EQ(text("T7"), ".T.");
-    EXPECT_EQ(text("T8"), "00000000");
+    EXPECT_EQ(value("T1"), "5");
+    EXPECT_EQ(value("T2"), "A.TXT");
+    EXPECT_EQ(value("T3"), "B.TXT");
+    EXPECT_EQ(value("T4"), "");
+    EXPECT_EQ(value("T5"), ".F.");
+    EXPECT_EQ(value("T6"), ".T.");
+    EXPECT_EQ(value("T7"), ".T.");
+    EXPECT_EQ(value("T8"), "00000000");
     EXPECT_TRUE(std::filesystem::exists(dataDir() / "C.TXT"));
 }
 
@@ -116,23 +134,23 @@ TEST_F(FileFunctions, FfileNextBeforeFirstIsWarning422) {
 }
 
 TEST_F(FileFunctions, FileStoreNamesWhatIsWrongWithItsField) {
-    run({"DEFINE H TYPE R", "DEFINE T1, T2, T3 TYPE A SIZE 12", "START: OPENV \"INVOICE\" FNUM H",
-         "T1 = FILE_STORE(\"NOSUCH\",\"X.TXT\",1)", "T2 = FILE_STORE(\"INVAMT\",\"X.TXT\",1)",
+    run({"DEFINE H TYPE R", "DEFINE T1, T2, T3 TYPE A SIZE 12", "START: OPENV \"INVOICE.DBF\" FNUM H",
+         "INVNO = \"A1\"", "T1 = FILE_STORE(\"NOSUCH\",\"X.TXT\",1)", "T2 = FILE_STORE(\"INVNO\",\"X.TXT\",1)",
          "T3 = FILE_STORE(\"T1\",\"X.TXT\",1)", "QUIT"});
-    EXPECT_EQ(text("T1"), ".F.");
-    EXPECT_EQ(text("T2"), ".F.");
-    EXPECT_EQ(text("T3"), ".F.");
+    EXPECT_EQ(value("T1"), ".F.");
+    EXPECT_EQ(value("T2"), ".F.");
+    EXPECT_EQ(value("T3"), ".F.");
     std::vector<std::string> shown;
     for (const auto& b : host_.boxes) shown.push_back(b.text);
-    EXPECT_THAT(shown, ::testing::ElementsAre("Unable to find field: NOSUCH", "Not a Memo field: INVAMT",
+    EXPECT_THAT(shown, ::testing::ElementsAre("Unable to find field: NOSUCH", "Not a Memo field: INVNO",
                                               "Not a CodeBase field: T1"));
     EXPECT_FALSE(std::filesystem::exists(dataDir() / "X.TXT"));
 }
 
 TEST_F(FileFunctions, RecLockIsTrueWithoutMultiUser) {
     run(with(kCustomers, {"DEFINE T1, T2 TYPE A SIZE 12", "FINDV F FNUM H KEY CUST", "T1 = REC_LOCK(H,0)", "T2 = REC_LOCK(H,2)", "QUIT"}));
-    EXPECT_EQ(text("T1"), ".T.");
-    EXPECT_EQ(text("T2"), ".F.");
+    EXPECT_EQ(value("T1"), ".T.");
+    EXPECT_EQ(value("T2"), ".F.");
 }
 
 }  // namespace

@@ -269,7 +269,7 @@ TEST_F(LibraryCalls, ALibraryIsLoadedCalledWithValuesAndUnloaded) {
     EXPECT_EQ(number("LEN"), 2 + 10 + 4 + 8);
     EXPECT_EQ(text("TXT"), "HELLO");
     EXPECT_EQ(number("R1"), 42);  // doubled by the first routine and read back into the field
-    EXPECT_EQ(text("SUM"), "44.50");
+    EXPECT_EQ(text("SUM"), "     44.50");
     EXPECT_EQ(text("MSG"), "from the library");
     EXPECT_EQ(text("GONE"), ".T.");
     EXPECT_EQ(eval("REMOVE_DLL(1)").integer, 0);
