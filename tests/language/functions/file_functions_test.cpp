@@ -111,6 +111,19 @@ TEST_F(FileFunctions, XbaseDeletedMarksAndTheirCount) {
     EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
 }
 
+TEST_F(FileFunctions, SequentialFileTypeLengthAndBuffer) {
+    std::ofstream(dataDir() / "SEQF.DAT", std::ios::binary) << "AAAABBBBCCCC";
+    run({"DEFINE H TYPE R", "DEFINE REC TYPE A SIZE 4", "DEFINE T1, T2, T3, T4, T5 TYPE A SIZE 12",
+         "START: OPENV \"SEQF.DAT\" TYPE D SIZE 4 BUFF REC FNUM H", "FINDV F FNUM H", "FINDV N FNUM H",
+         "T1 = GET_FILE_TYPE(H)", "T2 = RSIZE(H)", "T3 = MID_REC(H,2,9)", "T4 = ACTIVE(H)", "T5 = FLSZE(\"SEQF.DAT\")", "QUIT"});
+    EXPECT_EQ(value("T1"), "D");
+    EXPECT_EQ(value("T2"), "4");
+    EXPECT_EQ(value("T3"), "BBB");
+    EXPECT_EQ(value("T4"), ".T.");
+    EXPECT_EQ(value("T5"), "12");
+    EXPECT_TRUE(host_.boxes.empty()) << host_.boxes.front().text;
+}
+
 TEST_F(FileFunctions, DiskFilesBesideTheData) {
     std::ofstream(dataDir() / "A.TXT") << "12345";
     std::ofstream(dataDir() / "B.TXT") << "1";
