@@ -178,6 +178,9 @@ public:
     bool LockRecord(std::int32_t handle, bool lockRec);
     // 19 begin, 20 end, 21 abort; FStat takes the status.
     void Trans(std::int32_t opCode);
+    // Ends the program's keyed transaction and its xBase transaction as one commit: both or
+    // neither survive a crash. FStat is the keyed status; the answer the xBase library's.
+    int CommitKeyedAndTables(core::TPrgData* prg);
     // OWNER, READ and WRITE read their operands from the current spec line.
     void SetOwner();
     void ReadWriteNonBtrieve(int doWhat);

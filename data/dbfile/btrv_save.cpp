@@ -1,5 +1,7 @@
 #include "data/dbfile/btrv.h"
 
+#include "data/keyed/intent_journal.h"
+
 #include "core/errors/error_report.h"
 #include "core/errors/message_numbers.h"
 #include "core/services/screen_services.h"
@@ -272,6 +274,30 @@ void TBtrv::Trans(std::int32_t opCode) {
     std::uint32_t len = 0;
     FStat = keyed::recordManagerCall(static_cast<std::uint16_t>(opCode), scratch, nullptr, len, key.data(), 255, 0,
                                      clientFor(currentPrg()));
+}
+
+int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {
+    xbase::CODE4* c4 = codeBase();
+    if (!c4) {
+        Trans(20);
+        return 0;
+    }
+    keyed::IntentJournal journal;
+    const bool keyedOpen = keyed::addTransactionToJournal(clientFor(prg), journal) == ks::Success;
+    int rc = xbase::code4tranPrepare(c4, journal);
+    if (rc == 0) rc = xbase::code4tranTie(c4, journal);
+    std::string why;
+    if (rc != 0 || (journal.participants() >= 2 && (!journal.write(why) || !journal.commit(why)))) {
+        if (keyedOpen) Trans(21);
+        xbase::code4tranRollback(c4);
+        if (keyedOpen) FStat = ks::TransactionError;
+        return rc != 0 ? rc : xbase::e4trans;
+    }
+    if (keyedOpen) Trans(20);
+    else FStat = ks::TransactionError;
+    xbase::code4tranCommitPrepared(c4);
+    if (journal.committed() && (FStat == 0 || !keyedOpen)) journal.finish();
+    return 0;
 }
 
 void TBtrv::SetOwner() {

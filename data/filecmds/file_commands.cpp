@@ -208,6 +208,15 @@ void r_transaction() {
     const char letter = static_cast<char>(prg->GetSLTyp(sl::transx_main_flg));
     xbase::CODE4* c4 = b.codeBase();
     if (!b.settings().UseCodeBase) {
+        if (letter == 'C' && b.settings().CBTransProcActive && c4 && prg->TransactionActive) {
+            const int rc = b.CommitKeyedAndTables(prg);
+            if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
+            if (rc != 0)
+                core::DoWarnErrDirect("An error occurred while trying to commit the active transaction: " +
+                                      std::to_string(rc));
+            prg->TransactionActive = false;
+            return;
+        }
         const std::int32_t op = letter == 'B' ? 19 : letter == 'C' ? 20 : 21;
         b.Trans(op);
         if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);

@@ -116,6 +116,8 @@ std::int16_t Engine::open(Call& c) {
     if (path.empty()) return status::InvalidFileName;
     const std::int8_t mode = c.keyNumber;
     if (mode > 0 || mode < open_mode::Exclusive) return status::InvalidOperation;
+    // A transaction that a dead process committed only in part is completed first.
+    recoverTransactionsIn(std::filesystem::path(path).parent_path());
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? status::FileNotFound : status::AccessDenied;

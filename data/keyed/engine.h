@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/keyed/file_state.h"
+#include "data/keyed/intent_journal.h"
 #include "data/keyed/position_state.h"
 #include "data/keyed/record_manager.h"
 
@@ -32,6 +33,9 @@ struct ClientFile {
 struct ClientState {
     ClientId id{};
     bool inTransaction = false;
+    // The transaction's after-images went into a journal of a caller that commits it
+    // together with other files; the end then only commits each file.
+    bool journaled = false;
     std::vector<std::shared_ptr<ClientFile>> transactionFiles;
     std::map<const FileState*, std::weak_ptr<ClientFile>> files;
 };
@@ -78,6 +82,9 @@ public:
 
     // Pieces used by the operation files.
     std::int16_t bind(Call& c, Bound& b);
+    // Recovery: writes a committed transaction's after-images into their file.
+    bool replay(const KeyedFileImage& image);
+    std::int16_t addToJournal(const ClientId& id, IntentJournal& journal);
     void storePosition(Call& c, const Bound& b) { writePosition(*c.pb, b.pos); }
     std::int16_t lockRecord(Bound& b, std::uint32_t id, bool wait);
     void unlockRecord(OpenSlot& slot, ClientFile& cf);
@@ -109,5 +116,11 @@ std::int16_t updateRecord(Engine& e, Call& c);
 std::int16_t deleteRecord(Engine& e, Call& c);
 std::int16_t beginTransaction(ClientState& client);
 std::int16_t endTransaction(ClientState& client, bool commit);
+// The after-images of every file the client's transaction wrote.
+void collectImages(const ClientState& client, IntentJournal& journal);
+
+// Writes a committed transaction's after-images into a keyed file, from inside the engine or
+// from outside (the xBase recovery); false when the file cannot take them now.
+bool applyKeyedImage(const KeyedFileImage& image);
 
 }  // namespace qv::data::keyed

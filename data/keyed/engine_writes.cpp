@@ -182,6 +182,7 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     nv = mdbVal(next, 4);
     if ((rc = mdb_put(txn, f.meta, &nk, &nv, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
+    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
 
     std::memcpy(c.data, rec, length);  // autoincrement values go back to the caller
     placeOn(b, f, path, id, 1, rec, c.key);
@@ -243,6 +244,7 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
     if ((rc = mdb_put(txn, f.records, &k, &v, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
+    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     placeOn(b, f, path, id, counter, newRec, c.key);
@@ -282,6 +284,7 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk);
     if ((rc = mdb_del(txn, f.records, &k, nullptr))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
+    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     // The position keeps the deleted record's place, so next and previous go on from there.
@@ -293,34 +296,6 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     }
     e.storePosition(c, b);
     return status::Success;
-}
-
-std::int16_t beginTransaction(ClientState& client) {
-    if (client.inTransaction) return status::TransactionActive;
-    client.inTransaction = true;
-    return status::Success;
-}
-
-std::int16_t endTransaction(ClientState& client, bool commit) {
-    if (!client.inTransaction) return status::TransactionError;
-    std::int16_t result = status::Success;
-    // Each file commits on its own: a crash between two commits keeps the first.
-    for (auto& cf : client.transactionFiles) {
-        FileState& f = *cf->file;
-        if (!f.txn || f.txnOwner != &client) continue;
-        if (commit) {
-            int rc = mdb_txn_commit(f.txn);
-            if (rc && result == status::Success) result = statusFromMdb(rc);
-        } else {
-            mdb_txn_abort(f.txn);
-        }
-        f.txn = nullptr;
-        f.txnOwner = nullptr;
-        platform::ofdUnlock(cf->fd, lock_range::Transaction, 1);
-    }
-    client.transactionFiles.clear();
-    client.inTransaction = false;
-    return result;
 }
 
 }  // namespace qv::data::keyed

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +45,8 @@ struct FileState {
     // The write transaction of the client whose transaction has touched this file.
     MDB_txn* txn = nullptr;
     ClientState* txnOwner = nullptr;
+    // Records that transaction wrote: their after-images go into the intent journal.
+    std::set<std::uint32_t> txnTouched;
 
     // Record locks taken by clients of this process: a wait lock on one of them answers 84.
     std::unordered_map<std::uint32_t, const ClientFile*> lockHolders;

@@ -13,6 +13,14 @@ namespace {
 
 std::mutex gMutex;
 Engine* gEngine = nullptr;
+// Set while this thread is inside the engine, so that recovery started by an open does not
+// wait for the lock it already holds.
+thread_local bool tInEngine = false;
+
+struct InEngine {
+    InEngine() { tInEngine = true; }
+    ~InEngine() { tInEngine = false; }
+};
 std::atomic<bool> gForked{false};
 
 // LMDB environments must not be used across fork: a child starts with an engine of its own and
@@ -38,6 +46,7 @@ std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionB
                                std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber, const ClientId& clientId) {
     std::lock_guard<std::mutex> lock(gMutex);
+    InEngine inside;
     Call c;
     c.base = operation;
     c.pb = &positionBlock;
@@ -49,6 +58,27 @@ std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionB
     c.clientId = &clientId;
     try {
         return engine().call(c);
+    } catch (const std::bad_alloc&) {
+        return status::IoError;
+    }
+}
+
+bool applyKeyedImage(const KeyedFileImage& image) {
+    try {
+        if (tInEngine) return engine().replay(image);
+        std::lock_guard<std::mutex> lock(gMutex);
+        InEngine inside;
+        return engine().replay(image);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    InEngine inside;
+    try {
+        return engine().addToJournal(clientId, journal);
     } catch (const std::bad_alloc&) {
         return status::IoError;
     }

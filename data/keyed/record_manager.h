@@ -137,4 +137,10 @@ std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionB
                                std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber, const ClientId& clientId);
 
+class IntentJournal;
+// For a commit that also covers other stores (xBase tables): the after-images of this
+// client's open transaction go into the caller's journal. The caller commits the journal and
+// then ends the transaction as usual (EndTransaction), which then only commits each file.
+std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal);
+
 }  // namespace qv::data::keyed

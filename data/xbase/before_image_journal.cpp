@@ -8,6 +8,7 @@
 #include <set>
 
 #include "data/xbase/le_codec.h"
+#include "data/keyed/intent_journal.h"
 #include "data/xbase/table_internals.h"
 
 namespace qv::data::xbase {
@@ -90,6 +91,33 @@ int journalAppend(TransactionTable& t, std::uint32_t recNo) {
     return r4success;
 }
 
+int journalIntent(TransactionTable& t, const std::filesystem::path& intent) {
+    const std::string p = intent.string();
+    JournalEntryBytes e{'J', {}};
+    storeU32(e.recNo, static_cast<std::uint32_t>(p.size()));
+    if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, p.data(), p.size()) || fdatasync(t.fd) != 0) return e4trans;
+    return r4success;
+}
+
+std::optional<std::filesystem::path> intentOf(const std::filesystem::path& journal, std::size_t width) {
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buf[65536];
+    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(r));
+    ::close(fd);
+    if (bytes.size() < sizeof(JournalHeaderBytes) || std::memcmp(bytes.data(), kMagic, 8) != 0) return std::nullopt;
+    for (std::size_t pos = sizeof(JournalHeaderBytes); pos + sizeof(JournalEntryBytes) <= bytes.size();) {
+        const char kind = bytes[pos];
+        const std::uint32_t n = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
+        pos += sizeof(JournalEntryBytes);
+        if (kind == 'B') pos += width;
+        else if (kind == 'J') return pos + n <= bytes.size() ? std::optional<std::filesystem::path>(bytes.substr(pos, n)) : std::nullopt;
+        else if (kind != 'A') break;
+    }
+    return std::nullopt;
+}
+
 int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal, bool liveIndex) {
     const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return e4trans;
@@ -114,6 +142,8 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
             pos += width;
         } else if (kind == 'A') {
             appended.insert(recNo);
+        } else if (kind == 'J') {
+            pos += recNo;  // the intent journal's name, for the recovery
         } else {
             break;
         }
@@ -161,6 +191,15 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
 int recoverJournals(SharedTable& table) {
     int applied = 0;
     for (const auto& j : journalsOf(table)) {
+        // Tied to a commit over several files: when that commit happened (its journal is
+        // there), the table keeps the changes and the commit is completed instead.
+        if (const auto intent = intentOf(j, table.header.recordLength)) {
+            std::error_code ec;
+            if (std::filesystem::exists(*intent, ec)) {
+                keyed::recoverTransaction(*intent);
+                continue;
+            }
+        }
         const int rc = restoreFromJournal(table, j, false);
         if (rc < 0) return setError(table.code, rc);
         std::error_code ec;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace qv::data::xbase {
@@ -21,7 +22,8 @@ struct JournalHeaderBytes {
 static_assert(sizeof(JournalHeaderBytes) == 16);
 
 struct JournalEntryBytes {
-    char kind;  // 'B' before-image (record bytes follow), 'A' appended
+    char kind;  // 'B' before-image (record bytes follow), 'A' appended, 'J' the intent journal
+                // of a commit over several files (its name follows, recNo bytes long)
     std::uint8_t recNo[4];
 };
 static_assert(sizeof(JournalEntryBytes) == 5);
@@ -30,5 +32,7 @@ static_assert(sizeof(JournalEntryBytes) == 5);
 // otherwise the caller rebuilds it.
 int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal, bool liveIndex);
 std::vector<std::filesystem::path> journalsOf(const SharedTable& table);
+// The intent journal a before-image journal was tied to at its commit, if any.
+std::optional<std::filesystem::path> intentOf(const std::filesystem::path& journal, std::size_t width);
 
 }  // namespace qv::data::xbase

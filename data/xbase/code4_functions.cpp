@@ -5,6 +5,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "data/keyed/intent_journal.h"
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/data4_helpers.h"
 #include "platform/host.h"
@@ -39,7 +40,8 @@ void endTransaction(CODE4* c4) {
     for (auto& t : c4->transaction) {
         if (t.fd >= 0) ::close(t.fd);
         std::error_code ec;
-        std::filesystem::remove(t.journal, ec);
+        if (!t.journal.empty()) std::filesystem::remove(t.journal, ec);
+        keyed::commitStep("table-journal-removed");
     }
     c4->transaction.clear();
     c4->inTransaction = false;
@@ -129,7 +131,7 @@ int code4tranStart(CODE4* c4) {
     return r4success;
 }
 
-int code4tranCommit(CODE4* c4) {
+int code4tranPrepare(CODE4* c4, keyed::IntentJournal& journal) {
     if (!c4) return e4parm;
     if (!c4->inTransaction) return setError(c4, e4trans);
     int rc = r4success;
@@ -137,13 +139,48 @@ int code4tranCommit(CODE4* c4) {
         const int r = flushPending(d);
         if (r != r4success && rc == r4success) rc = r;
     }
-    // The tables reach the disk before their journals go.
+    // The tables reach the disk before their journals can go.
     for (auto& t : c4->transaction) {
         if (fdatasync(t.table->fd) != 0 || !t.table->memo.sync() || (t.table->index && !t.table->index->sync()))
             rc = setError(c4, e4write);
+        journal.addTableJournal(t.table->dbfPath, t.journal);
     }
+    return rc;
+}
+
+int code4tranTie(CODE4* c4, keyed::IntentJournal& journal) {
+    if (!c4) return e4parm;
+    if (journal.participants() < 2) return r4success;
+    for (auto& t : c4->transaction)
+        if (journalIntent(t, journal.path()) != r4success) return setError(c4, e4trans);
+    return r4success;
+}
+
+int code4tranCommitPrepared(CODE4* c4) {
+    if (!c4) return e4parm;
+    if (!c4->inTransaction) return setError(c4, e4trans);
+    keyed::commitStep("tables-commit");
     endTransaction(c4);
     logLine(c4, "commit");
+    return r4success;
+}
+
+int code4tranCommit(CODE4* c4) {
+    if (!c4) return e4parm;
+    if (!c4->inTransaction) return setError(c4, e4trans);
+    keyed::IntentJournal journal;
+    int rc = code4tranPrepare(c4, journal);
+    // Two tables or more commit through an intent journal, so that a crash between their
+    // journals' removals cannot keep one table's changes and undo the other's.
+    if (rc == r4success && journal.participants() >= 2) {
+        std::string why;
+        if (code4tranTie(c4, journal) != r4success || !journal.write(why) || !journal.commit(why)) {
+            code4tranRollback(c4);
+            return setError(c4, e4trans);
+        }
+    }
+    code4tranCommitPrepared(c4);
+    if (journal.committed()) journal.finish();
     return rc;
 }
 

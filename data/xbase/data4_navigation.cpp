@@ -33,7 +33,7 @@ void positionTagAtRecord(DATA4* d) {
     if (!d->selected || d->recNo == 0) return;
     const auto& t = *d->selected;
     const std::span<const char> rec(d->record.data(), d->table->header.recordLength);
-    d->tagPos = IndexEntry{MdxIndex::encode(t.info, t.expr->keyText(rec)), d->recNo};
+    d->tagPos = IndexEntry{MdxIndex::encode(t.info, t.expr->storedKeyOf(rec)), d->recNo};
 }
 
 int loadRecord(DATA4* d, std::uint32_t recNo) {
@@ -207,7 +207,7 @@ int d4seek(DATA4* d, std::string_view key) {
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     const auto& tag = *d->selected;
-    const std::string prefix = MdxIndex::encode(tag.info, key);
+    const std::string prefix = MdxIndex::encode(tag.info, tag.expr->storedKey(key));
     auto e = validForward(d, d->table->index->seek(tag.index, prefix));
     if (!e) {
         setEof(d);

@@ -127,11 +127,11 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
             return f && f->kind() == ValueKind::Logical;
         }();
         const bool dup = std::any_of(tags.begin(), tags.end(), [&](const StoredTag& o) { return o.name == st.name; });
-        if (!validName(st.name) || dup || !e || !filterOk || e->keyLength() < 1 || e->keyLength() > 480 || tags.size() >= 47) {
+        if (!validName(st.name) || dup || !e || !filterOk || e->storedKeyLength() < 1 || e->storedKeyLength() > kMaxKeyLength || tags.size() >= static_cast<std::size_t>(kMaxTags)) {
             setError(c4, e4expr);
             return nullptr;
         }
-        st.keyLength = e->keyLength();
+        st.keyLength = e->storedKeyLength();
         tags.push_back(std::move(st));
     }
     std::error_code ec;

@@ -74,6 +74,7 @@ std::optional<DbfHeader> decodeDbfHeader(std::span<const std::uint8_t> bytes, st
     h.headerLength = loadU16(&bytes[8]);
     h.recordLength = loadU16(&bytes[10]);
     h.hasMdx = bytes[28] != 0;
+    h.languageDriver = bytes[29];
     if (h.headerLength < 32 + 32 + 1 || h.headerLength > bytes.size() || h.headerLength > fileSize) {
         why = "bad header length";
         return std::nullopt;
@@ -117,6 +118,7 @@ std::vector<std::uint8_t> encodeDbfHeader(const DbfHeader& h) {
     storeU16(hb.headerLength, h.headerLength);
     storeU16(hb.recordLength, h.recordLength);
     hb.mdxFlag = h.hasMdx ? 1 : 0;
+    hb.languageDriver = h.languageDriver;
     std::memcpy(out.data(), &hb, sizeof hb);
     std::size_t pos = 32;
     for (const auto& f : h.fields) {

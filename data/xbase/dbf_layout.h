@@ -51,6 +51,7 @@ inline constexpr std::uint8_t kDbfVersionMemo = 0x8B;
 inline constexpr std::uint8_t kDbfVersionDb3Memo = 0x83;  // read only
 inline constexpr std::uint8_t kDbfHeaderEnd = 0x0D;
 inline constexpr std::uint8_t kDbfFileEnd = 0x1A;
+inline constexpr std::uint8_t kLanguageDriverAnsi = 0x03;
 inline constexpr std::size_t kMaxFields = 2046;
 inline constexpr std::uint32_t kMaxRecordCount = 0x7FFFFFF0;
 
@@ -69,6 +70,8 @@ struct DbfHeader {
     std::uint16_t headerLength = 0;
     std::uint16_t recordLength = 0;
     bool hasMdx = false;
+    // Code page mark: 0x03 is Windows ANSI, the code page of every text this system keeps.
+    std::uint8_t languageDriver = kLanguageDriverAnsi;
     std::vector<FieldDef> fields;
 
     bool hasMemo() const;

@@ -20,7 +20,10 @@ namespace qv::data::xbase {
 namespace {
 
 constexpr const char* kFormatKey = "format";
-constexpr const char* kFormatValue = "QV-MDX 1";
+// Version 2 stores keys in their order-preserving form; a version 1 index (keys as texts) is
+// read only to be rebuilt.
+constexpr const char* kFormatValue = "QV-MDX 2";
+constexpr const char* kFormatValueV1 = "QV-MDX 1";
 constexpr const char* kWritersKey = "writers";
 constexpr std::size_t kMapSize = std::size_t{1} << 34;  // address space only; the file grows as needed
 constexpr unsigned kEnvFlags = MDB_NOSUBDIR | MDB_NOTLS | MDB_NOMETASYNC;
@@ -105,7 +108,7 @@ std::optional<StoredTag> decodeTag(std::string_view in) {
     t.descending = in[1] != 0;
     pos = 2;
     std::size_t keyLength = 0;
-    if (!get16(keyLength) || keyLength < 1 || keyLength > 480) return std::nullopt;
+    if (!get16(keyLength) || keyLength < 1 || keyLength > static_cast<std::size_t>(kMaxKeyLength)) return std::nullopt;
     t.keyLength = static_cast<int>(keyLength);
     for (std::string* s : {&t.name, &t.expression, &t.filter}) {
         std::size_t n = 0;
@@ -158,7 +161,10 @@ bool MdxIndex::loadDirectory(std::string& why) {
     bool ok = mdb_dbi_open(txn, "meta", 0, &metaDbi_) == 0 && mdb_dbi_open(txn, "directory", 0, &dirDbi_) == 0;
     if (ok) {
         MDB_val k = val(kFormatKey), v;
-        ok = mdb_get(txn, metaDbi_, &k, &v) == 0 && std::string_view(static_cast<char*>(v.mv_data), v.mv_size) == kFormatValue;
+        ok = mdb_get(txn, metaDbi_, &k, &v) == 0;
+        const std::string_view format = ok ? std::string_view(static_cast<char*>(v.mv_data), v.mv_size) : "";
+        formatVersion_ = format == kFormatValue ? 2 : format == kFormatValueV1 ? 1 : 0;
+        ok = formatVersion_ != 0;
     }
     if (!ok) { mdb_txn_abort(txn); why = "not an index of this library"; return false; }
     MDB_cursor* cur = nullptr;
@@ -166,7 +172,7 @@ bool MdxIndex::loadDirectory(std::string& why) {
     MDB_val k, v;
     for (int rc = mdb_cursor_get(cur, &k, &v, MDB_FIRST); rc == 0; rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
         auto t = decodeTag(std::string_view(static_cast<char*>(v.mv_data), v.mv_size));
-        if (!t || tags_.size() >= 47) { ok = false; break; }
+        if (!t || tags_.size() >= static_cast<std::size_t>(kMaxTags)) { ok = false; break; }
         MDB_dbi dbi;
         if (mdb_dbi_open(txn, tagDbName(static_cast<int>(tags_.size())).c_str(), 0, &dbi) != 0) { ok = false; break; }
         tags_.push_back(*t);

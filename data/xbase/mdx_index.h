@@ -66,6 +66,8 @@ public:
     std::uint64_t rank(int tag, const IndexEntry& at);  // entries before it
     std::optional<IndexEntry> nth(int tag, std::uint64_t n);
     bool damaged() const { return damaged_; }
+    // 2 for the current layout; 1 for an index whose keys are stored as texts (to be rebuilt).
+    int formatVersion() const { return formatVersion_; }
 
     // All changes or none; 0, r4unique (a unique tag already holds the key for another
     // record) or e4index.
@@ -96,6 +98,7 @@ private:
     MDB_txn* reader_ = nullptr;
     bool readerActive_ = false;
     bool damaged_ = false;
+    int formatVersion_ = 2;
 };
 
 }  // namespace qv::data::xbase

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "data/keyed/intent_journal.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
 #include "data/xbase/table_internals.h"
@@ -121,7 +122,7 @@ std::vector<std::optional<std::string>> SharedTable::keysOf(const char* record) 
     for (std::size_t i = 0; i < tags.size(); ++i) {
         const auto& t = *tags[i];
         if (t.filter && !t.filter->truth(rec)) continue;
-        keys[i] = MdxIndex::encode(t.info, t.expr->keyText(rec));
+        keys[i] = MdxIndex::encode(t.info, t.expr->storedKeyOf(rec));
     }
     return keys;
 }
@@ -136,7 +137,7 @@ bool SharedTable::loadTags(std::string& why) {
         t->info = st;
         t->expr = TagExpression::parse(st.expression, header.fields, why);
         if (!t->expr) { why = "tag " + st.name + ": " + why; return false; }
-        if (t->expr->keyLength() != st.keyLength) { why = "tag " + st.name + " does not match the table"; return false; }
+        if (t->expr->storedKeyLength() != st.keyLength) { why = "tag " + st.name + " does not match the table"; return false; }
         if (!st.filter.empty()) {
             t->filter = TagExpression::parse(st.filter, header.fields, why);
             if (!t->filter || t->filter->kind() != ValueKind::Logical) { why = "tag " + st.name + " filter: " + why; return false; }
@@ -198,6 +199,28 @@ int SharedTable::rebuildIndex() {
     return rc < 0 ? setError(code, rc) : rc;
 }
 
+// An index of the earlier layout holds its keys as texts: the same tags are made again in the
+// current layout and filled from the table. Needs the table to itself for writing.
+bool SharedTable::upgradeIndex(std::string& why) {
+    if (!writable || ofdLock(fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) != LockResult::Acquired) {
+        why = "the index must be rebuilt, which needs the table open for writing by nobody else";
+        return false;
+    }
+    std::vector<StoredTag> fresh;
+    for (const auto& st : index->tags()) {
+        StoredTag n = st;
+        auto e = TagExpression::parse(st.expression, header.fields, why);
+        if (!e) { ofdUnlock(fd, lockbytes::kWriter, 1); return false; }
+        n.keyLength = e->storedKeyLength();
+        fresh.push_back(std::move(n));
+    }
+    index.reset();
+    index = MdxIndex::create(mdxPath, fresh, why);
+    bool ok = index && loadTags(why) && rebuildIndex() >= 0;
+    ofdUnlock(fd, lockbytes::kWriter, 1);
+    return ok;
+}
+
 int SharedTable::recover() {
     if (!writable) return r4success;
     int rc = recoverJournals(*this);
@@ -210,6 +233,7 @@ int SharedTable::recover() {
 
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
     finishInterruptedCompress(dbf);
+    keyed::recoverTransactionsIn(dbf.parent_path());
     auto t = std::make_shared<SharedTable>();
     t->code = c4;
     t->dbfPath = dbf;
@@ -238,6 +262,7 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     t->mdxPath = withExtension(dbf, ".MDX");
     if (t->header.hasMdx) {
         t->index = MdxIndex::open(t->mdxPath, why);
+        if (t->index && t->index->formatVersion() < 2 && !t->upgradeIndex(why)) { rc = setError(c4, e4index); return nullptr; }
         if (!t->index || !t->loadTags(why)) { rc = setError(c4, e4index); return nullptr; }
     }
     // A writer that died leaves its session counted, or a journal; put it right while no

@@ -102,6 +102,7 @@ struct SharedTable {
     int recover();
     int rebuildIndex();
     bool loadTags(std::string& why);
+    bool upgradeIndex(std::string& why);
 };
 
 struct PendingMemo {
@@ -155,6 +156,8 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
 // Before-image of a record about to change inside a transaction.
 int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width);
 int journalAppend(TransactionTable& t, std::uint32_t recNo);
+// Ties the journal to the intent journal of a commit over several files.
+int journalIntent(TransactionTable& t, const std::filesystem::path& intent);
 // Applies the journals that dead writers left beside a table.
 int recoverJournals(SharedTable& table);
 

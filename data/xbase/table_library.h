@@ -15,6 +15,10 @@
 
 #include "data/xbase/xbase_codes.h"
 
+namespace qv::data::keyed {
+class IntentJournal;
+}
+
 namespace qv::data::xbase {
 
 struct CODE4;
@@ -73,6 +77,13 @@ int code4logCreate(CODE4* c4, std::string_view logFile, std::string_view user);
 int code4logOpen(CODE4* c4, std::string_view logFile, std::string_view user);
 int code4log(CODE4* c4, int mode);
 int code4tranStart(CODE4* c4);
+// A commit together with other stores (keyed files): prepare syncs the tables and adds their
+// journals to the intent journal; tie marks them as belonging to it (when it has two
+// participants or more) before the journal is written; after the journal's commit,
+// CommitPrepared ends the transaction.
+int code4tranPrepare(CODE4* c4, keyed::IntentJournal& journal);
+int code4tranTie(CODE4* c4, keyed::IntentJournal& journal);
+int code4tranCommitPrepared(CODE4* c4);
 int code4tranCommit(CODE4* c4);
 int code4tranRollback(CODE4* c4);
 int code4optStart(CODE4* c4);

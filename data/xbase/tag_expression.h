@@ -1,9 +1,10 @@
 #pragma once
 // The expressions of tags and filters: column names, text and number literals, .T. and .F.,
-// "+" (joining texts or adding numbers), .NOT., and the functions STR, DTOS, IIF, UPPER,
-// DELETED, SUBSTR, TRIM, LEFT and RIGHT. An expression is parsed once against a table's
-// columns and then evaluated on record bytes. Its key text has a fixed length, so that the
-// keys of one tag compare as bytes.
+// "+" and "-", the comparisons = == # <> != < <= > >= and $, .AND., .OR., .NOT., parentheses,
+// and the functions STR, DTOS, DTOC, CTOD, VAL, IIF, UPPER, DELETED, SUBSTR, TRIM/RTRIM, LEFT
+// and RIGHT. An expression is parsed once against a table's columns and then evaluated on
+// record bytes. Its key text has a fixed length; the index stores it in a form whose bytes
+// order as the values do (numbers by value, texts by bytes).
 
 #include <memory>
 #include <optional>
@@ -42,14 +43,26 @@ public:
     bool truth(std::span<const char> record) const;
     int keyLength() const;
     ValueKind kind() const;
+
+    // The stored (order-preserving) form of a key text: texts stay as they are, each number
+    // part (a numeric result or an STR() piece of a joined key) becomes 8 bytes that order by
+    // value. A shorter text gives the stored form of its leading parts, for seeks on a prefix.
+    std::string storedKey(std::string_view keyText) const;
+    std::string storedKeyOf(std::span<const char> record) const { return storedKey(keyText(record)); }
+    int storedKeyLength() const;
     const std::string& source() const { return source_; }
 
     struct Node;
 
 private:
     TagExpression() = default;
+    struct Segment {
+        bool number = false;
+        int textLength = 0;
+    };
     std::unique_ptr<Node> root_;
     std::string source_;
+    std::vector<Segment> segments_;
 };
 
 }  // namespace qv::data::xbase

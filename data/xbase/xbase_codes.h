@@ -5,6 +5,11 @@
 
 namespace qv::data::xbase {
 
+// A table has at most this many tags (the database-file object keeps one slot per tag), and
+// a tag's stored key at most this many bytes.
+inline constexpr int kMaxTags = 24;
+inline constexpr int kMaxKeyLength = 480;
+
 inline constexpr int r4success = 0;
 inline constexpr int r4found = 1;
 inline constexpr int r4after = 2;

@@ -1,0 +1,204 @@
+// Transactions: begin, end, and the commit over several files through the intent journal.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "data/keyed/byte_order.h"
+#include "data/keyed/engine.h"
+#include "data/keyed/key_codec.h"
+#include "data/keyed/lmdb_view.h"
+#include "data/keyed/lock_ranges.h"
+#include "platform/locks/ofd_lock.h"
+
+namespace qv::data::keyed {
+
+using platform::LockKind;
+using platform::LockResult;
+
+namespace {
+
+std::string idKey(std::uint32_t id) {
+    std::string k(4, '\0');
+    storeBe32(reinterpret_cast<std::uint8_t*>(k.data()), id);
+    return k;
+}
+
+std::optional<std::string> getValue(MDB_txn* txn, MDB_dbi dbi, const std::string& key, int& rc) {
+    MDB_val k = mdbVal(key), v;
+    rc = mdb_get(txn, dbi, &k, &v);
+    if (rc == MDB_NOTFOUND) {
+        rc = 0;
+        return std::nullopt;
+    }
+    if (rc) return std::nullopt;
+    return std::string(static_cast<const char*>(v.mv_data), v.mv_size);
+}
+
+// Puts one record's committed state, its key entries following: idempotent.
+int applyRecord(MDB_txn* txn, const FileState& f, const RecordImage& r) {
+    int rc = 0;
+    const std::string rk = idKey(r.id);
+    const auto current = getValue(txn, f.records, rk, rc);
+    if (rc) return rc;
+    std::string encoded;
+    if (current && current->size() >= 4 + std::size_t(f.layout.recordLen)) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(current->data()) + 4;
+        for (std::size_t k = 0; k < f.layout.keys.size(); ++k) {
+            if (!encodeKeyFromRecord(f.layout.keys[k], bytes, encoded)) continue;
+            std::string entry = entryKey(encoded, r.id);
+            MDB_val ek = mdbVal(entry);
+            rc = mdb_del(txn, f.keyDbs[k], &ek, nullptr);
+            if (rc && rc != MDB_NOTFOUND) return rc;
+        }
+    }
+    MDB_val k = mdbVal(rk);
+    if (!r.stored) {
+        rc = mdb_del(txn, f.records, &k, nullptr);
+        return rc == MDB_NOTFOUND ? 0 : rc;
+    }
+    if (r.stored->size() < 4 + std::size_t(f.layout.recordLen)) return MDB_CORRUPTED;
+    MDB_val v = mdbVal(*r.stored);
+    if ((rc = mdb_put(txn, f.records, &k, &v, 0))) return rc;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(r.stored->data()) + 4;
+    for (std::size_t i = 0; i < f.layout.keys.size(); ++i) {
+        if (!encodeKeyFromRecord(f.layout.keys[i], bytes, encoded)) continue;
+        std::string entry = entryKey(encoded, r.id);
+        MDB_val ek = mdbVal(entry), ev = mdbVal("", 0);
+        if ((rc = mdb_put(txn, f.keyDbs[i], &ek, &ev, 0))) return rc;
+    }
+    return 0;
+}
+
+std::vector<ClientFile*> writtenFiles(const ClientState& client) {
+    std::vector<ClientFile*> out;
+    for (const auto& cf : client.transactionFiles)
+        if (cf->file->txn && cf->file->txnOwner == &client) out.push_back(cf.get());
+    return out;
+}
+
+void endFile(ClientFile& cf) {
+    FileState& f = *cf.file;
+    f.txn = nullptr;
+    f.txnOwner = nullptr;
+    f.txnTouched.clear();
+    platform::ofdUnlock(cf.fd, lock_range::Transaction, 1);
+}
+
+}  // namespace
+
+std::int16_t beginTransaction(ClientState& client) {
+    if (client.inTransaction) return status::TransactionActive;
+    client.inTransaction = true;
+    client.journaled = false;
+    return status::Success;
+}
+
+void collectImages(const ClientState& client, IntentJournal& journal) {
+    for (ClientFile* cf : writtenFiles(client)) {
+        const FileState& f = *cf->file;
+        KeyedFileImage image;
+        image.path = f.path;
+        int rc = 0;
+        for (const char* key : {kNextIdKey, kOwnerKey}) image.meta.push_back(MetaImage{key, getValue(f.txn, f.meta, key, rc)});
+        for (std::uint32_t id : f.txnTouched) image.records.push_back(RecordImage{id, getValue(f.txn, f.records, idKey(id), rc)});
+        journal.addKeyedFile(std::move(image));
+    }
+}
+
+std::int16_t endTransaction(ClientState& client, bool commit) {
+    if (!client.inTransaction) return status::TransactionError;
+    std::int16_t result = status::Success;
+    const auto files = writtenFiles(client);
+    // Two files or more commit through a journal of their own, unless a caller's journal
+    // (with other stores in it) already holds their images.
+    IntentJournal journal;
+    if (commit && files.size() >= 2 && !client.journaled) {
+        collectImages(client, journal);
+        std::string why;
+        if (!journal.write(why) || !journal.commit(why)) {
+            for (ClientFile* cf : files) {
+                mdb_txn_abort(cf->file->txn);
+                endFile(*cf);
+            }
+            client.transactionFiles.clear();
+            client.inTransaction = false;
+            return status::TransactionError;
+        }
+    }
+    bool allCommitted = true;
+    for (ClientFile* cf : files) {
+        FileState& f = *cf->file;
+        if (commit) {
+            commitStep("keyed-file-commit");
+            int rc = mdb_txn_commit(f.txn);
+            if (rc) {
+                allCommitted = false;
+                if (result == status::Success) result = statusFromMdb(rc);
+            }
+        } else {
+            mdb_txn_abort(f.txn);
+        }
+        endFile(*cf);
+    }
+    // A journal whose files did not all commit stays for the recovery to complete.
+    if (journal.committed() && allCommitted) journal.finish();
+    client.transactionFiles.clear();
+    client.inTransaction = false;
+    client.journaled = false;
+    return result;
+}
+
+std::int16_t Engine::addToJournal(const ClientId& id, IntentJournal& journal) {
+    auto it = clients_.find(id);
+    if (it == clients_.end() || !it->second->inTransaction) return status::TransactionError;
+    collectImages(*it->second, journal);
+    it->second->journaled = true;
+    return status::Success;
+}
+
+bool Engine::replay(const KeyedFileImage& image) {
+    struct stat st{};
+    if (::stat(image.path.c_str(), &st) != 0) return errno == ENOENT;  // a file removed since takes nothing
+    std::shared_ptr<FileState> f = files_[{st.st_dev, st.st_ino}].lock();
+    if (!f) {
+        if (openFileState(image.path, st.st_dev, st.st_ino, f) != status::Success) return false;
+        files_[{st.st_dev, st.st_ino}] = f;
+    }
+    if (f->txn) return false;  // a transaction of this process holds the file: later
+    const int fd = ::open(image.path.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool ok = false;
+    if (platform::ofdLock(fd, lock_range::WriteGate, 1, LockKind::Exclusive, true) == LockResult::Acquired) {
+        if (!platform::ofdIsLockedByOther(fd, lock_range::Transaction, 1, LockKind::Exclusive)) {
+            MDB_txn* txn = nullptr;
+            int rc = mdb_txn_begin(f->env, nullptr, 0, &txn);
+            for (const auto& m : image.meta) {
+                if (rc) break;
+                MDB_val k = mdbVal(m.key);
+                if (m.value) {
+                    MDB_val v = mdbVal(*m.value);
+                    rc = mdb_put(txn, f->meta, &k, &v, 0);
+                } else if ((rc = mdb_del(txn, f->meta, &k, nullptr)) == MDB_NOTFOUND) {
+                    rc = 0;
+                }
+            }
+            for (const auto& r : image.records) {
+                if (rc) break;
+                rc = applyRecord(txn, *f, r);
+            }
+            if (txn) {
+                if (rc) mdb_txn_abort(txn);
+                else rc = mdb_txn_commit(txn);
+            }
+            ok = rc == 0;
+        }
+        platform::ofdUnlock(fd, lock_range::WriteGate, 1);
+    }
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace qv::data::keyed

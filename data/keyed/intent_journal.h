@@ -1,0 +1,120 @@
+#pragma once
+// The intent journal that makes one transaction over several files (keyed files and xBase
+// tables) happen whole or not at all, also when the process is killed inside its commit.
+//
+// How a commit goes:
+//   1. Every xBase table of the transaction is synced; its before-image journal (.TBI) gets a
+//      line naming this intent journal. Every keyed file's changes are still in its own open
+//      LMDB write transaction; their after-images (each touched record's stored value or its
+//      absence, and the file's counters) are copied into the intent journal.
+//   2. The journal is written under a temporary name (.TXN), synced, and a pointer file
+//      (.TXP) naming it is written into every other directory that holds a participant.
+//   3. The journal is renamed to its final name (.TXJ) and the directory synced. This rename
+//      is the commit point.
+//   4. Each keyed file's LMDB transaction commits; the tables' before-image journals are
+//      removed; then the pointers and the intent journal itself.
+// While the writer lives it holds an open-file-description lock on its journal and
+// pointers, so a reader can tell a dead writer's files from a live one's.
+//
+// Recovery (at the open of a keyed file or an xBase table, for the directory it is in):
+//   - A .TXJ of a dead writer is completed: its after-images are written into each keyed
+//     file (idempotent: each record is put or removed as the image says, its key entries
+//     following), the tables' before-image journals it names are removed (their tables
+//     already hold the committed changes), then the journal goes.
+//   - A .TXN or .TXP of a dead writer whose journal never reached its final name is
+//     removed: nothing was committed, the keyed files never saw the changes, and the
+//     tables' before-image journals undo theirs as for any transaction that did not end.
+//   - A before-image journal that names an intent journal which exists is never undone.
+//
+// Limits: a record changed by another process between the crash and the recovery is
+// overwritten by the committed image (the crashed writer held the transaction lock until
+// it died, so only a process that already had the file open can get in between).
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::data::keyed {
+
+struct RecordImage {
+    std::uint32_t id = 0;
+    std::optional<std::string> stored;  // change counter + bytes, as the records database holds them; none: removed
+};
+
+struct MetaImage {
+    std::string key;
+    std::optional<std::string> value;
+};
+
+struct KeyedFileImage {
+    std::string path;
+    std::vector<MetaImage> meta;
+    std::vector<RecordImage> records;
+};
+
+class IntentJournal {
+public:
+    IntentJournal() = default;
+    ~IntentJournal();  // an unfinished journal's temporary files go; a committed one stays
+    IntentJournal(const IntentJournal&) = delete;
+    IntentJournal& operator=(const IntentJournal&) = delete;
+
+    void addKeyedFile(KeyedFileImage image);
+    void addTableJournal(const std::filesystem::path& tableFile, const std::filesystem::path& beforeImages);
+    // Files that take part: a journal is needed only from two on.
+    int participants() const { return static_cast<int>(keyed_.size() + tables_.size()); }
+    // The final name, fixed once the first participant is known (in its directory).
+    const std::filesystem::path& path();
+
+    bool write(std::string& why);   // steps 2 (temporary name, pointers)
+    bool commit(std::string& why);  // step 3
+    bool committed() const { return committed_; }
+    void finish();                  // the journal and its pointers go (after step 4)
+
+    const std::vector<KeyedFileImage>& keyedFiles() const { return keyed_; }
+    const std::vector<std::filesystem::path>& tableJournals() const { return tableJournals_; }
+
+    // Reads a journal; nullopt when it is not one or not whole.
+    struct Contents {
+        std::vector<KeyedFileImage> keyed;
+        std::vector<std::filesystem::path> tableJournals;
+    };
+    static std::optional<Contents> read(const std::filesystem::path& journal);
+
+private:
+    std::string encode() const;
+    std::vector<std::filesystem::path> directories() const;
+
+    std::vector<KeyedFileImage> keyed_;
+    std::vector<std::filesystem::path> tables_;
+    std::vector<std::filesystem::path> tableJournals_;
+    std::filesystem::path path_, temp_;
+    std::vector<std::filesystem::path> pointers_;
+    std::vector<int> fds_;
+    bool committed_ = false;
+};
+
+// Names in a directory that recovery looks at.
+inline constexpr const char* kIntentExtension = ".TXJ";
+inline constexpr const char* kIntentTempExtension = ".TXN";
+inline constexpr const char* kIntentPointerExtension = ".TXP";
+
+// Completes every committed transaction of a dead writer whose journal lives in, or points
+// into, this directory; removes what dead writers left of commits that never happened.
+void recoverTransactionsIn(const std::filesystem::path& directory);
+// Completes one committed transaction when its writer is dead; true when its journal is
+// gone afterwards (completed now or before), false when it stays (writer alive, or a file
+// it names cannot be written yet).
+bool recoverTransaction(const std::filesystem::path& journal);
+
+// For tests: called at each step of a commit with its name, so that a test can end the
+// process exactly there.
+using CommitStepHook = void (*)(const char* step);
+void setCommitStepHook(CommitStepHook hook);
+void commitStep(const char* step);
+
+}  // namespace qv::data::keyed
