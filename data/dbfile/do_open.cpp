@@ -68,5 +68,6 @@ void DoOpen(TBtrv& btrv, core::TPrgData& prg, bool oldType) {
 }
 
 std::int32_t OpenResult(core::TPrgData& prg) { return prg.state<OpenState>().OpenResult; }
+void SetOpenResult(core::TPrgData& prg, std::int32_t value) { prg.state<OpenState>().OpenResult = value; }
 
 }  // namespace qv::data

@@ -21,5 +21,7 @@ void DoOpen(TBtrv& btrv, core::TPrgData& prg, bool oldType);
 
 // The result of the program's last open.
 std::int32_t OpenResult(core::TPrgData& prg);
+// Set by the functions that create and convert tables, which report through it too.
+void SetOpenResult(core::TPrgData& prg, std::int32_t value);
 
 }  // namespace qv::data

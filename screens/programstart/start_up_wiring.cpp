@@ -49,6 +49,7 @@
 #include "language/functions/sql/sql_functions.h"
 #include "language/functions/strings/string_functions.h"
 #include "language/functions/system/system_functions.h"
+#include "language/functions/xbasefiles/xbase_file_functions.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
@@ -341,6 +342,7 @@ void fillDispatchTables() {
     lang::registerPathFunctions(tables);
     lang::registerLibraryFunctions(tables);
     lang::registerCompileFunctions(tables);
+    lang::registerXbaseFileFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
