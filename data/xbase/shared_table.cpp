@@ -253,6 +253,10 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     std::uint16_t headerLength = loadU16(t->map + 8);
     if (t->knownSize < 32 || headerLength > t->knownSize) { rc = setError(c4, e4data); return nullptr; }
     auto h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
+    // A writer appending now puts its record before its count: a count that runs ahead of the
+    // size measured a moment ago is met by measuring again.
+    for (int again = 0; !h && again < 8 && t->remap(); ++again)
+        h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
     if (!h) { rc = setError(c4, e4data); return nullptr; }
     t->header = std::move(*h);
     if (t->header.hasMemo()) {
