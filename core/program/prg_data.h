@@ -394,6 +394,8 @@ public:
     bool QuitPrg = false, QuitMsg = false, EscPressed = false, KeyPressed = false, WaitAnyKey = false;
     bool EnterExit = false, ExitLoop = false, FromLoopCmd = false, ForCmd = false;
     bool DoPM = true;
+    // The open-files and start routines of a Windows-style program are running.
+    bool DuringInitialSetup = false;
     std::int32_t LastErrorNum = 0;
     bool DoAskQuestion = false;
     std::int32_t LastKey = 0, LastShift = 0;

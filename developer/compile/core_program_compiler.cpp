@@ -88,6 +88,7 @@ CompiledProgram CoreProgramCompiler::compile(const ProgramSource& source, Compil
     core::TPci& h = target.image().pci;
     if (d.tdata && *d.tdata != 0) h.TempFldSize = *d.tdata;
     h.MainMenuPrg = d.mainMenu;
+    if (d.winFormLoc >= 0) h.WinFormLoc = d.winFormLoc;
     if (d.formsPhraseLoc >= 0) {
         h.WinFormsEncrypted = true;
         h.WinEncryptLoc = d.formsPhraseLoc;

@@ -31,7 +31,6 @@ inline constexpr const char* TooManyLabels =
 inline constexpr const char* DictFieldNotAdded = "Error during Add Dict Field to Field List: ";
 inline constexpr const char* TooManyFields = "The program has too many fields: ";
 // Forms and report templates are read by the screens subsystem, which is not there yet.
-inline constexpr const char* WinFormNotAvailable = "Loading forms at compile time is not available yet: ";
 inline constexpr const char* WinReportNotAvailable = "Loading report templates at compile time is not available yet: ";
 
 // Commands and structures.

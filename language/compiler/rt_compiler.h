@@ -88,6 +88,7 @@ public:
         std::optional<std::int32_t> tdata;          // #TDATA n
         std::optional<std::string> formsPhrase;     // #FORMSENCRYPTED phrase
         std::int32_t formsPhraseLoc = -1;           // its constant, under the header policy
+        std::int32_t winFormLoc = -1;               // the first #WINFORM's file name, likewise
     };
     const CompileDirectives& directives() const { return directives_; }
     // Entry 0 the main source, entry n the n-th include or library file as registered

@@ -559,7 +559,13 @@ void TRTCompilerFull::SetCompilerDirective(const std::vector<std::string>& t, st
         target_->windowsDirective();
         if (word == "WINFORM") {
             directives_.winForm = true;
-            CompileError(rtcomp_msg::WinFormNotAvailable, arg);
+            // The first form named is the program's main form, by its file name alone.
+            if (policy_.headerDirectives && directives_.winFormLoc < 0) {
+                std::string name = arg;
+                if (name.size() >= 2 && (name.front() == '"' || name.front() == '\'') && name.back() == name.front())
+                    name = name.substr(1, name.size() - 2);
+                directives_.winFormLoc = alphaConst(platform::windowsFileName(name));
+            }
         } else if (word == "WINREPORT") {
             directives_.winReport = true;
             CompileError(rtcomp_msg::WinReportNotAvailable, arg);

@@ -3,7 +3,10 @@
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "platform/qt/window_registry.h"
 #include "screens/mainform/program_runner.h"
+
+#include <QCoreApplication>
 
 #include <cstdio>
 
@@ -30,5 +33,33 @@ void BatchHost::terminateApplication() {
 }
 
 int BatchHost::exitStatus() const { return runner_.firstStartFailed() || failed_ ? 1 : 0; }
+
+void BatchHost::postMessage(const platform::WindowMessage& m) {
+    if (QCoreApplication::instance()) {
+        if (QObject* receiver = platform::windowRegistry().find(m.window))
+            QCoreApplication::postEvent(receiver, new platform::WindowMessageEvent(m));
+        return;
+    }
+    inner_.postMessage(m);
+}
+
+std::int64_t BatchHost::sendMessage(const platform::WindowMessage& m) {
+    if (QCoreApplication::instance()) {
+        QObject* receiver = platform::windowRegistry().find(m.window);
+        if (!receiver) return 0;
+        platform::WindowMessageEvent event(m);
+        QCoreApplication::sendEvent(receiver, &event);
+        return event.result;
+    }
+    return inner_.sendMessage(m);
+}
+
+void BatchHost::pumpEvents() {
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+    else
+        inner_.pumpEvents();
+}
+
 
 }  // namespace qv::ui

@@ -14,9 +14,10 @@ public:
 
     platform::MsgResult showMessage(const platform::MessageBoxRequest& r) override;
     void beep(platform::MsgIcon kind) override { inner_.beep(kind); }
-    void postMessage(const platform::WindowMessage& m) override { inner_.postMessage(m); }
-    std::int64_t sendMessage(const platform::WindowMessage& m) override { return inner_.sendMessage(m); }
-    void pumpEvents() override { inner_.pumpEvents(); }
+    // Forms of a batch run take their messages through the Qt application made for them.
+    void postMessage(const platform::WindowMessage& m) override;
+    std::int64_t sendMessage(const platform::WindowMessage& m) override;
+    void pumpEvents() override;
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return inner_.monotonicNow(); }
     void sleepFor(std::chrono::milliseconds d) override { inner_.sleepFor(d); }

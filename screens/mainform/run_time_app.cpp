@@ -4,6 +4,7 @@
 #include "core/startup/startup_texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/qt/qt_host.h"
+#include "screens/forms/form_application.h"
 #include "screens/mainform/batch_host.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/program_runner.h"
@@ -52,7 +53,10 @@ int runBatch(int argc, char** argv) {
         else
             runner.RunNewPrg(settings.DfltRunPrg);
     }
+    // A Windows-style program lives on its form's events until it ends.
+    runFormsUntilDone([] { return static_cast<int>(programRunner().running().size()); });
     runner.freeAll();
+    endFormApplication();
     return batchHost.exitStatus();
 }
 

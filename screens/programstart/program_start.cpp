@@ -14,6 +14,8 @@
 #include "core/version3/version3_commands.h"
 #include "data/dbfile/btrv.h"
 #include "platform/host.h"
+#include "screens/forms/form_application.h"
+#include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start_texts.h"
 #include "screens/programstart/win_routines.h"
 
@@ -331,10 +333,15 @@ void ProgramStart::RunNewPrg(const std::string& runFile) {
         settings_.MainMenuPrgActive = core::MainMenuPrgActive = true;
         core::MainMenuPrgPtr = prg;
     }
+    prg->WinForm = nullptr;
     if (const std::string form = mainFormName(*prg); !form.empty()) {
-        core::DoErrMsgBox(joined(start_text::kNeedsFormPrefix, prg->CurrentPrgName, start_text::kNeedsFormSuffix),
-                          start_text::kRwnCaption, true);
-        freePrg(prg);
+        if (!ensureFormApplication()) {
+            core::DoErrMsgBox(joined(start_text::kNeedsFormPrefix, prg->CurrentPrgName, start_text::kNeedsFormSuffix),
+                              start_text::kRwnCaption, true);
+            freePrg(prg);
+            return stop();
+        }
+        startWithMainForm(*prg, form, chained, caller);
         return stop();
     }
     prg->PrgAdded = true;

@@ -14,9 +14,11 @@ inline constexpr std::string_view kRwnCaption = "RWN program not found";
 inline constexpr std::string_view kStorePrefix = "The program: ";
 inline constexpr std::string_view kStoreSuffix = " does not exist in WQELFMGR and cannot be run.";
 inline constexpr std::string_view kStoreCaption = "Program not found";
-// This runner has no forms: a program that names a main form is refused rather than half run.
+// Without a display there are no forms: a program that names a main form is refused rather
+// than half run.
 inline constexpr std::string_view kNeedsFormPrefix = "The program ";
-inline constexpr std::string_view kNeedsFormSuffix = " has a main form, and this run time cannot show forms.";
+inline constexpr std::string_view kNeedsFormSuffix = " has a main form, and forms cannot be shown without a display.";
+inline constexpr std::string_view kModalFormsActive = "There are active modal forms which need to first be needed to be exited.";
 inline constexpr std::string_view kStartLabel = "START";
 
 }  // namespace qv::ui::start_text

@@ -50,7 +50,9 @@
 #include "language/functions/strings/string_functions.h"
 #include "language/functions/system/system_functions.h"
 #include "language/functions/xbasefiles/xbase_file_functions.h"
+#include "language/functions/streams/stream_functions.h"
 #include "screens/mainform/program_runner.h"
+#include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
@@ -343,6 +345,7 @@ void fillDispatchTables() {
     lang::registerLibraryFunctions(tables);
     lang::registerCompileFunctions(tables);
     lang::registerXbaseFileFunctions(tables);
+    lang::registerStreamFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
@@ -380,6 +383,7 @@ void installProgramStart() {
     if (!w.runner) w.runner = std::make_unique<ProgramStart>(core::runTimeSettings());
     setProgramStart(w.runner.get());
     setProgramRunner(w.runner.get());
+    installFormProgramHooks();
     core::setProgramSeams(&programStartSeams());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();

@@ -9,7 +9,9 @@
 #include "core/program/run_time_globals.h"
 #include "core/trace/trace_log.h"
 #include "language/values/field_values.h"
+#include "screens/forms/qel_form.h"
 #include "screens/programstart/program_start.h"
+#include "screens/programstart/program_start_texts.h"
 
 #include <string>
 
@@ -103,8 +105,19 @@ void RunWinRtn(std::string_view labelName) {
 void r_win_quit() {
     TPrgData* prg = PrgData;
     if (!prg) return;
-    // Without forms there is no close message to wait for: the program ends now.
-    programStart().freePrg(prg);
+    auto* form = prg->WinPrg ? dynamic_cast<TQELForm*>(prg->WinForm) : nullptr;
+    if (!form) {
+        // Without a form there is no close message to wait for: the program ends now.
+        programStart().freePrg(prg);
+        return;
+    }
+    prg->QuitPrg = false;
+    if (prg->ModalFormCount > 0) {
+        core::DoWarnErrDirect(std::string(start_text::kModalFormsActive));
+        return;
+    }
+    prg->QuitMsg = true;
+    form->post(kMsgQuitPrg);
 }
 
 bool CheckBoolRetValue() {

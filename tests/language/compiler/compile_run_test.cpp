@@ -131,7 +131,6 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ParenLabel", {"IF 1 = 1 GOTO A(B)"},
                     "Label not found with code, it may be due to putting parentheses around values that are passed in a CMD: A(B)"},
         MessageCase{"BadDirective", {"#NOSUCH"}, "Invalid Compiler Directive: NOSUCH"},
-        MessageCase{"WinForm", {"#WINFORM ORDERS"}, "Loading forms at compile time is not available yet: ORDERS"},
         MessageCase{"NoForStep", {"DEFINE I TYPE R", "FOR(I;1;3)", "NEXT"}, "No step value in FOR/NEXT loop"},
         MessageCase{"UndefinedField", {"X = 1"},
                     "This field was used in the program.  It must be either DEFINEd or in the Data Dictionary: X              "},

@@ -1,0 +1,28 @@
+#include "screens/forms/component_registry.h"
+
+namespace qv::ui {
+
+void ComponentRegistry::add(std::string className, ComponentFactory factory) {
+    factories_[std::move(className)] = std::move(factory);
+}
+
+std::unique_ptr<FormComponent> ComponentRegistry::create(std::string_view className) const {
+    auto it = factories_.find(className);
+    if (it == factories_.end()) return nullptr;
+    auto c = it->second();
+    return c;
+}
+
+bool ComponentRegistry::has(std::string_view className) const { return factories_.find(className) != factories_.end(); }
+
+ComponentRegistry& componentRegistry() {
+    static ComponentRegistry registry = [] {
+        ComponentRegistry r;
+        registerKeepingControls(r);
+        registerPlatformControls(r);
+        return r;
+    }();
+    return registry;
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,16 @@
+#pragma once
+// The Qt application behind the forms of a run without the main window (a batch run): made
+// when the first form is, where a display or the offscreen platform allows it.
+
+namespace qv::ui {
+
+// True when forms can be made (an application exists, a display, or a platform is named).
+bool formsAvailable();
+// Makes the application when there is none; false when forms cannot be shown.
+bool ensureFormApplication();
+// Lets the forms' events run until no program is left (runningPrograms gives the count).
+void runFormsUntilDone(int (*runningPrograms)());
+// Ends the application made here, after every form is gone.
+void endFormApplication();
+
+}  // namespace qv::ui

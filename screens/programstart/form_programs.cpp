@@ -1,0 +1,191 @@
+#include "screens/programstart/form_programs.h"
+
+#include "core/errors/error_report.h"
+#include "core/program/live_programs.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "screens/forms/form_application.h"
+#include "screens/forms/form_files.h"
+#include "screens/forms/menu_components.h"
+#include "screens/forms/qel_form.h"
+#include "screens/programstart/program_start.h"
+#include "screens/programstart/program_start_texts.h"
+#include "screens/programstart/win_routines.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace qv::ui {
+
+QTimer* timerOf(FormComponent& c);
+
+namespace fs = std::filesystem;
+using core::PrgData;
+using core::TPrgData;
+
+namespace {
+
+bool DuringFormCreate = false;
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The position of "<component>.<event>", -1 when the program has no such label.
+std::int32_t eventLabel(TPrgData& prg, const FormComponent& c, std::string_view event) {
+    return prg.GetLabelByName(upper(c.name() + "." + std::string(event)));
+}
+
+// Clicks run "<Name>.Click" of the form's program after the click's own event has returned.
+void MenuClick(TQELForm& form, FormComponent& c) {
+    TPrgData* prg = form.LocalPrgData;
+    if (!prg || !core::isLiveProgram(prg)) return;
+    const std::int32_t pos = eventLabel(*prg, c, "Click");
+    if (pos >= 0) (prg->WinForm ? *static_cast<TQELForm*>(prg->WinForm) : form).post(kMsgDoRunRtn, pos);
+}
+
+// The part of the binding walk that needs no field controls: clicks of menus and buttons and
+// the timers' ".Call" labels.
+void bindEvents(TQELForm& form, TPrgData& prg) {
+    for (const auto& owned : form.components()) {
+        FormComponent* c = owned.get();
+        if (auto* item = dynamic_cast<MenuItemComponent*>(c)) {
+            QObject::connect(item->action(), &QAction::triggered, form.window(), [&form, c] { MenuClick(form, *c); });
+            continue;
+        }
+        if (QTimer* timer = timerOf(*c)) {
+            const std::int32_t pos = eventLabel(prg, *c, "Call");
+            if (pos >= 0)
+                QObject::connect(timer, &QTimer::timeout, form.window(), [&form, pos] {
+                    TPrgData* p = form.LocalPrgData;
+                    if (p && core::isLiveProgram(p)) form.post(kMsgDoRunRtn, pos);
+                });
+            continue;
+        }
+        if (auto* button = qobject_cast<QAbstractButton*>(c->widget()))
+            QObject::connect(button, &QAbstractButton::clicked, form.window(), [&form, c] { MenuClick(form, *c); });
+    }
+}
+
+void runSetupRoutine(TPrgData& prg, const std::string& label) {
+    prg.DuringInitialSetup = true;
+    RunWinRtn(label);
+    if (core::isLiveProgram(&prg)) prg.DuringInitialSetup = false;
+}
+
+}  // namespace
+
+MainFormOutcome startWithMainForm(TPrgData& prg, const std::string& formName, bool chained, TPrgData* caller) {
+    auto owned = std::make_unique<TQELForm>();
+    TQELForm& form = *owned;
+    DuringFormCreate = true;
+    form.LocalPrgData = &prg;
+    form.DFMName = bareName(formName);
+    form.ProgramName = bareName(prg.CurrentPrgName);
+    // The form file sits beside the run file unless the name says where it is.
+    const bool rooted = formName.find(":\\") != std::string::npos || formName.find("\\\\") != std::string::npos ||
+                        formName.front() == '/';
+    const std::string path = rooted ? formName : (fs::path(prg.CurrentPrgName).parent_path() / formName).string();
+    if (!CheckAndLoadForm(prg, path, form)) {
+        DuringFormCreate = false;
+        owned.reset();
+        programStart().freePrg(&prg);
+        return MainFormOutcome::Failed;
+    }
+    DuringFormCreate = false;
+    form.setTag(0);
+    if (!form.boolValue("RememberSize")) form.ConvertPos();
+    prg.ScrnArray.push_back(std::move(owned));
+    prg.WinForm = &form;
+    // SetOnCloseLoc for the main form.
+    form.PrgDataHldr = &prg;
+    form.MainForm = true;
+    const std::string closeLabel = form.textValue("OnClose");
+    form.ClosePrgLoc = closeLabel.empty() ? -1 : prg.GetLabelByName(upper(closeLabel));
+    std::string startLabel = upper(form.textValue("OnStart"));
+
+    prg.PrgAdded = true;
+    if (chained && caller && core::isLiveProgram(caller)) caller->ChainWaiting = true;
+    prg.ExitLoop = false;
+
+    if (const std::string open = form.textValue("OpenFiles"); !open.empty()) runSetupRoutine(prg, upper(open));
+    if (!core::isLiveProgram(&prg)) return MainFormOutcome::Ended;
+    if (prg.QuitMsg) return MainFormOutcome::Ended;
+    if (prg.QuitPrg) {
+        programStart().freePrg(&prg);
+        return MainFormOutcome::Ended;
+    }
+    bindEvents(form, prg);
+    if (startLabel.empty()) startLabel = std::string(start_text::kStartLabel);
+    runSetupRoutine(prg, startLabel);
+    if (!core::isLiveProgram(&prg)) return MainFormOutcome::Ended;
+    if (prg.QuitMsg) return MainFormOutcome::Ended;
+    if (prg.QuitPrg) {
+        programStart().freePrg(&prg);
+        return MainFormOutcome::Ended;
+    }
+    prg.WinForm = &form;
+    // A form without components is loaded but not shown.
+    if (!form.components().empty()) {
+        form.showForm();
+        if (prg.ChainWaiting) form.bringToFront();
+    }
+    return MainFormOutcome::Shown;
+}
+
+bool FormCloseQuery(TQELForm& form) {
+    if (form.Tag() < 0) return true;
+    if (form.ClosePrgLoc >= 0) {
+        RunWinPrgLoc(form.ClosePrgLoc);
+        if (!CheckBoolRetValue()) return false;
+        form.ClosePrgLoc = -1;
+    }
+    TPrgData* owner = form.LocalPrgData;
+    if (form.MainForm && owner && core::isLiveProgram(owner)) {
+        // The program's end releases its forms; the window stays until then.
+        TPrgData* current = PrgData;
+        if (current != owner) PrgData = owner;
+        r_win_quit();
+        return false;
+    }
+    if (owner && core::isLiveProgram(owner)) {
+        form.release();
+        owner->CloseWinForm(&form);
+    }
+    return true;
+}
+
+void installFormProgramHooks() {
+    auto& hooks = formProgramHooks();
+    hooks.runWinPrgLoc = [](std::int32_t pos) { RunWinPrgLoc(pos); };
+    hooks.checkBoolRetValue = [] { return CheckBoolRetValue(); };
+    hooks.freeProgram = [](TPrgData* prg) { programStart().freePrg(prg); };
+    hooks.runNewPrg = [](const std::string& name) { programStart().RunNewPrg(name); };
+    hooks.runOldPrg = [](const std::string& name) { programStart().RunOldPrg(name); };
+    hooks.closeQuery = [](TQELForm& form) { return FormCloseQuery(form); };
+    hooks.activated = [](TQELForm& form) {
+        // DoOnActivate: the activated form's program becomes current (not while a form loads
+        // or the program sets itself up).
+        TPrgData* prg = form.LocalPrgData;
+        if (DuringFormCreate || !prg || !core::isLiveProgram(prg) || prg->DuringInitialSetup) return;
+        if (PrgData && PrgData->ChainWaiting && PrgData != prg) return;
+        if (PrgData != prg) {
+            PrgData = prg;
+            core::setErrorSubject(prg);
+        }
+        if (prg->WinForm != &form) prg->WinForm = &form;
+        if (const std::string label = form.textValue("OnDisplayScreen"); !label.empty()) {
+            const std::int32_t pos = prg->GetLabelByName(upper(label));
+            if (pos >= 0) form.post(kMsgDoOnDisplay, pos);
+        }
+    };
+}
+
+}  // namespace qv::ui

@@ -1,0 +1,231 @@
+// Forms read from their streams into components: classes, properties, defaults, references,
+// the failures of unknown classes and properties, and the look of what loaded.
+#include "core/streams/text_stream.h"
+#include "screens/forms/component_registry.h"
+#include "screens/forms/qel_form.h"
+#include "tests/screens/forms/forms_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStyleFactory>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+// The font library keeps caches for the life of the process; they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
+namespace qv::test {
+
+QApplication& formsApplication() {
+    static int argc = 1;
+    static char name[] = "test_screens_forms";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QFont f(QStringLiteral("Liberation Sans"));
+        f.setPixelSize(11);
+        QApplication::setFont(f);
+        return a;
+    }();
+    return *app;
+}
+
+int runTool(const std::vector<std::string>& argv, const std::filesystem::path& workDir) {
+    std::vector<char*> a;
+    for (const auto& s : argv) a.push_back(const_cast<char*>(s.c_str()));
+    a.push_back(nullptr);
+    const auto before = std::filesystem::current_path();
+    std::filesystem::current_path(workDir);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, a[0], nullptr, nullptr, a.data(), environ);
+    std::filesystem::current_path(before);
+    if (rc != 0) return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace qv::test
+
+namespace qv::ui {
+namespace {
+
+using core::StreamValue;
+
+std::unique_ptr<TQELForm> loadText(const std::string& text, std::string& error) {
+    test::formsApplication();
+    auto tree = core::readTextStream(text);
+    EXPECT_TRUE(tree.ok()) << tree.error();
+    auto form = std::make_unique<TQELForm>();
+    if (!tree.ok() || !loadFormTree(*form, *tree, error)) return form;
+    error.clear();
+    return form;
+}
+
+TEST(FormLoading, PropertiesAndDefaultsThroughTheTables) {
+    std::string error;
+    auto form = loadText(R"(object F: TQELForm
+  Left = 10
+  Top = 20
+  ClientWidth = 300
+  ClientHeight = 200
+  Caption = 'Caf'#233
+  Menu = Menu1
+  object Btn: TButton
+    Left = 8
+    Top = 16
+    Width = 75
+    Height = 25
+    Caption = '&OK'
+    Font.Name = 'Courier New'
+    Font.Style = [fsBold]
+  end
+  object Lbl: TLabel
+    Left = 8
+    Top = 50
+    Width = 60
+    Height = 14
+    Caption = 'Name'
+    Visible = False
+  end
+  object Pnl: TPanel
+    Left = 0
+    Top = 0
+    Width = 100
+    Height = 30
+    Align = alBottom
+    object Inner: TLabel
+      Left = 2
+      Top = 2
+      Width = 20
+      Height = 12
+      Caption = 'in'
+    end
+  end
+  object Menu1: TMainMenu
+    object File1: TMenuItem
+      Caption = '&File'
+      object Quit1: TMenuItem
+        Caption = 'Quit'
+      end
+    end
+  end
+end
+)",
+                         error);
+    ASSERT_EQ(error, "");
+    EXPECT_EQ(form->name(), "F");
+    EXPECT_EQ(form->window()->windowTitle(), QString::fromUtf8("Caf\xC3\xA9"));
+    EXPECT_EQ(form->getProperty("CLIENTWIDTH")->integer, 300);
+    EXPECT_EQ(form->getProperty("ClientHeight")->integer, 200);
+    // Class defaults of what the stream does not hold.
+    EXPECT_EQ(form->getProperty("ScreenPos")->text, "tpDesigned");
+    EXPECT_EQ(form->getProperty("Font.Name")->text, "Arial");
+    EXPECT_EQ(form->getProperty("Font.Height")->integer, -11);
+
+    FormComponent* btn = form->findComponent("btn");
+    ASSERT_NE(btn, nullptr);
+    EXPECT_EQ(btn->className(), "TButton");
+    EXPECT_EQ(btn->getProperty("Width")->integer, 75);
+    EXPECT_EQ(btn->getProperty("Caption")->text, "&OK");
+    EXPECT_EQ(btn->getProperty("Visible")->kind, core::StreamValueKind::True);
+    EXPECT_EQ(btn->getProperty("TabStop")->kind, core::StreamValueKind::True);
+    EXPECT_EQ(btn->getProperty("ParentFont")->kind, core::StreamValueKind::False);
+    auto* button = qobject_cast<QPushButton*>(btn->widget());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->geometry(), QRect(8, 16, 75, 25));
+    EXPECT_EQ(button->font().family(), QStringLiteral("Liberation Mono"));
+    EXPECT_TRUE(button->font().bold());
+    EXPECT_EQ(button->parentWidget(), form->childHost());
+
+    FormComponent* lbl = form->findComponent("Lbl");
+    EXPECT_TRUE(lbl->widget()->isHidden());
+    // The aligned panel takes the bottom edge; its label sits inside it.
+    FormComponent* pnl = form->findComponent("Pnl");
+    EXPECT_EQ(pnl->widget()->geometry(), QRect(0, 170, 300, 30));
+    EXPECT_EQ(form->findComponent("Inner")->widget()->parentWidget(), pnl->widget());
+
+    // The main menu is the window's menu bar; the client area keeps its size.
+    QMenuBar* bar = form->menuBar();
+    ASSERT_EQ(bar->actions().size(), 1);
+    EXPECT_EQ(bar->actions()[0]->text(), QStringLiteral("&File"));
+    ASSERT_NE(bar->actions()[0]->menu(), nullptr);
+    EXPECT_EQ(bar->actions()[0]->menu()->actions()[0]->text(), QStringLiteral("Quit"));
+    form->showForm();
+    EXPECT_EQ(form->childHost()->size(), QSize(300, 200));
+    // What it paints: the button's face is not the form's colour.
+    const QImage image = form->window()->grab().toImage();
+    EXPECT_EQ(image.size(), form->window()->size());
+    const QPoint inButton = form->childHost()->mapTo(form->window(), QPoint(12, 20));
+    const QPoint onForm = form->childHost()->mapTo(form->window(), QPoint(200, 100));
+    EXPECT_NE(image.pixelColor(inButton), image.pixelColor(onForm));
+    EXPECT_EQ(image.pixelColor(onForm), QColor(0xF0, 0xF0, 0xF0));  // clBtnFace
+}
+
+TEST(FormLoading, FailuresNameTheClassOrProperty) {
+    struct Case {
+        const char* what;
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"unknown class", "object F: TQELForm\n  object X: TNoSuchThing\n  end\nend\n", "Class TNoSuchThing not found"},
+        {"unknown property", "object F: TQELForm\n  object B: TButton\n    Colour = clRed\n  end\nend\n",
+         "Error reading B.Colour: Property Colour does not exist"},
+        {"wrong value kind", "object F: TQELForm\n  object B: TButton\n    Width = 'wide'\n  end\nend\n",
+         "Error reading B.Width: Invalid property value"},
+        {"unknown form property", "object F: TQELForm\n  Bogus = 1\nend\n", "Error reading F.Bogus: Property Bogus does not exist"},
+        {"reference to nothing", "object F: TQELForm\n  Menu = NoMenu\nend\n", "Error reading F.Menu: Invalid property value"},
+        {"two of one name", "object F: TQELForm\n  object B: TButton\n  end\n  object b: TLabel\n  end\nend\n",
+         "A component named b already exists"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto form = loadText(c.text, error);
+        EXPECT_EQ(error, c.error);
+    }
+}
+
+TEST(FormLoading, ClassesThatKeepTheirPropertiesAndEvents) {
+    std::string error;
+    auto form = loadText(R"(object F: TQELForm
+  object E: TQELENTER
+    Left = 4
+    Top = 4
+    Width = 90
+    Height = 21
+    FieldName = 'CUSTNO'
+    ValidExpr = 'CUSTNO <> ""'
+    Text = 'A1'
+  end
+  object B: TButton
+    OnClick = BClick
+  end
+end
+)",
+                         error);
+    ASSERT_EQ(error, "");
+    FormComponent* e = form->findComponent("E");
+    EXPECT_EQ(e->getProperty("FieldName")->text, "CUSTNO");
+    EXPECT_EQ(e->getProperty("ValidExpr")->text, "CUSTNO <> \"\"");
+    EXPECT_EQ(e->widget()->geometry(), QRect(4, 4, 90, 21));
+    EXPECT_EQ(form->findComponent("B")->getProperty("OnClick")->text, "BClick");
+    // Every platform class named by the forms is known to the registry.
+    for (const char* cls : {"TLabel", "TButton", "TSpeedButton", "TPanel", "TGroupBox", "TBevel", "TShape", "TImage",
+                            "TImageList", "TListBox", "TMemo", "TSpinEdit", "TTrackBar", "TProgressBar", "TGauge",
+                            "TStatusBar", "TToolBar", "TToolButton", "TScrollBox", "TMainMenu", "TPopupMenu",
+                            "TMenuItem", "TTimer", "TRtnTimer", "TQELENTER", "TQELNumEnter", "TQELDateEdit",
+                            "TQELCheckBox", "TQELComboBox", "TQELMemo", "TQELNavigator", "TQELDataGrid"})
+        EXPECT_TRUE(componentRegistry().has(cls)) << cls;
+}
+
+}  // namespace
+}  // namespace qv::ui

@@ -1,0 +1,163 @@
+// The Windows-style example run the way the run time runs it: the production wiring, the
+// example as the build made it, its form loaded from .DFM or .DCY, shown offscreen, its start
+// routine run, and its close in order.
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/startup/run_time_settings.h"
+#include "core/startup/startup_pieces.h"
+#include "core/startup/startup_plan.h"
+#include "platform/files/whole_file.h"
+#include "screens/forms/qel_form.h"
+#include "screens/mainform/program_runner.h"
+#include "screens/programstart/start_up_wiring.h"
+#include "tests/screens/forms/forms_fixture.h"
+#include "tests/support/recording_host.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include <fstream>
+
+namespace qv::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FormProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::formsApplication();
+        cwd_ = fs::current_path();
+        saved_ = core::runTimeSettings();
+        fs::copy(QV_DEMO_APP_DIR, app(), fs::copy_options::recursive);
+        installProgramStart();
+    }
+    void TearDown() override {
+        closeProgramStart();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        core::runTimeSettings() = saved_;
+        core::PrgData = nullptr;
+        core::TerminateApp = false;
+        fs::current_path(cwd_);
+    }
+    fs::path app() const { return dir.path() / "app"; }
+    void startUp() {
+        std::string exe = "qv7runtime", arg = app().string();
+        char* argv[] = {exe.data(), arg.data(), nullptr};
+        core::StartUpPlan plan(core::processStartUpInput(2, argv), core::runTimeSettings(), core::startUpPieces());
+        const auto outcome = plan.run();
+        ASSERT_FALSE(outcome.ended);
+    }
+    // A program of the example's code compiled with extra directives in front.
+    void compileVariant(const std::string& name, const std::string& directives) {
+        std::string src = platform::readWholeFile(app() / "CUSTWIN.SRC").value_or("");
+        std::ofstream(app() / (name + ".SRC"), std::ios::binary) << directives << "\n" << src;
+        ASSERT_EQ(test::runTool({QVCOMPILE_EXE, "--dict", "DICT", name + ".SRC"}, app()), 0);
+    }
+    std::string log() const { return platform::readWholeFile(app() / "CUSTWIN.LOG").value_or(""); }
+    TQELForm* mainForm() const {
+        core::TPrgData* prg = core::PrgData;
+        return prg ? dynamic_cast<TQELForm*>(prg->WinForm) : nullptr;
+    }
+    // Closes the form as the user's close box does, and waits for the program to end.
+    void closeByUser(TQELForm& form) {
+        form.window()->close();
+        EXPECT_TRUE(test::pumpUntil([] { return programRunner().running().empty(); }));
+    }
+
+    test::TempDir dir;
+    test::RecordingHost host;
+    platform::ScopedHost scoped{host};
+    core::RunTimeSettings saved_;
+    fs::path cwd_;
+};
+
+TEST_F(FormProgram, ExampleLoadsShowsRunsItsStartAndClosesInOrder) {
+    startUp();
+    programRunner().RunNewPrg("CUSTWIN");
+    TQELForm* form = mainForm();
+    ASSERT_NE(form, nullptr) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
+    EXPECT_TRUE(form->window()->isVisible());
+    EXPECT_EQ(form->name(), "CustForm");
+    EXPECT_EQ(form->DFMName, "CUSTFORM");
+    EXPECT_EQ(form->ProgramName, "CUSTWIN");
+    // Placed where ScreenPos says, sized as the stream says.
+    EXPECT_EQ(form->window()->pos(), QPoint(150, 100));
+    EXPECT_EQ(form->childHost()->size(), QSize(420, 200));
+    EXPECT_EQ(form->getProperty("ClientWidth")->integer, 420);
+    EXPECT_EQ(form->window()->windowTitle(), QStringLiteral("Customers"));
+    FormComponent* custName = form->findComponent("CUSTNAME");
+    ASSERT_NE(custName, nullptr);
+    EXPECT_EQ(custName->getProperty("FieldName")->text, "CUSTNAME");
+    EXPECT_EQ(custName->widget()->geometry(), QRect(104, 48, 200, 22));
+    EXPECT_EQ(qobject_cast<QPushButton*>(form->findComponent("FindBtn")->widget())->text(), QStringLiteral("&Find"));
+    FormComponent* status = form->findComponent("StatusPanel");
+    EXPECT_EQ(status->widget()->geometry(), QRect(0, 176, 420, 24));
+    EXPECT_EQ(form->menuBar()->actions().size(), 1);
+    const QImage image = form->window()->grab().toImage();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_NE(log().find("Customer form started"), std::string::npos);
+    EXPECT_EQ(log().find("Customer form closing"), std::string::npos);
+
+    closeByUser(*form);
+    const std::string text = log();
+    ASSERT_NE(text.find("Customer form closing"), std::string::npos);
+    EXPECT_LT(text.find("Customer form started"), text.find("Customer form closing"));
+}
+
+TEST_F(FormProgram, MenuItemRunsItsLabel) {
+    startUp();
+    programRunner().RunNewPrg("CUSTWIN");
+    TQELForm* form = mainForm();
+    ASSERT_NE(form, nullptr);
+    // File > Exit runs EXIT1.CLICK, whose QUIT ends the program through its close label.
+    QAction* exit = form->menuBar()->actions()[0]->menu()->actions()[0];
+    exit->trigger();
+    EXPECT_TRUE(test::pumpUntil([] { return programRunner().running().empty(); }));
+    EXPECT_NE(log().find("Customer form closing"), std::string::npos);
+}
+
+TEST_F(FormProgram, EncipheredFormLoadsUnderItsPhraseAndAWrongOneIsRefused) {
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--encipher", "demo key", "CUSTFORM.DFM", "CUSTFORM.DCY"}, app()), 0);
+    fs::remove(app() / "CUSTFORM.DFM");
+    compileVariant("CUSTSAFE", "#FORMSENCRYPTED \"demo key\"");
+    compileVariant("CUSTBAD", "#FORMSENCRYPTED \"other key\"");
+    startUp();
+    programRunner().RunNewPrg("CUSTSAFE");
+    TQELForm* form = mainForm();
+    ASSERT_NE(form, nullptr) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    EXPECT_EQ(form->findComponent("CustNo")->getProperty("MaxLength")->integer, 4);
+    closeByUser(*form);
+
+    programRunner().RunNewPrg("CUSTBAD");
+    EXPECT_TRUE(programRunner().running().empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Unable to load form");
+    EXPECT_EQ(host.boxes[0].text.rfind("Encryption String Mismatch: ", 0), 0u) << host.boxes[0].text;
+    EXPECT_NE(host.boxes[0].text.find("CUSTFORM.DCY"), std::string::npos);
+}
+
+TEST_F(FormProgram, MissingAndDamagedFormsGiveTheirTexts) {
+    startUp();
+    fs::remove(app() / "CUSTFORM.DFM");
+    programRunner().RunNewPrg("CUSTWIN");
+    EXPECT_TRUE(programRunner().running().empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "unit");
+    EXPECT_EQ(host.boxes[0].text.rfind("Screen form not found: ", 0), 0u) << host.boxes[0].text;
+
+    std::ofstream(app() / "CUSTFORM.DFM", std::ios::binary) << "TPF0\x08TQELForm\x03" "Bad\x05Width\x04\x01";
+    programRunner().RunNewPrg("CUSTWIN");
+    EXPECT_TRUE(programRunner().running().empty());
+    ASSERT_EQ(host.boxes.size(), 2u);
+    EXPECT_EQ(host.boxes[1].caption, "Exception error loading form");
+    EXPECT_EQ(host.boxes[1].text.rfind("Unable to load form due to an exception (may be blocked or lacking read rights): ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace qv::ui
