@@ -758,7 +758,18 @@ public:
         static const PropertyTable t = [] {
             PropertyTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty("Caption"));
-            t.add("Text", captionProperty("Text"));
+            // Text is what the control holds now, typed or set.
+            ComponentProperty text = captionProperty("Text");
+            text.get = [](const FormComponent& c) {
+                const QWidget* w = c.widget();
+                if (const auto* e = qobject_cast<const QLineEdit*>(w)) return StreamValue::ofString(fromUtf8(e->text().toStdString()));
+                if (const auto* b = qobject_cast<const QComboBox*>(w)) return StreamValue::ofString(fromUtf8(b->currentText().toStdString()));
+                if (const auto* m = qobject_cast<const QPlainTextEdit*>(w)) return StreamValue::ofString(fromUtf8(m->toPlainText().toStdString()));
+                const auto& s = static_cast<const StoredComponent&>(c);
+                auto it = s.values.find("Text");
+                return it != s.values.end() ? it->second : StreamValue::ofString("");
+            };
+            t.add("Text", std::move(text));
             return t;
         }();
         return t;

@@ -13,6 +13,7 @@
 #include "core/settings/sys_data.h"
 #include "core/startform/startup_form.h"
 #include "core/version3/version3_commands.h"
+#include "core/services/screen_services.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/file_seams.h"
@@ -50,7 +51,9 @@
 #include "language/functions/strings/string_functions.h"
 #include "language/functions/system/system_functions.h"
 #include "language/functions/xbasefiles/xbase_file_functions.h"
+#include "language/functions/objects/object_functions.h"
 #include "language/functions/streams/stream_functions.h"
+#include "screens/forms/form_screen_services.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
@@ -346,6 +349,7 @@ void fillDispatchTables() {
     lang::registerCompileFunctions(tables);
     lang::registerXbaseFileFunctions(tables);
     lang::registerStreamFunctions(tables);
+    lang::registerObjectFunctions(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
@@ -384,6 +388,8 @@ void installProgramStart() {
     setProgramStart(w.runner.get());
     setProgramRunner(w.runner.get());
     installFormProgramHooks();
+    // Components of forms by name, for the property functions and commands.
+    core::setScreenServices(&formScreenServices());
     core::setProgramSeams(&programStartSeams());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
@@ -392,6 +398,7 @@ void installProgramStart() {
 
 void closeProgramStart() {
     auto& w = wiring();
+    core::setScreenServices(nullptr);
     if (w.runner) w.runner->freeAll();
     closeDictionary();
     data::uninstallFileSeams();

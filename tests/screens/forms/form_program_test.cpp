@@ -122,6 +122,28 @@ TEST_F(FormProgram, MenuItemRunsItsLabel) {
     EXPECT_NE(log().find("Customer form closing"), std::string::npos);
 }
 
+TEST_F(FormProgram, ButtonRunsItsLabelWhichReadsAndSetsPropertiesByName) {
+    startUp();
+    programRunner().RunNewPrg("CUSTWIN");
+    TQELForm* form = mainForm();
+    ASSERT_NE(form, nullptr);
+    auto* custNo = qobject_cast<QLineEdit*>(form->findComponent("CustNo")->widget());
+    auto* find = qobject_cast<QPushButton*>(form->findComponent("FindBtn")->widget());
+    struct Case {
+        const char* typed;
+        const char* status;
+    };
+    for (const Case& c : {Case{"C002", "Customer found"}, Case{"C999", "No such customer"}}) {
+        SCOPED_TRACE(c.typed);
+        custNo->setText(QString::fromLatin1(c.typed));
+        find->click();
+        // The click's routine runs once the click's own event has returned.
+        EXPECT_TRUE(test::pumpUntil([&] { return form->findComponent("StatusPanel")->getProperty("Caption")->text == c.status; }));
+    }
+    EXPECT_NE(log().find("Found customer"), std::string::npos);
+    closeByUser(*form);
+}
+
 TEST_F(FormProgram, EncipheredFormLoadsUnderItsPhraseAndAWrongOneIsRefused) {
     ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--encipher", "demo key", "CUSTFORM.DFM", "CUSTFORM.DCY"}, app()), 0);
     fs::remove(app() / "CUSTFORM.DFM");
