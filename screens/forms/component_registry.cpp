@@ -1,5 +1,7 @@
 #include "screens/forms/component_registry.h"
 
+#include "screens/forms/holder_component.h"
+
 namespace qv::ui {
 
 void ComponentRegistry::add(std::string className, ComponentFactory factory) {
@@ -20,6 +22,8 @@ ComponentRegistry& componentRegistry() {
         ComponentRegistry r;
         registerKeepingControls(r);
         registerPlatformControls(r);
+        registerFieldControls(r);
+        registerCharts(r);
         return r;
     }();
     return registry;

@@ -31,8 +31,8 @@ ComponentRegistry& componentRegistry();
 
 // The classes of the platform's form library (labels, buttons, panels, menus, timers, ...).
 void registerPlatformControls(ComponentRegistry& registry);
-// The system's field controls, navigator, grid and page control, and the third-party classes:
-// each keeps the properties it is given until its own class is registered over it.
+// The third-party classes the forms of the system contain and this run time does not act on:
+// each keeps the properties it is given.
 void registerKeepingControls(ComponentRegistry& registry);
 
 }  // namespace qv::ui

@@ -9,18 +9,18 @@ namespace qv::ui {
 using core::StreamValue;
 using core::StreamValueKind;
 
-PropertyTable& PropertyTable::add(std::string name, ComponentProperty p) {
+ComponentTable& ComponentTable::add(std::string name, ComponentProperty p) {
     if (props_.find(name) == props_.end()) order_.push_back(name);
     props_[std::move(name)] = std::move(p);
     return *this;
 }
 
-const ComponentProperty* PropertyTable::find(std::string_view name) const {
+const ComponentProperty* ComponentTable::find(std::string_view name) const {
     if (auto it = props_.find(name); it != props_.end()) return &it->second;
     return base_ ? base_->find(name) : nullptr;
 }
 
-std::vector<std::string> PropertyTable::names() const {
+std::vector<std::string> ComponentTable::names() const {
     std::vector<std::string> all = base_ ? base_->names() : std::vector<std::string>{};
     for (const auto& n : order_)
         if (std::find_if(all.begin(), all.end(), [&](const std::string& a) { return core::sameName(a, n); }) == all.end())
@@ -28,7 +28,7 @@ std::vector<std::string> PropertyTable::names() const {
     return all;
 }
 
-FormComponent::FormComponent(std::string className, const PropertyTable& table)
+FormComponent::FormComponent(std::string className, const ComponentTable& table)
     : className_(std::move(className)), table_(table) {}
 
 FormComponent::~FormComponent() = default;

@@ -30,16 +30,16 @@ struct ComponentProperty {
     bool reference = false;
 };
 
-class PropertyTable {
+class ComponentTable {
 public:
-    explicit PropertyTable(const PropertyTable* base = nullptr) : base_(base) {}
-    PropertyTable& add(std::string name, ComponentProperty p);
+    explicit ComponentTable(const ComponentTable* base = nullptr) : base_(base) {}
+    ComponentTable& add(std::string name, ComponentProperty p);
     const ComponentProperty* find(std::string_view name) const;
     // Names in publishing order, the base class's first.
     std::vector<std::string> names() const;
 
 private:
-    const PropertyTable* base_;
+    const ComponentTable* base_;
     std::map<std::string, ComponentProperty, core::NameLess> props_;
     std::vector<std::string> order_;
 };
@@ -48,7 +48,7 @@ enum class SetOutcome { Ok, NoSuchProperty, BadValue };
 
 class FormComponent {
 public:
-    FormComponent(std::string className, const PropertyTable& table);
+    FormComponent(std::string className, const ComponentTable& table);
     virtual ~FormComponent();
     FormComponent(const FormComponent&) = delete;
     FormComponent& operator=(const FormComponent&) = delete;
@@ -56,7 +56,7 @@ public:
     const std::string& className() const { return className_; }
     const std::string& name() const { return name_; }
     virtual void setName(std::string name) { name_ = std::move(name); }
-    const PropertyTable& properties() const { return table_; }
+    const ComponentTable& properties() const { return table_; }
 
     // The Qt widget of a visual class (owned through its Qt parent); nullptr otherwise.
     virtual QWidget* widget() const { return nullptr; }
@@ -83,7 +83,7 @@ public:
 private:
     std::string className_;
     std::string name_;
-    const PropertyTable& table_;
+    const ComponentTable& table_;
 };
 
 // Value helpers for property setters and getters.

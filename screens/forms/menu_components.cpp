@@ -46,22 +46,22 @@ MenuItemComponent::MenuItemComponent(const char* cls) : StoredComponent(cls, tab
     refresh();
 }
 
-const PropertyTable& MenuItemComponent::table() {
-    static const PropertyTable t = [] {
-        PropertyTable t(&NonVisualComponent::table());
-        t.add("Caption", storedProperty("Caption", PropValue::Text, StreamValue::ofString(""), refreshItem));
-        t.add("Checked", storedProperty("Checked", PropValue::Bool, StreamValue::ofBool(false), refreshItem));
-        t.add("Enabled", storedProperty("Enabled", PropValue::Bool, StreamValue::ofBool(true), refreshItem));
-        t.add("Visible", storedProperty("Visible", PropValue::Bool, StreamValue::ofBool(true), refreshItem));
-        t.add("ShortCut", storedProperty("ShortCut", PropValue::Int, StreamValue::ofInteger(0), refreshItem));
-        t.add("Hint", storedProperty("Hint", PropValue::Text, StreamValue::ofString(""), refreshItem));
-        t.add("RadioItem", storedProperty("RadioItem", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("GroupIndex", storedProperty("GroupIndex", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("ImageIndex", storedProperty("ImageIndex", PropValue::Int, StreamValue::ofInteger(-1)));
-        t.add("Default", storedProperty("Default", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("AutoCheck", storedProperty("AutoCheck", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("Break", storedProperty("Break", PropValue::Ident, StreamValue::ofIdent("mbNone")));
-        t.add("HelpContext", storedProperty("HelpContext", PropValue::Int, StreamValue::ofInteger(0)));
+const ComponentTable& MenuItemComponent::table() {
+    static const ComponentTable t = [] {
+        ComponentTable t(&NonVisualComponent::table());
+        t.add("Caption", storedProperty("Caption", StoredKind::Text, StreamValue::ofString(""), refreshItem));
+        t.add("Checked", storedProperty("Checked", StoredKind::Bool, StreamValue::ofBool(false), refreshItem));
+        t.add("Enabled", storedProperty("Enabled", StoredKind::Bool, StreamValue::ofBool(true), refreshItem));
+        t.add("Visible", storedProperty("Visible", StoredKind::Bool, StreamValue::ofBool(true), refreshItem));
+        t.add("ShortCut", storedProperty("ShortCut", StoredKind::Int, StreamValue::ofInteger(0), refreshItem));
+        t.add("Hint", storedProperty("Hint", StoredKind::Text, StreamValue::ofString(""), refreshItem));
+        t.add("RadioItem", storedProperty("RadioItem", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("GroupIndex", storedProperty("GroupIndex", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("ImageIndex", storedProperty("ImageIndex", StoredKind::Int, StreamValue::ofInteger(-1)));
+        t.add("Default", storedProperty("Default", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("AutoCheck", storedProperty("AutoCheck", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("Break", storedProperty("Break", StoredKind::Ident, StreamValue::ofIdent("mbNone")));
+        t.add("HelpContext", storedProperty("HelpContext", StoredKind::Int, StreamValue::ofInteger(0)));
         return t;
     }();
     return t;
@@ -99,15 +99,15 @@ MenuComponent::MenuComponent(const char* cls, bool popup) : StoredComponent(cls,
     if (popup) popup_ = std::make_unique<QMenu>();
 }
 
-const PropertyTable& MenuComponent::table() {
-    static const PropertyTable t = [] {
-        PropertyTable t(&NonVisualComponent::table());
-        t.add("Images", storedProperty("Images", PropValue::Reference, StreamValue::nil()));
-        t.add("AutoHotkeys", storedProperty("AutoHotkeys", PropValue::Ident, StreamValue::ofIdent("maAutomatic")));
-        t.add("AutoLineReduction", storedProperty("AutoLineReduction", PropValue::Ident, StreamValue::ofIdent("maAutomatic")));
-        t.add("AutoMerge", storedProperty("AutoMerge", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("Alignment", storedProperty("Alignment", PropValue::Ident, StreamValue::ofIdent("paLeft")));
-        t.add("AutoPopup", storedProperty("AutoPopup", PropValue::Bool, StreamValue::ofBool(true)));
+const ComponentTable& MenuComponent::table() {
+    static const ComponentTable t = [] {
+        ComponentTable t(&NonVisualComponent::table());
+        t.add("Images", storedProperty("Images", StoredKind::Reference, StreamValue::nil()));
+        t.add("AutoHotkeys", storedProperty("AutoHotkeys", StoredKind::Ident, StreamValue::ofIdent("maAutomatic")));
+        t.add("AutoLineReduction", storedProperty("AutoLineReduction", StoredKind::Ident, StreamValue::ofIdent("maAutomatic")));
+        t.add("AutoMerge", storedProperty("AutoMerge", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("paLeft")));
+        t.add("AutoPopup", storedProperty("AutoPopup", StoredKind::Bool, StreamValue::ofBool(true)));
         return t;
     }();
     return t;

@@ -18,7 +18,7 @@ class ComponentRegistry;
 class MenuItemComponent final : public StoredComponent {
 public:
     explicit MenuItemComponent(const char* cls);
-    static const PropertyTable& table();
+    static const ComponentTable& table();
     QAction* action() const { return action_.get(); }
     // A submenu exists once the item has items of its own.
     QMenu* submenu() const { return submenu_.get(); }
@@ -34,7 +34,7 @@ private:
 class MenuComponent final : public StoredComponent {
 public:
     MenuComponent(const char* cls, bool popup);
-    static const PropertyTable& table();
+    static const ComponentTable& table();
     void childAdded(FormComponent& child) override;
     // Puts the menu's items into a menu bar (main menus) or its pop-up menu.
     void fill(QMenuBar& bar) const;

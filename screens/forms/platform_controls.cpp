@@ -83,7 +83,7 @@ protected:
 template <class W>
 class Control : public WidgetComponent {
 public:
-    Control(std::string cls, const PropertyTable& t, W* w) : WidgetComponent(std::move(cls), t, w), w_(w) {}
+    Control(std::string cls, const ComponentTable& t, W* w) : WidgetComponent(std::move(cls), t, w), w_(w) {}
     W* typed() const { return w_; }
 
 private:
@@ -104,7 +104,7 @@ Qt::Alignment textAlignment(const std::string& a, Qt::Alignment vertical) {
 // --- tables ------------------------------------------------------------------------------
 
 ComponentProperty captionProperty(const char* name = "Caption") {
-    return storedProperty(name, PropValue::Text, StreamValue::ofString(""), [](StoredComponent& s, const StreamValue& v) {
+    return storedProperty(name, StoredKind::Text, StreamValue::ofString(""), [](StoredComponent& s, const StreamValue& v) {
         static_cast<WidgetComponent&>(s).showCaption(v.bytes());
     });
 }
@@ -119,19 +119,19 @@ void add(ComponentRegistry& r, const char* cls) {
 class LabelControl final : public Control<QLabel> {
 public:
     explicit LabelControl(const char* cls) : Control(cls, table(), new QLabel) { typed()->setTextFormat(Qt::PlainText); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
-            t.add("AutoSize", storedProperty("AutoSize", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("Alignment", storedProperty("Alignment", PropValue::Ident, StreamValue::ofIdent("taLeftJustify"), realign));
-            t.add("Layout", storedProperty("Layout", PropValue::Ident, StreamValue::ofIdent("tlTop"), realign));
-            t.add("Transparent", storedProperty("Transparent", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("WordWrap", storedProperty("WordWrap", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("AutoSize", storedProperty("AutoSize", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("taLeftJustify"), realign));
+            t.add("Layout", storedProperty("Layout", StoredKind::Ident, StreamValue::ofIdent("tlTop"), realign));
+            t.add("Transparent", storedProperty("Transparent", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("WordWrap", storedProperty("WordWrap", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QLabel>(s)->setWordWrap(v.kind == StreamValueKind::True);
                   }));
-            t.add("ShowAccelChar", storedProperty("ShowAccelChar", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("FocusControl", storedProperty("FocusControl", PropValue::Reference, StreamValue::nil()));
+            t.add("ShowAccelChar", storedProperty("ShowAccelChar", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("FocusControl", storedProperty("FocusControl", StoredKind::Reference, StreamValue::nil()));
             return t;
         }();
         return t;
@@ -161,16 +161,16 @@ private:
 class ButtonControl final : public Control<QPushButton> {
 public:
     explicit ButtonControl(const char* cls) : Control(cls, table(), new QPushButton) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
-            t.add("Default", storedProperty("Default", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("Default", storedProperty("Default", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QPushButton>(s)->setDefault(v.kind == StreamValueKind::True);
                   }));
-            t.add("Cancel", storedProperty("Cancel", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("ModalResult", storedProperty("ModalResult", PropValue::Any, StreamValue::ofInteger(0)));
-            t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(true)));
+            t.add("Cancel", storedProperty("Cancel", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("ModalResult", storedProperty("ModalResult", StoredKind::Any, StreamValue::ofInteger(0)));
+            t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -183,22 +183,22 @@ public:
     explicit SpeedButtonControl(const char* cls) : Control(cls, table(), new QToolButton) {
         typed()->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
-            t.add("Flat", storedProperty("Flat", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("Flat", storedProperty("Flat", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QToolButton>(s)->setAutoRaise(v.kind == StreamValueKind::True);
                   }));
-            t.add("Glyph.Data", storedProperty("Glyph.Data", PropValue::Binary, StreamValue::ofBinary("")));
-            t.add("GroupIndex", storedProperty("GroupIndex", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("Down", storedProperty("Down", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("AllowAllUp", storedProperty("AllowAllUp", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("NumGlyphs", storedProperty("NumGlyphs", PropValue::Int, StreamValue::ofInteger(1)));
-            t.add("Layout", storedProperty("Layout", PropValue::Ident, StreamValue::ofIdent("blGlyphLeft")));
-            t.add("Margin", storedProperty("Margin", PropValue::Int, StreamValue::ofInteger(-1)));
-            t.add("Spacing", storedProperty("Spacing", PropValue::Int, StreamValue::ofInteger(4)));
-            t.add("Transparent", storedProperty("Transparent", PropValue::Bool, StreamValue::ofBool(true)));
+            t.add("Glyph.Data", storedProperty("Glyph.Data", StoredKind::Binary, StreamValue::ofBinary("")));
+            t.add("GroupIndex", storedProperty("GroupIndex", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("Down", storedProperty("Down", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("AllowAllUp", storedProperty("AllowAllUp", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("NumGlyphs", storedProperty("NumGlyphs", StoredKind::Int, StreamValue::ofInteger(1)));
+            t.add("Layout", storedProperty("Layout", StoredKind::Ident, StreamValue::ofIdent("blGlyphLeft")));
+            t.add("Margin", storedProperty("Margin", StoredKind::Int, StreamValue::ofInteger(-1)));
+            t.add("Spacing", storedProperty("Spacing", StoredKind::Int, StreamValue::ofInteger(4)));
+            t.add("Transparent", storedProperty("Transparent", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -215,21 +215,21 @@ public:
         installLayoutWatcher(*this);
         restyle(*this, {});
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
-            t.add("Alignment", storedProperty("Alignment", PropValue::Ident, StreamValue::ofIdent("taCenter"), [](StoredComponent& s, const StreamValue& v) {
+            t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("taCenter"), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<CaptionFrame>(s)->alignment = textAlignment(v.bytes(), Qt::AlignVCenter);
                   }));
-            t.add("BevelInner", storedProperty("BevelInner", PropValue::Ident, StreamValue::ofIdent("bvNone"), restyle));
-            t.add("BevelOuter", storedProperty("BevelOuter", PropValue::Ident, StreamValue::ofIdent("bvRaised"), restyle));
-            t.add("BevelWidth", storedProperty("BevelWidth", PropValue::Int, StreamValue::ofInteger(1), restyle));
-            t.add("BorderWidth", storedProperty("BorderWidth", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("BorderStyle", storedProperty("BorderStyle", PropValue::Ident, StreamValue::ofIdent("bsNone")));
-            t.add("FullRepaint", storedProperty("FullRepaint", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("Locked", storedProperty("Locked", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("ParentBackground", storedProperty("ParentBackground", PropValue::Bool, StreamValue::ofBool(false)));
+            t.add("BevelInner", storedProperty("BevelInner", StoredKind::Ident, StreamValue::ofIdent("bvNone"), restyle));
+            t.add("BevelOuter", storedProperty("BevelOuter", StoredKind::Ident, StreamValue::ofIdent("bvRaised"), restyle));
+            t.add("BevelWidth", storedProperty("BevelWidth", StoredKind::Int, StreamValue::ofInteger(1), restyle));
+            t.add("BorderWidth", storedProperty("BorderWidth", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsNone")));
+            t.add("FullRepaint", storedProperty("FullRepaint", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("Locked", storedProperty("Locked", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("ParentBackground", storedProperty("ParentBackground", StoredKind::Bool, StreamValue::ofBool(false)));
             return t;
         }();
         return t;
@@ -252,9 +252,9 @@ private:
 class GroupBoxControl final : public Control<QGroupBox> {
 public:
     explicit GroupBoxControl(const char* cls) : Control(cls, table(), new QGroupBox) { installLayoutWatcher(*this); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
             return t;
         }();
@@ -279,14 +279,14 @@ public:
             if (auto* w = qobject_cast<QWidget*>(o)) all |= w->geometry();
         inner_->resize(std::max(all.right() + 1, typed()->viewport()->width()), std::max(all.bottom() + 1, typed()->viewport()->height()));
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("BorderStyle", storedProperty("BorderStyle", PropValue::Ident, StreamValue::ofIdent("bsSingle")));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
             for (const char* bar : {"HorzScrollBar", "VertScrollBar"})
                 for (const char* p : {"Range", "Position", "Increment", "Visible", "Tracking", "Margin", "Size", "Style", "ButtonSize", "Smooth", "ParentColor", "Color", "ThumbSize"}) {
                     const std::string n = std::string(bar) + "." + p;
-                    t.add(n, storedProperty(n, PropValue::Any, StreamValue::ofInteger(0)));
+                    t.add(n, storedProperty(n, StoredKind::Any, StreamValue::ofInteger(0)));
                 }
             return t;
         }();
@@ -302,11 +302,11 @@ private:
 class BevelControl final : public Control<QFrame> {
 public:
     explicit BevelControl(const char* cls) : Control(cls, table(), new QFrame) { restyle(*this, {}); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Shape", storedProperty("Shape", PropValue::Ident, StreamValue::ofIdent("bsBox"), restyle));
-            t.add("Style", storedProperty("Style", PropValue::Ident, StreamValue::ofIdent("bsLowered"), restyle));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Shape", storedProperty("Shape", StoredKind::Ident, StreamValue::ofIdent("bsBox"), restyle));
+            t.add("Style", storedProperty("Style", StoredKind::Ident, StreamValue::ofIdent("bsLowered"), restyle));
             return t;
         }();
         return t;
@@ -327,16 +327,16 @@ private:
 class ShapeControl final : public Control<ShapeWidget> {
 public:
     explicit ShapeControl(const char* cls) : Control(cls, table(), new ShapeWidget) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Brush.Color", storedProperty("Brush.Color", PropValue::Color, StreamValue::ofIdent("clWhite"), repaint));
-            t.add("Brush.Style", storedProperty("Brush.Style", PropValue::Ident, StreamValue::ofIdent("bsSolid"), repaint));
-            t.add("Pen.Color", storedProperty("Pen.Color", PropValue::Color, StreamValue::ofIdent("clBlack"), repaint));
-            t.add("Pen.Mode", storedProperty("Pen.Mode", PropValue::Ident, StreamValue::ofIdent("pmCopy")));
-            t.add("Pen.Style", storedProperty("Pen.Style", PropValue::Ident, StreamValue::ofIdent("psSolid")));
-            t.add("Pen.Width", storedProperty("Pen.Width", PropValue::Int, StreamValue::ofInteger(1), repaint));
-            t.add("Shape", storedProperty("Shape", PropValue::Ident, StreamValue::ofIdent("stRectangle"), repaint));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Brush.Color", storedProperty("Brush.Color", StoredKind::Color, StreamValue::ofIdent("clWhite"), repaint));
+            t.add("Brush.Style", storedProperty("Brush.Style", StoredKind::Ident, StreamValue::ofIdent("bsSolid"), repaint));
+            t.add("Pen.Color", storedProperty("Pen.Color", StoredKind::Color, StreamValue::ofIdent("clBlack"), repaint));
+            t.add("Pen.Mode", storedProperty("Pen.Mode", StoredKind::Ident, StreamValue::ofIdent("pmCopy")));
+            t.add("Pen.Style", storedProperty("Pen.Style", StoredKind::Ident, StreamValue::ofIdent("psSolid")));
+            t.add("Pen.Width", storedProperty("Pen.Width", StoredKind::Int, StreamValue::ofInteger(1), repaint));
+            t.add("Shape", storedProperty("Shape", StoredKind::Ident, StreamValue::ofIdent("stRectangle"), repaint));
             return t;
         }();
         return t;
@@ -375,16 +375,16 @@ QImage pictureImage(const std::string& data) {
 class ImageControl final : public Control<QLabel> {
 public:
     explicit ImageControl(const char* cls) : Control(cls, table(), new QLabel) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Picture.Data", storedProperty("Picture.Data", PropValue::Binary, StreamValue::ofBinary(""), redraw));
-            t.add("AutoSize", storedProperty("AutoSize", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Center", storedProperty("Center", PropValue::Bool, StreamValue::ofBool(false), redraw));
-            t.add("Stretch", storedProperty("Stretch", PropValue::Bool, StreamValue::ofBool(false), redraw));
-            t.add("Proportional", storedProperty("Proportional", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Transparent", storedProperty("Transparent", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("IncrementalDisplay", storedProperty("IncrementalDisplay", PropValue::Bool, StreamValue::ofBool(false)));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Picture.Data", storedProperty("Picture.Data", StoredKind::Binary, StreamValue::ofBinary(""), redraw));
+            t.add("AutoSize", storedProperty("AutoSize", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Center", storedProperty("Center", StoredKind::Bool, StreamValue::ofBool(false), redraw));
+            t.add("Stretch", storedProperty("Stretch", StoredKind::Bool, StreamValue::ofBool(false), redraw));
+            t.add("Proportional", storedProperty("Proportional", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Transparent", storedProperty("Transparent", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("IncrementalDisplay", storedProperty("IncrementalDisplay", StoredKind::Bool, StreamValue::ofBool(false)));
             return t;
         }();
         return t;
@@ -405,31 +405,31 @@ private:
 class ListBoxControl final : public Control<QListWidget> {
 public:
     explicit ListBoxControl(const char* cls) : Control(cls, table(), new QListWidget) { applyColor(colorOf(StreamValue::ofIdent("clWindow"))); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Items.Strings", storedProperty("Items.Strings", PropValue::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Items.Strings", storedProperty("Items.Strings", StoredKind::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
                       auto* l = widgetOf<QListWidget>(s);
                       l->clear();
                       const auto lines = streamStrings(v).value_or(std::vector<std::string>{});
                       for (const auto& line : lines) l->addItem(QString::fromStdString(toUtf8(line)));
                   }));
-            t.add("ItemHeight", storedProperty("ItemHeight", PropValue::Int, StreamValue::ofInteger(16)));
-            t.add("Sorted", storedProperty("Sorted", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("ItemHeight", storedProperty("ItemHeight", StoredKind::Int, StreamValue::ofInteger(16)));
+            t.add("Sorted", storedProperty("Sorted", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QListWidget>(s)->setSortingEnabled(v.kind == StreamValueKind::True);
                   }));
-            t.add("MultiSelect", storedProperty("MultiSelect", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("MultiSelect", storedProperty("MultiSelect", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QListWidget>(s)->setSelectionMode(v.kind == StreamValueKind::True ? QAbstractItemView::MultiSelection
                                                                                                   : QAbstractItemView::SingleSelection);
                   }));
-            t.add("ExtendedSelect", storedProperty("ExtendedSelect", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("Columns", storedProperty("Columns", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("Style", storedProperty("Style", PropValue::Ident, StreamValue::ofIdent("lbStandard")));
-            t.add("BorderStyle", storedProperty("BorderStyle", PropValue::Ident, StreamValue::ofIdent("bsSingle")));
-            t.add("IntegralHeight", storedProperty("IntegralHeight", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("TabWidth", storedProperty("TabWidth", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("Color", storedProperty("Color", PropValue::Color, StreamValue::ofIdent("clWindow"), [](StoredComponent& s, const StreamValue& v) {
+            t.add("ExtendedSelect", storedProperty("ExtendedSelect", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("Columns", storedProperty("Columns", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("Style", storedProperty("Style", StoredKind::Ident, StreamValue::ofIdent("lbStandard")));
+            t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
+            t.add("IntegralHeight", storedProperty("IntegralHeight", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("TabWidth", storedProperty("TabWidth", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("Color", storedProperty("Color", StoredKind::Color, StreamValue::ofIdent("clWindow"), [](StoredComponent& s, const StreamValue& v) {
                       static_cast<WidgetComponent&>(s).applyColor(colorOf(v));
                   }));
             return t;
@@ -441,30 +441,30 @@ public:
 class MemoControl final : public Control<QPlainTextEdit> {
 public:
     explicit MemoControl(const char* cls) : Control(cls, table(), new QPlainTextEdit) { applyColor(colorOf(StreamValue::ofIdent("clWindow"))); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Lines.Strings", storedProperty("Lines.Strings", PropValue::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Lines.Strings", storedProperty("Lines.Strings", StoredKind::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
                       QStringList lines;
                       const auto stored = streamStrings(v).value_or(std::vector<std::string>{});
                       for (const auto& line : stored) lines << QString::fromStdString(toUtf8(line));
                       widgetOf<QPlainTextEdit>(s)->setPlainText(lines.join('\n'));
                   }));
-            t.add("ReadOnly", storedProperty("ReadOnly", PropValue::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
+            t.add("ReadOnly", storedProperty("ReadOnly", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QPlainTextEdit>(s)->setReadOnly(v.kind == StreamValueKind::True);
                   }));
-            t.add("ScrollBars", storedProperty("ScrollBars", PropValue::Ident, StreamValue::ofIdent("ssNone")));
-            t.add("WordWrap", storedProperty("WordWrap", PropValue::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
+            t.add("ScrollBars", storedProperty("ScrollBars", StoredKind::Ident, StreamValue::ofIdent("ssNone")));
+            t.add("WordWrap", storedProperty("WordWrap", StoredKind::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QPlainTextEdit>(s)->setLineWrapMode(v.kind == StreamValueKind::True ? QPlainTextEdit::WidgetWidth
                                                                                                   : QPlainTextEdit::NoWrap);
                   }));
-            t.add("MaxLength", storedProperty("MaxLength", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("WantReturns", storedProperty("WantReturns", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("WantTabs", storedProperty("WantTabs", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Alignment", storedProperty("Alignment", PropValue::Ident, StreamValue::ofIdent("taLeftJustify")));
-            t.add("BorderStyle", storedProperty("BorderStyle", PropValue::Ident, StreamValue::ofIdent("bsSingle")));
-            t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("Color", storedProperty("Color", PropValue::Color, StreamValue::ofIdent("clWindow"), [](StoredComponent& s, const StreamValue& v) {
+            t.add("MaxLength", storedProperty("MaxLength", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("WantReturns", storedProperty("WantReturns", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("WantTabs", storedProperty("WantTabs", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("taLeftJustify")));
+            t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
+            t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("Color", storedProperty("Color", StoredKind::Color, StreamValue::ofIdent("clWindow"), [](StoredComponent& s, const StreamValue& v) {
                       static_cast<WidgetComponent&>(s).applyColor(colorOf(v));
                   }));
             return t;
@@ -476,18 +476,18 @@ public:
 class SpinEditControl final : public Control<QSpinBox> {
 public:
     explicit SpinEditControl(const char* cls) : Control(cls, table(), new QSpinBox) { limits(*this, {}); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("MaxValue", storedProperty("MaxValue", PropValue::Int, StreamValue::ofInteger(0), limits));
-            t.add("MinValue", storedProperty("MinValue", PropValue::Int, StreamValue::ofInteger(0), limits));
-            t.add("Value", storedProperty("Value", PropValue::Int, StreamValue::ofInteger(0), limits));
-            t.add("Increment", storedProperty("Increment", PropValue::Int, StreamValue::ofInteger(1), [](StoredComponent& s, const StreamValue& v) {
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("MaxValue", storedProperty("MaxValue", StoredKind::Int, StreamValue::ofInteger(0), limits));
+            t.add("MinValue", storedProperty("MinValue", StoredKind::Int, StreamValue::ofInteger(0), limits));
+            t.add("Value", storedProperty("Value", StoredKind::Int, StreamValue::ofInteger(0), limits));
+            t.add("Increment", storedProperty("Increment", StoredKind::Int, StreamValue::ofInteger(1), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QSpinBox>(s)->setSingleStep(static_cast<int>(v.integer));
                   }));
-            t.add("EditorEnabled", storedProperty("EditorEnabled", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("MaxLength", storedProperty("MaxLength", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(true)));
+            t.add("EditorEnabled", storedProperty("EditorEnabled", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("MaxLength", storedProperty("MaxLength", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -509,21 +509,21 @@ private:
 class TrackBarControl final : public Control<QSlider> {
 public:
     explicit TrackBarControl(const char* cls) : Control(cls, table(), new QSlider(Qt::Horizontal)) { range(*this, {}); }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Max", storedProperty("Max", PropValue::Int, StreamValue::ofInteger(10), range));
-            t.add("Min", storedProperty("Min", PropValue::Int, StreamValue::ofInteger(0), range));
-            t.add("Position", storedProperty("Position", PropValue::Int, StreamValue::ofInteger(0), range));
-            t.add("Orientation", storedProperty("Orientation", PropValue::Ident, StreamValue::ofIdent("trHorizontal"), range));
-            t.add("Frequency", storedProperty("Frequency", PropValue::Int, StreamValue::ofInteger(1)));
-            t.add("LineSize", storedProperty("LineSize", PropValue::Int, StreamValue::ofInteger(1)));
-            t.add("PageSize", storedProperty("PageSize", PropValue::Int, StreamValue::ofInteger(2)));
-            t.add("SelEnd", storedProperty("SelEnd", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("SelStart", storedProperty("SelStart", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("TickMarks", storedProperty("TickMarks", PropValue::Ident, StreamValue::ofIdent("tmBottomRight")));
-            t.add("TickStyle", storedProperty("TickStyle", PropValue::Ident, StreamValue::ofIdent("tsAuto")));
-            t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(true)));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Max", storedProperty("Max", StoredKind::Int, StreamValue::ofInteger(10), range));
+            t.add("Min", storedProperty("Min", StoredKind::Int, StreamValue::ofInteger(0), range));
+            t.add("Position", storedProperty("Position", StoredKind::Int, StreamValue::ofInteger(0), range));
+            t.add("Orientation", storedProperty("Orientation", StoredKind::Ident, StreamValue::ofIdent("trHorizontal"), range));
+            t.add("Frequency", storedProperty("Frequency", StoredKind::Int, StreamValue::ofInteger(1)));
+            t.add("LineSize", storedProperty("LineSize", StoredKind::Int, StreamValue::ofInteger(1)));
+            t.add("PageSize", storedProperty("PageSize", StoredKind::Int, StreamValue::ofInteger(2)));
+            t.add("SelEnd", storedProperty("SelEnd", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("SelStart", storedProperty("SelStart", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("TickMarks", storedProperty("TickMarks", StoredKind::Ident, StreamValue::ofIdent("tmBottomRight")));
+            t.add("TickStyle", storedProperty("TickStyle", StoredKind::Ident, StreamValue::ofIdent("tsAuto")));
+            t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -543,30 +543,30 @@ public:
     ProgressControl(const char* cls, bool gauge) : Control(cls, gauge ? gaugeTable() : table(), new QProgressBar), gauge_(gauge) {
         update(*this, {});
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Min", storedProperty("Min", PropValue::Int, StreamValue::ofInteger(0), update));
-            t.add("Max", storedProperty("Max", PropValue::Int, StreamValue::ofInteger(100), update));
-            t.add("Position", storedProperty("Position", PropValue::Int, StreamValue::ofInteger(0), update));
-            t.add("Step", storedProperty("Step", PropValue::Int, StreamValue::ofInteger(10)));
-            t.add("Smooth", storedProperty("Smooth", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Orientation", storedProperty("Orientation", PropValue::Ident, StreamValue::ofIdent("pbHorizontal"), update));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Min", storedProperty("Min", StoredKind::Int, StreamValue::ofInteger(0), update));
+            t.add("Max", storedProperty("Max", StoredKind::Int, StreamValue::ofInteger(100), update));
+            t.add("Position", storedProperty("Position", StoredKind::Int, StreamValue::ofInteger(0), update));
+            t.add("Step", storedProperty("Step", StoredKind::Int, StreamValue::ofInteger(10)));
+            t.add("Smooth", storedProperty("Smooth", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Orientation", storedProperty("Orientation", StoredKind::Ident, StreamValue::ofIdent("pbHorizontal"), update));
             return t;
         }();
         return t;
     }
-    static const PropertyTable& gaugeTable() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("MinValue", storedProperty("MinValue", PropValue::Int, StreamValue::ofInteger(0), update));
-            t.add("MaxValue", storedProperty("MaxValue", PropValue::Int, StreamValue::ofInteger(100), update));
-            t.add("Progress", storedProperty("Progress", PropValue::Int, StreamValue::ofInteger(0), update));
-            t.add("Kind", storedProperty("Kind", PropValue::Ident, StreamValue::ofIdent("gkHorizontalBar"), update));
-            t.add("ForeColor", storedProperty("ForeColor", PropValue::Color, StreamValue::ofIdent("clBlack")));
-            t.add("BackColor", storedProperty("BackColor", PropValue::Color, StreamValue::ofIdent("clWhite")));
-            t.add("ShowText", storedProperty("ShowText", PropValue::Bool, StreamValue::ofBool(true), update));
-            t.add("BorderStyle", storedProperty("BorderStyle", PropValue::Ident, StreamValue::ofIdent("bsSingle")));
+    static const ComponentTable& gaugeTable() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("MinValue", storedProperty("MinValue", StoredKind::Int, StreamValue::ofInteger(0), update));
+            t.add("MaxValue", storedProperty("MaxValue", StoredKind::Int, StreamValue::ofInteger(100), update));
+            t.add("Progress", storedProperty("Progress", StoredKind::Int, StreamValue::ofInteger(0), update));
+            t.add("Kind", storedProperty("Kind", StoredKind::Ident, StreamValue::ofIdent("gkHorizontalBar"), update));
+            t.add("ForeColor", storedProperty("ForeColor", StoredKind::Color, StreamValue::ofIdent("clBlack")));
+            t.add("BackColor", storedProperty("BackColor", StoredKind::Color, StreamValue::ofIdent("clWhite")));
+            t.add("ShowText", storedProperty("ShowText", StoredKind::Bool, StreamValue::ofBool(true), update));
+            t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
             return t;
         }();
         return t;
@@ -602,14 +602,14 @@ public:
         row->setContentsMargins(2, 2, 2, 2);
         row->setSpacing(2);
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Align", storedProperty("Align", PropValue::Ident, StreamValue::ofIdent("alBottom")));
-            t.add("Panels", storedProperty("Panels", PropValue::Collection, StreamValue{}, rebuild));
-            t.add("SimplePanel", storedProperty("SimplePanel", PropValue::Bool, StreamValue::ofBool(false), rebuild));
-            t.add("SimpleText", storedProperty("SimpleText", PropValue::Text, StreamValue::ofString(""), rebuild));
-            t.add("SizeGrip", storedProperty("SizeGrip", PropValue::Bool, StreamValue::ofBool(true)));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Align", storedProperty("Align", StoredKind::Ident, StreamValue::ofIdent("alBottom")));
+            t.add("Panels", storedProperty("Panels", StoredKind::Collection, StreamValue{}, rebuild));
+            t.add("SimplePanel", storedProperty("SimplePanel", StoredKind::Bool, StreamValue::ofBool(false), rebuild));
+            t.add("SimpleText", storedProperty("SimpleText", StoredKind::Text, StreamValue::ofString(""), rebuild));
+            t.add("SizeGrip", storedProperty("SizeGrip", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -657,20 +657,20 @@ public:
         design = QRect(0, 0, 0, 29);
         values["Align"] = StreamValue::ofIdent("alTop");
     }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
-            t.add("Align", storedProperty("Align", PropValue::Ident, StreamValue::ofIdent("alTop")));
-            t.add("AutoSize", storedProperty("AutoSize", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("ButtonHeight", storedProperty("ButtonHeight", PropValue::Int, StreamValue::ofInteger(22)));
-            t.add("ButtonWidth", storedProperty("ButtonWidth", PropValue::Int, StreamValue::ofInteger(23)));
-            t.add("Caption", storedProperty("Caption", PropValue::Text, StreamValue::ofString("")));
-            t.add("EdgeBorders", storedProperty("EdgeBorders", PropValue::Set, StreamValue::ofSet({"ebTop"})));
-            t.add("Flat", storedProperty("Flat", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Images", storedProperty("Images", PropValue::Reference, StreamValue::nil()));
-            t.add("Indent", storedProperty("Indent", PropValue::Int, StreamValue::ofInteger(0)));
-            t.add("ShowCaptions", storedProperty("ShowCaptions", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Wrapable", storedProperty("Wrapable", PropValue::Bool, StreamValue::ofBool(true)));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
+            t.add("Align", storedProperty("Align", StoredKind::Ident, StreamValue::ofIdent("alTop")));
+            t.add("AutoSize", storedProperty("AutoSize", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("ButtonHeight", storedProperty("ButtonHeight", StoredKind::Int, StreamValue::ofInteger(22)));
+            t.add("ButtonWidth", storedProperty("ButtonWidth", StoredKind::Int, StreamValue::ofInteger(23)));
+            t.add("Caption", storedProperty("Caption", StoredKind::Text, StreamValue::ofString("")));
+            t.add("EdgeBorders", storedProperty("EdgeBorders", StoredKind::Set, StreamValue::ofSet({"ebTop"})));
+            t.add("Flat", storedProperty("Flat", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Images", storedProperty("Images", StoredKind::Reference, StreamValue::nil()));
+            t.add("Indent", storedProperty("Indent", StoredKind::Int, StreamValue::ofInteger(0)));
+            t.add("ShowCaptions", storedProperty("ShowCaptions", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Wrapable", storedProperty("Wrapable", StoredKind::Bool, StreamValue::ofBool(true)));
             return t;
         }();
         return t;
@@ -680,17 +680,17 @@ public:
 class ToolButtonControl final : public Control<QToolButton> {
 public:
     explicit ToolButtonControl(const char* cls) : Control(cls, table(), new QToolButton) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty());
-            t.add("ImageIndex", storedProperty("ImageIndex", PropValue::Int, StreamValue::ofInteger(-1)));
-            t.add("Style", storedProperty("Style", PropValue::Ident, StreamValue::ofIdent("tbsButton")));
-            t.add("Grouped", storedProperty("Grouped", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Down", storedProperty("Down", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("Wrap", storedProperty("Wrap", PropValue::Bool, StreamValue::ofBool(false)));
-            t.add("MenuItem", storedProperty("MenuItem", PropValue::Reference, StreamValue::nil()));
-            t.add("DropdownMenu", storedProperty("DropdownMenu", PropValue::Reference, StreamValue::nil()));
+            t.add("ImageIndex", storedProperty("ImageIndex", StoredKind::Int, StreamValue::ofInteger(-1)));
+            t.add("Style", storedProperty("Style", StoredKind::Ident, StreamValue::ofIdent("tbsButton")));
+            t.add("Grouped", storedProperty("Grouped", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Down", storedProperty("Down", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("Wrap", storedProperty("Wrap", StoredKind::Bool, StreamValue::ofBool(false)));
+            t.add("MenuItem", storedProperty("MenuItem", StoredKind::Reference, StreamValue::nil()));
+            t.add("DropdownMenu", storedProperty("DropdownMenu", StoredKind::Reference, StreamValue::nil()));
             return t;
         }();
         return t;
@@ -703,19 +703,19 @@ public:
 class ImageListComponent final : public NonVisualComponent {
 public:
     explicit ImageListComponent(const char* cls) : NonVisualComponent(cls, table()) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&NonVisualComponent::table());
-            t.add("Bitmap", storedProperty("Bitmap", PropValue::Binary, StreamValue::ofBinary("")));
-            t.add("Height", storedProperty("Height", PropValue::Int, StreamValue::ofInteger(16)));
-            t.add("Width", storedProperty("Width", PropValue::Int, StreamValue::ofInteger(16)));
-            t.add("AllocBy", storedProperty("AllocBy", PropValue::Int, StreamValue::ofInteger(4)));
-            t.add("BkColor", storedProperty("BkColor", PropValue::Color, StreamValue::ofIdent("clNone")));
-            t.add("BlendColor", storedProperty("BlendColor", PropValue::Color, StreamValue::ofIdent("clNone")));
-            t.add("DrawingStyle", storedProperty("DrawingStyle", PropValue::Ident, StreamValue::ofIdent("dsNormal")));
-            t.add("ImageType", storedProperty("ImageType", PropValue::Ident, StreamValue::ofIdent("itImage")));
-            t.add("Masked", storedProperty("Masked", PropValue::Bool, StreamValue::ofBool(true)));
-            t.add("ShareImages", storedProperty("ShareImages", PropValue::Bool, StreamValue::ofBool(false)));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&NonVisualComponent::table());
+            t.add("Bitmap", storedProperty("Bitmap", StoredKind::Binary, StreamValue::ofBinary("")));
+            t.add("Height", storedProperty("Height", StoredKind::Int, StreamValue::ofInteger(16)));
+            t.add("Width", storedProperty("Width", StoredKind::Int, StreamValue::ofInteger(16)));
+            t.add("AllocBy", storedProperty("AllocBy", StoredKind::Int, StreamValue::ofInteger(4)));
+            t.add("BkColor", storedProperty("BkColor", StoredKind::Color, StreamValue::ofIdent("clNone")));
+            t.add("BlendColor", storedProperty("BlendColor", StoredKind::Color, StreamValue::ofIdent("clNone")));
+            t.add("DrawingStyle", storedProperty("DrawingStyle", StoredKind::Ident, StreamValue::ofIdent("dsNormal")));
+            t.add("ImageType", storedProperty("ImageType", StoredKind::Ident, StreamValue::ofIdent("itImage")));
+            t.add("Masked", storedProperty("Masked", StoredKind::Bool, StreamValue::ofBool(true)));
+            t.add("ShareImages", storedProperty("ShareImages", StoredKind::Bool, StreamValue::ofBool(false)));
             return t;
         }();
         return t;
@@ -725,11 +725,11 @@ public:
 class TimerComponent final : public NonVisualComponent {
 public:
     explicit TimerComponent(const char* cls) : NonVisualComponent(cls, table()), timer_(std::make_unique<QTimer>()) {}
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&NonVisualComponent::table());
-            t.add("Enabled", storedProperty("Enabled", PropValue::Bool, StreamValue::ofBool(true), restart));
-            t.add("Interval", storedProperty("Interval", PropValue::Int, StreamValue::ofInteger(1000), restart));
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&NonVisualComponent::table());
+            t.add("Enabled", storedProperty("Enabled", StoredKind::Bool, StreamValue::ofBool(true), restart));
+            t.add("Interval", storedProperty("Interval", StoredKind::Int, StreamValue::ofInteger(1000), restart));
             return t;
         }();
         return t;
@@ -754,9 +754,9 @@ template <class W>
 class KeepingControl final : public Control<W> {
 public:
     explicit KeepingControl(const char* cls) : Control<W>(cls, table(), new W) { this->keepsAll = true; }
-    static const PropertyTable& table() {
-        static const PropertyTable t = [] {
-            PropertyTable t(&WidgetComponent::table());
+    static const ComponentTable& table() {
+        static const ComponentTable t = [] {
+            ComponentTable t(&WidgetComponent::table());
             t.add("Caption", captionProperty("Caption"));
             // Text is what the control holds now, typed or set.
             ComponentProperty text = captionProperty("Text");
@@ -836,18 +836,9 @@ void registerPlatformControls(ComponentRegistry& r) {
 }
 
 void registerKeepingControls(ComponentRegistry& r) {
-    for (const char* cls : {"TQELENTER", "TQELNumEnter", "TQELDateEdit", "TQELTimeEnter", "TQELTimeEdit"})
-        r.add(cls, [cls] { return std::make_unique<KeepingControl<QLineEdit>>(cls); });
-    r.add("TQELCheckBox", [] { return std::make_unique<KeepingControl<QCheckBox>>("TQELCheckBox"); });
-    r.add("TQELRadioButton", [] { return std::make_unique<KeepingControl<QRadioButton>>("TQELRadioButton"); });
-    for (const char* cls : {"TQELComboBox", "TQELComboEnter"})
-        r.add(cls, [cls] { return std::make_unique<KeepingControl<QComboBox>>(cls); });
-    r.add("TQELMemo", [] { return std::make_unique<KeepingControl<QPlainTextEdit>>("TQELMemo"); });
-    for (const char* cls : {"TClrButton", "TGlyphBtn"})
-        r.add(cls, [cls] { return std::make_unique<KeepingControl<QPushButton>>(cls); });
-    for (const char* cls : {"TQELNavigator", "TQELPageControl", "TTabSheet", "TQelBrowser", "TSCMain", "TSCBar", "TSCLine", "TSCPie", "TSCRadar"})
+    r.add("TGlyphBtn", [] { return std::make_unique<KeepingControl<QPushButton>>("TGlyphBtn"); });
+    for (const char* cls : {"TTabSheet", "TQelBrowser"})
         r.add(cls, [cls] { return std::make_unique<KeepingControl<QGroupBox>>(cls); });
-    r.add("TQELDataGrid", [] { return std::make_unique<KeepingControl<QTableWidget>>("TQELDataGrid"); });
     for (const char* cls : {"TAlarmClock", "TZipMaster", "TDreamDesigner"})
         r.add(cls, [cls] { return std::make_unique<KeepingComponent>(cls); });
 }

@@ -52,7 +52,7 @@ public:
     TQELForm();
     ~TQELForm() override;
 
-    static const PropertyTable& table();
+    static const ComponentTable& table();
 
     // core::ProgramForm
     std::string formName() const override { return name(); }

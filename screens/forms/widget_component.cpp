@@ -15,20 +15,20 @@ using core::StreamValueKind;
 
 namespace {
 
-bool kindFits(PropValue kind, const StreamValue& v) {
+bool kindFits(StoredKind kind, const StreamValue& v) {
     switch (kind) {
-        case PropValue::Int: return v.isInteger();
-        case PropValue::Bool: return v.kind == StreamValueKind::True || v.kind == StreamValueKind::False;
-        case PropValue::Text: return v.isString();
-        case PropValue::Ident: return v.kind == StreamValueKind::Ident;
-        case PropValue::Set: return v.kind == StreamValueKind::Set;
-        case PropValue::Strings: return streamStrings(v).has_value();
-        case PropValue::Binary: return v.kind == StreamValueKind::Binary;
-        case PropValue::Real: return v.isReal() || v.isInteger();
-        case PropValue::Collection: return v.kind == StreamValueKind::Collection;
-        case PropValue::Color: return v.isInteger() || v.kind == StreamValueKind::Ident;
-        case PropValue::Reference: return v.kind == StreamValueKind::Ident || v.kind == StreamValueKind::Nil;
-        case PropValue::Any: return true;
+        case StoredKind::Int: return v.isInteger();
+        case StoredKind::Bool: return v.kind == StreamValueKind::True || v.kind == StreamValueKind::False;
+        case StoredKind::Text: return v.isString();
+        case StoredKind::Ident: return v.kind == StreamValueKind::Ident;
+        case StoredKind::Set: return v.kind == StreamValueKind::Set;
+        case StoredKind::Strings: return streamStrings(v).has_value();
+        case StoredKind::Binary: return v.kind == StreamValueKind::Binary;
+        case StoredKind::Real: return v.isReal() || v.isInteger();
+        case StoredKind::Collection: return v.kind == StreamValueKind::Collection;
+        case StoredKind::Color: return v.isInteger() || v.kind == StreamValueKind::Ident;
+        case StoredKind::Reference: return v.kind == StreamValueKind::Ident || v.kind == StreamValueKind::Nil;
+        case StoredKind::Any: return true;
     }
     return false;
 }
@@ -75,9 +75,9 @@ constexpr std::array<std::uint32_t, 25> kSystemRgb = {
 
 }  // namespace
 
-ComponentProperty storedProperty(std::string name, PropValue kind, StreamValue dflt, ApplyFn apply) {
+ComponentProperty storedProperty(std::string name, StoredKind kind, StreamValue dflt, ApplyFn apply) {
     ComponentProperty p;
-    p.reference = kind == PropValue::Reference;
+    p.reference = kind == StoredKind::Reference;
     p.set = [name, kind, apply](FormComponent& c, const StreamValue& v) {
         if (!kindFits(kind, v)) return false;
         auto& s = static_cast<StoredComponent&>(c);
@@ -98,32 +98,29 @@ StreamValue StoredComponent::value(std::string_view name) const {
     return {};
 }
 
-const PropertyTable& NonVisualComponent::table() {
-    static const PropertyTable t = [] {
-        PropertyTable t;
-        t.add("Tag", storedProperty("Tag", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Left", storedProperty("Left", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Top", storedProperty("Top", PropValue::Int, StreamValue::ofInteger(0)));
+const ComponentTable& NonVisualComponent::table() {
+    static const ComponentTable t = [] {
+        ComponentTable t;
+        t.add("Tag", storedProperty("Tag", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Left", storedProperty("Left", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Top", storedProperty("Top", StoredKind::Int, StreamValue::ofInteger(0)));
         return t;
     }();
     return t;
 }
 
+std::optional<std::uint32_t> colorNumberOf(const StreamValue& v) {
+    if (v.isInteger()) return static_cast<std::uint32_t>(v.integer);
+    if (v.kind != StreamValueKind::Ident) return std::nullopt;
+    for (const auto& n : kColors)
+        if (core::sameName(n.name, v.text)) return n.value;
+    return std::nullopt;
+}
+
 QColor colorOf(const StreamValue& v) {
-    std::uint32_t c = 0;
-    if (v.kind == StreamValueKind::Ident) {
-        bool found = false;
-        for (const auto& n : kColors)
-            if (core::sameName(n.name, v.text)) {
-                c = n.value;
-                found = true;
-            }
-        if (!found) return {};
-    } else if (v.isInteger()) {
-        c = static_cast<std::uint32_t>(v.integer);
-    } else {
-        return {};
-    }
+    const auto number = colorNumberOf(v);
+    if (!number) return {};
+    std::uint32_t c = *number;
     if (c == 0x1FFFFFFF || c == 0x20000000) return {};
     if (c & 0x80000000u) {
         const std::uint32_t i = c & 0xFF;
@@ -141,7 +138,7 @@ QString fontFamilyFor(std::string_view name) {
     return QString::fromStdString(toUtf8(name));
 }
 
-WidgetComponent::WidgetComponent(std::string className, const PropertyTable& table, QWidget* widget)
+WidgetComponent::WidgetComponent(std::string className, const ComponentTable& table, QWidget* widget)
     : StoredComponent(std::move(className), table), widget_(widget) {
     if (widget_) design = widget_->geometry();
 }
@@ -231,7 +228,7 @@ void applyFont(StoredComponent& s) {
     }
 }
 
-ComponentProperty fontProperty(std::string name, PropValue kind, StreamValue dflt) {
+ComponentProperty fontProperty(std::string name, StoredKind kind, StreamValue dflt) {
     return storedProperty(name, kind, std::move(dflt), [](StoredComponent& s, const StreamValue&) {
         // A font of its own: the control no longer follows its parent's.
         s.values["ParentFont"] = StreamValue::ofBool(false);
@@ -241,15 +238,15 @@ ComponentProperty fontProperty(std::string name, PropValue kind, StreamValue dfl
 
 }  // namespace
 
-const PropertyTable& WidgetComponent::table() {
-    static const PropertyTable t = [] {
-        PropertyTable t;
+const ComponentTable& WidgetComponent::table() {
+    static const ComponentTable t = [] {
+        ComponentTable t;
         t.add("Left", geometryProperty(0));
         t.add("Top", geometryProperty(1));
         t.add("Width", geometryProperty(2));
         t.add("Height", geometryProperty(3));
-        t.add("Tag", storedProperty("Tag", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Visible", storedProperty("Visible", PropValue::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
+        t.add("Tag", storedProperty("Tag", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Visible", storedProperty("Visible", StoredKind::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
                   auto& w = static_cast<WidgetComponent&>(s);
                   if (!w.widget()) return;
                   // Hidden at design stays hidden; shown follows the parent.
@@ -258,42 +255,42 @@ const PropertyTable& WidgetComponent::table() {
                   else if (!w.loading)
                       w.widget()->show();
               }));
-        t.add("Enabled", storedProperty("Enabled", PropValue::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
+        t.add("Enabled", storedProperty("Enabled", StoredKind::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
                   if (auto* w = s.widget()) w->setEnabled(v.kind == StreamValueKind::True);
               }));
-        t.add("Hint", storedProperty("Hint", PropValue::Text, StreamValue::ofString(""), [](StoredComponent& s, const StreamValue& v) {
+        t.add("Hint", storedProperty("Hint", StoredKind::Text, StreamValue::ofString(""), [](StoredComponent& s, const StreamValue& v) {
                   if (auto* w = s.widget()) w->setToolTip(QString::fromStdString(toUtf8(v.bytes())));
               }));
-        t.add("ShowHint", storedProperty("ShowHint", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("ParentShowHint", storedProperty("ParentShowHint", PropValue::Bool, StreamValue::ofBool(true)));
-        t.add("TabOrder", storedProperty("TabOrder", PropValue::Int, StreamValue::ofInteger(-1)));
-        t.add("TabStop", storedProperty("TabStop", PropValue::Bool, StreamValue::ofBool(false)));
-        t.add("Align", storedProperty("Align", PropValue::Ident, StreamValue::ofIdent("alNone"), [](StoredComponent& s, const StreamValue&) {
+        t.add("ShowHint", storedProperty("ShowHint", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("ParentShowHint", storedProperty("ParentShowHint", StoredKind::Bool, StreamValue::ofBool(true)));
+        t.add("TabOrder", storedProperty("TabOrder", StoredKind::Int, StreamValue::ofInteger(-1)));
+        t.add("TabStop", storedProperty("TabStop", StoredKind::Bool, StreamValue::ofBool(false)));
+        t.add("Align", storedProperty("Align", StoredKind::Ident, StreamValue::ofIdent("alNone"), [](StoredComponent& s, const StreamValue&) {
                   if (!s.loading && s.parent) layoutChildren(*s.parent);
               }));
-        t.add("Anchors", storedProperty("Anchors", PropValue::Set, StreamValue::ofSet({"akLeft", "akTop"})));
-        t.add("Color", storedProperty("Color", PropValue::Color, StreamValue::ofIdent("clBtnFace"), [](StoredComponent& s, const StreamValue& v) {
+        t.add("Anchors", storedProperty("Anchors", StoredKind::Set, StreamValue::ofSet({"akLeft", "akTop"})));
+        t.add("Color", storedProperty("Color", StoredKind::Color, StreamValue::ofIdent("clBtnFace"), [](StoredComponent& s, const StreamValue& v) {
                   s.values["ParentColor"] = StreamValue::ofBool(false);
                   static_cast<WidgetComponent&>(s).applyColor(colorOf(v));
               }));
-        t.add("ParentColor", storedProperty("ParentColor", PropValue::Bool, StreamValue::ofBool(true)));
-        t.add("ParentFont", storedProperty("ParentFont", PropValue::Bool, StreamValue::ofBool(true)));
-        t.add("Font.Charset", fontProperty("Font.Charset", PropValue::Any, StreamValue::ofIdent("DEFAULT_CHARSET")));
-        t.add("Font.Color", fontProperty("Font.Color", PropValue::Color, StreamValue::ofIdent("clWindowText")));
-        t.add("Font.Height", fontProperty("Font.Height", PropValue::Int, StreamValue::ofInteger(-11)));
-        t.add("Font.Name", fontProperty("Font.Name", PropValue::Text, StreamValue::ofString("MS Sans Serif")));
-        t.add("Font.Pitch", fontProperty("Font.Pitch", PropValue::Ident, StreamValue::ofIdent("fpDefault")));
-        t.add("Font.Size", fontProperty("Font.Size", PropValue::Int, StreamValue::ofInteger(8)));
-        t.add("Font.Style", fontProperty("Font.Style", PropValue::Set, StreamValue::ofSet({})));
-        t.add("Cursor", storedProperty("Cursor", PropValue::Ident, StreamValue::ofIdent("crDefault")));
-        t.add("HelpContext", storedProperty("HelpContext", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("PopupMenu", storedProperty("PopupMenu", PropValue::Reference, StreamValue::nil()));
-        t.add("DragMode", storedProperty("DragMode", PropValue::Ident, StreamValue::ofIdent("dmManual")));
-        t.add("DragCursor", storedProperty("DragCursor", PropValue::Ident, StreamValue::ofIdent("crDrag")));
-        t.add("Constraints.MaxHeight", storedProperty("Constraints.MaxHeight", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Constraints.MaxWidth", storedProperty("Constraints.MaxWidth", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Constraints.MinHeight", storedProperty("Constraints.MinHeight", PropValue::Int, StreamValue::ofInteger(0)));
-        t.add("Constraints.MinWidth", storedProperty("Constraints.MinWidth", PropValue::Int, StreamValue::ofInteger(0)));
+        t.add("ParentColor", storedProperty("ParentColor", StoredKind::Bool, StreamValue::ofBool(true)));
+        t.add("ParentFont", storedProperty("ParentFont", StoredKind::Bool, StreamValue::ofBool(true)));
+        t.add("Font.Charset", fontProperty("Font.Charset", StoredKind::Any, StreamValue::ofIdent("DEFAULT_CHARSET")));
+        t.add("Font.Color", fontProperty("Font.Color", StoredKind::Color, StreamValue::ofIdent("clWindowText")));
+        t.add("Font.Height", fontProperty("Font.Height", StoredKind::Int, StreamValue::ofInteger(-11)));
+        t.add("Font.Name", fontProperty("Font.Name", StoredKind::Text, StreamValue::ofString("MS Sans Serif")));
+        t.add("Font.Pitch", fontProperty("Font.Pitch", StoredKind::Ident, StreamValue::ofIdent("fpDefault")));
+        t.add("Font.Size", fontProperty("Font.Size", StoredKind::Int, StreamValue::ofInteger(8)));
+        t.add("Font.Style", fontProperty("Font.Style", StoredKind::Set, StreamValue::ofSet({})));
+        t.add("Cursor", storedProperty("Cursor", StoredKind::Ident, StreamValue::ofIdent("crDefault")));
+        t.add("HelpContext", storedProperty("HelpContext", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("PopupMenu", storedProperty("PopupMenu", StoredKind::Reference, StreamValue::nil()));
+        t.add("DragMode", storedProperty("DragMode", StoredKind::Ident, StreamValue::ofIdent("dmManual")));
+        t.add("DragCursor", storedProperty("DragCursor", StoredKind::Ident, StreamValue::ofIdent("crDrag")));
+        t.add("Constraints.MaxHeight", storedProperty("Constraints.MaxHeight", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Constraints.MaxWidth", storedProperty("Constraints.MaxWidth", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Constraints.MinHeight", storedProperty("Constraints.MinHeight", StoredKind::Int, StreamValue::ofInteger(0)));
+        t.add("Constraints.MinWidth", storedProperty("Constraints.MinWidth", StoredKind::Int, StreamValue::ofInteger(0)));
         return t;
     }();
     return t;

@@ -12,17 +12,17 @@
 namespace qv::ui {
 
 // What kind of stored value a property takes.
-enum class PropValue { Int, Bool, Text, Ident, Set, Strings, Binary, Real, Collection, Color, Reference, Any };
+enum class StoredKind { Int, Bool, Text, Ident, Set, Strings, Binary, Real, Collection, Color, Reference, Any };
 
 class StoredComponent;
 using ApplyFn = std::function<void(StoredComponent&, const core::StreamValue&)>;
 
 // A property whose value is kept by the component as stored; apply puts it into effect.
-ComponentProperty storedProperty(std::string name, PropValue kind, core::StreamValue dflt, ApplyFn apply = {});
+ComponentProperty storedProperty(std::string name, StoredKind kind, core::StreamValue dflt, ApplyFn apply = {});
 
 class StoredComponent : public FormComponent {
 public:
-    StoredComponent(std::string className, const PropertyTable& table) : FormComponent(std::move(className), table) {}
+    StoredComponent(std::string className, const ComponentTable& table) : FormComponent(std::move(className), table) {}
     std::map<std::string, core::StreamValue, core::NameLess> values;
     // The stored value or the class default.
     core::StreamValue value(std::string_view name) const;
@@ -36,19 +36,19 @@ public:
 class NonVisualComponent : public StoredComponent {
 public:
     using StoredComponent::StoredComponent;
-    static const PropertyTable& table();
+    static const ComponentTable& table();
 };
 
 class WidgetComponent : public StoredComponent {
 public:
-    WidgetComponent(std::string className, const PropertyTable& table, QWidget* widget);
+    WidgetComponent(std::string className, const ComponentTable& table, QWidget* widget);
     ~WidgetComponent() override;
     QWidget* widget() const override { return widget_.data(); }
     void setName(std::string name) override;
     void loaded() override;
 
     // Common to every control.
-    static const PropertyTable& table();
+    static const ComponentTable& table();
     // Caption or text changed: the class shows it.
     virtual void showCaption(const std::string& cp1252Text);
     virtual void applyColor(const QColor& c);
@@ -65,6 +65,8 @@ protected:
 // Colours of stored values: TColor numbers (0x00BBGGRR, system colours with the top bit)
 // and the cl... names.
 QColor colorOf(const core::StreamValue& v);
+// The TColor number of a stored colour (a number or a cl... name); nullopt for other values.
+std::optional<std::uint32_t> colorNumberOf(const core::StreamValue& v);
 // The form's fonts through the bundled ones: Arial and Courier New are the Liberation faces.
 QString fontFamilyFor(std::string_view streamName);
 // Lays out the children of a container by Align and Anchors.

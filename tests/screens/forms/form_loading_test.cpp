@@ -1,6 +1,12 @@
 // Forms read from their streams into components: classes, properties, defaults, references,
 // the failures of unknown classes and properties, and the look of what loaded.
+#include "charts/model/chart_base.h"
+#include "controls/widgets/choice_controls.h"
+#include "controls/widgets/navigator.h"
+#include "controls/widgets/number_date_time.h"
+#include "controls/widgets/text_entries.h"
 #include "core/streams/text_stream.h"
+#include "screens/forms/holder_component.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/qel_form.h"
 #include "tests/screens/forms/forms_fixture.h"
@@ -225,6 +231,127 @@ end
                             "TMenuItem", "TTimer", "TRtnTimer", "TQELENTER", "TQELNumEnter", "TQELDateEdit",
                             "TQELCheckBox", "TQELComboBox", "TQELMemo", "TQELNavigator", "TQELDataGrid"})
         EXPECT_TRUE(componentRegistry().has(cls)) << cls;
+}
+
+}  // namespace
+}  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// The system's own controls and the charts load as their real classes, their stored values
+// going through each class's table (enumerations and sets by name, colours by name).
+TEST(FormLoading, FieldControlsNavigatorPagesAndChartsAreTheirRealClasses) {
+    std::string error;
+    auto form = loadText(R"(object F: TQELForm
+  ClientWidth = 400
+  ClientHeight = 300
+  object Name1: TQELENTER
+    Left = 8
+    Top = 8
+    Width = 120
+    Height = 22
+    CharCase = ecUpperCase
+    EditMask = '>LLL;1;_'
+    MaxLength = 3
+    EntryBGColor = clYellow
+    KeyTraps = 'F2|NAME1.F2'
+  end
+  object Disc: TQELNumEnter
+    Left = 8
+    Top = 40
+    Width = 80
+    Height = 22
+    DecimalPlaces = 3
+  end
+  object Paid: TQELCheckBox
+    Left = 8
+    Top = 70
+    Width = 80
+    Height = 17
+    Caption = 'Paid'
+    Checked = True
+  end
+  object Kind: TQELComboBox
+    Left = 100
+    Top = 70
+    Width = 80
+    Height = 22
+    Style = csDropDownList
+    Items.Strings = (
+      'One'
+      'Two')
+  end
+  object Nav: TQELNavigator
+    Left = 8
+    Top = 100
+    Width = 240
+    Height = 25
+  end
+  object Pages: TQELPageControl
+    Left = 8
+    Top = 130
+    Width = 200
+    Height = 80
+    object Sheet1: TTabSheet
+      Caption = 'First'
+    end
+    object Sheet2: TTabSheet
+      Caption = 'Second'
+    end
+  end
+  object Sales: TBarChart
+    Left = 210
+    Top = 130
+    Width = 180
+    Height = 160
+    NSeries = 2
+    NPoint = 4
+    TopCaption = 'Sales'
+  end
+end
+)", error);
+    ASSERT_TRUE(error.empty()) << error;
+    auto holderOf = [&](const char* name) {
+        auto* c = dynamic_cast<HolderComponent*>(form->findComponent(name));
+        return c ? c->holder() : nullptr;
+    };
+    auto* name = dynamic_cast<TQELENTER*>(holderOf("Name1"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->charCase(), CharCase::ecUpperCase);
+    EXPECT_EQ(form->findComponent("Name1")->getProperty("CharCase")->text, "ecUpperCase");
+    EXPECT_EQ(form->findComponent("Name1")->getProperty("EntryBGColor")->integer, 0x00FFFF);
+    EXPECT_EQ(name->geometry(), QRect(8, 8, 120, 22));
+    auto* disc = dynamic_cast<TQELNumEnter*>(holderOf("Disc"));
+    ASSERT_NE(disc, nullptr);
+    EXPECT_EQ(disc->decimalPlaces(), 3);
+    auto* paid = dynamic_cast<TQELCheckBox*>(holderOf("Paid"));
+    ASSERT_NE(paid, nullptr);
+    EXPECT_TRUE(paid->isChecked());
+    EXPECT_EQ(paid->text(), QStringLiteral("Paid"));
+    auto* kind = dynamic_cast<TQELComboBox*>(holderOf("Kind"));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->count(), 2);
+    // A navigator stored without VisibleButtons shows every button but Edit: Insert stays.
+    auto* nav = dynamic_cast<TQELNavigator*>(holderOf("Nav"));
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(form->findComponent("Nav")->getProperty("VisibleButtons")->set.size(), 9u);
+    auto* pages = dynamic_cast<TQELPageControl*>(holderOf("Pages"));
+    ASSERT_NE(pages, nullptr);
+    ASSERT_EQ(pages->count(), 2);
+    EXPECT_EQ(pages->tabText(1), QStringLiteral("Second"));
+    auto* sales = dynamic_cast<ChartComponent*>(form->findComponent("Sales"));
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales->getProperty("NSeries")->integer, 2);
+    EXPECT_EQ(sales->getProperty("TopCaption")->bytes(), "Sales");
+    EXPECT_EQ(sales->widget()->size(), QSize(180, 160));
+
+    // A value of a kind the property does not take, and a name no class publishes.
+    for (const char* bad : {"  object E: TQELENTER\n    CharCase = ecSideways\n  end\n", "  object E: TQELNumEnter\n    Shade = 3\n  end\n"}) {
+        auto f = loadText(std::string("object G: TQELForm\n") + bad + "end\n", error);
+        EXPECT_FALSE(error.empty()) << bad;
+    }
+    EXPECT_EQ(error, "Error reading E.Shade: Property Shade does not exist");
 }
 
 }  // namespace
