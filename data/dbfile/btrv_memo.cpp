@@ -36,6 +36,12 @@ void writeLink(core::Addr at, const MemoLink& m) {
     putLe32(p + 8, m.stamp);
 }
 
+// A link outside its record would be lost at the record's write.
+bool linkInRecord(const TFileControl* f, core::Addr at) {
+    return f && f->FBuffPtr && at >= f->FBuffPtr &&
+           static_cast<std::int64_t>(at - f->FBuffPtr) + kBtrvMemoLinkSize <= static_cast<std::int64_t>(f->FRsze);
+}
+
 std::uint32_t millisecondsSinceMidnight() {
     const auto now = platform::host().now();
     const auto t = std::chrono::system_clock::to_time_t(now);
@@ -181,7 +187,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> TBtrv::recordMemoLinks(std:
         const std::int32_t elements = std::max<std::int32_t>(info.ArrayNum, 1);
         for (std::int32_t e = 0; e < elements; ++e) {
             const std::int64_t offset = static_cast<std::int64_t>(info.Offset) + static_cast<std::int64_t>(e) * info.Isize;
-            if (offset < 0 || offset + 12 > f->FRsze) break;
+            if (offset < 0 || offset + kBtrvMemoLinkSize > f->FRsze) break;
             const MemoLink link = readLink(f->FBuffPtr + static_cast<core::Addr>(offset));
             if (link.number != 0) links.emplace_back(link.number, link.stamp);
         }
@@ -191,10 +197,12 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> TBtrv::recordMemoLinks(std:
 
 std::string TBtrv::GetMemoFldValue(const core::TGetFldInfo& fld) {
     if (!settings_.UseBtrvMemos) return {};
-    if (TFileControl* f = control(fld.fileHndl)) {
+    TFileControl* f = control(fld.fileHndl);
+    if (f) {
         for (const TMemoFldSpec& m : f->FMemoFldSpecArray)
             if (m.CurrMemoFldInfo.loc == fld.loc) return m.MemoStr;
     }
+    if (!linkInRecord(f, fld.loc)) return {};
     const MemoLink link = readLink(fld.loc);
     std::string text;
     if (link.number == 0 || link.length == 0) return text;
@@ -212,6 +220,11 @@ std::int32_t TBtrv::AddNewMemoFld(const core::TGetFldInfo& fld) {
     if (!f || !settings_.UseBtrvMemos) return -1;
     for (std::size_t i = 0; i < f->FMemoFldSpecArray.size(); ++i)
         if (f->FMemoFldSpecArray[i].CurrMemoFldInfo.loc == fld.loc) return static_cast<std::int32_t>(i);
+    if (!linkInRecord(f, fld.loc)) {
+        core::DoWarnErrDirect("A memo field lies outside the " + std::to_string(f->FRsze) + "-byte record of " +
+                              rtrim(f->FFileNameOnly) + "; its text cannot be kept.");
+        return -1;
+    }
     TMemoFldSpec m;
     m.CurrMemoFldPrgData = core::PrgData;
     m.CurrMemoFldInfo = fld;

@@ -10,6 +10,8 @@
 namespace qv::data {
 
 inline constexpr std::size_t kMemoChunkSize = 512;
+// Bytes a memo field takes in its keyed record: memo number, length, creation stamp.
+inline constexpr int kBtrvMemoLinkSize = 12;
 
 struct TBtrvMemo {
     std::uint32_t Memo_Cntr = 0;  // memo number

@@ -146,7 +146,9 @@ std::vector<LaidOutField> layOut(const DictFileDef& file) {
     std::vector<LaidOutField> out;
     int next = 0;
     for (const DictFieldDef& f : file.fields) {
-        const int isize = core::GetInternalSize(f.type, f.size);
+        int isize = core::GetInternalSize(f.type, f.size);
+        // A keyed file's memo field holds its 12-byte link (number, length, stamp) in the record.
+        if (f.type == 'M' && file.recType != 'C') isize = std::max(isize, kBtrvMemoLinkSize);
         const int offset = f.offset >= 0 ? f.offset : next;
         out.push_back({&f, offset, isize});
         next = std::max(next, offset + isize * std::max(f.arrayEle, 1));

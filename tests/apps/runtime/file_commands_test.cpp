@@ -140,5 +140,63 @@ QUIT
     EXPECT_EQ(recordManagerCall(op::Close, pos, nullptr, len, nullptr, 0, 0, other), 0);
 }
 
+// A memo of a keyed record written in one run reads back in the next, with its record.
+TEST(MemoRun, KeyedMemoSavedInOneRunReadsBackInTheNext) {
+    Installation inst({"[FileManager]", "UseBtrvMemos=1"});
+    inst.describe(Installation::exampleFiles());
+    auto write = inst.compileAndRun("MEMOW", R"(DEFINE HC TYPE R
+OPENV "CUSTOMER" FNUM HC
+CUSTNO = "C001"
+CUSTNAME = "Memo customer"
+CUSTMEMO = "First line of the memo"
+SAVE @HC NOCNF
+CUSTNO = "C002"
+CUSTNAME = "Second customer"
+CUSTMEMO = ""
+SAVE @HC NOCNF
+CUSTNO = "C001"
+FINDV M FNUM HC KEY CUSTKEY
+CUSTMEMO = "Edited memo"
+SAVE @HC NOCNF
+CLOSE @HC
+QUIT
+)");
+    ASSERT_EQ(write.exitCode, 0) << describe(write);
+    const auto read = inst.compileAndRun("MEMOR", R"(DEFINE HC TYPE R
+TRACE START "MEMOR.LOG"
+OPENV "CUSTOMER" FNUM HC
+FINDV F FNUM HC KEY CUSTKEY
+TRACE WRITE CUSTNAME
+TRACE WRITE CUSTMEMO
+FINDV N FNUM HC
+TRACE WRITE CUSTNAME
+TRACE WRITE CUSTMEMO
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(read.exitCode, 0) << describe(read);
+    EXPECT_EQ(inst.logLines("MEMOR.LOG"),
+              (std::vector<std::string>{"Memo customer", "Edited memo", "Second customer"}))
+        << read.err;
+}
+
+// A record too short for its memo link cannot keep the text: the assignment says so.
+TEST(MemoRun, MemoOutsideItsRecordIsReportedNotDropped) {
+    Installation inst({"[FileManager]", "UseBtrvMemos=1"});
+    auto files = Installation::exampleFiles();
+    files.files[0].recSize = 42;  // CUSTMEMO's link at 38 needs 50
+    inst.describe(files);
+    const auto r = inst.compileAndRun("MEMOS", R"(DEFINE HC TYPE R
+OPENV "CUSTOMER" FNUM HC
+CUSTNO = "C001"
+CUSTMEMO = "Lost text"
+SAVE @HC NOCNF
+QUIT
+)");
+    EXPECT_NE(r.err.find("A memo field lies outside the 42-byte record of CUSTOMER; its text cannot be kept."),
+              std::string::npos)
+        << describe(r);
+}
+
 }  // namespace
 }  // namespace qv::test

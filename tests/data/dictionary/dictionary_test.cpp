@@ -20,7 +20,7 @@ TEST_F(OpenDictionary, FilelocLookupReadsColumnsByPosition) {
     EXPECT_EQ(cb->GetFilelocStr(3), "B01");
     EXPECT_EQ(cb->GetFilelocStr(5), "B");
     EXPECT_EQ(rtrim(cb->GetFilelocStr(6)), "DATA");
-    EXPECT_EQ(cb->GetFilelocRecSize(), 8 + 30 + 8 + 4);
+    EXPECT_EQ(cb->GetFilelocRecSize(), 8 + 30 + 8 + 12);  // the memo keeps its 12-byte link
     // The record length and the description have no text accessor.
     EXPECT_EQ(cb->GetFilelocStr(4), "");
     EXPECT_EQ(cb->GetFilelocStr(7), "");
