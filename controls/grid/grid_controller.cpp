@@ -35,20 +35,6 @@ std::string checkText(const std::string& s) {
 
 }  // namespace
 
-// Tells the sink once around the outermost operation, so a view sees whole changes only.
-class GridController::Change {
-public:
-    explicit Change(GridController& g) : g_(g) {
-        if (g_.changeDepth_++ == 0) g_.sink_.gridAboutToChange();
-    }
-    ~Change() {
-        if (--g_.changeDepth_ == 0) g_.sink_.gridChanged();
-    }
-
-private:
-    GridController& g_;
-};
-
 GridController::GridController(GridHost& host, GridSink& sink) : host_(host), sink_(sink) { setRows(1); }
 
 const std::string& GridController::cell(int row, int col) const {
@@ -185,7 +171,7 @@ void GridController::GetRecord(int line) {
     r.resize(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
         std::string s = GetListFld(static_cast<int>(i));
-        if (columns[i].editor == GridEditor::edCheckBox) s = checkText(s);
+        if (columns[i].Editor == GridEditor::edCheckBox) s = checkText(s);
         r[i] = s;
         columns[i].fCurrCellValue = s;
     }
@@ -213,12 +199,14 @@ void GridController::ResetScrollBar() {
     scrollVisible_ = active_ && !(gridBOF_ && gridEOF_) && !DictLookUp;
     if (!scrollVisible_) {
         scrollPos_ = 1;
+        ResetNavigator();
         return;
     }
     int pct = 0;
     if (listMode_) pct = FActiveElem > 1 ? static_cast<int>(std::lround((recNum(row_) - 1) * 100.0 / (FActiveElem - 1))) : 0;
     else pct = host_.DoGetPercentage(fileHandle);
     scrollPos_ = std::clamp(pct, 1, 100);
+    ResetNavigator();
 }
 
 bool GridController::scrollUpOne() {
@@ -307,6 +295,21 @@ bool GridController::bindColumns() {
         }
         c.ScrnFld = b;
         c.bound = true;
+    }
+    for (auto& e : ExtraFields) {
+        e.bound = false;
+        if (e.FieldName.empty()) continue;
+        GridFieldBinding b;
+        if (!host_.hasFindWinFld()) {
+            message(grid_text::InternalError101);
+            return false;
+        }
+        if (host_.DoFindWinFld(e.FieldName, b) == -1) {
+            message(grid_text::unknownField(e.FieldName));
+            return false;
+        }
+        e.ScrnFld = b;
+        e.bound = true;
     }
     return true;
 }
@@ -399,7 +402,7 @@ bool GridController::PopulateGrid() {
     active_ = GetInitialRecs();
     gridAccessed_ = false;
     ResetScrollBar();
-    if (active_ && StartAtEnd) DoGotoEnd();
+    if (active_ && StartAtEnd) sink_.postMessage(grid_msg::DoGotoEndMsg, 0, 0);
     return active_;
 }
 
@@ -538,7 +541,7 @@ void GridController::DoGotoEnd() {
 
 bool GridController::appendAtEnd() {
     if (noAppend_) return false;
-    if (recNum_[static_cast<std::size_t>(row_)] != 0 && (AllowAddRecListF || AdvanceAtEnd) && goEditing &&
+    if (recNum_[static_cast<std::size_t>(row_)] != 0 && (Navigation.AllowAddRecListF || Navigation.AdvanceAtEnd) && goEditing &&
         host_.OnCanAddRow(dataRows(), fAddOk)) {
         AddNewRecEnd();
         return true;
@@ -658,6 +661,7 @@ bool GridController::SelectCell(int acol, int arow) {
     if (!active_ || inOnEnter_ > 0 || inSelect_ > 0) return false;
     if (listClosing_) return true;
     if (arow < 1 || arow >= rowCount() || acol < 0 || acol >= static_cast<int>(columns.size())) return false;
+    if (acol < FixedCols || columns[static_cast<std::size_t>(acol)].Fixed) return false;
     if (acol == col_ && arow == row_ && gridAccessed_) return true;
     Change change(*this);
     // Labels run during the decision may let window messages through: no second decision meanwhile.
@@ -683,7 +687,7 @@ bool GridController::SelectCell(int acol, int arow) {
         const bool ok = target.hook(0, value, recNum_[static_cast<std::size_t>(arow)]);
         --inOnEnter_;
         cells_[static_cast<std::size_t>(arow)][static_cast<std::size_t>(acol)] =
-            target.editor == GridEditor::edCheckBox ? checkText(value) : value;
+            target.Editor == GridEditor::edCheckBox ? checkText(value) : value;
         if (!ok) return false;
     }
     row_ = arow;
@@ -698,7 +702,7 @@ void GridController::setCellText(int row, int col, std::string text) {
     if (c.ReadOnly || c.Fixed) return;
     Change change(*this);
     cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] =
-        c.editor == GridEditor::edCheckBox ? checkText(text) : std::move(text);
+        c.Editor == GridEditor::edCheckBox ? checkText(text) : std::move(text);
 }
 
 bool GridController::ChkFieldChg() {
@@ -707,7 +711,7 @@ bool GridController::ChkFieldChg() {
     std::string s = cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)];
     if (c.hook) {
         if (!c.hook(1, s, listMode_ ? recNum_[static_cast<std::size_t>(row_)] : 0)) return false;
-        cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = c.editor == GridEditor::edCheckBox ? checkText(s) : s;
+        cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = c.Editor == GridEditor::edCheckBox ? checkText(s) : s;
     } else if (c.bound && s != c.fCurrCellValue) {
         // Without a cell handler the cell's text goes straight into its field.
         const std::int32_t element = listMode_ ? recNum_[static_cast<std::size_t>(row_)] - 1 : c.ScrnFld.arrayOffset;
@@ -761,19 +765,21 @@ void GridController::DeleteRecNav() {
 }
 
 void GridController::DoDeleteRowAndRedisplay(bool force) {
-    if (!active_ || listMode_) return;   // list rows go with their arrays (row commands)
+    if (!active_) return;
     Change change(*this);
     const int former = row_;
     std::int32_t holder = 0;
     const std::int32_t rec = recNum_[static_cast<std::size_t>(row_)];
-    if (rec != 0) {
+    if (rec != 0 || listMode_) {
         if (!goEditing && !force) return;
         CheckRecordSaved();
         if (!host_.OnCanDeleteRow(row_, fDeleteOk)) return;
         if (row_ != 1) {
             holder = recNum_[1];
         } else if (gridBOF_) {
-            holder = dataRows() >= 2 ? recNum_[2] : 0;
+            holder = listMode_ ? 1 : dataRows() >= 2 ? recNum_[2] : 0;
+        } else if (listMode_) {
+            holder = rec > 1 ? rec - 1 : rec + 1;
         } else {
             FindDirectRec(recNum_[1], true);
             FindRec('P');
@@ -785,15 +791,25 @@ void GridController::DoDeleteRowAndRedisplay(bool force) {
                 holder = status() == grid_status::Ok ? GetRecNum() : 0;
             }
         }
-        if (!FindDirectRec(rec, false)) return;
-        if (host_.hasDelete()) host_.DoDeleteRec(fileHandle);
-        if (status() != grid_status::Ok) return;
+        if (!listMode_) {
+            if (!FindDirectRec(rec, false)) return;
+            if (host_.hasDelete()) host_.DoDeleteRec(fileHandle);
+            if (status() != grid_status::Ok) return;
+        }
     } else {
         if (row_ == 1) return;
         holder = recNum_[1];
         recordSaved_ = false;
     }
-    if (dataRows() > 1) {
+    if (listMode_) {
+        RemoveRows(row_, 1);
+        // The elements after it moved down one: the one that headed the window may be gone.
+        if (holder > FActiveElem) holder = std::max(1, FActiveElem);
+        if (!(gridBOF_ && gridEOF_) && holder > 0 && FindDirectRec(holder, true)) {
+            setRows(1);
+            DisplayAllRecs();
+        }
+    } else if (dataRows() > 1) {
         cells_.erase(cells_.begin() + row_);
         recNum_.erase(recNum_.begin() + row_);
     } else {
@@ -801,8 +817,9 @@ void GridController::DoDeleteRowAndRedisplay(bool force) {
         if (host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
     }
     row_ = std::clamp(row_, 1, lastRow());
-    if (holder > 0 && FindDirectRec(holder, true)) DisplayAllRecs();
+    if (!listMode_ && holder > 0 && FindDirectRec(holder, true)) DisplayAllRecs();
     row_ = std::clamp(former, 1, lastRow());
+    if (listMode_) host_.PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
     SetSelectLine(row_);
     UpdateColHldrs();
     ResetScrollBar();
@@ -813,7 +830,7 @@ void GridController::AddNewRecNav(bool fromPrg) {
     Change change(*this);
     if (!ChkFieldChg() || (!listMode_ && !CallSaveRec())) return;
     if (recNum_[static_cast<std::size_t>(row_)] == 0) return;
-    if (((AllowAddRecListF || AdvanceAtEnd) && goEditing) || fromPrg) {
+    if (((Navigation.AllowAddRecListF || Navigation.AdvanceAtEnd) && goEditing) || fromPrg) {
         if (!(gridEOF_ && row_ == lastRow())) DoGotoEnd();
         if (host_.OnCanAddRow(dataRows(), fAddOk)) AddNewRecEnd();
     }

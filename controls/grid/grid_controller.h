@@ -6,28 +6,21 @@
 //
 // Rows are numbered as the grid shows them: row 0 is the header, data rows are 1..rowCount()-1.
 
+#include "controls/grid/grid_columns.h"
 #include "controls/grid/grid_host.h"
 
 #include <cstdint>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace qv::ui {
 
-enum class GridEditor : std::uint8_t { edDefault = 0, edCheckBox = 5, edDateEdit = 6, edTimeEdit = 7, edNumeric = 9 };
-
-struct GridColumn {
-    std::string ColumnName, Header, FieldName;
-    GridEditor editor = GridEditor::edDefault;
-    bool ReadOnly = false, Fixed = false, Password = false;
-    int Width = 64;
-    // The cell hooks the form connects: op 0 enter, 1 exit; value in and out; false refuses.
-    std::function<bool(int op, std::string& value, std::int32_t recNum)> hook;
-
-    GridFieldBinding ScrnFld;
-    bool bound = false;
-    std::string fCurrCellValue;
+// The grid's own error class (a bad row, a cell that is no integer).
+class GridError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class GridSink {
@@ -38,7 +31,37 @@ public:
     virtual void gridChanged() {}
     // Data rows that fit the view's height.
     virtual int visibleDataRows() = 0;
+    // The private messages 4025..4034: posted to the grid's own queue, delivered to
+    // GridController::handleMessage once the current event has returned.
+    virtual void postMessage(std::uint32_t message, std::int64_t wparam, std::int64_t lparam) {
+        (void)message; (void)wparam; (void)lparam;
+    }
+    // The grid takes the keyboard focus (4033, and the moves that ask for it).
+    virtual void takeFocus() {}
+    virtual bool hasFocus() { return true; }
+    // The attached navigator's traverse buttons.
+    virtual void navigatorButtons(const struct NavigatorButtons& state) { (void)state; }
 };
+
+// What the grid tells its navigator, by meaning.
+struct NavigatorButtons {
+    bool atFirst = false, atLast = false, enabled = true, addAllowed = false, editing = false, modified = false,
+         active = true;
+};
+
+// Private messages of the grid.
+namespace grid_msg {
+inline constexpr std::uint32_t DoGotoEndMsg = 4025, DoOnDisplay = 4026, MoveToRowNum = 4027, MoveToFirstCol = 4028,
+                               MoveToRowColAfterPre = 4029, DoMsgResetScrollBars = 4030, DoAdvEditMove = 4031,
+                               MoveToLastCol = 4032, RedoSetFocus = 4033, DoUpOrDownRow = 4034;
+}
+
+// Virtual keys the grid takes.
+namespace vk {
+inline constexpr int Back = 8, Tab = 9, Return = 13, Escape = 27, Space = 32, Prior = 33, Next = 34, End = 35, Home = 36,
+                     Left = 37, Up = 38, Right = 39, Down = 40, Insert = 45, Delete = 46;
+}
+inline constexpr std::uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
 
 class GridController {
 public:
@@ -56,7 +79,17 @@ public:
     std::int32_t FOnMovePrgLoc = -1, FOnDisplayPrgLoc = -1, fSaveOk = -1, fDeleteOk = -1, fAddOk = -1;
     // Options.
     bool goEditing = false;
-    bool AllowAddRecListF = false, AdvanceAtEnd = false;
+    TNavigation Navigation;
+    TMouseActions MouseActions;
+    std::vector<GridExtraField> ExtraFields;
+    int FixedCols = 0;
+    std::string CheckTrue = "Y", CheckFalse = "N";
+    bool SelectionRectangle = false;
+    // Row events and the select label; -1 none.
+    std::int32_t fInsertOk = -1, fSelectRow = -1, EscLblLoc = -1;
+    bool hasSelectRow = false;   // OnSelectRow is set
+    bool NavAttached = false;
+    bool goRowMoving = false;
     bool StartAtEnd = false, DictLookUp = false;
     // The attached navigator's questions.
     bool ConfirmSave = false, ConfirmDelete = false;
@@ -100,6 +133,49 @@ public:
     void DoLockGrid();
     void DoUnlockGrid();
 
+    // Columns (1-based data column numbers where the program gives them).
+    GridColumn& DoAddColumn(const TQELDGColTemplate& t, const std::string& newColName);
+    GridColumn* DoUpdateColumn(const TQELDGColTemplate& t, int colNumber);
+    void DoGetColumn(TQELDGColTemplate& t, int colNumber) const;
+    void DoDeleteColumn(int colNum);
+    void DoDeleteAllCols();
+    int GetColumnNum(const std::string& name) const;
+    void DoListMoveColumn(int value);
+    void DoListShiftColumn(int scFrom, int scTo);
+    void ColumnMoved(int fromIndex, int toIndex);
+    // The collection's own moves (grid columns).
+    void Move(int c);
+    void Exchange(int t, int f);
+    bool GetCellReadOnly(int col) const;
+
+    // Fast search over the grid's file.
+    void FindRecRedisplayGrid(const std::string& srchVal, char srchFldTyp);
+    void FastSearchEnter();
+
+    // Keys and messages.
+    // A key down (virtual key, kShift/kAlt/kCtrl): true when the grid took it.
+    bool keyDown(int virtualKey, std::uint8_t shift, bool editorOpen = false);
+    // A character key: false drops it.
+    bool keyPress(char c);
+    void handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t lparam);
+    void AdvanceEdit(int acol, int arow, bool forward, bool pass, bool force);
+    void ResetNavigator();
+
+    // Check-box cells.
+    bool CheckForTrue(const std::string& upperText) const;
+    bool HasCheckBox(int col, int row) const;
+    bool ToggleCheck(int col, int row, bool fromEdit);
+    void ChkBoxClick(bool state);
+
+    // Rows and the program's arrays.
+    bool AddRows(int numRows, bool update, bool chgActive);
+    bool InsertRows(int rowIndex, int rCount);
+    void RemoveRows(int rowIndex, int rCount);
+    void ClearRows(int rowIndex, int rCount);
+    void UpdateArray(char whatToDo, std::int32_t startElem, std::int32_t times);
+    void RowMoved(int fromIndex, int toIndex);
+    bool GetRowSelect(int row);
+
     // State.
     bool active() const { return active_; }
     bool listMode() const { return listMode_; }
@@ -120,7 +196,21 @@ public:
     int updateCount() const { return updateCount_; }
 
 private:
-    class Change;
+    // Tells the sink once around the outermost operation, so a view sees whole changes only.
+    class Change {
+    public:
+        explicit Change(GridController& g) : g_(g) {
+            if (g_.changeDepth_++ == 0) g_.sink_.gridAboutToChange();
+        }
+        ~Change() {
+            if (--g_.changeDepth_ == 0) g_.sink_.gridChanged();
+        }
+        Change(const Change&) = delete;
+        Change& operator=(const Change&) = delete;
+
+    private:
+        GridController& g_;
+    };
 
     std::int32_t status() const;
     std::int32_t GetRecNum() const;
@@ -145,6 +235,11 @@ private:
     void shiftUp();     // rows 2..last move up one; the last row is emptied
     void shiftDown();   // rows 1..last-1 move down one; the first row is emptied
     void message(const std::string& text);
+    std::vector<const GridFieldBinding*> boundArrays() const;
+    void renumberFrom(std::int32_t first);
+    void selectColumn(int col);
+    void resizeCellsToColumns();
+    void moveColumn(int from, int to);
     bool ask(const std::string& text, const std::string& caption);
 
     GridHost& host_;
@@ -161,6 +256,9 @@ private:
     int updateCount_ = 0, inOnEnter_ = 0, inSelect_ = 0, changeDepth_ = 0;
     std::int32_t lastRow_ = 0, fBOFRecnum_ = 0;
     int scrollPos_ = 1;
+    std::vector<bool> rowSelect_;
+    bool removingRows_ = false;
+    int resetCount_ = 0;
     bool scrollVisible_ = false;
 };
 

@@ -23,6 +23,7 @@ struct GridFieldBinding {
     std::int32_t arrayOffset = 0;
     std::int32_t elements = 1;  // array elements (1 for a plain field)
     std::int32_t dsize = 0;     // display size
+    std::int32_t isize = 0;     // internal size of one element
     char fieldType = 'A';       // the field's type letter
 };
 
@@ -80,6 +81,20 @@ public:
     virtual bool OnCanSaveRow(std::int32_t row, std::int32_t prgLoc) { (void)row; (void)prgLoc; return true; }
     virtual bool OnCanDeleteRow(std::int32_t row, std::int32_t prgLoc) { (void)row; (void)prgLoc; return true; }
     virtual bool OnCanAddRow(std::int32_t rows, std::int32_t prgLoc) { (void)rows; (void)prgLoc; return true; }
+    virtual bool OnCanInsertRow(std::int32_t row, std::int32_t prgLoc) { (void)row; (void)prgLoc; return true; }
+    virtual void OnAutoInsertRow(std::int32_t row) { (void)row; }
+    // The select label's answer (CanContinue).
+    virtual bool OnSelectRow(std::int32_t row, std::int32_t prgLoc) { (void)row; (void)prgLoc; return true; }
+    virtual void OnCheckBoxClick(std::int32_t col, std::int32_t row, bool state) { (void)col; (void)row; (void)state; }
+
+    // Fast search: a text as the key's value of each kind (the value layer's readers).
+    virtual double DoGetNumValue(const std::string& text) { (void)text; return 0; }
+    virtual std::int32_t DoGetDateValue(const std::string& text) { (void)text; return 0; }
+    virtual std::int32_t DoGetTimeValue(const std::string& text) { (void)text; return 0; }
+
+    // List mode: element n (1-based) of a bound array, as its stored bytes.
+    virtual std::string GetElement(const GridFieldBinding& field, std::int32_t n) = 0;
+    virtual void PutElement(const GridFieldBinding& field, std::int32_t n, const std::string& bytes) = 0;
 };
 
 }  // namespace qv::ui

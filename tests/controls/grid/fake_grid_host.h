@@ -57,7 +57,7 @@ public:
         note("FileStatus " + std::to_string(which));
         return which == 2 ? current != 0 : buffer != asRead;
     }
-    char DoGetFileType(std::int32_t) override { return 'B'; }
+    char DoGetFileType(std::int32_t) override { return fileType; }
     void DoFindRec(std::int32_t, char type, std::int32_t, std::int32_t recNum, bool, bool noLock, bool, ui::GridOperand,
                    ui::GridOperand, ui::GridOperand, std::int32_t) override {
         note(std::string("Find ") + type);
@@ -76,6 +76,16 @@ public:
                     return;
                 }
                 break;
+            case 'Z': {
+                at = -1;
+                const std::string key = preset.empty() ? std::string() : preset.back();
+                for (int i = 0; i < n; ++i)
+                    if (records[static_cast<std::size_t>(i)].fields[0] >= key) {
+                        at = i;
+                        break;
+                    }
+                break;
+            }
             case '%': at = n ? static_cast<int>(std::lround(recNum / 100.0 * (n - 1))) : -1; break;
             default: at = -1;
         }
@@ -136,8 +146,14 @@ public:
         stat = 0;
         return true;
     }
-    void DoPresetKey(std::int32_t, std::string_view) override {}
-    void DoSetKeyValueCB(std::int32_t, std::int32_t, std::string_view) override {}
+    void DoPresetKey(std::int32_t, std::string_view key) override { preset.emplace_back(key); }
+    void DoSetKeyValueCB(std::int32_t, std::int32_t, std::string_view key) override { preset.emplace_back(key); }
+    char fileType = 'B';
+    std::int32_t DoGetTimeValue(const std::string& text) override { return text.empty() ? 0 : 4500; }
+    std::int32_t DoGetDateValue(const std::string& text) override { return text.empty() ? 0 : 730000; }
+    double DoGetNumValue(const std::string& text) override { return text.empty() ? 0 : 12.5; }
+    std::vector<std::int32_t> inserted;
+    void OnAutoInsertRow(std::int32_t row) override { inserted.push_back(row); }
     std::int32_t GetBtrvStatus(std::int32_t) override { return stat; }
     void SetBtrvStatus(std::int32_t, std::int32_t v) override { stat = v; }
     void DoSetModified(std::int32_t, std::int32_t which) override { note("SetModified " + std::to_string(which)); }
@@ -175,6 +191,16 @@ public:
         if (arrays.count(name)) arrays[name][static_cast<std::size_t>(element)] = text;
         else buffer[static_cast<std::size_t>(f.loc)] = text;
     }
+    std::string GetElement(const ui::GridFieldBinding& f, std::int32_t n) override {
+        auto& a = arrays[fieldNames[static_cast<std::size_t>(f.loc)]];
+        return n >= 1 && n <= static_cast<std::int32_t>(a.size()) ? a[static_cast<std::size_t>(n - 1)] : std::string();
+    }
+    void PutElement(const ui::GridFieldBinding& f, std::int32_t n, const std::string& bytes) override {
+        note("PutElement " + fieldNames[static_cast<std::size_t>(f.loc)] + "[" + std::to_string(n) + "]");
+        auto& a = arrays[fieldNames[static_cast<std::size_t>(f.loc)]];
+        if (n >= 1 && n <= static_cast<std::int32_t>(a.size())) a[static_cast<std::size_t>(n - 1)] = bytes;
+    }
+    std::vector<std::string> preset;   // keys preset by a fast search
     std::int32_t GetListCntr() override { return counter; }
     void PutListCntr(std::int32_t v) override { counter = v; }
     void PutActiveCount(std::int32_t v) override { activeCount = v; }

@@ -240,7 +240,7 @@ TEST_F(GridControllerTest, ASaveRefusedByTheConfirmationShowsTheStoredRecordAgai
 TEST_F(GridControllerTest, AppendAtTheEndAndSaveANewRecord) {
     records(3);
     grid.goEditing = true;
-    grid.AllowAddRecListF = true;
+    grid.Navigation.AllowAddRecListF = true;
     grid.PopulateGrid();
     grid.DoGotoEnd();
     grid.DoLineDown();
@@ -256,7 +256,7 @@ TEST_F(GridControllerTest, AppendAtTheEndAndSaveANewRecord) {
     EXPECT_EQ(file.records[3].fields, (std::vector<std::string>{"C004", "New one"}));
     EXPECT_NE(grid.recNum(4), 0);
     // Without appending allowed the last row stays last.
-    grid.AllowAddRecListF = false;
+    grid.Navigation.AllowAddRecListF = false;
     grid.DoGotoEnd();
     grid.DoLineDown();
     EXPECT_EQ(grid.dataRows(), 4);
@@ -265,7 +265,7 @@ TEST_F(GridControllerTest, AppendAtTheEndAndSaveANewRecord) {
 TEST_F(GridControllerTest, ARedisplayNeverAppendsAnEmptyRow) {
     records(3);
     grid.goEditing = true;
-    grid.AllowAddRecListF = true;
+    grid.Navigation.AllowAddRecListF = true;
     grid.PopulateGrid();
     grid.DoGotoEnd();
     file.add("C000", "Inserted elsewhere");
@@ -399,7 +399,7 @@ TEST_F(ListGridTest, AnEmptyListGetsOneElement) {
 
 TEST_F(ListGridTest, EditsGoIntoTheArraysAndAppendingStopsAtTheMaximum) {
     grid.goEditing = true;
-    grid.AllowAddRecListF = true;
+    grid.Navigation.AllowAddRecListF = true;
     grid.PopulateGrid();
     grid.SelectCell(1, 2);
     grid.setCellText(2, 1, "20");

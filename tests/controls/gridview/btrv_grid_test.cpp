@@ -67,6 +67,8 @@ public:
         auto bytes = core::addressSpace().bytes(s.Pos, static_cast<std::size_t>(s.Dsize));
         for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i < text.size() ? text[i] : ' ');
     }
+    std::string GetElement(const GridFieldBinding&, std::int32_t) override { return {}; }
+    void PutElement(const GridFieldBinding&, std::int32_t, const std::string&) override {}
     std::int32_t GetListCntr() override { return 0; }
     void PutListCntr(std::int32_t) override {}
     void PutActiveCount(std::int32_t) override {}

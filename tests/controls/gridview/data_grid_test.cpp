@@ -89,7 +89,7 @@ TEST_F(DataGridTest, EditsInsertsAndDeletesKeepTheModelSound) {
     showForm();
     auto* c = grid->controller();
     c->goEditing = true;
-    c->AllowAddRecListF = true;
+    c->Navigation.AllowAddRecListF = true;
     c->PopulateGrid();
     grid->setFocus();
     ASSERT_TRUE(c->SelectCell(1, 2));
