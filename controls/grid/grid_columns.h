@@ -3,7 +3,8 @@
 // template (TQELDGColTemplate), extra fields, the grid's option sets, and the copies the
 // column commands make between them.
 
-#include "controls/editcore/field_core.h"
+#include "controls/editcore/control_types.h"
+#include "core/traps/trap_types.h"
 #include "controls/editcore/time_layout.h"
 #include "controls/grid/grid_host.h"
 

@@ -152,11 +152,11 @@ bool GridController::GetCellReadOnly(int col) const {
 
 void GridController::FindRecRedisplayGrid(const std::string& srchVal, char srchFldTyp) {
     if (!active_ || listMode_) return;
-    if (host_.DoGetFileType(fileHandle) == 'C') {
-        host_.DoSetKeyValueCB(fileHandle, fileKeyNum, srchVal);
+    if (host_->DoGetFileType(fileHandle) == 'C') {
+        host_->DoSetKeyValueCB(fileHandle, fileKeyNum, srchVal);
     } else {
         switch (srchFldTyp) {
-            case 'A': host_.DoPresetKey(fileHandle, srchVal); break;
+            case 'A': host_->DoPresetKey(fileHandle, srchVal); break;
             case 'B': case 'I': case 'R': {
                 std::int32_t v = 0;
                 try {
@@ -166,36 +166,36 @@ void GridController::FindRecRedisplayGrid(const std::string& srchVal, char srchF
                 } catch (...) {
                     v = 0;
                 }
-                host_.DoPresetKey(fileHandle, le(&v, 4));
+                host_->DoPresetKey(fileHandle, le(&v, 4));
                 break;
             }
             case 'D': {
-                const std::int32_t v = host_.DoGetDateValue(srchVal);
-                host_.DoPresetKey(fileHandle, le(&v, 4));
+                const std::int32_t v = host_->DoGetDateValue(srchVal);
+                host_->DoPresetKey(fileHandle, le(&v, 4));
                 break;
             }
             case 'T': {
                 // A time control presets its time value, so the find starts where the user typed.
-                const std::int32_t v = host_.DoGetTimeValue(srchVal);
-                host_.DoPresetKey(fileHandle, le(&v, 4));
+                const std::int32_t v = host_->DoGetTimeValue(srchVal);
+                host_->DoPresetKey(fileHandle, le(&v, 4));
                 break;
             }
             case 'N': {
-                const double v = host_.DoGetNumValue(srchVal);
-                host_.DoPresetKey(fileHandle, le(&v, 8));
+                const double v = host_->DoGetNumValue(srchVal);
+                host_->DoPresetKey(fileHandle, le(&v, 8));
                 break;
             }
             default: break;
         }
     }
     ++resetCount_;
-    host_.DoFindRec(fileHandle, 'Z', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
+    host_->DoFindRec(fileHandle, 'Z', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
     --resetCount_;
     if (status() == grid_status::Ok) DoGotoRec(0, true);
 }
 
 void GridController::FastSearchEnter() {
-    if (Navigation.AdvanceOnEnter && !goEditing && hasSelectRow) host_.OnSelectRow(row_, fSelectRow);
+    if (Navigation.AdvanceOnEnter && !goEditing && hasSelectRow) host_->OnSelectRow(row_, fSelectRow);
 }
 
 // ---- keys and messages ---------------------------------------------------------------------
@@ -233,13 +233,13 @@ bool GridController::keyDown(int key, std::uint8_t shift, bool editorOpen) {
             if (ToggleCheck(col_, row_, true)) {
                 const bool state = cell(row_, col_) == CheckTrue;
                 ChkBoxClick(state);
-                host_.OnCheckBoxClick(col_, row_, state);
+                host_->OnCheckBoxClick(col_, row_, state);
             }
             return true;
         case vk::Insert:
             if (shift == kCtrl) {
                 Change change(*this);
-                if (!host_.OnCanAddRow(rowCount(), fAddOk)) {
+                if (!host_->OnCanAddRow(rowCount(), fAddOk)) {
                     col_ = FixedCols;
                     return true;
                 }
@@ -250,17 +250,17 @@ bool GridController::keyDown(int key, std::uint8_t shift, bool editorOpen) {
                 return true;
             }
             if (!plain || !Navigation.AllowInsertRow) return false;
-            if (!host_.OnCanInsertRow(row_, fInsertOk)) return true;
+            if (!host_->OnCanInsertRow(row_, fInsertOk)) return true;
             {
                 Change change(*this);
                 if (Navigation.InsertPosition == TInsertPosition::pInsertAfter) {
                     const int at = row_ + 1;
                     if (!InsertRows(at, 1)) return true;
-                    host_.OnAutoInsertRow(at);
+                    host_->OnAutoInsertRow(at);
                     row_ = std::min(at, lastRow());
                 } else {
                     if (!InsertRows(row_, 1)) return true;
-                    host_.OnAutoInsertRow(row_);
+                    host_->OnAutoInsertRow(row_);
                 }
                 UpdateColHldrs();
             }
@@ -280,7 +280,7 @@ bool GridController::keyPress(char c) {
     }
     if (c == '\r') {
         if (Navigation.AdvanceOnEnter && !goEditing && hasSelectRow && sink_.hasFocus())
-            return !host_.OnSelectRow(row_, fSelectRow) ? true : false;
+            return !host_->OnSelectRow(row_, fSelectRow) ? true : false;
         return true;
     }
     const unsigned char u = static_cast<unsigned char>(c);
@@ -306,7 +306,7 @@ void GridController::handleMessage(std::uint32_t message, std::int64_t& wparam, 
             const std::int64_t loc = wparam;
             if (loc == -1) break;
             wparam = -1;   // handled once, however often it is delivered
-            host_.DoRunWinPrgLoc(static_cast<std::int32_t>(loc));
+            host_->DoRunWinPrgLoc(static_cast<std::int32_t>(loc));
             Change change(*this);
             GetRecord(row_);
             break;
@@ -354,7 +354,7 @@ void GridController::handleMessage(std::uint32_t message, std::int64_t& wparam, 
             break;
         case grid_msg::RedoSetFocus: sink_.takeFocus(); break;
         case grid_msg::DoUpOrDownRow:
-            host_.DoChgInGrid(true);
+            host_->DoChgInGrid(true);
             switch (wparam) {
                 case vk::Prior: DoPageUp(); break;
                 case vk::Next: DoPageDown(); break;
@@ -364,7 +364,7 @@ void GridController::handleMessage(std::uint32_t message, std::int64_t& wparam, 
                 case vk::Down: DoLineDown(false); break;
                 default: break;
             }
-            host_.DoChgInGrid(false);
+            host_->DoChgInGrid(false);
             break;
         default: break;
     }
@@ -411,7 +411,7 @@ void GridController::ResetNavigator() {
     b.enabled = true;
     b.addAllowed = Navigation.AllowAddRecListF && goEditing;
     b.editing = goEditing;
-    b.modified = !listMode_ && host_.DoGetFileStatus(4, fileHandle);
+    b.modified = !listMode_ && host_->DoGetFileStatus(4, fileHandle);
     b.active = true;
     sink_.navigatorButtons(b);
 }
@@ -448,7 +448,7 @@ void GridController::ChkBoxClick(bool state) {
     if (!c.hook) return;
     std::string value = state ? "Y" : "N";
     c.hook(5, value, recNum_[static_cast<std::size_t>(row_)]);
-    if (!listMode_) host_.DoSetModified(fileHandle, 1);
+    if (!listMode_) host_->DoSetModified(fileHandle, 1);
 }
 
 // ---- rows and arrays ------------------------------------------------------------------------
@@ -471,9 +471,9 @@ void GridController::UpdateArray(char whatToDo, std::int32_t startElem, std::int
     for (const GridFieldBinding* f : boundArrays()) {
         const std::int32_t count = f->elements;
         const std::string blank(static_cast<std::size_t>(std::max(0, f->isize)), f->fieldType == 'A' ? ' ' : '\0');
-        auto get = [&](std::int32_t n) { return host_.GetElement(*f, n); };
+        auto get = [&](std::int32_t n) { return host_->GetElement(*f, n); };
         auto put = [&](std::int32_t n, const std::string& v) {
-            if (n >= 1 && n <= count) host_.PutElement(*f, n, v);
+            if (n >= 1 && n <= count) host_->PutElement(*f, n, v);
         };
         switch (whatToDo) {
             case 'C':
@@ -565,7 +565,7 @@ bool GridController::InsertRows(int rowIndex, int rCount) {
     }
     renumberFrom(recNumHldr);
     if (gridEOF_ && recNum_.back() < FActiveElem) gridEOF_ = false;
-    host_.PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
+    host_->PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
     SetSelectLine(row_);
     ResetScrollBar();
     return true;
@@ -584,9 +584,9 @@ void GridController::RemoveRows(int rowIndex, int rCount) {
             recNum_[1] = 1;
             FActiveElem = 0;
             ChangeActiveValue(1);
-            host_.PutListCntr(1);
-        } else if (goEditing && host_.hasClear()) {
-            host_.DoClearRec(fileHandle, false, true);
+            host_->PutListCntr(1);
+        } else if (goEditing && host_->hasClear()) {
+            host_->DoClearRec(fileHandle, false, true);
         }
         removingRows_ = false;
         return;
@@ -618,10 +618,10 @@ void GridController::RowMoved(int fromIndex, int toIndex) {
     // The display follows the arrays.
     const std::int32_t first = recNum_[1];
     for (int r = 1; r < rowCount(); ++r) {
-        host_.PutListCntr(first + r - 1);
+        host_->PutListCntr(first + r - 1);
         GetRecord(r);
     }
-    host_.PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
+    host_->PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
 }
 
 bool GridController::GetRowSelect(int row) {

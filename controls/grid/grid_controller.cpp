@@ -35,7 +35,7 @@ std::string checkText(const std::string& s) {
 
 }  // namespace
 
-GridController::GridController(GridHost& host, GridSink& sink) : host_(host), sink_(sink) { setRows(1); }
+GridController::GridController(GridHost& host, GridSink& sink) : host_(&host), sink_(sink) { setRows(1); }
 
 const std::string& GridController::cell(int row, int col) const {
     static const std::string none;
@@ -84,18 +84,18 @@ void GridController::shiftDown() {
     recNum_[1] = 0;
 }
 
-std::int32_t GridController::status() const { return listMode_ ? listStatus_ : host_.GetBtrvStatus(fileHandle); }
+std::int32_t GridController::status() const { return listMode_ ? listStatus_ : host_->GetBtrvStatus(fileHandle); }
 
-std::int32_t GridController::GetRecNum() const { return listMode_ ? host_.GetListCntr() : host_.DoGetPosition(fileHandle); }
+std::int32_t GridController::GetRecNum() const { return listMode_ ? host_->GetListCntr() : host_->DoGetPosition(fileHandle); }
 
 void GridController::ChangeActiveValue(std::int32_t howMuch) {
     FActiveElem += howMuch;
-    host_.PutActiveCount(FActiveElem);
+    host_->PutActiveCount(FActiveElem);
 }
 
 void GridController::FindRec(char type, std::int32_t recNum) {
     if (!listMode_) {
-        host_.DoFindRec(fileHandle, type, 0, recNum, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
+        host_->DoFindRec(fileHandle, type, 0, recNum, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
         if (type == 'F') {
             gridBOF_ = true;
             fBOFRecnum_ = GetRecNum();
@@ -111,12 +111,12 @@ void GridController::FindRec(char type, std::int32_t recNum) {
         gridBOF_ = gridEOF_ = true;
         return;
     }
-    const std::int32_t counter = host_.GetListCntr();
+    const std::int32_t counter = host_->GetListCntr();
     switch (type) {
         case '%': {
             // Small positions round to 0: the first element is the lowest there is.
             std::int32_t c = recNum <= 0 ? 1 : recNum >= 100 ? FActiveElem : static_cast<std::int32_t>(std::lround(recNum / 100.0 * FActiveElem));
-            host_.PutListCntr(std::clamp(c, 1, FActiveElem));
+            host_->PutListCntr(std::clamp(c, 1, FActiveElem));
             ResetScrollBar();
             break;
         }
@@ -124,18 +124,18 @@ void GridController::FindRec(char type, std::int32_t recNum) {
             std::int32_t c = recNum == 0 ? FActiveElem + 1 : recNum;
             // Past a full array there is no element to read.
             if (c < 1 || c > std::max(FMaxElem, FActiveElem)) listStatus_ = grid_status::NoMore;
-            else host_.PutListCntr(c);
+            else host_->PutListCntr(c);
             break;
         }
-        case 'F': host_.PutListCntr(1); gridBOF_ = true; break;
-        case 'L': host_.PutListCntr(FActiveElem); gridEOF_ = true; break;
+        case 'F': host_->PutListCntr(1); gridBOF_ = true; break;
+        case 'L': host_->PutListCntr(FActiveElem); gridEOF_ = true; break;
         case 'N':
             if (counter >= FActiveElem) listStatus_ = grid_status::NoMore;
-            else host_.PutListCntr(counter + 1);
+            else host_->PutListCntr(counter + 1);
             break;
         case 'P':
             if (counter < 2) listStatus_ = grid_status::NoMore;
-            else host_.PutListCntr(counter - 1);
+            else host_->PutListCntr(counter - 1);
             break;
         default: break;
     }
@@ -144,10 +144,10 @@ void GridController::FindRec(char type, std::int32_t recNum) {
 bool GridController::FindDirectRec(std::int32_t recNum, bool noLock) {
     if (!listMode_) {
         if (recNum == 0 && fileHandle > 0) {
-            if (host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
+            if (host_->hasClear()) host_->DoClearRec(fileHandle, false, true);
             return true;
         }
-        host_.DoFindRec(fileHandle, 'D', 0, recNum, false, noLock, false, {}, {}, {}, fileKeyNum);
+        host_->DoFindRec(fileHandle, 'D', 0, recNum, false, noLock, false, {}, {}, {}, fileKeyNum);
         const std::int32_t s = status();
         // A record locked elsewhere cannot be edited: back to browsing.
         if (s == grid_status::RecordLocked || s == grid_status::FileLocked) goEditing = false;
@@ -160,13 +160,13 @@ bool GridController::FindDirectRec(std::int32_t recNum, bool noLock) {
 std::string GridController::GetListFld(int c) {
     const GridColumn& col = columns[static_cast<std::size_t>(c)];
     if (!col.bound) return {};
-    const std::int32_t element = listMode_ ? host_.GetListCntr() - 1 : col.ScrnFld.arrayOffset;
-    return host_.DoGetWinString(col.ScrnFld.typ, col.ScrnFld.loc, element);
+    const std::int32_t element = listMode_ ? host_->GetListCntr() - 1 : col.ScrnFld.arrayOffset;
+    return host_->DoGetWinString(col.ScrnFld.typ, col.ScrnFld.loc, element);
 }
 
 void GridController::GetRecord(int line) {
     if (line < 1 || line >= rowCount()) return;
-    if (FOnDisplayPrgLoc >= 0) host_.DoRunWinPrgLoc(FOnDisplayPrgLoc);
+    if (FOnDisplayPrgLoc >= 0) host_->DoRunWinPrgLoc(FOnDisplayPrgLoc);
     auto& r = cells_[static_cast<std::size_t>(line)];
     r.resize(columns.size());
     for (std::size_t i = 0; i < columns.size(); ++i) {
@@ -184,7 +184,7 @@ void GridController::UpdateColHldrs() {
     // The move label runs once each time the current record changes.
     const std::int32_t rec = GetRecNum();
     if (FOnMovePrgLoc >= 0 && rec != lastRow_ && !pageMove_) {
-        host_.DoRunWinPrgLoc(FOnMovePrgLoc);
+        host_->DoRunWinPrgLoc(FOnMovePrgLoc);
         lastRow_ = GetRecNum();
     }
 }
@@ -192,7 +192,7 @@ void GridController::UpdateColHldrs() {
 void GridController::SetSelectLine(int line) {
     if (line < 1 || line >= rowCount()) return;
     FindDirectRec(recNum_[static_cast<std::size_t>(line)], !goEditing);
-    host_.DoRefreshWinScreen();
+    host_->DoRefreshWinScreen();
 }
 
 void GridController::ResetScrollBar() {
@@ -204,7 +204,7 @@ void GridController::ResetScrollBar() {
     }
     int pct = 0;
     if (listMode_) pct = FActiveElem > 1 ? static_cast<int>(std::lround((recNum(row_) - 1) * 100.0 / (FActiveElem - 1))) : 0;
-    else pct = host_.DoGetPercentage(fileHandle);
+    else pct = host_->DoGetPercentage(fileHandle);
     scrollPos_ = std::clamp(pct, 1, 100);
     ResetNavigator();
 }
@@ -235,7 +235,7 @@ bool GridController::scrollUpOne() {
 int GridController::DisplayAllRecs() {
     int i = maxRows_, start = 1, result = 1;
     ignoreChanges_ = true;
-    if (!listMode_) host_.DoSetModified(fileHandle, 0);
+    if (!listMode_) host_->DoSetModified(fileHandle, 0);
     while (status() == grid_status::Ok && i > 0) {
         if (start >= rowCount()) setRows(start);
         GetRecord(start);
@@ -280,12 +280,12 @@ bool GridController::bindColumns() {
     for (auto& c : columns) {
         c.bound = false;
         if (c.FieldName.empty()) continue;
-        if (!host_.hasFindWinFld()) {
+        if (!host_->hasFindWinFld()) {
             message(grid_text::InternalError101);
             return false;
         }
         GridFieldBinding b;
-        if (host_.DoFindWinFld(c.FieldName, b) == -1) {
+        if (host_->DoFindWinFld(c.FieldName, b) == -1) {
             message(grid_text::unknownField(c.FieldName));
             return false;
         }
@@ -300,11 +300,11 @@ bool GridController::bindColumns() {
         e.bound = false;
         if (e.FieldName.empty()) continue;
         GridFieldBinding b;
-        if (!host_.hasFindWinFld()) {
+        if (!host_->hasFindWinFld()) {
             message(grid_text::InternalError101);
             return false;
         }
-        if (host_.DoFindWinFld(e.FieldName, b) == -1) {
+        if (host_->DoFindWinFld(e.FieldName, b) == -1) {
             message(grid_text::unknownField(e.FieldName));
             return false;
         }
@@ -321,40 +321,40 @@ bool GridController::GetInitialRecs() {
             ChangeActiveValue(1);
             setRows(1);
             recNum_[1] = 1;
-            host_.PutListCntr(1);
+            host_->PutListCntr(1);
             GetRecord(1);
             gridBOF_ = gridEOF_ = true;
             return true;
         }
         setRows(std::min(FActiveElem, maxRows_));
         for (int i = 1, j = 1; i < rowCount(); ++i, ++j) {
-            host_.PutListCntr(j);
+            host_->PutListCntr(j);
             GetRecord(i);
             recNum_[static_cast<std::size_t>(i)] = j;
         }
-        host_.PutListCntr(1);
+        host_->PutListCntr(1);
         gridBOF_ = recNum_[1] <= 1;
         gridEOF_ = recNum_.back() == FActiveElem;
         return true;
     }
-    const bool hadActive = host_.DoGetFileStatus(2, fileHandle);
-    if (!host_.DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, false, true)) {
+    const bool hadActive = host_->DoGetFileStatus(2, fileHandle);
+    if (!host_->DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, false, true)) {
         if (status() != grid_status::NoMore) return false;
         // Nothing in the scan: one empty row over a cleared buffer.
-        if (host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
+        if (host_->hasClear()) host_->DoClearRec(fileHandle, false, true);
         setRows(1);
         clearLines();
         gridBOF_ = gridEOF_ = true;
         return true;
     }
     if (!FStartVal.given() && hadActive) {
-        if (FDoFor.given() && !host_.DoGetBool(FDoFor.typ, FDoFor.loc)) {
-            host_.DoFindRec(fileHandle, 'N', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
-            if (status() == grid_status::Ok && FDoWhile.given() && !host_.DoGetBool(FDoWhile.typ, FDoWhile.loc))
-                host_.DoFindRec(fileHandle, 'N', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
+        if (FDoFor.given() && !host_->DoGetBool(FDoFor.typ, FDoFor.loc)) {
+            host_->DoFindRec(fileHandle, 'N', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
+            if (status() == grid_status::Ok && FDoWhile.given() && !host_->DoGetBool(FDoWhile.typ, FDoWhile.loc))
+                host_->DoFindRec(fileHandle, 'N', 0, 0, false, true, false, {}, FDoWhile, FDoFor, fileKeyNum);
         }
         if (status() != grid_status::Ok) {
-            if (host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
+            if (host_->hasClear()) host_->DoClearRec(fileHandle, false, true);
             return false;
         }
         row_ = DisplayAllRecs();
@@ -387,11 +387,11 @@ bool GridController::PopulateGrid() {
     }
     maxRows_ = std::min(fit, 99);
     if (listMode_) {
-        if (!host_.SetupListCntr(counterType)) {
+        if (!host_->SetupListCntr(counterType)) {
             message(grid_text::CounterType);
             return false;
         }
-        host_.PutListCntr(FStartElem);
+        host_->PutListCntr(FStartElem);
     }
     if (!bindColumns()) return false;
     setRows(1);
@@ -459,8 +459,8 @@ void GridController::DoGotoTop() {
     }
     gridBOF_ = true;
     if (!listMode_ && FDoWhile.given() && FStartVal.given()) {
-        if (!host_.DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, false, true))
-            host_.SetBtrvStatus(fileHandle, grid_status::NoMore);
+        if (!host_->DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, false, true))
+            host_->SetBtrvStatus(fileHandle, grid_status::NoMore);
     } else {
         FindRec('F');
     }
@@ -505,9 +505,9 @@ void GridController::DoGotoEnd() {
     gridEOF_ = true;
     gridBOF_ = dataRows() < maxRows_;
     if (!listMode_ && FDoWhile.given() && FStartVal.given()) {
-        if (!host_.DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, true, true)) {
+        if (!host_->DoMoveStartValue(fileHandle, fileKeyNum, FStartVal, FDoFor, FDoWhile, true, true)) {
             gridBOF_ = true;
-            host_.SetBtrvStatus(fileHandle, grid_status::NoMore);
+            host_->SetBtrvStatus(fileHandle, grid_status::NoMore);
         }
     } else {
         FindRec('L');
@@ -542,7 +542,7 @@ void GridController::DoGotoEnd() {
 bool GridController::appendAtEnd() {
     if (noAppend_) return false;
     if (recNum_[static_cast<std::size_t>(row_)] != 0 && (Navigation.AllowAddRecListF || Navigation.AdvanceAtEnd) && goEditing &&
-        host_.OnCanAddRow(dataRows(), fAddOk)) {
+        host_->OnCanAddRow(dataRows(), fAddOk)) {
         AddNewRecEnd();
         return true;
     }
@@ -676,7 +676,7 @@ bool GridController::SelectCell(int acol, int arow) {
         if ((acol != col_ || rowChange) && !columns[static_cast<std::size_t>(col_)].Fixed && !ChkFieldChg()) return false;
         if (rowChange) {
             if (!listMode_ && !CallSaveRec()) return false;
-            if (listMode_) host_.PutListCntr(recNum_[static_cast<std::size_t>(arow)]);
+            if (listMode_) host_->PutListCntr(recNum_[static_cast<std::size_t>(arow)]);
         }
     }
     if (rowChange) SetSelectLine(arow);
@@ -715,19 +715,19 @@ bool GridController::ChkFieldChg() {
     } else if (c.bound && s != c.fCurrCellValue) {
         // Without a cell handler the cell's text goes straight into its field.
         const std::int32_t element = listMode_ ? recNum_[static_cast<std::size_t>(row_)] - 1 : c.ScrnFld.arrayOffset;
-        host_.DoSaveFldValue(c.ScrnFld, element, s);
+        host_->DoSaveFldValue(c.ScrnFld, element, s);
     }
-    if (!listMode_ && !ignoreChanges_ && s != c.fCurrCellValue) host_.DoSetModified(fileHandle, 1);
+    if (!listMode_ && !ignoreChanges_ && s != c.fCurrCellValue) host_->DoSetModified(fileHandle, 1);
     c.fCurrCellValue = s;
     return true;
 }
 
 bool GridController::CallSaveRec() {
-    if (!goEditing || listMode_ || !host_.DoGetFileStatus(4, fileHandle)) return true;
+    if (!goEditing || listMode_ || !host_->DoGetFileStatus(4, fileHandle)) return true;
     bool canSave = true;
     if (ConfirmSave) canSave = ask(ConfirmSaveMsg, "Confirm save");
     ++updateCount_;
-    if (canSave) canSave = host_.OnCanSaveRow(row_, fSaveOk);
+    if (canSave) canSave = host_->OnCanSaveRow(row_, fSaveOk);
     --updateCount_;
     if (canSave) return SaveRec();
     // Refused: the row shows the stored record again.
@@ -737,9 +737,9 @@ bool GridController::CallSaveRec() {
 
 bool GridController::SaveRec() {
     if (listMode_) return true;
-    if (!host_.hasSave()) return true;
+    if (!host_->hasSave()) return true;
     Change change(*this);
-    host_.DoSaveRec(fileHandle, true, false);
+    host_->DoSaveRec(fileHandle, true, false);
     recordSaved_ = true;
     const std::int32_t s = status();
     if (s != grid_status::Ok) {
@@ -748,8 +748,8 @@ bool GridController::SaveRec() {
         recordSaved_ = false;
         return false;
     }
-    if (recNum_[static_cast<std::size_t>(row_)] == 0) recNum_[static_cast<std::size_t>(row_)] = host_.DoGetPosition(fileHandle);
-    host_.DoSetModified(fileHandle, 0);
+    if (recNum_[static_cast<std::size_t>(row_)] == 0) recNum_[static_cast<std::size_t>(row_)] = host_->DoGetPosition(fileHandle);
+    host_->DoSetModified(fileHandle, 0);
     return true;
 }
 
@@ -773,7 +773,7 @@ void GridController::DoDeleteRowAndRedisplay(bool force) {
     if (rec != 0 || listMode_) {
         if (!goEditing && !force) return;
         CheckRecordSaved();
-        if (!host_.OnCanDeleteRow(row_, fDeleteOk)) return;
+        if (!host_->OnCanDeleteRow(row_, fDeleteOk)) return;
         if (row_ != 1) {
             holder = recNum_[1];
         } else if (gridBOF_) {
@@ -793,7 +793,7 @@ void GridController::DoDeleteRowAndRedisplay(bool force) {
         }
         if (!listMode_) {
             if (!FindDirectRec(rec, false)) return;
-            if (host_.hasDelete()) host_.DoDeleteRec(fileHandle);
+            if (host_->hasDelete()) host_->DoDeleteRec(fileHandle);
             if (status() != grid_status::Ok) return;
         }
     } else {
@@ -814,12 +814,12 @@ void GridController::DoDeleteRowAndRedisplay(bool force) {
         recNum_.erase(recNum_.begin() + row_);
     } else {
         clearLines();
-        if (host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
+        if (host_->hasClear()) host_->DoClearRec(fileHandle, false, true);
     }
     row_ = std::clamp(row_, 1, lastRow());
     if (!listMode_ && holder > 0 && FindDirectRec(holder, true)) DisplayAllRecs();
     row_ = std::clamp(former, 1, lastRow());
-    if (listMode_) host_.PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
+    if (listMode_) host_->PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
     SetSelectLine(row_);
     UpdateColHldrs();
     ResetScrollBar();
@@ -832,7 +832,7 @@ void GridController::AddNewRecNav(bool fromPrg) {
     if (recNum_[static_cast<std::size_t>(row_)] == 0) return;
     if (((Navigation.AllowAddRecListF || Navigation.AdvanceAtEnd) && goEditing) || fromPrg) {
         if (!(gridEOF_ && row_ == lastRow())) DoGotoEnd();
-        if (host_.OnCanAddRow(dataRows(), fAddOk)) AddNewRecEnd();
+        if (host_->OnCanAddRow(dataRows(), fAddOk)) AddNewRecEnd();
     }
     col_ = 0;
 }
@@ -858,16 +858,16 @@ void GridController::AddNewRecEnd() {
         if (listMode_) {
             ChangeActiveValue(1);
             recNum_.back() = lastElement + 1;
-            host_.PutListCntr(lastElement + 1);
+            host_->PutListCntr(lastElement + 1);
         }
     }
-    if (!listMode_ && host_.hasClear()) host_.DoClearRec(fileHandle, false, true);
+    if (!listMode_ && host_->hasClear()) host_->DoClearRec(fileHandle, false, true);
     if (!added) {
         col_ = 0;
         if (listMode_) {
             recNum_.back() = lastElement + 1;
             ChangeActiveValue(1);
-            host_.PutListCntr(lastElement + 1);
+            host_->PutListCntr(lastElement + 1);
         }
     }
     for (auto& c : columns) c.fCurrCellValue.clear();
@@ -880,8 +880,8 @@ void GridController::DoRefreshRec() {
     const std::int32_t rec = recNum_[static_cast<std::size_t>(row_)];
     if (rec != 0) {
         if (!FindDirectRec(rec, false)) return;
-    } else if (!listMode_ && host_.hasClear()) {
-        host_.DoClearRec(fileHandle, false, true);
+    } else if (!listMode_ && host_->hasClear()) {
+        host_->DoClearRec(fileHandle, false, true);
     }
     auto& r = cells_[static_cast<std::size_t>(row_)];
     std::fill(r.begin(), r.end(), std::string());
@@ -1010,7 +1010,7 @@ void GridController::DoAutoUpdate(int rowNum) {
     if (line < 1 || line >= rowCount()) return;
     const std::int32_t rec = recNum_[static_cast<std::size_t>(line)];
     if (rec == 0) return;
-    if (!(line == row_ && (listMode_ || host_.DoGetFileStatus(2, fileHandle)))) FindDirectRec(rec, true);
+    if (!(line == row_ && (listMode_ || host_->DoGetFileStatus(2, fileHandle)))) FindDirectRec(rec, true);
     GetRecord(line);
 }
 

@@ -66,6 +66,8 @@ inline constexpr std::uint8_t kShift = 1, kAlt = 2, kCtrl = 4;
 class GridController {
 public:
     GridController(GridHost& host, GridSink& sink);
+    // The binding's callbacks replace the ones the grid was made with.
+    void setHost(GridHost& host) { host_ = &host; }
 
     std::vector<GridColumn> columns{GridColumn{}};
     // File mode.
@@ -242,7 +244,7 @@ private:
     void moveColumn(int from, int to);
     bool ask(const std::string& text, const std::string& caption);
 
-    GridHost& host_;
+    GridHost* host_;
     GridSink& sink_;
     std::vector<std::vector<std::string>> cells_;
     std::vector<std::int32_t> recNum_;

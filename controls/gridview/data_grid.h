@@ -1,19 +1,29 @@
 #pragma once
 // TQELDataGrid: a table view over the grid controller. The model holds only the rows the
 // grid shows; the vertical scroll bar is a 1..100 position indicator whose actions are
-// record moves, so the grid never reads more of the file than it shows.
+// record moves, so the grid never reads more of the file than it shows. Cells are edited by
+// one long-lived editor per kind laid over the cell by hand, so every key an editor closes
+// with goes through the closing-key table; cells are painted by the grid's own delegate.
 
 #include "controls/editcore/property_table.h"
 #include "controls/grid/grid_controller.h"
+#include "controls/grid/grid_editors.h"
 
 #include <QAbstractTableModel>
+#include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <memory>
 
 class QScrollBar;
+class QLineEdit;
+class QComboBox;
+class QSpinBox;
+class QToolButton;
 
 namespace qv::ui {
+
+class TQELDataGrid;
 
 class GridModel final : public QAbstractTableModel, public GridSink {
 public:
@@ -31,11 +41,31 @@ public:
     void gridAboutToChange() override { beginResetModel(); }
     void gridChanged() override { endResetModel(); if (afterChange) afterChange(); }
     int visibleDataRows() override { return fittingRows ? fittingRows() : 1; }
+    void postMessage(std::uint32_t message, std::int64_t wparam, std::int64_t lparam) override;
+    void takeFocus() override;
+    bool hasFocus() override;
+    void navigatorButtons(const NavigatorButtons& state) override { if (onNavigator) onNavigator(state); }
     std::function<void()> afterChange;
+    std::function<void(const NavigatorButtons&)> onNavigator;
+    TQELDataGrid* view = nullptr;
 
 private:
     GridController* controller_ = nullptr;
 };
+
+// Paints the cells: column colours and fonts, selection colours and rectangle, password
+// masking, borders and check boxes.
+class GridDelegate final : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(TQELDataGrid& grid) : QStyledItemDelegate(nullptr), grid_(grid) {}
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    TQELDataGrid& grid_;
+};
+
+inline constexpr TColor kColorNone = 0x1FFFFFFF;
+QColor gridColor(TColor c);
 
 class TQELDataGrid : public QTableView, public PropertyHolder {
 public:
@@ -53,20 +83,62 @@ public:
     int CalcMaxRows() const;
     int DefaultRowHeight = 18;
     char PasswordChar = '*';
+    TColor SelectionColor = clr::Highlight, SelectionTextColor = clr::HighlightText;
+    bool SelectionRectangle = false;
+    bool AutoNumAlign = false;
+    int VAlignment = 1;   // vtaCenter 0, vtaTop 1, vtaBottom 2
+    std::string FastSearchFld;
+    bool NoAutoUpdate = false;
+
+    // Editing.
+    bool EditMode() const { return editMode_; }
+    GridEditor EditControl() const { return editControl_; }
+    // Opens the current cell's editor (typed: the character that opened it).
+    bool ShowInplaceEdit(const QString& typed = {});
+    // Closes the editor; write puts its text into the cell.
+    void HideInplaceEdit(bool write = true);
+    QWidget* currentEditor() const;
+    // The text the editor shows.
+    QString editorText() const;
+    // The settings' live editors, for tests that type into them.
+    QLineEdit* textEditor() const { return text_; }
+    QComboBox* comboEditor() const { return combo_; }
+    QSpinBox* spinEditor() const { return spin_; }
+    // Delivers the grid's posted messages now.
+    void deliverPosted();
 
 protected:
+    bool event(QEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    friend class GridDelegate;
     void syncFromController();
+    bool editorKey(QKeyEvent* e);
+    void placeEditor(QWidget* w);
+    CellEditorKind editorKind() const;
+    std::string cellText() const;
 
     GridModel model_;
+    GridDelegate delegate_;
     std::unique_ptr<GridController> controller_;
     QScrollBar* bar_;
-    bool syncing_ = false;
+    QLineEdit* text_;
+    QComboBox* combo_;
+    QSpinBox* spin_;
+    QToolButton* ellipsis_;
+    bool syncing_ = false, editMode_ = false;
+    GridEditor editControl_ = GridEditor::edDefault;
+    std::string cellCache_;
     std::int32_t handle_ = 0, keyNum_ = 0;
 };
+
+// Qt keys as the grid's virtual keys (0 for others) and the modifiers as kShift/kAlt/kCtrl.
+int virtualKeyOf(int qtKey);
+std::uint8_t shiftOf(Qt::KeyboardModifiers m);
 
 }  // namespace qv::ui

@@ -4,7 +4,9 @@
 #include "tests/controls/widgets/controls_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QLineEdit>
 #include <QScrollBar>
+#include <QSpinBox>
 
 namespace qv::test {
 namespace {
@@ -69,10 +71,10 @@ TEST_F(DataGridTest, KeysAndTheScrollBarMoveThroughTheFile) {
     EXPECT_EQ(grid->currentIndex().row(), fit - 1);
     QTest::keyClick(grid, Qt::Key_PageDown);
     EXPECT_EQ(shown(fit - 1, 0), QString("C%1").arg(2 * fit - 1, 3, 10, QChar('0')));
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_End);
     EXPECT_EQ(shown(fit - 1, 0), "C200");
     EXPECT_EQ(grid->positionBar()->value(), 100);
-    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_Home);
     EXPECT_EQ(shown(0, 0), "C001");
     QTest::keyClick(grid, Qt::Key_Up);   // at the top: nothing
     EXPECT_EQ(shown(0, 0), "C001");
@@ -96,7 +98,7 @@ TEST_F(DataGridTest, EditsInsertsAndDeletesKeepTheModelSound) {
     ASSERT_TRUE(grid->gridModel().setData(grid->gridModel().index(1, 1), "Edited", Qt::EditRole));
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(file.records[1].fields[1], "Edited");
-    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_End);
     QTest::keyClick(grid, Qt::Key_Down);   // appends a new row at the end
     EXPECT_EQ(shown(grid->gridModel().rowCount() - 1, 0), "");
     c->SelectCell(0, c->row());
@@ -127,5 +129,210 @@ TEST_F(DataGridTest, AClickOnAnotherRowIsRefusedWhenTheSaveFails) {
     EXPECT_EQ(shown(0, 0), "C002");   // what the user typed is kept
 }
 
+
+TEST_F(DataGridTest, TheScrollBarHidesForShortFilesAndShowsAfterAPageDown) {
+    records(3);
+    showForm();
+    ASSERT_TRUE(grid->controller()->PopulateGrid());
+    EXPECT_FALSE(grid->positionBar()->isVisible());
+    file.log.clear();
+    for (int i = 4; i <= 40; ++i) file.add(QString("C%1").arg(i, 3, 10, QChar('0')).toStdString(), "more");
+    grid->controller()->DoListRedisplay();
+    grid->controller()->DoGotoTop();
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    EXPECT_TRUE(grid->positionBar()->isVisible());
+    EXPECT_EQ(grid->positionBar()->minimum(), 1);
+    EXPECT_EQ(grid->positionBar()->maximum(), 100);
+    EXPECT_GT(grid->positionBar()->value(), 1);
+}
+
+class GridEditing : public DataGridTest {
+protected:
+    GridEditing() {
+        file.fieldNames = {"CODE", "NAME", "QTY", "PAID", "PIN"};
+        auto* c = grid->controller();
+        for (const char* f : {"QTY", "PAID", "PIN"}) {
+            GridColumn col;
+            col.ColumnName = col.Header = col.FieldName = f;
+            c->columns.push_back(col);
+        }
+        c->columns[2].Editor = GridEditor::edSpinEdit;
+        c->columns[2].SpinMax = 10;
+        c->columns[3].Editor = GridEditor::edCheckBox;
+        c->columns[4].Password = true;
+        for (auto& col : c->columns) col.Width = 56;
+        c->goEditing = true;
+        for (int i = 1; i <= 4; ++i) {
+            FakeGridHost::Record r{file.nextPos++, {"C00" + std::to_string(i), "Name", std::to_string(i + 4), i % 2 ? "Y" : "N", "secret"}};
+            file.records.push_back(r);
+        }
+        file.buffer = file.asRead = std::vector<std::string>(5);
+    }
+    void start() {
+        showForm();
+        ASSERT_TRUE(grid->controller()->PopulateGrid());
+        grid->setFocus();
+    }
+    QRect cellRect(int row, int col) { return grid->visualRect(grid->gridModel().index(row - 1, col)); }
+};
+
+TEST_F(GridEditing, EscInTheSpinEditorKeepsTheCellsValue) {
+    start();
+    auto* c = grid->controller();
+    ASSERT_TRUE(c->SelectCell(2, 1));
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditMode());
+    ASSERT_EQ(grid->currentEditor(), static_cast<QWidget*>(grid->spinEditor()));
+    EXPECT_EQ(grid->spinEditor()->value(), 5);
+    EXPECT_EQ(grid->spinEditor()->geometry(), cellRect(1, 2));
+    QTest::keyClick(grid->spinEditor(), Qt::Key_PageUp);   // 5 -> 6 -> 7 with step 1
+    QTest::keyClick(grid->spinEditor(), Qt::Key_PageUp);
+    EXPECT_EQ(grid->spinEditor()->value(), 7);
+    QTest::keyClick(grid->spinEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(1, 2), "5");
+    // Enter writes the value.
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditMode());
+    QTest::keyClick(grid->spinEditor(), Qt::Key_Home);
+    EXPECT_EQ(grid->spinEditor()->value(), 10);
+    QTest::keyClick(grid->spinEditor(), Qt::Key_Return);
+    EXPECT_EQ(c->cell(1, 2), "10");
+}
+
+TEST_F(GridEditing, ASpinEditorOverANonIntegerCellShowsAMessageAndLeavesTheCell) {
+    file.records[0].fields[2] = "abc";
+    start();
+    auto* c = grid->controller();
+    c->SelectCell(2, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    EXPECT_FALSE(grid->EditMode());
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text, "Cell does not contain integer value");
+    EXPECT_EQ(c->cell(1, 2), "abc");
+}
+
+TEST_F(GridEditing, AnEnterRefusedByTheCellCheckKeepsTheEditorOpen) {
+    auto* c = grid->controller();
+    c->columns[1].hook = [](int op, std::string& v, std::int32_t) { return op != 1 || v != "BAD"; };
+    start();
+    c->SelectCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditMode());
+    grid->textEditor()->setText("BAD");
+    QTest::keyClick(grid->textEditor(), Qt::Key_Return);
+    ASSERT_TRUE(grid->EditMode());
+    EXPECT_EQ(grid->textEditor()->cursorPosition(), grid->textEditor()->text().size());
+    grid->textEditor()->setText("Good");
+    QTest::keyClick(grid->textEditor(), Qt::Key_Return);
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(1, 1), "Good");
+    // Typing opens the editor with the typed character; Esc undoes it.
+    QTest::keyClick(grid, Qt::Key_X);
+    ASSERT_TRUE(grid->EditMode());
+    EXPECT_EQ(grid->textEditor()->text(), "x");
+    const std::string before = c->cell(c->row(), c->col());
+    QTest::keyClick(grid->textEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(c->row(), c->col()), before);
+}
+
+TEST_F(GridEditing, ClicksWithDirectEditOpenTheEditorExceptNearTheEdges) {
+    auto* c = grid->controller();
+    c->MouseActions.DirectEdit = true;
+    start();
+    const QRect r = cellRect(2, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 2, r.center().y()));
+    EXPECT_EQ(c->row(), 2);
+    EXPECT_FALSE(grid->EditMode());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(r.right() - 1, r.center().y()));
+    EXPECT_FALSE(grid->EditMode());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(grid->EditMode());
+    EXPECT_EQ(grid->textEditor()->geometry().topLeft(), r.topLeft());
+    // A click on the current check-box cell toggles it; a read-only one stays.
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect(2, 3).center());
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(2, 3), "N");
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect(2, 3).center());
+    EXPECT_EQ(c->cell(2, 3), "Y");
+    c->columns[3].ReadOnly = true;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cellRect(2, 3).center());
+    EXPECT_EQ(c->cell(2, 3), "Y");
+    QTest::keyClick(grid, Qt::Key_Space);
+    EXPECT_EQ(c->cell(2, 3), "Y");
+}
+
+TEST_F(GridEditing, PrivateMessagesArePostedAndDeliveredOnce) {
+    start();
+    auto* c = grid->controller();
+    c->EscLblLoc = 31;
+    c->DoSetRowSelect();
+    file.log.clear();
+    QTest::keyClick(grid, Qt::Key_Escape);
+    EXPECT_EQ(std::count(file.log.begin(), file.log.end(), "Run 31"), 0);   // posted, not yet run
+    grid->deliverPosted();
+    EXPECT_EQ(std::count(file.log.begin(), file.log.end(), "Run 31"), 1);
+    grid->deliverPosted();
+    EXPECT_EQ(std::count(file.log.begin(), file.log.end(), "Run 31"), 1);
+}
+
+// Pixels of the painted grid.
+TEST_F(GridEditing, PaintsSelectionPasswordsAndBorders) {
+    auto* c = grid->controller();
+    c->columns[1].Borders = cell_border::cbTop | cell_border::cbLeft;
+    c->columns[1].BorderPen = GridPen{2, 0x0000FF};   // red
+    grid->setProp("SelectionColor", PropValue::ofInt(0x00FF00, PropKind::Color));   // green
+    grid->setProp("SelectionRectangle", PropValue::ofBool(true));
+    start();
+    c->SelectCell(0, 2);
+    QApplication::processEvents();
+    const QImage img = grid->viewport()->grab().toImage();
+    auto at = [&](QPoint p) { return img.pixelColor(p); };
+    // The current cell in the selection colour, with a black frame just inside it.
+    const QRect sel = cellRect(2, 0);
+    EXPECT_EQ(at(sel.center() + QPoint(sel.width() / 2 - 6, 0)), QColor(0, 255, 0));
+    EXPECT_EQ(at(QPoint(sel.center().x(), sel.top() + 1)), QColor(Qt::black));
+    EXPECT_EQ(at(QPoint(sel.left() + 1, sel.center().y())), QColor(Qt::black));
+    // Other rows are not selected.
+    EXPECT_EQ(at(cellRect(1, 0).center() + QPoint(cellRect(1, 0).width() / 2 - 6, 0)), QColor(Qt::white));
+    // The bordered column: red top and left lines.
+    const QRect b = cellRect(3, 1);
+    EXPECT_EQ(at(QPoint(b.center().x(), b.top() + 1)), QColor(255, 0, 0));
+    EXPECT_EQ(at(QPoint(b.left() + 1, b.center().y())), QColor(255, 0, 0));
+    // The password cell is drawn masked: as wide as six password characters, not as "secret".
+    const QRect pw = cellRect(3, 4);
+    int left = pw.right(), right = pw.left();
+    for (int x = pw.left(); x <= pw.right(); ++x)
+        for (int y = pw.top() + 2; y < pw.bottom() - 1; ++y)
+            if (at(QPoint(x, y)).lightness() < 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    const QFontMetrics fm(grid->font());
+    const int masked = fm.horizontalAdvance(QStringLiteral("******"));
+    EXPECT_NEAR(right - left + 1, masked, 3);
+    EXPECT_GT(std::abs(fm.horizontalAdvance(QStringLiteral("secret")) - masked), 3);
+}
+
+TEST_F(GridEditing, InsertAndDeleteKeysWithTheRowEvents) {
+    auto* c = grid->controller();
+    c->Navigation.AllowDeleteRow = true;
+    c->fDeleteOk = 12;
+    file.labelAnswers[12] = false;
+    start();
+    c->SelectCell(0, 2);
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(file.records.size(), 4u);   // refused by the label
+    file.labelAnswers[12] = true;
+    QTest::keyClick(grid, Qt::Key_Delete);
+    EXPECT_EQ(file.records.size(), 3u);
+    EXPECT_EQ(shown(1, 0), "C003");
+    // Alt+Delete is not the grid's.
+    QTest::keyClick(grid, Qt::Key_Delete, Qt::AltModifier);
+    EXPECT_EQ(file.records.size(), 3u);
+}
 }  // namespace
 }  // namespace qv::test
