@@ -142,6 +142,8 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         const int rc = host.empty() ? e4open : table->open(CBase_, host, lock == 'D' || lock == 'F');
         if (rc != 0) {
             FStat = rc;
+            // Never a silent failure: a damaged or unreadable table is named.
+            if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + ".DBF", rc);
             return kOpenFailed;
         }
         recSize = d4recWidthLow(table->table());

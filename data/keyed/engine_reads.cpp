@@ -330,6 +330,14 @@ std::int16_t readOperation(Engine& e, Call& c) {
                     const KeyDef& key = f.layout.keys[path];
                     pos.keyPath = std::uint8_t(path);
                     pos.hasEntry = encodeKeyFromRecord(key, rec.bytes, pos.entry);
+                    // A record that does not carry the key it was found under is damaged: the
+                    // next step from its own key could go back and never end.
+                    if (c.base >= op::GetEqual && c.base <= op::GetLast && (!pos.hasEntry || pos.entry != hit.encoded)) {
+                        pos.hasRecord = false;
+                        pos.hasEntry = false;
+                        pos.entry.clear();
+                        return status::IoError;
+                    }
                     if (!pos.hasEntry) pos.entry.clear();
                     rawKeyFromRecord(key, rec.bytes, c.key);
                 }

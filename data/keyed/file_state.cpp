@@ -1,14 +1,19 @@
 #include "data/keyed/file_state.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
+#include <mutex>
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/record_manager.h"
+#include "data/pagecheck/lmdb_page_check.h"
 
 namespace qv::data::keyed {
 namespace {
@@ -26,15 +31,41 @@ std::string withSuffix(const std::string& path, const char* suffix) {
 
 MDB_val valOf(const char* s) { return MDB_val{std::strlen(s), const_cast<char*>(s)}; }
 
-// A foreign or truncated file must not reach LMDB: it would take an empty file for a new one.
-bool looksLikeEnvironment(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::uint8_t head[24] = {};
-    ssize_t got = ::pread(fd, head, sizeof head, 0);
-    off_t size = ::lseek(fd, 0, SEEK_END);
-    ::close(fd);
-    return got == ssize_t(sizeof head) && size >= 2 * 4096 && loadU32(head + 16) == kMdbMagic;
+// Files up to this size are walked page by page when first opened in a process; larger ones
+// are walked on request (checkDataFile), so that opening a big file stays fast.
+constexpr std::uint64_t kWalkAtOpenLimit = std::uint64_t(256) << 20;
+
+// A foreign, truncated or damaged file must not reach LMDB: it takes an empty file for a new
+// one, maps pages past the end of a short one (SIGBUS) and follows damaged pages blindly.
+bool looksLikeEnvironment(const std::string& path, pagecheck::MetaInfo& meta) {
+    std::string why;
+    return pagecheck::checkMeta(path, meta, why);
+}
+
+// The snapshot each file was last found sound at in this process: reopening an unchanged
+// file does not walk it again.
+struct Verified {
+    std::mutex mutex;
+    // Transaction, size and modification time: damage written in place changes the time.
+    std::map<std::pair<dev_t, ino_t>, std::tuple<std::uint64_t, std::uint64_t, std::int64_t>> seen;
+};
+Verified& verified() {
+    static Verified v;
+    return v;
+}
+
+// Walks the snapshot the read transaction `txn` holds, so that another process's commits
+// cannot change the pages under the walk.
+bool pagesSound(MDB_txn* txn, const std::string& path) {
+    std::string why;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool stale = false;
+        if (pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale)) return true;
+        if (!stale) return false;
+        mdb_txn_reset(txn);
+        if (mdb_txn_renew(txn) != 0) return false;
+    }
+    return true;  // writers kept moving on; the meta pages were sound
 }
 
 int createEnv(MDB_env** env) {
@@ -69,7 +100,8 @@ FileState::~FileState() {
 }
 
 std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, std::shared_ptr<FileState>& out) {
-    if (!looksLikeEnvironment(path)) return status::IoError;
+    pagecheck::MetaInfo meta;
+    if (!looksLikeEnvironment(path, meta)) return status::IoError;
     auto f = std::make_shared<FileState>();
     f->path = path;
     f->device = device;
@@ -87,6 +119,25 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
         mdb_txn_abort(txn);
         return st;
     };
+    if (meta.fileSize <= kWalkAtOpenLimit) {
+        auto& v = verified();
+        const auto id = std::make_pair(device, inode);
+        struct stat st{};
+        ::stat(path.c_str(), &st);
+        const auto stamp = std::make_tuple(std::uint64_t(mdb_txn_id(txn)), std::uint64_t(st.st_size),
+                                           std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
+        bool known;
+        {
+            std::lock_guard lock(v.mutex);
+            auto it = v.seen.find(id);
+            known = it != v.seen.end() && it->second == stamp;
+        }
+        if (!known) {
+            if (!pagesSound(txn, path)) return fail(status::IoError);
+            std::lock_guard lock(v.mutex);
+            v.seen[id] = stamp;
+        }
+    }
     if (mdb_dbi_open(txn, kMetaDb, 0, &f->meta) != 0) return fail(status::IoError);
     MDB_val k = valOf(kSpecKey), v;
     if (mdb_get(txn, f->meta, &k, &v) != 0) return fail(status::IoError);
@@ -102,6 +153,29 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
     f->readCursors.assign(1 + f->keyDbs.size(), nullptr);
     out = std::move(f);
     return status::Success;
+}
+
+bool checkDataFile(const std::string& path, std::string& why) {
+    pagecheck::MetaInfo meta;
+    if (!pagecheck::checkMeta(path, meta, why)) return false;
+    MDB_env* env = nullptr;
+    int rc = createEnv(&env);
+    if (rc == 0) rc = mdb_env_open(env, path.c_str(), kEnvFlags | MDB_RDONLY, 0664);
+    MDB_txn* txn = nullptr;
+    if (rc == 0) rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
+    bool ok = rc == 0;
+    if (!ok) why = mdb_strerror(rc);
+    for (int attempt = 0; ok && attempt < 8; ++attempt) {
+        bool stale = false;
+        ok = pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale);
+        if (ok || !stale) break;
+        ok = true;
+        mdb_txn_reset(txn);
+        if (mdb_txn_renew(txn) != 0) ok = false;
+    }
+    if (txn) mdb_txn_abort(txn);
+    if (env) mdb_env_close(env);
+    return ok;
 }
 
 std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {

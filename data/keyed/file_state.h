@@ -61,6 +61,8 @@ struct FileState {
 
 // Opens the environment of an existing data file; returns a status.
 std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, std::shared_ptr<FileState>& out);
+// Walks every page of a data file (however large); false with the reason when it is damaged.
+bool checkDataFile(const std::string& path, std::string& why);
 // Creates a new data file at path (replacing one that is there); returns a status.
 std::int16_t createDataFile(const std::string& path, const FileLayout& layout);
 

@@ -74,6 +74,7 @@ int stepForward(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
         auto e = d->tagPos ? validForward(d, t.index->after(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.index->damaged()) return setError(d->code, e4index);
         if (!e) { setEof(d); return r4eof; }
         return loadEntry(d, *e);
     }
@@ -85,6 +86,7 @@ int stepBack(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
         auto e = d->tagPos ? validBackward(d, t.index->before(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.index->damaged()) return setError(d->code, e4index);
         if (!e) { d->bof = true; return r4bof; }
         return loadEntry(d, *e);
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -128,8 +129,14 @@ std::uint32_t DbtMemoFile::append(std::string_view bytes) {
         return 0;
     std::uint32_t result = 0;
     std::uint8_t head[4];
-    if (readAll(fd_, head, 4, 0)) {
-        const std::uint32_t block = loadU32(head);
+    struct stat st{};
+    if (readAll(fd_, head, 4, 0) && fstat(fd_, &st) == 0) {
+        // A damaged next-free word must never point into live memos: the end of the file
+        // is past all of them.
+        const std::uint64_t endBlock =
+            (static_cast<std::uint64_t>(st.st_size) + kDbtBlockSize - 1) / kDbtBlockSize;
+        const std::uint32_t block = static_cast<std::uint32_t>(
+            std::min<std::uint64_t>(std::max<std::uint64_t>(loadU32(head), endBlock), 0xFFFFFFFFull));
         const std::uint64_t total = dBase3_ ? bytes.size() + 2 : sizeof(DbtMemoHeaderBytes) + bytes.size();
         const std::uint64_t blocks = (total + kDbtBlockSize - 1) / kDbtBlockSize;
         if (block != 0 && block + blocks < 0xFFFFFFFFull) {

@@ -12,6 +12,7 @@
 #include <mutex>
 
 #include "data/xbase/le_codec.h"
+#include "data/pagecheck/lmdb_page_check.h"
 #include "data/xbase/mdx_page_check.h"
 #include "data/xbase/xbase_codes.h"
 
@@ -40,45 +41,13 @@ Registry& registry() {
 
 std::string tagDbName(int i) { return "tag" + std::to_string(i); }
 
-std::uint64_t le64(const std::uint8_t* p) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = (v << 8) | p[i];
-    return v;
-}
-
 // LMDB trusts its meta pages; check them before it maps the file, so that a damaged or
 // foreign file is refused instead of being followed.
 bool checkMetaPages(const std::filesystem::path& path, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) { why = "index missing: " + path.string(); return false; }
-    struct stat st{};
-    fstat(fd, &st);
-    const long page = sysconf(_SC_PAGESIZE);
-    std::vector<std::uint8_t> buf(static_cast<std::size_t>(page) * 2);
-    const bool read = st.st_size >= page * 2 && pread(fd, buf.data(), buf.size(), 0) == static_cast<ssize_t>(buf.size());
-    ::close(fd);
-    if (!read) { why = "index too short: " + path.string(); return false; }
-    for (int m = 0; m < 2; ++m) {
-        const std::uint8_t* p = buf.data() + m * page;
-        const std::uint8_t* meta = p + 16;  // after the page header
-        const std::uint16_t flags = loadU16(p + 10);
-        const std::uint32_t magic = loadU32(meta);
-        const std::uint32_t version = loadU32(meta + 4);
-        const std::uint8_t* dbs = meta + 24;  // two 48-byte database records
-        const std::uint32_t psize = loadU32(dbs);
-        const std::uint64_t lastPage = le64(dbs + 96);
-        bool ok = le64(p) == static_cast<std::uint64_t>(m) && (flags & 0x08) && magic == 0xBEEFC0DE && version == 1 &&
-                  psize == static_cast<std::uint32_t>(page) &&
-                  lastPage < static_cast<std::uint64_t>(st.st_size) / static_cast<std::uint64_t>(page);
-        for (int d = 0; d < 2 && ok; ++d) {
-            const std::uint8_t* db = dbs + 48 * d;
-            const std::uint16_t depth = loadU16(db + 6);
-            const std::uint64_t root = le64(db + 40);
-            ok = depth <= 32 && (root == ~std::uint64_t{0} || (root >= 2 && root <= lastPage));
-        }
-        if (!ok) { why = "index damaged: " + path.string(); return false; }
-    }
-    return true;
+    pagecheck::MetaInfo meta;
+    if (pagecheck::checkMeta(path, meta, why)) return true;
+    why = "index damaged: " + path.string() + ": " + why;
+    return false;
 }
 
 std::string encodeTag(const StoredTag& t) {
@@ -143,7 +112,7 @@ void MdxIndex::removeFiles(const std::filesystem::path& path) {
 }
 
 bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::string& why) {
-    if (!create && (!checkMetaPages(path, why) || !checkIndexPages(path, why))) return false;
+    if (!create && !checkMetaPages(path, why)) return false;
     if (mdb_env_create(&env_) != 0) { why = "cannot start the index engine"; return false; }
     mdb_env_set_maxdbs(env_, 64);
     mdb_env_set_mapsize(env_, kMapSize);
@@ -152,7 +121,23 @@ bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::stri
         why = "cannot open index " + path.string() + ": " + mdb_strerror(rc);
         return false;
     }
-    return true;
+    if (create) return true;
+    // The pages are walked in the snapshot of a read transaction, so that another process
+    // appending meanwhile cannot change them under the walk.
+    MDB_txn* txn = nullptr;
+    if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) { why = "cannot read index " + path.string(); return false; }
+    bool ok = false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        bool stale = false;
+        ok = pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale);
+        if (ok || !stale) break;
+        ok = true;  // writers kept moving on: the meta pages were sound
+        mdb_txn_reset(txn);
+        if (mdb_txn_renew(txn) != 0) { ok = false; break; }
+    }
+    mdb_txn_abort(txn);
+    if (!ok) why = "index damaged: " + path.string() + ": " + why;
+    return ok;
 }
 
 bool MdxIndex::loadDirectory(std::string& why) {
@@ -320,6 +305,11 @@ std::optional<IndexEntry> MdxIndex::after(int tag, const IndexEntry& at) {
         if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) == want &&
             mdb_cursor_get(c, &k, &v, MDB_NEXT) != 0)
             return std::nullopt;
+        // Damaged key order can land a step behind where it started: an index error, not a loop.
+        if (!(std::string_view(static_cast<char*>(k.mv_data), k.mv_size) > std::string_view(want))) {
+            damaged_ = true;
+            return std::nullopt;
+        }
         return decode(tag, k);
     });
     endRead();
@@ -335,6 +325,10 @@ std::optional<IndexEntry> MdxIndex::before(int tag, const IndexEntry& at) {
         if (rc == 0) {
             if (mdb_cursor_get(c, &k, &v, MDB_PREV) != 0) return std::nullopt;
         } else if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) {
+            return std::nullopt;
+        }
+        if (!(std::string_view(static_cast<char*>(k.mv_data), k.mv_size) < std::string_view(want))) {
+            damaged_ = true;
             return std::nullopt;
         }
         return decode(tag, k);
