@@ -1,5 +1,6 @@
 #include "core/output/output_destination.h"
 
+#include "core/output/print_engine.h"
 #include "core/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/services/printer_services.h"
@@ -39,9 +40,8 @@ std::filesystem::path settingsFile() {
 TWindow* activeWindow(TPrgData& prg) { return prg.WinPrg ? nullptr : programWindows(prg).GetActive(); }
 
 void endCurrent(TPrgData& prg, OutputSettings& o) {
-    auto& screens = screenServices();
     if (o.PrtStatus == 1) {
-        if (o.PrintContinuous) screens.StartNewPage();
+        if (o.PrintContinuous) StartNewPage(prg);
         printerServices().EndDoc();
         o.PrtStatus = 0;
         o.ShowPlineActive = false;
@@ -50,30 +50,34 @@ void endCurrent(TPrgData& prg, OutputSettings& o) {
     if (prg.FPrtWhere != 'D' && prg.FPrtWhere != 'W') return;
     const bool list = prg.FPrtWhere == 'W' || o.PrintList;
     if (list) {
-        screens.DisplayCRLF();
-        if (o.PrinterFileHndl >= 0) ::close(o.PrinterFileHndl);
+        if (o.PrinterFileHndl >= 0) {
+            prg.FPrtWhere = 'W';
+            DisplayCRLF(prg);
+            ::close(o.PrinterFileHndl);
+        }
         o.PrinterFileHndl = -1;
         // The list is shown on the screen, so output is the screen's while it is up.
-        const char was = prg.FPrtWhere;
         prg.FPrtWhere = 'S';
-        screens.DisplayList(o.PrintNumPages);
-        prg.FPrtWhere = was;
+        const std::string listName = o.PrintListFileName;
+        printUi().DisplayList(prg, o.PrintNumPages);
+        o.PrintListFileName = listName;
         if (!o.PrintListFileName.empty()) {
             std::error_code ec;
             std::filesystem::remove(o.PrintListFileName, ec);
         }
+        o.PrintListFileName.clear();
     }
     if (o.PrinterFileHndl >= 0) ::close(o.PrinterFileHndl);
     o.PrinterFileHndl = -1;
     o.PrintList = false;
+    printState(prg).PTDFileActive = false;
 }
 
 void preparePrinter(TPrgData& prg, OutputSettings& o) {
     auto ini = platform::IniFile::load(settingsFile());
     const platform::IniFile none;
     const platform::IniFile& f = ini ? *ini : none;
-    std::string section = screenServices().GetPrinterName();
-    if (section.size() > 40) section.resize(40);
+    const std::string section = GetPrinterName();
     o.PrintDirect = f.readBool(section, "PrintDirect", false);
     o.PrintLaser = o.PrintContinuous = false;
     o.PrintLineSize = 0;
@@ -84,7 +88,7 @@ void preparePrinter(TPrgData& prg, OutputSettings& o) {
         o.PrintLaser = f.readBool(section, "PrintLaser", true);
         o.PrintContinuous = f.readBool(section, "PrintContinuous", false);
         o.PrintDriver = f.readString(section, "PrintDriver", o.PrintLaser ? "HP2" : "GENERIC");
-        screenServices().LoadPrintDriver(o.PrintDriver);
+        LoadPrintDriver(o.PrintDriver);
     } else {
         o.FontName = f.readString(section, "FontName", "Courier New");
         if (o.FontName.size() > 40) o.FontName.resize(40);
@@ -97,7 +101,7 @@ void preparePrinter(TPrgData& prg, OutputSettings& o) {
         o.Bold = f.readBool(section, "Bold", true);
     }
     auto& printer = printerServices();
-    if (!printer.BeginDoc(prg.GetPrgName())) {
+    if (!printer.BeginDoc(prg.GetPrgName(), o.PrintDirect)) {
         o.PrintCancel = true;
         return;
     }
@@ -152,7 +156,7 @@ void DoFormFeed(TPrgData& prg) {
         o.PrintNewPageFlag = true;
         break;
     case 'P':
-        if (o.PrintDirect) screenServices().StartNewPage();
+        if (o.PrintDirect) StartNewPage(prg);
         else o.PrintNewPageFlag = true;
         break;
     case 'S': {

@@ -13,6 +13,7 @@
 #include "core/settings/sys_data.h"
 #include "core/startform/startup_form.h"
 #include "core/version3/version3_commands.h"
+#include "core/output/print_commands.h"
 #include "core/services/screen_services.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
@@ -327,6 +328,7 @@ void fillDispatchTables() {
     data::registerFileCommands(tables);
     core::registerVersion3Commands(tables);
     core::registerChainCommands(tables);
+    core::registerPrintCommands(tables);
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
     lang::registerDbInfoFunctions(tables);

@@ -1,10 +1,13 @@
 #include "core/output/output_destination.h"
 
+#include "core/output/print_engine.h"
 #include "core/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/services/printer_services.h"
+#include "core/settings/sys_data.h"
 #include "core/startup/run_time_settings.h"
 #include "core/traps/trap_operations.h"
+#include "data/dictionary/dict_globals.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/recording_screen_services.h"
 #include "tests/support/run_file_builder.h"
@@ -26,6 +29,7 @@ protected:
         prg = std::make_unique<TPrgData>(b.build(), "TEST.RUN", false, nullptr);
         runTimeSettings().IniPath = dir.path().string() + "/";
         printer.log.clear();
+        printer.name = "Test Printer";
         auto base = std::make_unique<TWindow>();
         base->handle = static_cast<TWindowHandle>(1);
         base->MaxRows = 30;
@@ -48,7 +52,16 @@ protected:
         explicit Installed(PrinterServices& p) { setPrinterServices(&p); }
         ~Installed() { setPrinterServices(nullptr); }
     } installed{printer};
+    struct ListUi final : PrintUi {
+        void DisplayList(TPrgData&, std::int32_t pages) override { shown.push_back(pages); }
+        std::vector<std::int32_t> shown;
+    } ui;
+    struct UiInstalled {
+        explicit UiInstalled(PrintUi& u) { setPrintUi(&u); }
+        ~UiInstalled() { setPrintUi(nullptr); }
+    } uiInstalled{ui};
     std::unique_ptr<TPrgData> prg;
+    TSysData sys;
 };
 
 TEST_F(OutputDestination, LettersOutsideTheSetMeanTheScreen) {
@@ -80,16 +93,24 @@ TEST_F(OutputDestination, PrinterReadsItsSectionAndStartsAJob) {
 
 TEST_F(OutputDestination, DirectPrintingLoadsItsDriver) {
     dir.write("QELPRO7.INI", "[Test Printer]\nPrintDirect=1\nPrintWidth=132\nPrintContinuous=1\n");
+    dir.write("HP2.CTL", std::string("BOLD \x02\x1b" "E", 8));
+    platform::PathSettings ps;
+    ps.base = dir.path();
+    const platform::PathResolver was = data::dataPathResolver();
+    data::setDataPathResolver(platform::PathResolver(ps));
+    SysData = &sys;
     SetPrtWhereVal(*prg, 'P');
-    EXPECT_TRUE(called("LoadPrintDriver HP2"));
+    EXPECT_EQ(PrinterControl("BOLD"), "\x1b" "E") << "the laser printer's default driver is loaded";
+    EXPECT_EQ(printer.log.at(0).rfind("begin raw", 0), 0u);
     EXPECT_EQ(prg->PrintWidth, 132);
     EXPECT_EQ(PrgMaxCols(*prg), 132);
     DoFormFeed(*prg);
-    EXPECT_TRUE(called("StartNewPage"));
-    screens.calls.clear();
+    EXPECT_EQ(printer.raw, "\f") << "a raw job gets its form feed at once";
     SetPrtWhereVal(*prg, 'S');
-    EXPECT_TRUE(called("StartNewPage")) << "a continuous form gets its new page before the job ends";
+    EXPECT_EQ(printer.raw, "\f\f") << "a continuous form gets its new page before the job ends";
     EXPECT_EQ(printer.log.back(), "end");
+    data::setDataPathResolver(was);
+    SysData = nullptr;
 }
 
 TEST_F(OutputDestination, AbortedJobIsCancelled) {
@@ -105,18 +126,16 @@ TEST_F(OutputDestination, ListFileIsShownThenDeleted) {
     OutputSettings& o = outputSettings(*prg);
     SetPrtWhereVal(*prg, 'W');
     o.PrintListFileName = list.string();
-    o.PrinterFileHndl = ::open(list.c_str(), O_RDONLY);
+    o.PrinterFileHndl = ::open(list.c_str(), O_WRONLY | O_APPEND);
     o.PrintNumPages = 2;
     SetPrtWhereVal(*prg, 'D');
-    EXPECT_TRUE(called("DisplayCRLF"));
-    EXPECT_TRUE(called("DisplayList 2"));
+    EXPECT_EQ(ui.shown, std::vector<std::int32_t>{2});
     EXPECT_FALSE(std::filesystem::exists(list));
     EXPECT_EQ(o.PrinterFileHndl, -1);
     o.PrinterFileHndl = ::open(disk.c_str(), O_RDONLY);
     o.PrintListFileName.clear();
-    screens.calls.clear();
     SetPrtWhereVal(*prg, 'S');
-    EXPECT_FALSE(called("DisplayList 2"));
+    EXPECT_EQ(ui.shown.size(), 1u);
     EXPECT_TRUE(std::filesystem::exists(disk)) << "disk output stays";
     EXPECT_EQ(o.PrinterFileHndl, -1);
 }
