@@ -55,6 +55,7 @@
 #include "language/functions/objects/object_functions.h"
 #include "language/functions/streams/stream_functions.h"
 #include "screens/forms/form_screen_services.h"
+#include "screens/printing/qt_print_ui.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
@@ -392,6 +393,8 @@ void installProgramStart() {
     installFormProgramHooks();
     // Components of forms by name, for the property functions and commands.
     core::setScreenServices(&formScreenServices());
+    // The printer (drawn through Qt, raw through CUPS) and the windows of printing.
+    installPrinting();
     core::setProgramSeams(&programStartSeams());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
@@ -401,6 +404,7 @@ void installProgramStart() {
 void closeProgramStart() {
     auto& w = wiring();
     core::setScreenServices(nullptr);
+    uninstallPrinting();
     if (w.runner) w.runner->freeAll();
     closeDictionary();
     data::uninstallFileSeams();
