@@ -209,26 +209,23 @@ void DisplayCRLF(TPrgData& prg) {
 
 bool CheckPrtXY(TPrgData& prg, std::int32_t x, std::int32_t y) {
     if (prg.FPrtWhere == 'W') return true;
-    const bool screen = prg.FPrtWhere == 'S';
-    if (x > 0) {
-        if (x > PrgMaxCols(prg)) return false;
-        if (screen) {
-            SetCurrentCol(prg, x);
-        } else if (x > CurrentCol(prg)) {
-            DisplayText(prg, std::string(static_cast<std::size_t>(x - CurrentCol(prg)), ' '));
-        } else {
-            SetCurrentCol(prg, x);
-        }
+    // Both checked before anything moves, so a refused position prints nothing at all.
+    if (x > 0 && x > PrgMaxCols(prg)) return false;
+    if (y > 0 && y > PrgMaxRows(prg)) return false;
+    if (prg.FPrtWhere == 'S') {
+        if (x > 0) SetCurrentCol(prg, x);
+        if (y > 0) SetCurrentRow(prg, y);
+        return true;
     }
+    // The row first: line ends return to column 1, so the column comes after them.
     if (y > 0) {
-        if (y > PrgMaxRows(prg)) return false;
-        if (screen) {
-            SetCurrentRow(prg, y);
-        } else {
-            if (y < CurrentRow(prg)) DoPageBreak(prg);
-            // None when the new page's heading already reached the row.
-            for (std::int32_t n = y - CurrentRow(prg); n > 0; --n) DisplayCRLF(prg);
-        }
+        if (y < CurrentRow(prg)) DoPageBreak(prg);
+        // None when the new page's heading already reached the row.
+        for (std::int32_t n = y - CurrentRow(prg); n > 0; --n) DisplayCRLF(prg);
+    }
+    if (x > 0) {
+        if (x > CurrentCol(prg)) DisplayText(prg, std::string(static_cast<std::size_t>(x - CurrentCol(prg)), ' '));
+        else SetCurrentCol(prg, x);
     }
     return true;
 }

@@ -44,6 +44,7 @@ TEST(DiskPrinting, CommandsWriteTheExpectedBytes) {
         {"THRU stops at the format's end", "PFMT 7 THRU 20\n", "LINE 7\r\nLINE 8\r\n"},
         {"NOCR", "PFMT 1 NOCR\nPFMT 3\n", "LINE 1LINE 3\r\n"},
         {"AT a column pads with blanks", "PFMT 1 AT 5,0\n", "    LINE 1\r\n"},
+        {"AT a column on a row below", "PFMT 1 AT 5,3\n", "\r\n\r\n    LINE 1\r\n"},
         {"AT beyond the width prints nothing", "PFMT 1 AT 81,0\nPFMT 3\n", "LINE 3\r\n"},
         {"PVERT moves down by line ends", "PFMT 1\nPVERT 4\nPFMT 3\n", "LINE 1\r\n\r\n\r\nLINE 3\r\n"},
         {"PVERT to a row above does nothing", "PFMT 1\nPFMT 3\nPVERT 1\nPFMT 4\n", "LINE 1\r\nLINE 3\r\nLINE 4\r\n"},
