@@ -120,11 +120,12 @@ bool PrintUi::ConfirmPrint() { return true; }
 bool PrintUi::PrintTextLines(const std::vector<std::string>& lines, std::string_view font, std::int32_t size) {
     auto& printer = printerServices();
     if (!printer.BeginDoc("PRINT_TEXT", false)) return false;
-    const std::int32_t lineHeight = printer.SetFont(font.empty() ? "Courier New" : font, size > 0 ? size : 10, false);
-    // A page of 60 lines, as the text device of the printer fills it.
+    const std::int32_t lineHeight = std::max(printer.SetFont(font, size, false), 1);
+    // As a text device fills its pages: as many lines as the page holds (60 when it cannot say).
+    const std::int32_t perPage = printer.PageHeight() > 0 ? std::max(printer.PageHeight() / lineHeight, 1) : 60;
     std::int32_t row = 0;
     for (const auto& l : lines) {
-        if (row == 60) {
+        if (row == perPage) {
             printer.NewPage();
             row = 0;
         }

@@ -77,8 +77,8 @@ public:
     virtual void FreeProgressBar(std::int32_t handle);
     // The print dialog of PRINT_TEXT; false when cancelled.
     virtual bool ConfirmPrint();
-    // Prints lines of text on the current printer as a text device (PRINT_TEXT); the font
-    // is left as it is for an empty name, the size for 0.
+    // Prints lines of text on the current printer as a text device (PRINT_TEXT); the
+    // printer's font stays for an empty name, its size for a size of 0.
     virtual bool PrintTextLines(const std::vector<std::string>& lines, std::string_view font, std::int32_t size);
 };
 PrintUi& printUi();

@@ -39,6 +39,8 @@ public:
                           std::int32_t color) = 0;
     // Raw bytes of a raw job; the number of bytes taken.
     virtual std::int32_t PassThrough(std::string_view bytes) = 0;
+    // Height of the printable page in printer pixels; 0 when unknown.
+    virtual std::int32_t PageHeight() { return 0; }
 };
 
 class RecordingPrinter final : public PrinterServices {

@@ -155,6 +155,10 @@ std::int32_t QtPrinter::PassThrough(std::string_view bytes) {
     return static_cast<std::int32_t>(bytes.size());
 }
 
+std::int32_t QtPrinter::PageHeight() {
+    return printer_ && painter_ ? static_cast<std::int32_t>(printer_->pageRect(QPrinter::DevicePixel).height()) : 0;
+}
+
 bool QtPrinter::SelectPrinter(QWidget* parent) {
     QPrinter& p = printer();
     QPrintDialog dialog(&p, parent);

@@ -35,6 +35,7 @@ public:
     void DrawRect(std::int32_t x1, std::int32_t y1, std::int32_t x2, std::int32_t y2, std::int32_t penWidth,
                   std::int32_t color) override;
     std::int32_t PassThrough(std::string_view bytes) override;
+    std::int32_t PageHeight() override;
 
     // The printer set-up dialog; true when another printer was chosen.
     bool SelectPrinter(QWidget* parent);

@@ -45,6 +45,7 @@
 #include "language/functions/integration/integration_functions.h"
 #include "language/functions/numbers/numeric_functions.h"
 #include "language/functions/paths/path_functions.h"
+#include "language/functions/printing/printing_functions.h"
 #include "language/functions/progstate/program_state_functions.h"
 #include "language/functions/records/record_functions.h"
 #include "language/functions/rtcompile/compile_functions.h"
@@ -348,6 +349,7 @@ void fillDispatchTables() {
     lang::registerProgramStateFunctions(tables);
     lang::registerEnvironmentFunctions(tables);
     lang::registerPathFunctions(tables);
+    lang::registerPrintingFunctions(tables);
     lang::registerLibraryFunctions(tables);
     lang::registerCompileFunctions(tables);
     lang::registerXbaseFileFunctions(tables);
