@@ -78,7 +78,9 @@ int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes
     if (t.saved.count(recNo) || recNo > t.startCount) return r4success;  // appended ones need no image
     JournalEntryBytes e{'B', {}};
     storeU32(e.recNo, recNo);
-    if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, oldBytes, width) || fdatasync(t.fd) != 0) return e4trans;
+    // No sync: the page cache keeps the entry for a recovery after the process dies, and the
+    // commit syncs the table before the journal goes.
+    if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, oldBytes, width)) return e4trans;
     t.saved.insert(recNo);
     return r4success;
 }
@@ -86,7 +88,7 @@ int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes
 int journalAppend(TransactionTable& t, std::uint32_t recNo) {
     JournalEntryBytes e{'A', {}};
     storeU32(e.recNo, recNo);
-    if (!writeAll(t.fd, &e, sizeof e) || fdatasync(t.fd) != 0) return e4trans;
+    if (!writeAll(t.fd, &e, sizeof e)) return e4trans;  // the synced header's count undoes it too
     t.appended.push_back(recNo);
     return r4success;
 }

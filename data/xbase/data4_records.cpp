@@ -126,7 +126,7 @@ int writeRecordAt(DATA4* d, std::uint32_t recNo) {
         if ((rc = journalBefore(*tt, recNo, old.data(), old.size())) != r4success) return setError(d->code, rc);
     }
     const auto changes = keyChanges(t, old.data(), d->record.data(), recNo);
-    if (t.index && (rc = t.index->apply(changes)) != r4success) return rc < 0 ? setError(d->code, rc) : rc;
+    if (t.index && (rc = t.index->apply(changes, !d->code->inTransaction)) != r4success) return rc < 0 ? setError(d->code, rc) : rc;
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     d->changed = false;
     if (d->recNo == recNo) positionTagAtRecord(d);
@@ -155,7 +155,7 @@ int appendRecord(DATA4* d) {
     // Record bytes past the count first: until the count names them nobody reads them.
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     const auto changes = keyChanges(t, nullptr, d->record.data(), recNo);
-    if (t.index && (rc = t.index->apply(changes)) != r4success) {
+    if (t.index && (rc = t.index->apply(changes, !d->code->inTransaction)) != r4success) {
         t.writeCount(count);  // puts the end mark back over the refused record
         return rc < 0 ? setError(d->code, rc) : rc;
     }
@@ -242,7 +242,8 @@ int d4flush(DATA4* d) {
     const int rc = flushPending(d);
     if (rc != r4success) return rc;
     auto& t = *d->table;
-    if (t.writerSession) {
+    // Inside a transaction the commit syncs: flushing uncommitted changes buys nothing.
+    if (t.writerSession && !d->code->inTransaction) {
         if (fdatasync(t.fd) != 0 || !t.memo.sync() || (t.index && !t.index->sync())) return setError(d->code, e4write);
     }
     return r4success;

@@ -373,7 +373,7 @@ std::optional<IndexEntry> MdxIndex::nth(int tag, std::uint64_t n) {
     return r;
 }
 
-int MdxIndex::apply(const std::vector<KeyChange>& changes) {
+int MdxIndex::apply(const std::vector<KeyChange>& changes, bool durable) {
     if (changes.empty()) return r4success;
     MDB_txn* txn = nullptr;
     if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return e4index;
@@ -411,7 +411,11 @@ int MdxIndex::apply(const std::vector<KeyChange>& changes) {
         mdb_txn_abort(txn);
         return result;
     }
-    return mdb_txn_commit(txn) == 0 ? r4success : e4index;
+    // The library takes no sync flag per transaction: the environment's is set for this commit.
+    if (!durable) mdb_env_set_flags(env_, MDB_NOSYNC, 1);
+    const int rc = mdb_txn_commit(txn);
+    if (!durable) mdb_env_set_flags(env_, MDB_NOSYNC, 0);
+    return rc == 0 ? r4success : e4index;
 }
 
 int MdxIndex::rebuild(std::vector<std::vector<IndexEntry>>& entries) {

@@ -71,7 +71,8 @@ public:
 
     // All changes or none; 0, r4unique (a unique tag already holds the key for another
     // record) or e4index.
-    int apply(const std::vector<KeyChange>& changes);
+    // durable=false leaves the flush to a later sync() (a transaction's commit).
+    int apply(const std::vector<KeyChange>& changes, bool durable = true);
     // Replaces every tag's entries; entries[t] holds encoded key + record number per record,
     // in any order. Later duplicates in a unique tag are dropped.
     int rebuild(std::vector<std::vector<IndexEntry>>& entries);
