@@ -290,7 +290,8 @@ bool GridController::bindColumns() {
             return false;
         }
         if (listMode_ && b.elements < FMaxElem) {
-            message(grid_text::fewerElements(c.FieldName));
+            // No maximum given: the arrays' own size is the maximum, nothing to warn about.
+            if (FMaxElem != kNoMaxElem) message(grid_text::fewerElements(c.FieldName));
             FMaxElem = b.elements;
         }
         c.ScrnFld = b;
@@ -709,15 +710,17 @@ bool GridController::ChkFieldChg() {
     if (!active_ || !goEditing || row_ < 1 || row_ >= rowCount()) return true;
     GridColumn& c = columns[static_cast<std::size_t>(col_)];
     std::string s = cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)];
-    if (c.hook) {
-        if (!c.hook(1, s, listMode_ ? recNum_[static_cast<std::size_t>(row_)] : 0)) return false;
-        cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = c.Editor == GridEditor::edCheckBox ? checkText(s) : s;
-    } else if (c.bound && s != c.fCurrCellValue) {
-        // Without a cell handler the cell's text goes straight into its field.
+    const bool changed = s != c.fCurrCellValue;
+    // The field takes the cell's text first, so the column's exit label checks what was typed.
+    if (c.bound && changed) {
         const std::int32_t element = listMode_ ? recNum_[static_cast<std::size_t>(row_)] - 1 : c.ScrnFld.arrayOffset;
         host_->DoSaveFldValue(c.ScrnFld, element, s);
     }
-    if (!listMode_ && !ignoreChanges_ && s != c.fCurrCellValue) host_->DoSetModified(fileHandle, 1);
+    if (c.hook) {
+        if (!c.hook(1, s, listMode_ ? recNum_[static_cast<std::size_t>(row_)] : 0)) return false;
+        cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = c.Editor == GridEditor::edCheckBox ? checkText(s) : s;
+    }
+    if (!listMode_ && !ignoreChanges_ && changed) host_->DoSetModified(fileHandle, 1);
     c.fCurrCellValue = s;
     return true;
 }

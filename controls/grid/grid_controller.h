@@ -76,6 +76,7 @@ public:
     // List mode.
     bool FUseArrays = false;
     std::int32_t FActiveElem = 0, FMaxElem = 0, FStartElem = 1;
+    static constexpr std::int32_t kNoMaxElem = 0x7FFFFFFF;   // the arrays' own size
     char counterType = 'I';
     // Labels of the program; -1 none.
     std::int32_t FOnMovePrgLoc = -1, FOnDisplayPrgLoc = -1, fSaveOk = -1, fDeleteOk = -1, fAddOk = -1;

@@ -332,6 +332,11 @@ TQELDataGrid::~TQELDataGrid() {
 
 void TQELDataGrid::setGridHost(GridHost& host) { controller_->setHost(host); }
 
+void TQELDataGrid::adoptGridHost(std::unique_ptr<GridHost> host) {
+    controller_->setHost(*host);
+    ownedHost_ = std::move(host);
+}
+
 int TQELDataGrid::CalcMaxRows() const {
     // Before the first show the viewport has no size yet: the design height less the header.
     int h = viewport()->height();

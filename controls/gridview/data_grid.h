@@ -75,6 +75,8 @@ public:
 
     // The binding gives the grid its host before it is started.
     void setGridHost(GridHost& host);
+    // The same, the grid keeping the host for as long as it lives itself.
+    void adoptGridHost(std::unique_ptr<GridHost> host);
     GridController* controller() const { return controller_.get(); }
     GridModel& gridModel() { return model_; }
     QScrollBar* positionBar() const { return bar_; }
@@ -125,6 +127,7 @@ private:
 
     GridModel model_;
     GridDelegate delegate_;
+    std::unique_ptr<GridHost> ownedHost_;
     std::unique_ptr<GridController> controller_;
     QScrollBar* bar_;
     QLineEdit* text_;

@@ -55,6 +55,7 @@
 #include "language/functions/xbasefiles/xbase_file_functions.h"
 #include "language/functions/objects/object_functions.h"
 #include "language/functions/streams/stream_functions.h"
+#include "controls/gridbind/grid_forms.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/printing/qt_print_ui.h"
 #include "screens/mainform/program_runner.h"
@@ -355,6 +356,8 @@ void fillDispatchTables() {
     lang::registerXbaseFileFunctions(tables);
     lang::registerStreamFunctions(tables);
     lang::registerObjectFunctions(tables);
+    // The data grid's commands, EXPORTGRID over the integration stand-in, and its form classes.
+    ui::registerDataGrid(tables);
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
