@@ -1,6 +1,7 @@
 #include "controls/gridbind/grid_forms.h"
 
 #include "controls/gridview/data_grid.h"
+#include "controls/widgets/qt_bridge.h"
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
@@ -18,6 +19,8 @@
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/holder_component.h"
 #include "screens/forms/qel_form.h"
+
+#include <QLineEdit>
 
 #include <cstring>
 
@@ -311,6 +314,25 @@ void GridComponent::bindTo(core::TPrgData& prg) {
     g.hasSelectRow = g.fSelectRow >= 0;
     for (auto& c : g.columns)
         if (!c.Fixed) SetupGridColumn(prg, c);
+    connectFastSearch();
+}
+
+void GridComponent::connectFastSearch() {
+    const std::string name = trim(grid().FastSearchFld);
+    TQELForm* f = form ? form : currentForm();
+    if (name.empty() || !f) return;
+    FormComponent* c = f->findComponent(name);
+    auto* edit = c ? qobject_cast<QLineEdit*>(c->widget()) : nullptr;
+    if (!edit) return;
+    // The key is preset by the kind of value the control holds.
+    char typ = 'A';
+    if (core::sameStreamName(c->className(), "TQELTimeEnter") || core::sameStreamName(c->className(), "TQELTimeEdit")) typ = 'T';
+    else if (core::sameStreamName(c->className(), "TQELNumEnter")) typ = 'N';
+    else if (core::sameStreamName(c->className(), "TQELDateEdit")) typ = 'D';
+    GridController* g = &controller();
+    QObject::disconnect(edit, nullptr, &grid(), nullptr);
+    QObject::connect(edit, &QLineEdit::textChanged, &grid(), [g, typ](const QString& text) { g->FindRecRedisplayGrid(trim(fromQt(text)), typ); });
+    QObject::connect(edit, &QLineEdit::returnPressed, &grid(), [g] { g->FastSearchEnter(); });
 }
 
 // ---- column templates ---------------------------------------------------------------------------

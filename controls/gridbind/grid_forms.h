@@ -39,6 +39,8 @@ public:
     void SetupGridColumn(core::TPrgData& prg, GridColumn& c);
 
 private:
+    // The control named by FastSearchFld searches the grid's file as its text changes.
+    void connectFastSearch();
     // Owned by the grid widget, which may outlive the component by a deferred delete.
     ProgramGridHost* host_;
     core::TPrgData* boundTo_ = nullptr;

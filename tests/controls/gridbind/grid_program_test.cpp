@@ -25,6 +25,7 @@ const char* kForm = R"(object GridForm: TQELForm
     Top = 8
     Width = 300
     Height = 150
+    FastSearchFld = 'FindBox'
     Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowSelect]
     Columns = <
       item
@@ -68,6 +69,12 @@ const char* kForm = R"(object GridForm: TQELForm
     Header = 'Disc.'
     Width = 70
     Alignment = taRightJustify
+  end
+  object FindBox: TQELENTER
+    Left = 320
+    Top = 8
+    Width = 80
+    Height = 21
   end
   object Ticker: TRtnTimer
     Interval = 20
@@ -194,6 +201,10 @@ TRACE WRITE ACT
 DATA_GRID "LINES" ADDROW
 TRACE WRITE "add act"
 TRACE WRITE ACT
+R = SET_OBJ_PROP("FINDBOX", "TEXT", "C002")
+T = GET_OBJ_PROP("CUSTGRID", "CURRENTROW")
+TRACE WRITE "fast"
+TRACE WRITE T
 WLISTM "LINES" CLOSE
 WLISTF "CUSTGRID" CLOSE
 TRACE WRITE "moves"
@@ -241,7 +252,9 @@ TEST_F(GridProgram, FileAndListGridsDrivenByTheirCommands) {
     auto has = [&](const std::string& line) { return log.find(line) != std::string::npos; };
     // Browsing the customer table: the move label runs for the first record, then for row 3.
     EXPECT_TRUE(has("move|C001|maxrows|7|move|C003|row|3|Crane Supply|")) << log;
-    EXPECT_TRUE(has("moves|2|")) << log;
+    EXPECT_TRUE(has("moves|3|")) << log;
+    // The fast-search control finds its record: already on screen, its row is selected.
+    EXPECT_TRUE(has("move|C002|fast|2|")) << log;
     // The program's change saved through the grid.
     const std::string dbf = file("CUSTOMER.DBF");
     EXPECT_NE(dbf.find("Crane Supply Ltd"), std::string::npos);
