@@ -216,7 +216,7 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
                                {5, std::string(1, file.recType)},
                                {6, file.location},
                                {7, file.description}});
-        const bool xbaseFile = file.recType == 'C';
+        const bool xbaseFile = file.recType == 'C' || file.xbaseColumns;
         int column = 1;
         for (const LaidOutField& lf : layOut(file)) {
             const DictFieldDef& f = *lf.def;

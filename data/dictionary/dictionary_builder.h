@@ -45,6 +45,8 @@ struct DictFileDef {
     std::vector<DictFieldDef> fields;
     std::vector<DictKeySegmentDef> segments;
     std::string description;
+    // FILEDBF rows for a file that is not an xBase table: the columns it gets when converted.
+    bool xbaseColumns = false;
 };
 
 struct DictDefinedFieldDef {

@@ -59,11 +59,13 @@ std::vector<std::string> keyedRecords(const std::filesystem::path& path) {
     return out;
 }
 
+data::DictionaryContent FileProgram::content() const { return fixtureContent(); }
+
 void FileProgram::SetUp() {
     CompiledProgram::SetUp();
     data::registerFileCommands(core::dispatch());
     std::filesystem::create_directories(dataDir() / "DATA");
-    auto built = data::buildDictionary(root.path() / "dict", fixtureContent(), oddColumnNames());
+    auto built = data::buildDictionary(root.path() / "dict", content(), oddColumnNames());
     ASSERT_TRUE(built.ok()) << built.error();
     createKeyed(customerFile(), 64, {{0, 8, false}, {8, 30, true}});
     data::DataDictPath = (root.path() / "dict").string() + "/";

@@ -5,6 +5,7 @@
 
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/table_fields.h"
+#include "data/dictionary/dictionary_builder.h"
 #include "data/dictionary/errmsg_table.h"
 #include "data/keyed/record_manager.h"
 #include "tests/language/compiler/compile_fixture.h"
@@ -35,6 +36,8 @@ protected:
     void run(const std::vector<std::string>& lines);
     // Settings for the database-file object before it is made.
     virtual void adjust(data::TBtrvSettings&) {}
+    // The dictionary the data directory gets.
+    virtual data::DictionaryContent content() const;
     std::filesystem::path dataDir() const { return root.path() / "data"; }
     std::filesystem::path customerFile() const { return dataDir() / "DATA" / "CUSTOMER.B01"; }
 
