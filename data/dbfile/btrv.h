@@ -178,6 +178,9 @@ public:
     bool LockRecord(std::int32_t handle, bool lockRec);
     // 19 begin, 20 end, 21 abort; FStat takes the status.
     void Trans(std::int32_t opCode);
+    // A program that ends inside its keyed transaction has it aborted: left open, the
+    // next program of this run time would write into it and its changes would be lost.
+    void AbortProgramTransaction(core::TPrgData& prg);
     // Ends the program's keyed transaction and its xBase transaction as one commit: both or
     // neither survive a crash. FStat is the keyed status; the answer the xBase library's.
     int CommitKeyedAndTables(core::TPrgData* prg);
@@ -213,6 +216,8 @@ public:
     static keyed::ClientId clientFor(const core::TPrgData* prg);
 
 private:
+    // The program whose keyed transaction is open (one per client id at a time).
+    const core::TPrgData* keyedTransOwner_ = nullptr;
     bool FilelocRecordOpen() const;
     std::int32_t openProgramFile(core::TPrgData* prg, const OpenRequest& request, std::int32_t& handle);
     std::int32_t finishOpen(core::TPrgData* prg, const OpenRequest* request, std::int32_t& handle,

@@ -272,8 +272,21 @@ void TBtrv::Trans(std::int32_t opCode) {
     keyed::PositionBlock scratch{};
     std::array<std::uint8_t, 255> key{};
     std::uint32_t len = 0;
+    const core::TPrgData* prg = currentPrg();
     FStat = keyed::recordManagerCall(static_cast<std::uint16_t>(opCode), scratch, nullptr, len, key.data(), 255, 0,
-                                     clientFor(currentPrg()));
+                                     clientFor(prg));
+    if (FStat != 0) return;
+    if (opCode == 19) keyedTransOwner_ = prg;
+    else if (opCode == 20 || opCode == 21) keyedTransOwner_ = nullptr;
+}
+
+void TBtrv::AbortProgramTransaction(core::TPrgData& prg) {
+    if (keyedTransOwner_ != &prg) return;
+    keyedTransOwner_ = nullptr;
+    keyed::PositionBlock scratch{};
+    std::array<std::uint8_t, 255> key{};
+    std::uint32_t len = 0;
+    keyed::recordManagerCall(21, scratch, nullptr, len, key.data(), 255, 0, clientFor(&prg));
 }
 
 int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {

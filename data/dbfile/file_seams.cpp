@@ -14,6 +14,7 @@ std::unique_ptr<FileSeams> installed;
 
 void FileSeams::rollbackXbaseTransaction(core::TPrgData& prg) {
     next_.rollbackXbaseTransaction(prg);
+    if (Btrv) Btrv->AbortProgramTransaction(prg);
     if (!prg.TransactionActive) return;
     // The program did not commit: none of its changes may outlive it.
     if (Btrv && Btrv->codeBase()) xbase::code4tranRollback(Btrv->codeBase());

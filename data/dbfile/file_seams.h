@@ -1,5 +1,5 @@
 #pragma once
-// The database-file object's part of a program's end: an open xBase transaction is rolled
+// The database-file object's part of a program's end: an open keyed or xBase transaction is rolled
 // back and the program's files are closed (TBtrv::ClosePrgFiles). The installer wraps the
 // seams already in place and hands every other call on to them.
 

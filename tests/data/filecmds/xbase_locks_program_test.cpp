@@ -146,13 +146,21 @@ TEST_F(XbaseLockProgram, ARolledBackTransactionLeavesTheKeyedFileAndTheTableAsBe
 
 TEST_F(XbaseLockProgram, AProgramThatEndsInsideATransactionRollsItBackAndClosesItsFiles) {
     data::installFileSeams();
-    run({"DEFINE X TYPE R", "START: OPENV \"INVOICE.DBF\" FNUM X", "TRANSX B", "INVNO = \"A00005\"",
-         "SAVE @X NOCNF", "QUIT"});
+    run({"DEFINE H, X TYPE R", "START: OPENV \"CUSTOMER\" FNUM H", "OPENV \"INVOICE.DBF\" FNUM X", "TRANSX B",
+         "INVNO = \"A00005\"", "SAVE @X NOCNF", "CUSTNO = \"C005\"", "SAVE @H NOCNF", "QUIT"});
     ASSERT_TRUE(btrv->CheckHandle(number("X")));
     prg_->Destroy();
-    data::uninstallFileSeams();
     EXPECT_EQ(btrv->OpenCount(), 0);
     EXPECT_TRUE(rows().empty());
+    EXPECT_TRUE(keyedRecords(customerFile()).empty());
+    // The next program of the run time writes outside any transaction: its record stays.
+    load(Style::Windows);
+    run({"DEFINE H TYPE R", "START: OPENV \"CUSTOMER\" FNUM H", "CUSTNO = \"C006\"", "SAVE @H NOCNF", "CLOSE @H",
+         "QUIT"});
+    data::uninstallFileSeams();
+    const auto recs = keyedRecords(customerFile());
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].substr(0, 4), "C006");
 }
 
 }  // namespace
