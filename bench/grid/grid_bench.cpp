@@ -148,8 +148,8 @@ public:
     void DoRefreshWinScreen() override {}
     void DoRunWinPrgLoc(std::int32_t) override {}
     void DoSaveFldValue(const qv::ui::GridFieldBinding&, std::int32_t, const std::string&) override {}
-    std::string GetElement(const ui::GridFieldBinding&, std::int32_t) override { return {}; }
-    void PutElement(const ui::GridFieldBinding&, std::int32_t, const std::string&) override {}
+    std::string GetElement(const qv::ui::GridFieldBinding&, std::int32_t) override { return {}; }
+    void PutElement(const qv::ui::GridFieldBinding&, std::int32_t, const std::string&) override {}
     std::int32_t GetListCntr() override { return 0; }
     void PutListCntr(std::int32_t) override {}
     void PutActiveCount(std::int32_t) override {}
