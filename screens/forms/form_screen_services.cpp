@@ -2,6 +2,7 @@
 
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "screens/forms/form_hub.h"
 #include "screens/forms/qel_form.h"
 
 #include <cmath>
@@ -108,7 +109,8 @@ PropOutcome FormScreenServices::SetObjectProp(std::string_view object, std::stri
     const PropOutcome r = lookup(object, property, c, v);
     if (r != PropOutcome::Found) return r;
     switch (kindOf(v)) {
-        case PropKind::Integer: c->setProperty(property, StreamValue::ofInteger(value)); break;
+        case PropKind::Integer:
+        case PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(value)); break;
         case PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((value & 0xFF) != 0)); break;
         case PropKind::Text: c->setProperty(property, StreamValue::ofString(std::to_string(value))); break;
         default: break;
@@ -151,6 +153,53 @@ PropOutcome FormScreenServices::SetObjectProp_3(std::string_view object, std::st
     const PropOutcome r = lookup(object, property, c, v);
     if (r == PropOutcome::Found && kindOf(v) == PropKind::Text) c->setProperty(property, StreamValue::ofString(std::string(value)));
     return r;
+}
+
+void FormScreenServices::RefreshForm() {
+    if (currentForm()) ui::RefreshWinScreen();
+}
+
+void FormScreenServices::RefreshWinScreen() { ui::RefreshWinScreen(); }
+
+void FormScreenServices::RefreshSingleField(char, std::int32_t, std::int32_t) {
+    if (currentForm()) ui::RefreshWinScreen();
+}
+
+bool FormScreenServices::CheckValids() { return ui::CheckValids(); }
+
+std::string FormScreenServices::GetWinString(char typ, std::int32_t loc, std::int32_t arrayOfst) {
+    return ui::GetWinString(typ, loc, arrayOfst);
+}
+
+namespace {
+
+// The string-list property of a component: as named, or its stored ".Strings" form.
+FormComponent* listOwner(std::string_view object, std::string_view property, std::string& name) {
+    FormComponent* c = nullptr;
+    if (findObject(object, c) != PropOutcome::Found) return nullptr;
+    for (std::string candidate : {std::string(property), std::string(property) + ".Strings"}) {
+        auto v = c->getProperty(candidate);
+        if (v && v->kind == StreamValueKind::List && streamStrings(*v)) {
+            name = candidate;
+            return c;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> FormScreenServices::GetObjectStrings(std::string_view object, std::string_view property) {
+    std::string name;
+    FormComponent* c = listOwner(object, property, name);
+    if (!c) return std::nullopt;
+    return streamStrings(*c->getProperty(name));
+}
+
+bool FormScreenServices::SetObjectStrings(std::string_view object, std::string_view property, const std::vector<std::string>& lines) {
+    std::string name;
+    FormComponent* c = listOwner(object, property, name);
+    return c && c->setProperty(name, stringsValue(lines)) == SetOutcome::Ok;
 }
 
 }  // namespace qv::ui

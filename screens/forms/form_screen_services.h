@@ -1,7 +1,8 @@
 #pragma once
 // The screen services of forms that the engine reaches through core::ScreenServices:
-// published properties of the current form's components by name. The rest answers as a run
-// without screens does until its own Part is built.
+// refreshing the current form from the program's fields, its validity checks, and published
+// properties and string lists of its components by name. The rest answers as a run without
+// screens does.
 
 #include "core/services/screen_services.h"
 
@@ -12,6 +13,15 @@ class TQELForm;
 
 class FormScreenServices final : public core::NullScreenServices {
 public:
+    // A Windows-style program's form is refreshed from its fields; other screens are not ours.
+    void RefreshForm() override;
+    void RefreshWinScreen() override;
+    void RefreshSingleField(char typ, std::int32_t loc, std::int32_t arrayNum) override;
+    bool CheckValids() override;
+    std::string GetWinString(char typ, std::int32_t loc, std::int32_t arrayOfst) override;
+    // A memo's Lines, a list's or combo box's Items (stored as "Items.Strings" too).
+    std::optional<std::vector<std::string>> GetObjectStrings(std::string_view object, std::string_view property) override;
+    bool SetObjectStrings(std::string_view object, std::string_view property, const std::vector<std::string>& lines) override;
     core::PropOutcome GetObjectPropInfo(std::string_view object, std::string_view property, core::PropKind& kind) override;
     core::PropOutcome GetObjectPropValue(std::string_view object, std::string_view property, core::TProperty& value) override;
     core::PropOutcome SetObjectProp(std::string_view object, std::string_view property, std::int32_t value) override;

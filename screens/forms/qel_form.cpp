@@ -5,6 +5,7 @@
 #include "core/program/run_time_globals.h"
 #include "platform/qt/window_registry.h"
 #include "screens/forms/component_registry.h"
+#include "screens/forms/form_hub.h"
 #include "screens/forms/menu_components.h"
 
 #include <QApplication>
@@ -249,6 +250,8 @@ TQELForm::~TQELForm() {
 }
 
 void TQELForm::clearComponents() {
+    LastFld = PreFldHldr = nullptr;
+    ActiveNavigator = nullptr;
     // Items first: menus and widgets are Qt objects whose owners go with the window.
     for (auto it = components_.rbegin(); it != components_.rend(); ++it) it->reset();
     components_.clear();
@@ -319,6 +322,17 @@ void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::i
                 if (windows && hooks.runNewPrg) hooks.runNewPrg(target);
                 if (!windows && hooks.runOldPrg) hooks.runOldPrg(target);
             }
+            return;
+        case kMsgCheckPre:
+            if (wparam == -1) return;
+            {
+                const std::int64_t index = wparam;
+                wparam = -1;
+                CheckPre(*this, index);
+            }
+            return;
+        case kMsgDoRefresh:
+            if (!noRefresh()) RefreshWinScreen();
             return;
         case kMsgDoRunRtn:
             if (wparam == -1) return;

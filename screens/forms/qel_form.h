@@ -96,6 +96,10 @@ public:
     std::string ProgramName, DFMName, SetFocusVal;
     bool StdNavKeyTraps = false;
     FormComponent* ActiveNavigator = nullptr;
+    // The control entered last and the one before it; the component clicked last.
+    FormComponent* LastFld = nullptr;
+    FormComponent* PreFldHldr = nullptr;
+    std::string LastClickObj;
     std::int32_t LastMouseX = 0;
     int Tag() const { return static_cast<int>(intValue("Tag")); }
     void setTag(int tag) { values["Tag"] = core::StreamValue::ofInteger(tag); }

@@ -6,6 +6,8 @@
 #include "core/program/run_time_globals.h"
 #include "screens/forms/form_application.h"
 #include "screens/forms/form_files.h"
+#include "screens/forms/form_hub.h"
+#include "screens/forms/holder_component.h"
 #include "screens/forms/menu_components.h"
 #include "screens/forms/qel_form.h"
 #include "screens/programstart/program_start.h"
@@ -51,11 +53,12 @@ void MenuClick(TQELForm& form, FormComponent& c) {
     if (pos >= 0) (prg->WinForm ? *static_cast<TQELForm*>(prg->WinForm) : form).post(kMsgDoRunRtn, pos);
 }
 
-// The part of the binding walk that needs no field controls: clicks of menus and buttons and
-// the timers' ".Call" labels.
+// The platform's classes: clicks of menus and buttons and the timers' ".Call" labels (the
+// system's own controls are bound by the hub).
 void bindEvents(TQELForm& form, TPrgData& prg) {
     for (const auto& owned : form.components()) {
         FormComponent* c = owned.get();
+        if (dynamic_cast<HolderComponent*>(c)) continue;
         if (auto* item = dynamic_cast<MenuItemComponent*>(c)) {
             QObject::connect(item->action(), &QAction::triggered, form.window(), [&form, c] { MenuClick(form, *c); });
             continue;
@@ -123,6 +126,7 @@ MainFormOutcome startWithMainForm(TPrgData& prg, const std::string& formName, bo
         return MainFormOutcome::Ended;
     }
     bindEvents(form, prg);
+    SetupScrnFlds(form, prg);
     if (startLabel.empty()) startLabel = std::string(start_text::kStartLabel);
     runSetupRoutine(prg, startLabel);
     if (!core::isLiveProgram(&prg)) return MainFormOutcome::Ended;
@@ -132,6 +136,7 @@ MainFormOutcome startWithMainForm(TPrgData& prg, const std::string& formName, bo
         return MainFormOutcome::Ended;
     }
     prg.WinForm = &form;
+    RefreshWinScreen();
     // A form without components is loaded but not shown.
     if (!form.components().empty()) {
         form.showForm();

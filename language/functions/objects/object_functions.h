@@ -1,6 +1,7 @@
 #pragma once
-// GET_OBJ_PROP and SET_OBJ_PROP: published properties of the current form's components,
-// by name, through the screen services.
+// The form and object functions: published properties and string lists of the current form's
+// components by name, the form's validity checks and its name, all through the screen
+// services.
 
 #include "language/expr/expr_code.h"
 
@@ -12,9 +13,17 @@ namespace qv::lang {
 
 inline constexpr std::uint32_t kGetObjPropNumber = 206;
 inline constexpr std::uint32_t kSetObjPropNumber = 235;
+inline constexpr std::uint32_t kGetFormNameNumber = 209;
+inline constexpr std::uint32_t kStringsNumber = 212;
+inline constexpr std::uint32_t kValidCheckNumber = 233;
+inline constexpr std::uint32_t kGridValidCheckNumber = 234;
 
 void rf_get_obj_prop(TFuncOps& fo);
 void rf_set_obj_prop(TFuncOps& fo);
+void rf_get_form_name(TFuncOps& fo);
+void rf_strings(TFuncOps& fo);
+void rf_valid_check(TFuncOps& fo);
+void rf_grid_valid_check(TFuncOps& fo);
 
 void registerObjectFunctions(core::Dispatch& tables);
 

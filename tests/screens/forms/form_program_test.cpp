@@ -7,6 +7,8 @@
 #include "core/startup/startup_pieces.h"
 #include "core/startup/startup_plan.h"
 #include "platform/files/whole_file.h"
+#include "controls/widgets/navigator.h"
+#include "screens/forms/holder_component.h"
 #include "screens/forms/qel_form.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/start_up_wiring.h"
@@ -19,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include <fstream>
 
@@ -88,7 +91,7 @@ TEST_F(FormProgram, ExampleLoadsShowsRunsItsStartAndClosesInOrder) {
     EXPECT_EQ(form->ProgramName, "CUSTWIN");
     // Placed where ScreenPos says, sized as the stream says.
     EXPECT_EQ(form->window()->pos(), QPoint(150, 100));
-    EXPECT_EQ(form->childHost()->size(), QSize(420, 200));
+    EXPECT_EQ(form->childHost()->size(), QSize(420, 360));
     EXPECT_EQ(form->getProperty("ClientWidth")->integer, 420);
     EXPECT_EQ(form->window()->windowTitle(), QStringLiteral("Customers"));
     FormComponent* custName = form->findComponent("CUSTNAME");
@@ -97,7 +100,13 @@ TEST_F(FormProgram, ExampleLoadsShowsRunsItsStartAndClosesInOrder) {
     EXPECT_EQ(custName->widget()->geometry(), QRect(104, 48, 200, 22));
     EXPECT_EQ(qobject_cast<QPushButton*>(form->findComponent("FindBtn")->widget())->text(), QStringLiteral("&Find"));
     FormComponent* status = form->findComponent("StatusPanel");
-    EXPECT_EQ(status->widget()->geometry(), QRect(0, 176, 420, 24));
+    EXPECT_EQ(status->widget()->geometry(), QRect(0, 336, 420, 24));
+    // The start routine filled the chart with one bar per customer, and the binding shows
+    // the first customer.
+    EXPECT_EQ(form->findComponent("DiscChart")->getProperty("NPoint")->integer, 3);
+    EXPECT_EQ(form->findComponent("DiscChart")->getProperty("DataValueS1P1")->number(), 10.0);
+    EXPECT_EQ(form->findComponent("DiscChart")->getProperty("PointLabel2")->bytes(), "Bolt & Co");
+    EXPECT_EQ(form->findComponent("CustName")->getProperty("Text")->bytes(), "Acme Tools");
     EXPECT_EQ(form->menuBar()->actions().size(), 1);
     const QImage image = form->window()->grab().toImage();
     EXPECT_FALSE(image.isNull());
@@ -122,25 +131,82 @@ TEST_F(FormProgram, MenuItemRunsItsLabel) {
     EXPECT_NE(log().find("Customer form closing"), std::string::npos);
 }
 
-TEST_F(FormProgram, ButtonRunsItsLabelWhichReadsAndSetsPropertiesByName) {
+// The order-entry flow as a user does it: a customer found by key into the bound controls, a
+// changed name saved into the table, a discount refused by the entry's validity expression
+// (its message, the focus kept, the typed text kept, nothing saved), and the navigator
+// stepping through the records.
+TEST_F(FormProgram, CustomersFoundEditedSavedCheckedAndStepped) {
     startUp();
     programRunner().RunNewPrg("CUSTWIN");
     TQELForm* form = mainForm();
     ASSERT_NE(form, nullptr);
-    auto* custNo = qobject_cast<QLineEdit*>(form->findComponent("CustNo")->widget());
-    auto* find = qobject_cast<QPushButton*>(form->findComponent("FindBtn")->widget());
-    struct Case {
-        const char* typed;
-        const char* status;
+    form->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form->window()));
+    auto widget = [&](const char* name) { return form->findComponent(name)->widget(); };
+    auto text = [&](const char* name) { return form->findComponent(name)->getProperty("Text")->bytes(); };
+    auto status = [&] { return form->findComponent("StatusPanel")->getProperty("Caption")->bytes(); };
+    auto* find = qobject_cast<QPushButton*>(widget("FindBtn"));
+    auto* save = qobject_cast<QPushButton*>(widget("SaveBtn"));
+
+    // Typed in lower case, the search field's character case makes it C002.
+    widget("FindNo")->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(widget("FindNo"), "c002");
+    EXPECT_EQ(text("FindNo"), "C002");
+    QTest::mouseClick(find, Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return status() == "Customer found"; })) << status();
+    EXPECT_EQ(text("CustNo"), "C002");
+    EXPECT_EQ(text("CustName"), "Bolt & Co");
+
+    // A changed name, saved.
+    widget("CustName")->setFocus(Qt::TabFocusReason);
+    qobject_cast<QLineEdit*>(widget("CustName"))->selectAll();
+    QTest::keyClicks(widget("CustName"), "Bolt & Sons");
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return status() == "Customer saved"; })) << status();
+    EXPECT_NE(log().find("Saved customer"), std::string::npos);
+    EXPECT_NE(platform::readWholeFile(app() / "CUSTOMER.DBF").value_or("").find("Bolt & Sons"), std::string::npos);
+    EXPECT_EQ(form->findComponent("DiscChart")->getProperty("PointLabel2")->bytes(), "Bolt & Sons");
+
+    // A discount above 50 is refused when the entry is left: its message, the focus back on
+    // it, the typed value still there.
+    widget("CustDisc")->setFocus(Qt::TabFocusReason);
+    qobject_cast<QLineEdit*>(widget("CustDisc"))->selectAll();
+    QTest::keyClicks(widget("CustDisc"), "75");
+    widget("CustName")->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::pumpUntil([&] { return widget("CustDisc")->hasFocus(); }));
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].caption, "Valid Error Message");
+    EXPECT_EQ(host.boxes[0].text, "A discount may not be above 50 %.");
+    EXPECT_EQ(text("CustDisc").substr(0, 2), "75");
+    // Save takes the focus (the entry's own check refuses once more) and runs the form's
+    // validity check inside its click routine: refused again, nothing saved, and the routine
+    // goes on to its own status text.
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([&] { return status() == "Not saved"; })) << status();
+    ASSERT_EQ(host.boxes.size(), 3u);
+    EXPECT_EQ(host.boxes[2].text, "A discount may not be above 50 %.");
+    const std::string table = platform::readWholeFile(app() / "CUSTOMER.DBF").value_or("");
+    EXPECT_EQ(table.find("75.00"), std::string::npos);
+
+    // Back to a valid value, then the navigator: first, next, last.
+    qobject_cast<QLineEdit*>(widget("CustDisc"))->selectAll();
+    QTest::keyClicks(widget("CustDisc"), "5");
+    auto* nav = dynamic_cast<TQELNavigator*>(dynamic_cast<HolderComponent*>(form->findComponent("Nav"))->holder());
+    ASSERT_NE(nav, nullptr);
+    struct Step {
+        int button;
+        const char* custNo;
+        const char* name;
     };
-    for (const Case& c : {Case{"C002", "Customer found"}, Case{"C999", "No such customer"}}) {
-        SCOPED_TRACE(c.typed);
-        custNo->setText(QString::fromLatin1(c.typed));
-        find->click();
-        // The click's routine runs once the click's own event has returned.
-        EXPECT_TRUE(test::pumpUntil([&] { return form->findComponent("StatusPanel")->getProperty("Caption")->text == c.status; }));
+    for (const Step& st : {Step{0, "C001", "Acme Tools"}, Step{2, "C002", "Bolt & Sons"}, Step{3, "C003", "Crane Supply"}}) {
+        SCOPED_TRACE(st.custNo);
+        QTest::mouseClick(nav->button(st.button), Qt::LeftButton);
+        ASSERT_TRUE(test::pumpUntil([&] { return text("CustNo") == st.custNo; })) << text("CustNo");
+        EXPECT_EQ(text("CustName"), st.name);
+        // The navigator's after-change routine sets the status from a field just found.
+        EXPECT_EQ(status(), st.name);
     }
-    EXPECT_NE(log().find("Found customer"), std::string::npos);
+    EXPECT_NE(log().find("Moved to"), std::string::npos);
     closeByUser(*form);
 }
 
