@@ -1,5 +1,7 @@
 #include "screens/forms/form_application.h"
 
+#include "screens/forms/form_event_script.h"
+
 #include <QApplication>
 #include <QEventLoop>
 
@@ -35,6 +37,7 @@ bool ensureFormApplication() {
 
 void runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return;
+    startFormEventScript();
     while (runningPrograms() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

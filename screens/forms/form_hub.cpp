@@ -331,7 +331,9 @@ void showVldMsg(const FieldControl& f) {
     platform::MessageBoxRequest box;
     box.caption = std::string(kValidCaption);
     box.text = f.core().ValidMsg.empty() ? std::string(kValidDefaultMsg) : f.core().ValidMsg;
-    box.icon = platform::MsgIcon::Error;
+    // A refused value is the user's to mend, not a failure of the run: the error icon marks
+    // failed runs.
+    box.icon = platform::MsgIcon::Warning;
     box.topmost = true;
     platform::host().showMessage(box);
 }

@@ -92,3 +92,39 @@ QUIT
 
 }  // namespace
 }  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// qv7runtime on the example's customer form, offscreen, driven by the events file the
+// example ships: a customer found, renamed and saved, a discount refused by the validity
+// check (its box) and a valid one saved, the navigator stepping, the menu ending it.
+TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
+    const std::string program = app().string() + "/CUSTWIN.RWN";
+    setenv("QV7_FORM_EVENTS", (app() / "CUSTWIN.EVENTS").c_str(), 1);
+    const int status = test::runTool({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:CUSTWIN.RWN"}, app());
+    unsetenv("QV7_FORM_EVENTS");
+    EXPECT_EQ(status, 0);
+    std::vector<std::string> lines;
+    const std::string log = file("CUSTWIN.LOG");
+    for (std::size_t at = 0; at < log.size();) {
+        const auto end = log.find('\n', at);
+        std::string line = log.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? log.size() : end + 1;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (!line.empty() && line[0] != ' ') lines.push_back(line);
+    }
+    const std::vector<std::string> expected = {"Customer form started", "Found customer", "Bolt & Co", "Saved customer",
+                                               "Bolt & Sons", "Saved customer", "Bolt & Sons", "Moved to", "C001",
+                                               "Moved to", "C002", "Moved to", "C003", "Customer form closing"};
+    EXPECT_EQ(lines, expected) << log;
+    // The record as the table holds it: number, name padded to 20, discount in 6.
+    const std::string table = file("CUSTOMER.DBF");
+    EXPECT_NE(table.find(std::string("C002Bolt & Sons") + std::string(9, ' ') + "  5.00"), std::string::npos);
+    EXPECT_EQ(table.find("Bolt & Co"), std::string::npos);
+    EXPECT_EQ(table.find("75.00"), std::string::npos);
+    (void)program;
+}
+
+}  // namespace
+}  // namespace qv::ui

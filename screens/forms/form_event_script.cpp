@@ -1,0 +1,185 @@
+#include "screens/forms/form_event_script.h"
+
+#include "controls/widgets/navigator.h"
+#include "platform/files/whole_file.h"
+#include "screens/forms/form_screen_services.h"
+#include "screens/forms/holder_component.h"
+#include "screens/forms/menu_components.h"
+#include "screens/forms/qel_form.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+namespace qv::ui {
+
+namespace {
+
+struct Step {
+    std::string verb, name, arg;
+    int line = 0;
+};
+
+std::vector<Step>& steps() {
+    static std::vector<Step> s;
+    return s;
+}
+
+std::optional<int> keyOf(const std::string& k) {
+    if (k == "Tab") return Qt::Key_Tab;
+    if (k == "Return") return Qt::Key_Return;
+    if (k == "Escape") return Qt::Key_Escape;
+    if (k == "Up") return Qt::Key_Up;
+    if (k == "Down") return Qt::Key_Down;
+    if (k.size() >= 2 && k[0] == 'F') {
+        const int n = std::atoi(k.c_str() + 1);
+        if (n >= 1 && n <= 12) return Qt::Key_F1 + n - 1;
+    }
+    return std::nullopt;
+}
+
+// Events the step's events cause (posted routines, refreshes) run before the next step.
+constexpr int kSettleHops = 8;
+
+class Player final : public QObject {
+public:
+    Player() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+
+protected:
+    void customEvent(QEvent*) override {
+        if (next_ >= steps().size()) {
+            deleteLater();
+            return;
+        }
+        TQELForm* form = currentForm();
+        if (!form || !form->window()->isVisible()) {
+            // The program has not shown its form yet (or is between forms).
+            QTimer::singleShot(5, this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
+            return;
+        }
+        if (hops_ > 0) {
+            --hops_;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        form->window()->activateWindow();
+        const Step step = steps()[next_++];
+        run(*form, step);
+        hops_ = kSettleHops;
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+private:
+    static void keyTo(QWidget* w, int key, const QString& text = {}) {
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    static void clickOn(QWidget* w) {
+        const QPointF at(w->width() / 2.0, w->height() / 2.0);
+        const QPointF global = w->mapToGlobal(at);
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
+    void run(TQELForm& form, const Step& s) {
+        if (s.verb == "close") {
+            form.window()->close();
+            return;
+        }
+        FormComponent* c = form.findComponent(s.name);
+        if (!c) {
+            std::cerr << "events line " << s.line << ": the form has no component " << s.name << "\n";
+            return;
+        }
+        if (s.verb == "menu") {
+            if (auto* item = dynamic_cast<MenuItemComponent*>(c)) item->action()->trigger();
+            return;
+        }
+        QWidget* w = c->widget();
+        if (!w) {
+            std::cerr << "events line " << s.line << ": " << s.name << " has no window\n";
+            return;
+        }
+        if (s.verb == "click") {
+            if (!s.arg.empty())
+                if (auto* h = dynamic_cast<HolderComponent*>(c))
+                    if (auto* nav = dynamic_cast<TQELNavigator*>(h->holder())) {
+                        const int b = std::atoi(s.arg.c_str());
+                        if (b >= 0 && b < kNavButtons) w = nav->button(b);
+                    }
+            clickOn(w);
+            return;
+        }
+        w->setFocus(Qt::TabFocusReason);
+        if (s.verb == "type") {
+            if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->selectAll();
+            const QString text = QString::fromStdString(toUtf8(s.arg));
+            // Printable ASCII keys are their upper-case codes.
+            for (const QChar ch : text) keyTo(w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
+            return;
+        }
+        if (s.verb == "key") keyTo(w, *keyOf(s.arg));
+    }
+
+    std::size_t next_ = 0;
+    int hops_ = 0;
+};
+
+}  // namespace
+
+bool parseFormEventScript(const std::string& text, std::string& error) {
+    steps().clear();
+    std::istringstream in(text);
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        ++n;
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        Step s;
+        s.line = n;
+        std::istringstream words(line);
+        words >> s.verb >> s.name;
+        std::getline(words >> std::ws, s.arg);
+        const bool ok = s.verb == "close" || ((s.verb == "click" || s.verb == "menu") && !s.name.empty()) ||
+                        (s.verb == "type" && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
+        if (!ok) {
+            error = "events line " + std::to_string(n) + " is not understood: " + line;
+            steps().clear();
+            return false;
+        }
+        steps().push_back(std::move(s));
+    }
+    return true;
+}
+
+void startFormEventScript() {
+    static bool started = false;
+    const char* file = std::getenv("QV7_FORM_EVENTS");
+    if (started || !file || !*file || !QCoreApplication::instance()) return;
+    started = true;
+    const auto text = platform::readWholeFile(file);
+    std::string error;
+    if (!text) {
+        std::cerr << "the events file " << file << " cannot be read\n";
+        return;
+    }
+    if (!parseFormEventScript(*text, error)) {
+        std::cerr << error << "\n";
+        return;
+    }
+    new Player();
+}
+
+}  // namespace qv::ui

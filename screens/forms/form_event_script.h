@@ -1,0 +1,22 @@
+#pragma once
+// Runs a form program without a user: key and mouse events read from a file (named by
+// QV7_FORM_EVENTS) are posted, one step at a time, to the components of the program's current
+// form, each step once the events of the one before have run. Lines:
+//   click NAME [BUTTON]    a left click on the component (BUTTON: a navigator's button 0-9)
+//   type NAME TEXT         the focus to the component, its text selected, TEXT typed
+//   key NAME KEY           the focus to the component and one key: Tab, Return, Escape, F1-F12
+//   menu NAME              the menu item chosen
+//   close                  the form closed as by its close box
+// Blank lines and lines starting with "#" are skipped. A step whose component is missing is
+// reported on stderr and skipped.
+
+#include <string>
+
+namespace qv::ui {
+
+// Starts the events of the file named by QV7_FORM_EVENTS, if any (once per process).
+void startFormEventScript();
+// The steps of one script text; false with the line's number in error for a bad line.
+bool parseFormEventScript(const std::string& text, std::string& error);
+
+}  // namespace qv::ui
