@@ -15,6 +15,7 @@
 #include "data/dbfile/btrv.h"
 #include "platform/host.h"
 #include "screens/forms/form_application.h"
+#include "screens/oldstyle/cell_screen_services.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start_texts.h"
 #include "screens/programstart/win_routines.h"
@@ -45,7 +46,9 @@ public:
         if (!prg.WinPrg) programStart().oldStyleEnded(prg);
     }
     void closeOldStyleScreen(TPrgData& prg) override {
-        if (!prg.WinPrg) core::programWindows(prg).Destroy(prg.NoBaseWind);
+        if (prg.WinPrg) return;
+        oldstyle::programScreenEnding(prg.CurrentPrgName);
+        core::programWindows(prg).Destroy(prg.NoBaseWind);
     }
     std::optional<MemArea> memoryArea(int number) override {
         const core::ExtraMemArea* a = core::SysData ? core::SysData->memArea(number) : nullptr;
@@ -211,6 +214,8 @@ void ProgramStart::RunOldPrg(const std::string& runFile) {
     if (chained) caller->ChainWaiting = true;
     settings_.DuringROPStartUp = false;
     registerBaseForm();
+    core::screenServices().CreateBaseForm();
+    core::screenServices().CreateBaseWindow(caller);
     runOldStyle(prg);
     --depth_;
     collect();

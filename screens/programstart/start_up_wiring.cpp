@@ -58,6 +58,10 @@
 #include "controls/gridbind/grid_forms.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/printing/qt_print_ui.h"
+#include "screens/cellview/base_form_view.h"
+#include "screens/oldstyle/cell_screen_services.h"
+#include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/oldstyle_commands.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
@@ -332,6 +336,7 @@ void fillDispatchTables() {
     core::registerVersion3Commands(tables);
     core::registerChainCommands(tables);
     core::registerPrintCommands(tables);
+    ui::oldstyle::registerOldStyleCommands(tables);
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
     lang::registerDbInfoFunctions(tables);
@@ -396,10 +401,14 @@ void installProgramStart() {
     setProgramStart(w.runner.get());
     setProgramRunner(w.runner.get());
     installFormProgramHooks();
-    // Components of forms by name, for the property functions and commands.
-    core::setScreenServices(&formScreenServices());
     // The printer (drawn through Qt, raw through CUPS) and the windows of printing.
     installPrinting();
+    // Old-style screens answer for the base form and its windows; the rest (components of
+    // forms by name, for the property functions and commands) is the forms layer's.
+    static oldstyle::CellScreenServices screens(formScreenServices());
+    core::setScreenServices(&screens);
+    // With windows, every base form gets its view on the screen.
+    cellview::installBaseFormView();
     core::setProgramSeams(&programStartSeams());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
@@ -411,6 +420,8 @@ void closeProgramStart() {
     core::setScreenServices(nullptr);
     uninstallPrinting();
     if (w.runner) w.runner->freeAll();
+    // The base form and its view go before the application does.
+    oldstyle::FreeBaseForm();
     closeDictionary();
     data::uninstallFileSeams();
     lang::setExternalFields(nullptr);

@@ -158,7 +158,7 @@ QUIT
                            "WRITER.RUN");
     EXPECT_EQ(first.status, 0) << first.err;
     const std::uint8_t* d = (*held)->data();
-    EXPECT_EQ(d[0], 1) << "the window count (no windows: the next free entry, 1)";
+    EXPECT_EQ(d[0], 2) << "the window count (the base window only: the next free entry, 2)";
     EXPECT_EQ(d[1] | d[2] | d[3], 0);
     EXPECT_EQ(d[4], 'X');
     const auto second = runAgain("READER.RUN");

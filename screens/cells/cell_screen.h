@@ -1,0 +1,153 @@
+#pragma once
+// The base form of old-style programs as a model: a grid of VideoRows x VideoCols cells and
+// the text windows on it, each a block of byte lines with its colours, box, title, shadow
+// bevel, screen fields and place in the stacking order. Every screen command changes this
+// model; compose() gives what the screen shows as cells, and the Qt view draws the same.
+//
+// Windows are reached through handles that are never reused: a handle a program kept after
+// its window was freed finds nothing.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::ui::cells {
+
+using Color = std::int32_t;   // the settings' 0x00BBGGRR colours (system colours resolved by the view)
+
+struct Geometry {
+    std::int32_t rows = 30, cols = 80;            // VideoRows, VideoCols
+    std::int32_t rowPixels = 17, colPixels = 8;
+    std::int32_t shadowWidth = 4;
+};
+
+struct PixelRect {
+    std::int32_t x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// A screen field: an entry control bound to a program field, placed at a content cell.
+struct ScreenField {
+    std::string name;              // the component name
+    char fieldType = 'A';          // type letter of the resolved field (A, N, D, T, L, ...)
+    char kind = 0;                 // the operand as the format or command gave it
+    std::int32_t loc = 0;
+    char keyKind = 0;              // the operand the name is made of ('Y' replaced by the base field)
+    std::int32_t keyLoc = 0;
+    std::int32_t element = 0;      // 0: not an element, else 1-based
+    std::int32_t row = 0, col = 0; // content position, from 0
+    std::int32_t width = 1;        // cells
+    std::int32_t dsize = 1;
+    std::int32_t decimals = 0;
+    bool upper = false;
+    std::string text;              // what the control shows (CP1252)
+    bool checked = false;          // check boxes
+};
+
+struct CellWindow {
+    std::uint32_t handle = 0;
+    std::uint32_t parent = 0;          // 0: the base form
+    std::int32_t left = 1, top = 1;    // top-left cell on the screen grid
+    std::int32_t totRows = 0, totCols = 0;
+    std::int32_t maxRows = 0, maxCols = 0;
+    std::int32_t lOffset = 0, tOffset = 0;
+    std::int32_t lShadow = 0, tShadow = 0;   // pixels the bevel shifts the content by
+    PixelRect pixels;                        // on the base form's client area
+    char border = 0;                         // 'S', 'D', 'C' or 0
+    bool shadow = false;
+    bool boxActive = false;
+    std::string title;
+    Color bkg = 0, text = 0;
+    bool visible = false, enabled = true;
+    // totRows lines of totCols bytes: box and title in the outer cells, content inside.
+    std::vector<std::string> lines;
+    // Per line: colours set by ROW_COLOR (nullopt: the window's own).
+    std::vector<std::optional<Color>> lineBkg, lineText;
+    std::vector<ScreenField> fields;
+
+    // Content cell (row, col from 1) as a position in `lines`; false outside the content.
+    bool contentCell(std::int32_t row, std::int32_t col, std::size_t& line, std::size_t& column) const;
+};
+
+struct WindowSpec {
+    std::int32_t left = 1, top = 1, height = 1, width = 1;
+    std::string title;
+    char titleWhere = 0;       // 'C', 'L', 'R' or none
+    char border = 0;           // 'S', 'D', 'C' or none
+    char shadow = 0;           // 'L', 'R' or none
+    Color bkg = 0, text = 0;
+    bool show = true;
+    std::uint32_t parent = 0;
+    // Box characters in the order upper-left, left, lower-left, lower, lower-right, right,
+    // upper-right, upper.
+    std::string box;
+};
+
+struct Cell {
+    unsigned char ch = ' ';
+    Color bkg = 0, text = 0;
+    std::uint32_t window = 0;   // 0: the base form itself
+    bool field = false;
+    bool disabled = false;
+};
+
+class CellScreen {
+public:
+    static constexpr std::int32_t MaxLines = 50;
+
+    explicit CellScreen(Geometry g = {}, Color formBkg = 0, Color formText = 0);
+
+    const Geometry& geometry() const { return geometry_; }
+    Color formBkg() const { return formBkg_; }
+    Color formText() const { return formText_; }
+
+    // A new window in front of its siblings; its handle (never 0).
+    std::uint32_t createWindow(const WindowSpec& spec);
+    // nullptr for a handle that names no live window.
+    CellWindow* find(std::uint32_t handle);
+    const CellWindow* find(std::uint32_t handle) const;
+    // Frees a window and the windows it parents.
+    void free(std::uint32_t handle);
+    void raise(std::uint32_t handle);
+    void setVisible(std::uint32_t handle, bool visible);
+    void setEnabled(std::uint32_t handle, bool enabled);
+
+    // Content operations (rows and columns from 1, inside the content).
+    void clearContent(std::uint32_t handle);
+    void writeContent(std::uint32_t handle, std::int32_t row, std::int32_t col, std::string_view bytes);
+    void clearBox(std::uint32_t handle);
+
+    // Stacking order, back to front, of the windows that a parent holds.
+    std::vector<std::uint32_t> children(std::uint32_t parent) const;
+    std::size_t windowCount() const { return windows_.size(); }
+
+    // What the screen shows.
+    std::vector<std::vector<Cell>> compose() const;
+    // The composed characters, one UTF-8 line per row through code page 437, trailing
+    // blanks removed.
+    std::vector<std::string> textLines() const;
+
+    // Called after every change (the view repaints).
+    void setOnChange(std::function<void()> f) { onChange_ = std::move(f); }
+    void changed() const {
+        if (onChange_) onChange_();
+    }
+
+private:
+    void composeWindow(const CellWindow& w, std::vector<std::vector<Cell>>& grid, std::int32_t clipL,
+                       std::int32_t clipT, std::int32_t clipR, std::int32_t clipB) const;
+
+    Geometry geometry_;
+    Color formBkg_, formText_;
+    std::uint32_t nextHandle_ = 0x101;
+    std::map<std::uint32_t, std::unique_ptr<CellWindow>> windows_;
+    std::vector<std::uint32_t> zOrder_;   // back to front, all windows
+    std::function<void()> onChange_;
+};
+
+}  // namespace qv::ui::cells

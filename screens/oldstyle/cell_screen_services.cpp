@@ -1,0 +1,105 @@
+#include "screens/oldstyle/cell_screen_services.h"
+
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "screens/oldstyle/old_screen.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace qv::ui::oldstyle {
+
+namespace {
+std::uint32_t id(core::TWindowHandle w) { return static_cast<std::uint32_t>(w); }
+}
+
+void CellScreenServices::RefreshForm() {
+    core::TPrgData* p = core::PrgData;
+    if (!p) return;
+    if (p->WinPrg) forms_.RefreshForm();
+    else oldstyle::RefreshForm(*p);
+}
+
+void CellScreenServices::RefreshSingleField(char typ, std::int32_t loc, std::int32_t arrayNum) {
+    core::TPrgData* p = core::PrgData;
+    if (!p) return;
+    if (p->WinPrg) forms_.RefreshSingleField(typ, loc, arrayNum);
+    else oldstyle::RefreshSingleField(*p, typ, loc, arrayNum);
+}
+
+void CellScreenServices::CreateBaseForm() { oldstyle::CreateBaseForm(); }
+
+void CellScreenServices::CreateBaseWindow(core::TPrgData*) {
+    if (core::PrgData && !core::PrgData->WinPrg) oldstyle::CreateBaseWindow(*core::PrgData);
+}
+
+void CellScreenServices::ClearCurrLoc(core::TWindowHandle) {}
+
+void CellScreenServices::ClrScr(core::TWindowHandle window) {
+    if (cells::CellScreen* s = baseScreen()) s->clearContent(id(window));
+}
+
+void CellScreenServices::DoSetEnabled(core::TWindowHandle window, bool enabled) {
+    if (cells::CellScreen* s = baseScreen()) s->setEnabled(id(window), enabled);
+}
+
+std::uint32_t CellScreenServices::GetBkgColor(core::TWindowHandle window) {
+    const cells::CellScreen* s = baseScreen();
+    const cells::CellWindow* w = s ? s->find(id(window)) : nullptr;
+    return w ? static_cast<std::uint32_t>(w->bkg) : 0xFFFFFF;
+}
+
+std::uint32_t CellScreenServices::GetTextColor(core::TWindowHandle window) {
+    const cells::CellScreen* s = baseScreen();
+    const cells::CellWindow* w = s ? s->find(id(window)) : nullptr;
+    return w ? static_cast<std::uint32_t>(w->text) : 0;
+}
+
+void CellScreenServices::BringWindowToFront(core::TWindowHandle window) {
+    if (cells::CellScreen* s = baseScreen()) s->raise(id(window));
+}
+
+void CellScreenServices::FreeWindow(core::TWindowHandle window) {
+    if (cells::CellScreen* s = baseScreen()) s->free(id(window));
+}
+
+std::vector<std::string> screenDump() {
+    const cells::CellScreen* s = baseScreen();
+    if (!s) return {};
+    std::vector<std::string> out = s->textLines();
+    out.push_back("#colours");
+    for (const auto& row : s->compose()) {
+        std::string line;
+        std::size_t i = 0;
+        while (i < row.size()) {
+            std::size_t j = i;
+            while (j + 1 < row.size() && row[j + 1].bkg == row[i].bkg && row[j + 1].text == row[i].text) ++j;
+            char buf[48];
+            std::snprintf(buf, sizeof buf, "%s%zu-%zu=%08X/%08X", line.empty() ? "" : " ", i + 1, j + 1,
+                          static_cast<unsigned>(row[i].bkg), static_cast<unsigned>(row[i].text));
+            line += buf;
+            i = j + 1;
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+namespace {
+void (*endingObserver)() = nullptr;
+}
+
+void setProgramScreenEndingObserver(void (*observer)()) { endingObserver = observer; }
+
+void programScreenEnding(const std::string& programName) {
+    if (endingObserver && baseScreen()) endingObserver();
+    const char* file = std::getenv("QV7_SCREEN_DUMP");
+    if (!file || !*file || !baseScreen()) return;
+    std::ofstream out(file, std::ios::app | std::ios::binary);
+    out << "==== " << programName << "\n";
+    for (const std::string& l : screenDump()) out << l << "\n";
+    out << "----\n";
+}
+
+}  // namespace qv::ui::oldstyle

@@ -1,0 +1,52 @@
+#include "screens/oldstyle/command_support.h"
+
+#include "core/program/run_time_globals.h"
+
+#include "core/errors/run_error.h"
+#include "core/memory/address_space.h"
+#include "language/values/field_values.h"
+#include "language/values/program_values.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace qv::ui::oldstyle {
+
+core::TPrgData& prg() {
+    if (!core::PrgData) throw core::RunError(39);
+    return *core::PrgData;
+}
+
+std::optional<std::int32_t> optionalInt(core::TPrgData& p, std::int32_t offset) {
+    if (p.GetSLTyp(offset) == 0) return std::nullopt;
+    return p.GetSLInt(offset);
+}
+
+char letterOperand(core::TPrgData& p, std::int32_t offset) {
+    if (p.GetSLTyp(offset) == 0) return 0;
+    const std::string s = p.GetSLString(offset);
+    for (char c : s)
+        if (c != ' ') return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return 0;
+}
+
+void storeInt(core::TPrgData& p, std::int32_t offset, std::int32_t value) {
+    const core::TSpecLinePtr target = p.GetSLInfo(offset);
+    if (target.Typ == 0) return;
+    core::AddressBlock block(4);
+    std::memcpy(block.data(), &value, 4);
+    const core::TGetFldInfo source = lang::fieldInfo('R', block.addr(), 11, 4);
+    lang::SaveFldValue(p, target.Typ, target.Loc, source);
+}
+
+void storeText(core::TPrgData& p, std::int32_t offset, const std::string& text) {
+    const core::TSpecLinePtr target = p.GetSLInfo(offset);
+    if (target.Typ == 0) return;
+    core::AddressBlock block(std::max<std::size_t>(1, text.size()));
+    if (!text.empty()) std::memcpy(block.data(), text.data(), text.size());
+    const auto n = static_cast<std::int32_t>(text.size());
+    const core::TGetFldInfo source = lang::fieldInfo('A', block.addr(), n, n);
+    lang::SaveFldValue(p, target.Typ, target.Loc, source);
+}
+
+}  // namespace qv::ui::oldstyle

@@ -1,0 +1,15 @@
+#include "core/interpreter/dispatch.h"
+#include "screens/oldstyle/oldstyle_commands.h"
+#include "screens/oldstyle/field_output.h"
+#include "screens/oldstyle/window_commands.h"
+
+namespace qv::ui::oldstyle {
+
+void registerOldStyleCommands(core::Dispatch& tables) {
+    registerWindowCommands(tables);
+    registerMountCommands(tables);
+    registerFieldDisplayCommands(tables);
+    registerOutputCommands(tables);
+}
+
+}  // namespace qv::ui::oldstyle

@@ -1,0 +1,235 @@
+// Screen commands from compiled sources: the screen each program leaves, as text through the
+// code page 437 table (and its colours where they matter).
+#include "tests/screens/oldstyle/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+struct ScreenCase {
+    const char* name;
+    std::string source;
+    std::size_t firstRow, lastRow, cols;
+    std::vector<std::string> expected;
+};
+
+class ScreenCommands : public ::testing::TestWithParam<ScreenCase> {
+protected:
+    // One installation for the table: each program has a name and a screen of its own.
+    static void SetUpTestSuite() { inst_ = new Installation(); }
+    static void TearDownTestSuite() {
+        delete inst_;
+        inst_ = nullptr;
+    }
+    static Installation* inst_;
+};
+Installation* ScreenCommands::inst_ = nullptr;
+
+TEST_P(ScreenCommands, LeaveTheExpectedScreen) {
+    const ScreenCase& c = GetParam();
+    const ScreenRun run = screenOf(*inst_, c.name, c.source);
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.text.size(), 30u) << run.describe();
+    EXPECT_EQ(rows(run, c.firstRow, c.lastRow, c.cols), c.expected) << run.describe();
+}
+
+// Three lines of text on the window that is active when it is mounted.
+const std::string kLetters = "MOUNT ABC TYPE S\n";
+const std::string kLettersFormat = "\\S ABC\n-\nABCDE\nFGHIJ\nKLMNO\n\\\\\n";
+
+std::string withLetters(const std::string& before, const std::string& after) {
+    return before + kLetters + after + "QUIT\n" + kLettersFormat;
+}
+
+const std::string kLine77(77, ' ');
+
+INSTANTIATE_TEST_SUITE_P(Windows, ScreenCommands, ::testing::Values(
+    ScreenCase{"BOXES", R"(WINDOW AT 2,2 LEN 4 WDT 10 BOX "S"
+WINDOW AT 14,2 LEN 4 WDT 10 BOX "D" TTL "Hi" TTLW "C"
+WINDOW AT 26,2 LEN 4 WDT 10 BOX "C" TTL "Left" TTLW "L"
+WINDOW AT 38,2 LEN 4 WDT 10 TTL "Right" TTLW "R"
+QUIT
+)", 1, 6, 48, {
+        "",
+        " ┌────────┐  ╔══Hi ═══╗  ┌Left ───╖       Right",
+        " │        │  ║        ║  │        ║",
+        " │        │  ║        ║  │        ║",
+        " └────────┘  ╚════════╝  ╘════════╝",
+        ""}},
+    // A shadowed window as big as the screen loses a row and a column to its bevel.
+    ScreenCase{"SHADOW", "WINDOW AT 1,1 LEN 30 WDT 80 BOX \"S\" SHD \"R\"\nQUIT\n", 28, 30, 80, {
+        "│" + kLine77 + "│",
+        "└" + [] { std::string s; for (int i = 0; i < 77; ++i) s += "─"; return s; }() + "┘",
+        ""}},
+    ScreenCase{"MOUNTED", withLetters("WINDOW AT 1,1 LEN 5 WDT 9 BOX \"S\"\n", ""), 1, 5, 20, {
+        "┌───────┐", "│ABCDE  │", "│FGHIJ  │", "│KLMNO  │", "└───────┘"}},
+    // CLRSCR blanks the content and leaves the box.
+    ScreenCase{"CLRSCR", withLetters("WINDOW AT 1,1 LEN 5 WDT 9 BOX \"S\"\n", "CLRSCR\n"), 1, 5, 20, {
+        "┌───────┐", "│       │", "│       │", "│       │", "└───────┘"}},
+    // SAVES, two windows, REDSP: both go and the window before is active again.
+    ScreenCase{"REDSPMARK", R"(DEFINE CH TYPE A SIZE 1
+WINDOW AT 1,1 LEN 3 WDT 5 BOX "S"
+SAVES
+WINDOW AT 10,1 LEN 3 WDT 5 BOX "S"
+WINDOW AT 20,1 LEN 3 WDT 5 BOX "D"
+REDSP
+CH = "X"
+SCRCHR AT 2,2 SET DISP CH
+QUIT
+)", 1, 3, 30, {"┌───┐", "│ X │", "└───┘"}},
+    ScreenCase{"REDSPCOUNT", R"(DEFINE CNT TYPE R
+WINDOW AT 1,1 LEN 3 WDT 5 BOX "S"
+SAVES CNT
+WINDOW AT 10,1 LEN 3 WDT 5 BOX "S"
+WINDOW AT 20,1 LEN 3 WDT 5 BOX "D"
+REDSP CNT
+QUIT
+)", 1, 3, 30, {"┌───┐", "│   │", "└───┘"}},
+    // With SCO the window stays on the screen but output goes past it.
+    ScreenCase{"REDSPSCO", R"(DEFINE CH TYPE A SIZE 1
+DEFINE CNT TYPE R
+SAVES CNT
+WINDOW AT 10,1 LEN 3 WDT 5 BOX "S"
+REDSP CNT SCO
+CH = "X"
+SCRCHR AT 2,2 SET DISP CH
+QUIT
+)", 1, 3, 30, {"         ┌───┐", " X       │   │", "         └───┘"}},
+    ScreenCase{"RSCR", R"(WINDOW AT 1,1 LEN 3 WDT 5 BOX "S"
+WINDOW AT 10,1 LEN 3 WDT 5 BOX "S"
+RSCR
+QUIT
+)", 1, 3, 30, {"", "", ""}},
+    ScreenCase{"SCROLLUP", withLetters("", "SCROLL AT 2,1 LEN 3 WDT 3 NUM 1 UP\n"), 1, 3, 10, {"AGHIE", "FLMNJ", "K   O"}},
+    ScreenCase{"SCROLLDN", withLetters("", "SCROLL AT 2,1 LEN 3 WDT 3 NUM 1 DN\n"), 1, 3, 10, {"A   E", "FBCDJ", "KGHIO"}},
+    ScreenCase{"SCROLLLEFT", withLetters("", "SCROLL AT 2,1 LEN 3 WDT 3 NUM 1 LEFT\n"), 1, 3, 10, {"ACD E", "FHI J", "KMN O"}},
+    ScreenCase{"SCROLLRIGHT", withLetters("", "SCROLL AT 2,1 LEN 3 WDT 3 NUM 2 RIGHT\n"), 1, 3, 10, {"A  BE", "F  GJ", "K  LO"}},
+    ScreenCase{"SCROLLALL", withLetters("", "SCROLL AT 2,2 LEN 9 WDT 9 NUM 0\n"), 1, 3, 10, {"ABCDE", "F", "K"}},
+    ScreenCase{"SCROLLFAR", withLetters("", "SCROLL AT 2,1 LEN 3 WDT 3 NUM 3 UP\nSCROLL AT 90,1 LEN 3 WDT 3 NUM 1 UP\n"), 1, 3, 10, {"A   E", "F   J", "K   O"}},
+    ScreenCase{"CLRLNE", withLetters("", "CLRLNE AT 2,2 NCHR 2\nCLRLNE AT 3,1 NCHR 0\nCLRLNE AT 1,40 NCHR 3\n"), 1, 3, 10, {"AB", "F  IJ", "KLMNO"}},
+    // SCRCHR counts the rows from the window's first line, its box included.
+    ScreenCase{"SCRCHR", R"(DEFINE CH TYPE A SIZE 1
+WINDOW AT 1,1 LEN 4 WDT 6 BOX "S"
+CH = "#"
+SCRCHR AT 1,1 SET DISP CH
+CH = "Y"
+SCRCHR AT 3,3 SET DISP CH
+SCRCHR AT 200,1 SET DISP CH
+QUIT
+)", 1, 4, 10, {"#────┐", "│    │", "│  Y │", "└────┘"}},
+    ScreenCase{"DISPF", R"(DEFINE NAMES TYPE A SIZE 6 ARRAY 3
+NAMES[1] = "ALPHA1"
+NAMES[2] = "BE"
+NAMES[3] = "GAMMA3"
+DISPF NAMES[1] OFST 2 WDT 4 NUM 3 AT 3,2
+QUIT
+)", 1, 4, 10, {"", "  LPHA", "  E", "  AMMA"}},
+    // WINDEF builds the window hidden; WINACT with the handle kept in the field shows it.
+    ScreenCase{"WINDEF", R"(DEFINE H TYPE A SIZE 8
+WINDEF AT 5,1 LEN 3 WDT 5 BOX "S" SAVEF H
+QUIT
+)", 1, 3, 12, {"", "", ""}},
+    ScreenCase{"WINACT", R"(DEFINE H TYPE A SIZE 8
+DEFINE CH TYPE A SIZE 1
+WINDEF AT 5,1 LEN 3 WDT 5 BOX "S" SAVEF H
+WINACT H
+CH = "A"
+SCRCHR AT 2,2 SET DISP CH
+QUIT
+)", 1, 3, 12, {"    ┌───┐", "    │ A │", "    └───┘"}},
+    // PMSG writes at the print position of the active window and ends the line unless NOCR.
+    ScreenCase{"PMSG", R"(DEFINE N TYPE N SIZE 6 DEC 2
+N = 3.5
+? "Hello" AT 3,2
+PMSG "A", "B" NOCR
+PMSG "C", N
+WINDOW AT 20,1 LEN 4 WDT 10 BOX "S"
+? "Hi" AT 2,1
+QUIT
+)", 1, 4, 40, {"                   ┌────────┐", "  Hello            │ Hi     │", "ABC  3.50          │        │",
+                "                   └────────┘"}},
+    // With FORCE ON positions are screen cells, whichever window holds them.
+    ScreenCase{"FORCE", R"(WINDOW AT 1,1 LEN 4 WDT 10 BOX "S"
+FORCE ON
+? "X" AT 5,3 NOCR
+? "Y" AT 15,3 NOCR
+FORCE OFF
+? "Z" AT 1,1 NOCR
+QUIT
+)", 1, 4, 20, {"┌────────┐", "│Z       │", "│   X    │    Y", "└────────┘"}}
+), [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ScreenCommandLimits, WindowsBeyondTheLimitsAreRefusedWithAWarning) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "LIMITS", R"(DEFINE I TYPE R
+DEFINE CH TYPE A SIZE 1
+WINDOW AT 1,1 LEN 51 WDT 10 BOX "S"
+FOR(I;1;205;1)
+  WINDOW AT 1,2 LEN 2 WDT 3
+NEXT
+CH = "L"
+SCRCHR AT 1,1 SET DISP CH
+QUIT
+)");
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_NE(run.result.err.find("A window can have no more than 50 lines.  The window was not opened."), std::string::npos)
+        << run.describe();
+    EXPECT_NE(run.result.err.find("No more than 200 windows can be open in one program."), std::string::npos)
+        << run.describe();
+    // The 51-line window never opened; the last window that did is where output goes.
+    EXPECT_EQ(rows(run, 1, 2, 5), (std::vector<std::string>{"", "L"}));
+}
+
+TEST(ScreenCommandHandles, WinactRefusesZeroUnknownAndFreedHandles) {
+    struct Case {
+        const char* name;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"ZERO", "DEFINE H TYPE A SIZE 8\nWINACT H\nTRACE START \"AFTER.LOG\"\nQUIT\n"},
+        {"NUMBER", "DEFINE H TYPE A SIZE 8\nDEFINE R TYPE R\nR = 123456\nH = \"ZZZZ\"\nWINACT H\nTRACE START \"AFTER.LOG\"\nQUIT\n"},
+        {"FREED", "DEFINE H TYPE A SIZE 8\nSAVES\nWINDEF AT 5,1 LEN 3 WDT 5 SAVEF H\nREDSP\nWINACT H\nTRACE START \"AFTER.LOG\"\nQUIT\n"},
+    };
+    for (const auto& c : cases) {
+        Installation inst;
+        const ScreenRun run = screenOf(inst, c.name, c.source);
+        EXPECT_NE(run.result.exitCode, 0) << c.name << run.describe();
+        EXPECT_FALSE(std::filesystem::exists(inst.path("AFTER.LOG"))) << c.name << ": the program went on";
+        EXPECT_NE(run.result.err.find("No window has been defined."), std::string::npos) << c.name << run.describe();
+    }
+}
+
+TEST(ScreenCommandHandles, WindefNeedsAFieldOfFiveBytes) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "SMALL", "DEFINE H TYPE R\nWINDEF AT 5,1 LEN 3 WDT 5 SAVEF H\nQUIT\n");
+    EXPECT_NE(run.result.exitCode, 0) << run.describe();
+    EXPECT_NE(run.result.err.find("The field is too small to receive the value"), std::string::npos) << run.describe();
+}
+
+TEST(ScreenCommandColours, RowColorColoursWholeLinesAndScrchrReadsTheWindowColours) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "COLOURS", R"(DEFINE C TYPE A SIZE 1
+DEFINE B, T TYPE R
+WINDOW AT 1,1 LEN 6 WDT 6 BOX "S" WCOLOR 255 WTXT_COLOR 65280 USE_COLORS
+ROW_COLOR FROM 2 THRU 3 COLOR 16711680
+ROW_COLOR FROM 9 COLOR 1
+SCRCHR AT 1,1 GET DISP C ATRB B TEXT_COLOR T
+TRACE START "COLOURS.LOG"
+TRACE WRITE C
+TRACE WRITE B
+TRACE WRITE T
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_GE(run.colours.size(), 4u);
+    EXPECT_EQ(run.colours[0].substr(0, 22), "1-6=000000FF/0000FF00 ");
+    EXPECT_EQ(run.colours[1].substr(0, 22), "1-6=00FF0000/0000FF00 ");
+    EXPECT_EQ(run.colours[2].substr(0, 22), "1-6=00FF0000/0000FF00 ");
+    EXPECT_EQ(run.colours[3].substr(0, 22), "1-6=000000FF/0000FF00 ");
+    EXPECT_EQ(inst.logLines("COLOURS.LOG"), (std::vector<std::string>{"\xDA", "255", "65280"}));
+}
+
+}  // namespace
+}  // namespace qv::test
