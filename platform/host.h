@@ -80,6 +80,12 @@ public:
     // The current printer's name; a single blank when there is none.
     virtual std::string printerName() = 0;
 
+    // The printer set-up dialog: the chosen printer's name, or nullopt when the user cancelled.
+    // A host without a user cancels.
+    virtual std::optional<std::string> printerDialog() { return std::nullopt; }
+    // The colour dialog: the chosen colour as 0x00BBGGRR, or nullopt when cancelled.
+    virtual std::optional<std::uint32_t> colorDialog() { return std::nullopt; }
+
     // Ends the whole application after the current event (the program's own stop flags are
     // the caller's business).
     virtual void terminateApplication() = 0;

@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QColorDialog>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include <QPushButton>
 #include <QTimer>
 #ifdef QV_HAVE_PRINT_SUPPORT
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPrinterInfo>
 #endif
 
@@ -204,6 +207,43 @@ std::string QtHost::printerName() {
     if (!name.isEmpty()) return fromQt(name);
 #endif
     return " ";
+}
+
+namespace {
+
+// Runs a modal dialog, handing it to the test hook once it is up.
+int runDialog(QDialog& dialog, const std::function<void(QDialog&)>& hook) {
+    if (hook) {
+        QPointer<QDialog> guard(&dialog);
+        QTimer::singleShot(0, &dialog, [guard, hook] {
+            if (guard) hook(*guard);
+        });
+    }
+    return dialog.exec();
+}
+
+}  // namespace
+
+std::optional<std::string> QtHost::printerDialog() {
+#ifdef QV_HAVE_PRINT_SUPPORT
+    if (!QApplication::instance()) return std::nullopt;
+    QPrinter printer;
+    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    if (runDialog(dialog, dialogHook_) != QDialog::Accepted) return std::nullopt;
+    return fromQt(printer.printerName());
+#else
+    return std::nullopt;
+#endif
+}
+
+std::optional<std::uint32_t> QtHost::colorDialog() {
+    if (!QApplication::instance()) return std::nullopt;
+    QColorDialog dialog(Qt::black, QApplication::activeWindow());
+    if (runDialog(dialog, dialogHook_) != QDialog::Accepted) return std::nullopt;
+    const QColor c = dialog.selectedColor();
+    // Programs keep colours with the red byte lowest.
+    return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
+           static_cast<std::uint32_t>(c.blue()) << 16;
 }
 
 void QtHost::terminateApplication() {

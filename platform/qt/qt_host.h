@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QDialog;
 class QMessageBox;
 
 namespace qv::platform {
@@ -24,6 +25,8 @@ public:
     std::optional<int> startProcess(const ProcessRequest& request) override;
     std::optional<std::string> fileDialog(const FileDialogRequest& request) override;
     std::string printerName() override;
+    std::optional<std::string> printerDialog() override;
+    std::optional<std::uint32_t> colorDialog() override;
     void terminateApplication() override;
 
     bool terminated() const { return terminated_; }
@@ -36,7 +39,11 @@ public:
         fileDialogHook_ = std::move(hook);
     }
 
+    // For tests: called with the colour or printer dialog once it is up, to answer it.
+    void setDialogHook(std::function<void(QDialog&)> hook) { dialogHook_ = std::move(hook); }
+
 private:
+    std::function<void(QDialog&)> dialogHook_;
     std::function<void(QMessageBox&)> boxHook_;
     std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;
     bool terminated_ = false;

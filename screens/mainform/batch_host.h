@@ -24,6 +24,8 @@ public:
     std::optional<int> startProcess(const platform::ProcessRequest& r) override { return inner_.startProcess(r); }
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& r) override { return inner_.fileDialog(r); }
     std::string printerName() override { return inner_.printerName(); }
+    std::optional<std::string> printerDialog() override { return inner_.printerDialog(); }
+    std::optional<std::uint32_t> colorDialog() override { return inner_.colorDialog(); }
     void terminateApplication() override;
 
     // 1 when the first program could not start or an error was shown, else 0.

@@ -30,6 +30,8 @@ public:
     std::int64_t sendResult = 0;
     std::optional<int> processResult = 4242;
     std::string printer = "Test Printer";
+    std::optional<std::string> printerChoice;    // the printer dialog's answer; nullopt cancels
+    std::optional<std::uint32_t> colorChoice;    // the colour dialog's answer; nullopt cancels
 
     platform::MsgResult showMessage(const platform::MessageBoxRequest& request) override;
     void beep(platform::MsgIcon kind) override { beeps.push_back(kind); }
@@ -42,6 +44,8 @@ public:
     std::optional<int> startProcess(const platform::ProcessRequest& request) override;
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& request) override;
     std::string printerName() override { return printer; }
+    std::optional<std::string> printerDialog() override { return printerChoice; }
+    std::optional<std::uint32_t> colorDialog() override { return colorChoice; }
     void terminateApplication() override { terminated = true; }
 
 private:

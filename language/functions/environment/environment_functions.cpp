@@ -1,4 +1,5 @@
 #include "language/functions/environment/environment_functions.h"
+#include "language/functions/environment/settings_functions.h"
 
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
@@ -188,6 +189,7 @@ void registerEnvironmentFunctions(core::Dispatch& tables) {
     tables.registerFunction(271, rf_days_in_month);
     tables.registerFunction(272, rf_leap_year);
     tables.registerFunction(273, rf_inc_month);
+    registerSettingsFunctions(tables);
 }
 
 }  // namespace qv::lang

@@ -7,6 +7,7 @@
 #include "language/functions/frame/result_setters.h"
 #include "language/values/date_time.h"
 #include "language/values/number_text.h"
+#include "platform/desktop/remote_time.h"
 #include "platform/host.h"
 #include "platform/paths/windows_name.h"
 
@@ -191,7 +192,30 @@ std::optional<std::string> localIpAddress() {
     return found ? found : loopback;
 }
 
+namespace {
+
+// "SERVER", "\\SERVER" or "host:port" (a port other than the time service's own, for a
+// server on a private port).
+void rf_get_Server_DateTime(TFuncOps& fo) {
+    std::string server = trimmedRight(opText(fo, 1));
+    while (!server.empty() && server.front() == '\\') server.erase(0, 1);
+    platform::TNTRemoteDateTime remote;
+    if (const auto colon = server.rfind(':'); colon != std::string::npos && colon + 1 < server.size() &&
+                                               server.size() - colon <= 6 &&
+                                               server.find_first_not_of("0123456789", colon + 1) == std::string::npos) {
+        const int port = std::stoi(server.substr(colon + 1));
+        if (port > 0 && port < 65536) {
+            remote.port = static_cast<std::uint16_t>(port);
+            server.resize(colon);
+        }
+    }
+    saveText(remote.GetTOD(server) == 0 ? remote.GetDateTime() : std::string{}, fo.RecvFld);
+}
+
+}  // namespace
+
 void registerPathFunctions(core::Dispatch& tables) {
+    tables.registerFunction(294, rf_get_Server_DateTime);
     tables.registerFunction(225, rf_get_file);
     tables.registerFunction(228, rf_parsefile);
     tables.registerFunction(230, rf_make_path);

@@ -4,6 +4,7 @@
 #include "platform/desktop/remote_time.h"
 #include "platform/desktop/shell_link.h"
 #include "tests/support/run_time_process.h"
+#include "tests/support/sntp_responder.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -117,42 +118,7 @@ TEST(QRCode, PngThatAReaderDecodes) {
     EXPECT_FALSE(TQRCode::GeneratePngFile(dir.path() / "empty.png", "", 4, 2));
 }
 
-// Answers one SNTP request on loopback with a fixed time.
-class SntpResponder {
-public:
-    explicit SntpResponder(std::uint32_t seconds) {
-        fd_ = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        thread_ = std::thread([this, seconds] {
-            unsigned char req[48];
-            sockaddr_in from{};
-            socklen_t fl = sizeof from;
-            if (::recvfrom(fd_, req, sizeof req, 0, reinterpret_cast<sockaddr*>(&from), &fl) != 48) return;
-            unsigned char reply[48] = {};
-            reply[0] = 0x24;   // version 4, server
-            reply[1] = 1;
-            for (int i = 0; i < 4; ++i) reply[40 + i] = static_cast<unsigned char>(seconds >> (24 - 8 * i));
-            reply[44] = 0x80;  // half a second
-            ::sendto(fd_, reply, sizeof reply, 0, reinterpret_cast<sockaddr*>(&from), fl);
-        });
-    }
-    ~SntpResponder() {
-        ::shutdown(fd_, SHUT_RDWR);
-        ::close(fd_);
-        if (thread_.joinable()) thread_.join();
-    }
-    std::uint16_t port = 0;
-
-private:
-    int fd_ = -1;
-    std::thread thread_;
-};
+using test::SntpResponder;
 
 TEST(RemoteTime, LoopbackServerInAHalfHourZone) {
     ScopedEnv tz("TZ", "Asia/Kolkata");

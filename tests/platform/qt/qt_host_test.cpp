@@ -3,6 +3,7 @@
 #include "tests/platform/qt/qt_app.h"
 
 #include <QAbstractButton>
+#include <QColorDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -151,6 +152,20 @@ TEST_F(QtHostTest, FileDialogHookAnswersAndPrinterNameIsNeverEmpty) {
     EXPECT_EQ(host.fileDialog(request), std::optional<std::string>("/tmp/A.RWN"));
     EXPECT_EQ(seen.caption, "Find QEL Program");
     EXPECT_FALSE(host.printerName().empty());
+}
+
+// The chosen colour comes back with the red byte lowest; a cancelled dialog gives nothing.
+TEST_F(QtHostTest, ColourDialogAnswersInTheProgramsNotationAndCancels) {
+    host.setDialogHook([](QDialog& d) {
+        auto* colors = qobject_cast<QColorDialog*>(&d);
+        ASSERT_NE(colors, nullptr);
+        colors->setCurrentColor(QColor(0x12, 0x34, 0x56));
+        colors->accept();
+    });
+    EXPECT_EQ(host.colorDialog(), std::optional<std::uint32_t>(0x563412));
+    host.setDialogHook([](QDialog& d) { d.reject(); });
+    EXPECT_EQ(host.colorDialog(), std::nullopt);
+    EXPECT_EQ(host.printerDialog(), std::nullopt);
 }
 
 TEST_F(QtHostTest, TerminateEndsTheEventLoopAfterTheCurrentEvent) {
