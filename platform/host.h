@@ -86,6 +86,29 @@ public:
     // The colour dialog: the chosen colour as 0x00BBGGRR, or nullopt when cancelled.
     virtual std::optional<std::uint32_t> colorDialog() { return std::nullopt; }
 
+    // A modal, stay-on-top box with an OK button that closes by itself after `delay` (none: 0).
+    virtual void showAutoClosingMessage(const MessageBoxRequest& request, std::chrono::milliseconds delay) {
+        (void)delay;
+        (void)showMessage(request);
+    }
+
+    // The screen's size, or the client area a full-screen window gets; nullopt without a screen.
+    struct ScreenSize {
+        int width = 0, height = 0;
+    };
+    virtual std::optional<ScreenSize> screenSize(bool fullScreenClient) {
+        (void)fullScreenClient;
+        return std::nullopt;
+    }
+    // Moves the active window in the window order; false when no window is active.
+    enum class WindowPlace { Top, TopMost, NoTopMost, Bottom };
+    virtual bool placeActiveWindow(WindowPlace place) {
+        (void)place;
+        return false;
+    }
+    // Whether the application may end now (it asks the user where it must); true without one.
+    virtual bool applicationMayEnd() { return true; }
+
     // Ends the whole application after the current event (the program's own stop flags are
     // the caller's business).
     virtual void terminateApplication() = 0;

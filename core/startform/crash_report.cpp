@@ -4,7 +4,9 @@
 #include "core/program/run_time_globals.h"
 #include "core/startup/run_time_settings.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
@@ -17,6 +19,10 @@ namespace qv::core {
 
 namespace {
 
+// Set once the process has begun to exit: the settings and programs may be gone by then, so a
+// report made after it (a sanitizer's leak check ends in an abort) names neither.
+std::atomic<bool> exiting{false};
+
 void writeAll(int fd, const char* p, std::size_t n) {
     while (n > 0) {
         const ssize_t w = ::write(fd, p, n);
@@ -28,10 +34,13 @@ void writeAll(int fd, const char* p, std::size_t n) {
 
 void onFatalSignal(int sig) {
     // Best effort: the process is going down, and a report is worth more than purity here.
-    const std::string file = crashReportFile().string();
+    const bool late = exiting.load();
+    // Late, the working directory (the data directory since start-up) holds the report.
+    const std::string file = late ? "QV7CRASH_" + std::to_string(::getpid()) + ".TXT" : crashReportFile().string();
     const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd >= 0) {
-        const std::string head = "Signal: " + std::to_string(sig) + " (" + strsignal(sig) + ")\n" + crashReportHeader() + "\nBacktrace:\n";
+        const std::string head = "Signal: " + std::to_string(sig) + " (" + strsignal(sig) + ")\n" +
+                                 (late ? std::string() : crashReportHeader()) + "\nBacktrace:\n";
         writeAll(fd, head.data(), head.size());
         void* frames[64];
         const int n = ::backtrace(frames, 64);
@@ -71,6 +80,9 @@ std::string crashReportHeader() {
 }
 
 void installCrashReporter() {
+    // Made before the exit mark is registered, so they are destroyed after it is set.
+    (void)runTimeSettings();
+    std::atexit([] { exiting = true; });
     struct sigaction sa {};
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);

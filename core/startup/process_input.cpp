@@ -19,6 +19,15 @@ std::string variable(const std::map<std::string, std::string>& env, const std::s
 }
 }  // namespace
 
+namespace {
+StartUpInput& lastInput() {
+    static StartUpInput input;
+    return input;
+}
+}  // namespace
+
+const StartUpInput& processStartInput() { return lastInput(); }
+
 StartUpInput processStartUpInput(int argc, char** argv) {
     StartUpInput in;
     for (int i = 1; i < argc; ++i) in.args.emplace_back(argv[i]);
@@ -48,6 +57,7 @@ StartUpInput processStartUpInput(int argc, char** argv) {
         fs::current_path(dir, change);
         return !change;
     };
+    lastInput() = in;
     return in;
 }
 

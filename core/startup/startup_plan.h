@@ -38,6 +38,8 @@ struct StartUpInput {
 // The input of a real process: argv, the process environment, the executable's directory,
 // the current directory, the registry stand-in of the current user.
 StartUpInput processStartUpInput(int argc, char** argv);
+// The input processStartUpInput last made (a restart of the run time starts with it again).
+const StartUpInput& processStartInput();
 
 enum class StepState { Done, Skipped, Missing, Failed };
 

@@ -12,6 +12,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QWidget>
 #include <QTimer>
 #ifdef QV_HAVE_PRINT_SUPPORT
 #include <QPrintDialog>
@@ -244,6 +246,57 @@ std::optional<std::uint32_t> QtHost::colorDialog() {
     // Programs keep colours with the red byte lowest.
     return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
            static_cast<std::uint32_t>(c.blue()) << 16;
+}
+
+void QtHost::showAutoClosingMessage(const MessageBoxRequest& request, std::chrono::milliseconds delay) {
+    if (!QApplication::instance()) {
+        (void)showMessage(request);
+        return;
+    }
+    QMessageBox box(iconOf(request.icon), toQt(request.caption), toQt(request.text), QMessageBox::Ok, nullptr);
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    if (delay.count() > 0) QTimer::singleShot(delay, &box, &QMessageBox::accept);
+    if (boxHook_) {
+        QPointer<QMessageBox> guard(&box);
+        auto hook = boxHook_;
+        QTimer::singleShot(0, &box, [guard, hook] {
+            if (guard) hook(*guard);
+        });
+    }
+    box.exec();
+}
+
+std::optional<Host::ScreenSize> QtHost::screenSize(bool fullScreenClient) {
+    if (!QApplication::instance()) return std::nullopt;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen) return std::nullopt;
+    const QRect r = fullScreenClient ? screen->availableGeometry() : screen->geometry();
+    return ScreenSize{r.width(), r.height()};
+}
+
+// Only the order changes: the window keeps its place and size.
+bool QtHost::placeActiveWindow(WindowPlace place) {
+    if (!QApplication::instance()) return false;
+    QWidget* w = QApplication::activeWindow();
+    if (!w) return false;
+    switch (place) {
+    case WindowPlace::Top: w->raise(); break;
+    case WindowPlace::Bottom: w->lower(); break;
+    case WindowPlace::TopMost:
+    case WindowPlace::NoTopMost: {
+        const bool on = place == WindowPlace::TopMost;
+        if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint) != on) {
+            const QRect g = w->geometry();
+            w->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+            w->setGeometry(g);
+            w->show();
+        }
+        w->raise();
+        break;
+    }
+    }
+    return true;
 }
 
 void QtHost::terminateApplication() {

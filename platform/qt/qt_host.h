@@ -27,6 +27,13 @@ public:
     std::string printerName() override;
     std::optional<std::string> printerDialog() override;
     std::optional<std::uint32_t> colorDialog() override;
+    void showAutoClosingMessage(const MessageBoxRequest& request, std::chrono::milliseconds delay) override;
+    std::optional<ScreenSize> screenSize(bool fullScreenClient) override;
+    bool placeActiveWindow(WindowPlace place) override;
+    bool applicationMayEnd() override { return !endQuery_ || endQuery_(); }
+
+    // The main window's answer to whether the application may end now.
+    void setEndQuery(std::function<bool()> query) { endQuery_ = std::move(query); }
     void terminateApplication() override;
 
     bool terminated() const { return terminated_; }
@@ -43,6 +50,7 @@ public:
     void setDialogHook(std::function<void(QDialog&)> hook) { dialogHook_ = std::move(hook); }
 
 private:
+    std::function<bool()> endQuery_;
     std::function<void(QDialog&)> dialogHook_;
     std::function<void(QMessageBox&)> boxHook_;
     std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;

@@ -75,6 +75,7 @@ int runWindows(int argc, char** argv) {
 
     auto& runner = programRunner();
     TForm1 form(core::runTimeSettings(), runner, outcome.settingsFile);
+    qtHost.setEndQuery([&form] { return form.EndApp(); });
     if (const auto& s = core::runTimeSettings(); !s.MainFormCaption.empty()) {
         form.setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(s.MainFormCaption)));
         QApplication::setApplicationDisplayName(QString::fromStdString(platform::cp1252ToUtf8(s.ApplicationTitle)));
@@ -90,6 +91,7 @@ int runWindows(int argc, char** argv) {
         }
     });
     const int code = QApplication::exec();
+    qtHost.setEndQuery({});
     if (!qtHost.terminated() && form.isVisible()) form.close();
     return runner.firstStartFailed() ? 1 : code;
 }

@@ -3,7 +3,10 @@
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
+#include "core/chaining/handle_storage.h"
 #include "core/program/run_time_globals.h"
+#include "core/startup/command_line.h"
+#include "core/startup/startup_plan.h"
 #include "core/shared/file_names.h"
 #include "core/startup/run_time_settings.h"
 #include "data/dbfile/btrv.h"
@@ -11,8 +14,13 @@
 #include "data/dictionary/dict_globals.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
+#include "language/functions/system/window_functions.h"
+#include "platform/desktop/shell_link.h"
+#include "platform/host.h"
+#include "platform/ipc/control_socket.h"
 #include "platform/process/command_line.h"
 #include "platform/process/process.h"
+#include "platform/settings/registry_store.h"
 
 #include <malloc.h>
 #include <pwd.h>
@@ -22,7 +30,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -224,6 +235,121 @@ void rf_exec_top_wait(TFuncOps& fo) {
     SaveInt(started ? 1 : 0, fo.RecvFld);
 }
 
+// 282 OLECALL: four automation slots. The spreadsheet application's automation server does
+// not exist here, so starting it says so once and the slot stays empty.
+struct AutomationSlots {
+    std::array<bool, 4> held{};
+    bool warned = false;
+};
+AutomationSlots& automationSlots() {
+    static AutomationSlots slots;
+    return slots;
+}
+
+void rf_oleCall(TFuncOps& fo) {
+    clearNumFld();
+    auto& slots = automationSlots();
+    const std::int32_t slot = opInt(fo, 1);
+    std::string object = trimmed(opString(fo, 2));
+    std::string command = trimmed(opString(fo, 3));
+    for (auto* t : {&object, &command})
+        std::transform(t->begin(), t->end(), t->begin(), [](unsigned char c) { return std::toupper(c); });
+    const bool inRange = slot >= 1 && slot <= 4;
+    if ((object == "ACTIVE" || object == "DESTROY") && inRange) {
+        slots.held[static_cast<std::size_t>(slot - 1)] = false;
+    } else if (object == "EXCEL" && (command == "STARTEXCEL" || command == "SHOWEXCEL") && !slots.warned) {
+        slots.warned = true;
+        core::DoWarnErrDirect("OLECALL: no spreadsheet automation server is available on this system.");
+    }
+}
+
+// 295 RESTART_RUNTIME: the same executable with the same arguments; the parameter string of
+// a child run time goes through the environment again, never onto the command line.
+void rf_restart_runtime(TFuncOps&) {
+    clearNumFld();
+    const core::StartUpInput& in = core::processStartInput();
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec) {
+        core::DoWarnErrDirect("The run time could not be started again: " + ec.message());
+        return;
+    }
+    platform::ProcessRequest req;
+    req.program = exe.string();
+    req.arguments = in.args;
+    const auto params = in.environment.find(std::string(core::kParamStringVariable));
+    if (params != in.environment.end()) req.environment.emplace_back(params->first, params->second);
+    req.workingDirectory = in.currentDir.string();
+    if (!platform::host().startProcess(req)) {
+        core::DoWarnErrDirect("The run time could not be started again.");
+        return;
+    }
+    platform::host().terminateApplication();
+}
+
+// 297 GET_TEMPMEM: two boxes with the temporary area's figures and the working set.
+void rf_get_tempmem(TFuncOps&) {
+    clearNumFld();
+    const core::TPrgData& prg = framePrg();
+    platform::MessageBoxRequest box;
+    box.caption = "unit8";
+    box.topmost = true;
+    box.text = fmt::format("Amount of memory used: {} {} {} {}", prg.TempRemain(), prg.TempDataUsed,
+                           core::TempDataAreaSize, prg.TempDataUsed);
+    platform::host().showMessage(box);
+    // The pattern ",.#": thousands separated, one decimal only when there is one.
+    const double kb = std::round(static_cast<double>(procKb("/proc/self/status", "VmRSS")) * 10.0) / 10.0;
+    std::string whole = fmt::format("{}", static_cast<std::uint64_t>(kb));
+    for (int i = static_cast<int>(whole.size()) - 3; i > 0; i -= 3) whole.insert(static_cast<std::size_t>(i), ",");
+    const int tenth = static_cast<int>(std::lround((kb - std::floor(kb)) * 10.0)) % 10;
+    box.text = "Memory used: " + whole + (tenth ? fmt::format(".{}", tenth) : "") + " K";
+    platform::host().showMessage(box);
+}
+
+// 304 REGREADLOCAL: the local machine's keys, read only; they stand in a registry file in the
+// system directory (QV7_SYSTEM_DIR, else /etc/qv7).
+void rf_regreadlocal(TFuncOps& fo) {
+    clearNumFld();
+    const std::string key = trimmed(opString(fo, 1));
+    if (key.empty()) return;
+    std::string value;
+    const fs::path file = core::processStartInput().systemDir / platform::RegistryStore::fileName;
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec))
+        if (auto store = platform::RegistryStore::openFile(file))
+            value = store->value(key, trimmed(opString(fo, 2))).value_or(std::string{});
+    saveText(value, fo.RecvFld);
+}
+
+// SYSOPS 0: the next run-time process of the data directory comes forward.
+bool bringNextRuntimeForward() {
+    core::HandleStorage* storage = core::formHandleStorage();
+    if (!storage) return true;
+    const std::int32_t self = core::ownHandle();
+    const auto next = storage->nextProcess(self, storage->firstProcess() == self);
+    if (next) (void)platform::askProcess(static_cast<pid_t>(*next), "front");
+    return true;
+}
+
+// SYSOPS 12: a desktop shortcut; S puts it among the programs started at log-in.
+bool makeShortcut(TFuncOps& fo) {
+    platform::TFastShellLink link;
+    const std::string where = trimmed(opString(fo, 2));
+    link.CreateIn.Folder = where == "S" ? platform::ShellFolder::sfStartup : platform::ShellFolder::sfDesktop;
+    link.CreateIn.Subfolder = trimmed(opString(fo, 3));
+    link.LinkName = trimmed(opString(fo, 4));
+    link.LinkTarget = trimmed(opString(fo, 5));
+    link.ParamString = trimmed(opString(fo, 6));
+    link.WorkingDirectory = trimmed(opString(fo, 7));
+    if (opGiven(fo, 8)) link.IconLoc = trimmed(opString(fo, 8));
+    auto made = link.Execute();
+    if (!made) {
+        core::DoWarnErrDirect("The shortcut could not be made: " + made.error());
+        return false;
+    }
+    return true;
+}
+
 // 146 SYSOPS
 void rf_sysops(TFuncOps& fo) {
     clearNumFld();
@@ -263,8 +389,11 @@ void rf_sysops(TFuncOps& fo) {
     }
     case 10: SaveLogical(s.NewRuntime, fo.RecvFld); return;
     case 11: SaveLogical(s.UseFileMgr, fo.RecvFld); return;
-    case 0: case 1: case 7: case 8: case 9: case 12:
-        // Other run-time windows, forms' menus and shortcuts belong to the screens.
+    case 0: SaveLogical(bringNextRuntimeForward(), fo.RecvFld); return;
+    case 1: SaveLogical(platform::host().applicationMayEnd(), fo.RecvFld); return;
+    case 12: SaveLogical(makeShortcut(fo), fo.RecvFld); return;
+    case 7: case 8: case 9:
+        // Menus on forms belong to the forms.
         core::DoWarnErrDirect(fmt::format("SYSOPS action {} is not available in this run time.", opInt(fo, 1)));
         SaveLogical(false, fo.RecvFld);
         return;
@@ -305,6 +434,11 @@ void registerSystemFunctions(core::Dispatch& tables) {
     tables.registerFunction(318, rf_lasttickcount);
     tables.registerFunction(319, rf_resetlasttickcount);
     tables.registerFunction(321, rf_exec_top_wait);
+    tables.registerFunction(282, rf_oleCall);
+    tables.registerFunction(295, rf_restart_runtime);
+    tables.registerFunction(297, rf_get_tempmem);
+    tables.registerFunction(304, rf_regreadlocal);
+    registerWindowFunctions(tables);
 }
 
 }  // namespace qv::lang

@@ -2,6 +2,7 @@
 // qv7runtime: against a private FTP server on loopback, read back by zbarimg, over a
 // socat pseudo-terminal pair.
 #include "tests/language/functions_sql/installation.h"
+#include "tests/support/background_process.h"
 
 #include <gtest/gtest.h>
 
@@ -27,51 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A helper process whose standard input keeps it alive and whose first line of output is read.
-class Helper {
-public:
-    explicit Helper(std::vector<std::string> argv) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        std::vector<char*> a;
-        for (auto& s : argv) a.push_back(s.data());
-        a.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        if (posix_spawn(&pid_, a[0], &fa, nullptr, a.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        ::close(in[0]);
-        ::close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-    }
-    ~Helper() {
-        if (stdin_ >= 0) ::close(stdin_);
-        if (stdout_ >= 0) ::close(stdout_);
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int st = 0;
-            for (int i = 0; i < 200 && waitpid(pid_, &st, WNOHANG) == 0; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(25));
-            if (waitpid(pid_, &st, WNOHANG) == 0) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &st, 0);
-            }
-        }
-    }
-    std::string line() {
-        std::string s;
-        char c;
-        while (::read(stdout_, &c, 1) == 1 && c != '\n') s += c;
-        return s;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int stdin_ = -1, stdout_ = -1;
-};
+using Helper = BackgroundProcess;
 
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;

@@ -33,7 +33,7 @@ TEST(StartUpWiring, EveryFamilyLandsInTheTables) {
 }
 
 // The numbers of the string, sound code and wildcard, date and time, numeric, file, field,
-// record, program-state, environment, path, library and compile functions.
+// record, program-state, environment, path, library, compile, system and process functions.
 TEST(StartUpWiring, EveryBuiltInFunctionOfTheLanguageGroupsHasItsHandler) {
     core::ScopedDispatch tables;
     core::dispatch().clear();
@@ -60,7 +60,10 @@ TEST(StartUpWiring, EveryBuiltInFunctionOfTheLanguageGroupsHasItsHandler) {
         // paths, digests, network
         225, 228, 230, 281, 291, 292, 294, 322,
         // libraries and run-time compile
-        254, 255, 256, 257, 258};
+        254, 255, 256, 257, 258,
+        // system, integration, windows and processes
+        11, 67, 115, 116, 121, 126, 146, 287, 324, 325, 236, 238, 239, 240, 282, 295, 297, 300, 304, 305, 306,
+        307, 308, 309, 310, 314, 315, 317, 318, 319, 320, 321, 289, 290};
     for (const std::uint32_t n : numbers) {
         EXPECT_NE(core::dispatch().function(n), nullptr) << n;
         EXPECT_FALSE(lang::isFunctionStandIn(core::dispatch(), n)) << n;
