@@ -12,16 +12,42 @@
 #include "core/startup/startup_plan.h"
 #endif
 
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: qv7runtime [--batch] [DATADIR [/runprg:PROGRAM]]\n"
+    "Runs the programs of an installation.\n"
+    "\n"
+    "  DATADIR            the data directory (it holds QELPRO7.INI)\n"
+    "  /runprg:PROGRAM    run PROGRAM (a .RUN or .RWN run file) at once\n"
+    "  --batch            run without windows: display commands write to standard output,\n"
+    "                     messages and questions to standard error; the exit status is 1\n"
+    "                     after a fatal error, a missing program or a refused start\n"
+    "  --help             show this text\n"
+    "  --version          show the version\n"
+    "\n"
+    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the run is a batch run.\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("qv7runtime 0.1.0\n");
-        return 0;
+    // Before anything else: these must not read or write any settings.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("qv7runtime %s\n", QV_VERSION);
+            return 0;
+        }
     }
     qv::core::installCrashReporter();
     bool batch = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0) batch = true;
     if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strcmp(qpa, "offscreen") == 0) batch = true;
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) batch = true;
 #ifdef QV_WITH_WINDOWS
     qv::ui::installProgramStart();
     const int code = qv::ui::runQv7Runtime(argc, argv, batch);

@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
         "lib", "library directory", cxxopts::value<std::string>())(
         "ini", "settings file with a \"Compiler Settings\" section", cxxopts::value<std::string>())(
         "dict", "data dictionary directory", cxxopts::value<std::string>())(
-        "sources", "sources or patterns", cxxopts::value<std::vector<std::string>>())("h,help", "this text");
+        "sources", "sources or patterns", cxxopts::value<std::vector<std::string>>())("h,help", "this text")(
+        "version", "the version");
     opts.parse_positional({"sources"});
     opts.positional_help("SOURCE...");
     cxxopts::ParseResult args;
@@ -53,9 +54,17 @@ int main(int argc, char** argv) {
         std::cerr << "qvcompile: " << e.what() << '\n';
         return 2;
     }
-    if (args.count("help") || !args.count("sources")) {
+    if (args.count("version")) {
+        std::cout << "qvcompile " << QV_VERSION << '\n';
+        return 0;
+    }
+    if (args.count("help")) {
+        std::cout << opts.help() << '\n';
+        return 0;
+    }
+    if (!args.count("sources")) {
         std::cerr << opts.help() << '\n';
-        return args.count("help") ? 0 : 2;
+        return 2;
     }
     qv::lang::CompilerSettings settings;
     if (args.count("ini")) {

@@ -115,7 +115,8 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
 
     if (recType == ' ' || recType == 'T') recType = settings_.UseCodeBase ? 'C' : 'B';
     // xBase tables are kept under their library's own extension.
-    const std::string fileExt = recType == 'C' ? std::string("DBF") : extension;
+    // A blank company code ("B  ") names the file NAME.B: a file name drops its trailing blanks.
+    const std::string fileExt = recType == 'C' ? std::string("DBF") : rtrim(extension);
     std::string fullName = isAbsoluteDir(directory) ? directory + fnOnly + "." + fileExt
                                                     : rtrim(settings_.DfltPath) + directory + fnOnly + "." + fileExt;
     if (fullName.size() > 160) {

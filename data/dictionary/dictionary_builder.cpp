@@ -166,6 +166,12 @@ int recordSizeOf(const DictFileDef& file) {
     return size;
 }
 
+std::vector<int> fieldOffsetsOf(const DictFileDef& file) {
+    std::vector<int> offsets;
+    for (const LaidOutField& f : layOut(file)) offsets.push_back(f.offset);
+    return offsets;
+}
+
 platform::Result<void> buildDictionary(const std::filesystem::path& dir, const DictionaryContent& content,
                                        const DictBuildOptions& options) {
     std::error_code ec;

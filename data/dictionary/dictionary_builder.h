@@ -92,5 +92,7 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
 
 // The record length a file's fields need (offsets and internal sizes).
 int recordSizeOf(const DictFileDef& file);
+// Each field's offset in the record, in the order of the definition.
+std::vector<int> fieldOffsetsOf(const DictFileDef& file);
 
 }  // namespace qv::data

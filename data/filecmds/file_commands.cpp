@@ -14,6 +14,7 @@
 #include "data/dictionary/dict_globals.h"
 #include "language/values/program_values.h"
 #include "language/vocabulary/specline.h"
+#include "platform/files/rename_no_replace.h"
 
 #include <filesystem>
 
@@ -348,17 +349,13 @@ void r_rename_file() {
     auto from = resolveDataPath(rtrim(prg->GetSLString(sl::renf_main_typ)));
     const std::string toName = rtrim(prg->GetSLString(sl::renf_to_typ));
     if (!from || toName.empty()) return;
-    // A bare new name stays in the old file's directory.
-    std::filesystem::path to;
-    if (toName.find_first_of("\\/:") == std::string::npos) {
-        to = from->parent_path() / toName;
-    } else {
-        auto resolved = resolveDataPath(toName);
-        if (!resolved) return;
-        to = *resolved;
-    }
-    std::error_code ec;
-    std::filesystem::rename(*from, to, ec);
+    // A bare new name stays in the old file's directory; either way it is looked up as any
+    // name is, so a file differing only in case counts as existing.
+    const bool bare = toName.find_first_of("\\/:") == std::string::npos;
+    auto to = resolveDataPath(bare ? (from->parent_path() / toName).string() : toName);
+    if (!to) return;
+    // An existing file of the new name is never replaced (its contents would be lost).
+    platform::renameNoReplace(*from, *to);
 }
 
 void r_reset_file() {

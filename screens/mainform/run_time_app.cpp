@@ -6,6 +6,8 @@
 #include "platform/qt/qt_host.h"
 #include "screens/forms/form_application.h"
 #include "screens/mainform/batch_host.h"
+#include "screens/mainform/batch_output.h"
+#include "core/interpreter/dispatch.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/mainform/small_forms.h"
@@ -46,6 +48,8 @@ int runBatch(int argc, char** argv) {
     platform::ScopedHost scoped(batchHost);
     const auto outcome = startUp(argc, argv);
     if (outcome.ended) return outcome.exitCode;
+    // Without screens the display commands write to standard output.
+    registerBatchOutputCommands(core::dispatch());
     auto& settings = core::runTimeSettings();
     if (!settings.DfltRunPrg.empty()) {
         if (isOldStyle(settings.DfltRunPrg))

@@ -14,6 +14,7 @@
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "language/values/date_time.h"
+#include "platform/files/rename_no_replace.h"
 #include "platform/host.h"
 #include "platform/paths/windows_name.h"
 
@@ -161,13 +162,7 @@ void rf_trc(TFuncOps& fo) {
 void rf_ren_file(TFuncOps& fo) {
     const auto from = hostPath(trimmedRight(opText(fo, 1)));
     const auto to = hostPath(trimmedRight(opText(fo, 2)));
-    std::error_code ec;
-    bool ok = from && to && fs::exists(*from, ec) && !fs::exists(*to, ec);
-    if (ok) {
-        fs::rename(*from, *to, ec);
-        ok = !ec;
-    }
-    SaveLogical(ok, fo.RecvFld);
+    SaveLogical(from && to && platform::renameNoReplace(*from, *to), fo.RecvFld);
 }
 
 void rf_ifna(TFuncOps& fo) {

@@ -1,0 +1,185 @@
+// What a new user does first, through the real programs: output of a run without screens,
+// renaming files.
+#include "tests/apps/runtime/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qv::test {
+namespace {
+
+std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
+
+// ?, PMSG, SAY and MSG write to standard output; CP1252 text comes out as UTF-8.
+TEST(BatchOutput, DisplayCommandsWriteToStandardOutput) {
+    Installation inst;
+    const auto r = inst.compileAndRun("HELLO", "DEFINE N TYPE N SIZE 8 DEC 2\n"
+                                               "DEFINE NAME TYPE A SIZE 10\n"
+                                               "N = 12.5\n"
+                                               "NAME = \"M\xFCller\"\n"
+                                               "? \"hello world\"\n"
+                                               "PMSG \"Total: \", N\n"
+                                               "? \"no line end \" NOCR\n"
+                                               "? \"here\"\n"
+                                               "SAY NAME AT 1,1\n"
+                                               "MSG \"Done \xA7 5\"\n"
+                                               "QUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    // Fields show in their display width, as on a screen.
+    EXPECT_EQ(r.out, "hello world\nTotal:    12.50\nno line end here\nM\xC3\xBCller    \nDone \xC2\xA7 5\n") << r.err;
+}
+
+// RENF never replaces a file that has the new name; with a free name it renames.
+TEST(RenameFile, RefusesAnExistingTargetAndRenamesOtherwise) {
+    Installation inst;
+    {
+        std::ofstream(inst.path("OLD.TXT")) << "old";
+        std::ofstream(inst.path("taken.txt")) << "keep me";
+    }
+    const auto r = inst.compileAndRun("RENAME", "RENF \"OLD.TXT\" TO \"TAKEN.TXT\"\n"
+                                                "RENF \"OLD.TXT\" TO \"NEW.TXT\"\n"
+                                                "QUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    std::ifstream taken(inst.path("taken.txt")), renamed(inst.path("NEW.TXT"));
+    std::string a, b;
+    std::getline(taken, a);
+    std::getline(renamed, b);
+    EXPECT_EQ(a, "keep me");
+    EXPECT_EQ(b, "old");
+    EXPECT_FALSE(std::filesystem::exists(inst.path("OLD.TXT")));
+    EXPECT_FALSE(std::filesystem::exists(inst.path("TAKEN.TXT")));
+}
+
+ProcessResult dictBuild(const Installation& inst, const std::vector<std::string>& args) {
+    std::vector<std::string> argv{QVDICTBUILD_EXE};
+    argv.insert(argv.end(), args.begin(), args.end());
+    ProcessOptions o;
+    o.workDir = inst.dir();
+    o.env = inst.environment();
+    return runProcess(argv, o);
+}
+
+constexpr const char* kDescription = R"(# The application's files
+FILE CUSTOMER KEYED BUFFER CUST DESCRIPTION "Customers"
+  FIELD CUSTNO A 6 UPPER
+  FIELD CUSTNAME A 30
+  FIELD BALANCE N 10 2
+  KEY CUSTKEY 1 CUSTNO UNIQUE
+  KEY NAMEKEY 2 CUSTNAME NOCASE
+END
+file notes xbase buffer NOTE
+  field NOTEID A 4
+  field NOTETEXT A 40
+  key NOTEKEY 1 NOTEID unique
+end
+)";
+
+// A dictionary described in text: built, used by a compiled program that saves and finds
+// records in both files (the keyed one under the default company code, as NAME.B), and a
+// second build that refuses to replace it.
+TEST(DictionaryFromText, BuiltUsedAndNotOverwritten) {
+    Installation inst;
+    { std::ofstream(inst.path("QELPRO7.INI")) << "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n"; }
+    { std::ofstream(inst.path("FILES.TXT")) << kDescription; }
+    const auto built = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
+    ASSERT_EQ(built.exitCode, 0) << describe(built);
+    EXPECT_TRUE(std::filesystem::exists(inst.path("CUSTOMER.B")));
+    EXPECT_TRUE(std::filesystem::exists(inst.path("NOTES.DBF")));
+
+    const auto r = inst.compileAndRun("USEDICT", R"(DEFINE HC, HN TYPE R
+TRACE START "USEDICT.LOG"
+OPENV "CUSTOMER" FNUM HC
+CUSTNO = "c2"
+CUSTNAME = "zeta"
+BALANCE = 20.5
+SAVE @HC NOCNF
+CUSTNO = "c1"
+CUSTNAME = "Alpha"
+BALANCE = 10.25
+SAVE @HC NOCNF
+FINDV F FNUM HC KEY NAMEKEY
+TRACE WRITE CUSTNO
+TRACE WRITE CUSTNAME
+TRACE WRITE BALANCE
+FINDV N FNUM HC KEY NAMEKEY
+TRACE WRITE CUSTNO
+TRACE WRITE CUSTNAME
+TRACE WRITE BALANCE
+OPENV "NOTES.DBF" FNUM HN
+NOTEID = "N1"
+NOTETEXT = "first note"
+SAVE @HN NOCNF
+NOTEID = "N1"
+FINDV M FNUM HN KEY NOTEKEY
+TRACE WRITE NOTETEXT
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("USEDICT.LOG"),
+              (std::vector<std::string>{"C1", "Alpha", "10.25", "C2", "zeta", "20.50", "first note"}))
+        << r.err;
+
+    const auto again = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
+    EXPECT_EQ(again.exitCode, 1);
+    EXPECT_NE(again.err.find("already holds a dictionary (--force replaces it)"), std::string::npos) << again.err;
+    // The files and their records are untouched.
+    const auto reread = inst.compileAndRun("REREAD", "DEFINE HC TYPE R\nTRACE START \"REREAD.LOG\"\n"
+                                                     "OPENV \"CUSTOMER\" FNUM HC\nFINDV F FNUM HC KEY CUSTKEY\n"
+                                                     "TRACE WRITE CUSTNAME\nTRACE STOP\nQUIT\n");
+    EXPECT_EQ(inst.logLines("REREAD.LOG"), std::vector<std::string>{"Alpha"}) << describe(reread);
+
+    // An existing data file is refused too, before the dictionary is written.
+    std::filesystem::remove_all(inst.path("DICT"));
+    const auto fileThere = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
+    EXPECT_EQ(fileThere.exitCode, 1);
+    EXPECT_NE(fileThere.err.find("CUSTOMER.B exists (--force replaces it)"), std::string::npos) << fileThere.err;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("DICT/FILELOC.DBF")));
+    EXPECT_EQ(dictBuild(inst, {"--force", "--files", "FILES.TXT", "DICT"}).exitCode, 0);
+}
+
+TEST(DictionaryFromText, MistakesNameTheirLine) {
+    struct Case {
+        const char* text;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"FILE A KEYED\nFIELD X Q 3\nEND\n", "line 2: the type Q is not one of"},
+        {"FILE A KEYED\nFIELD X A 3\nKEY K 1 Y\nEND\n", "line 3: the key field Y is not a field of A"},
+        {"FILE A SEQUENTIAL\n", "line 1: the kind SEQUENTIAL is neither KEYED nor XBASE"},
+        {"FILE A KEYED\nFIELD X A 3\n", "line 2: the file A has no END"},
+        {"FILE A KEYED\nFIELD X A 3\nEND\nFILE B KEYED\nFIELD X A 3\nEND\n", "line 5: the field X is already in A"},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        { std::ofstream(inst.path("BAD.TXT")) << c.text; }
+        const auto r = dictBuild(inst, {"--files", "BAD.TXT", "DICT"});
+        EXPECT_EQ(r.exitCode, 1) << c.text;
+        EXPECT_NE(r.err.find(std::string("BAD.TXT: ") + c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(inst.path("DICT")));
+    }
+}
+
+// --help and --version of each program come first, go to standard output, and write
+// nothing under the home directory.
+TEST(ProgramOptions, HelpAndVersionWriteNothing) {
+    for (const char* exe : {QV7RUNTIME_EXE, QVCOMPILE_EXE, QVDICTBUILD_EXE}) {
+        for (const char* option : {"--help", "--version"}) {
+            TempDir home;
+            ProcessOptions o;
+            o.workDir = home.path();
+            o.env = {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", ""}};
+            const auto r = runProcess({exe, option}, o);
+            EXPECT_EQ(r.exitCode, 0) << exe << option << r.err;
+            if (std::string(option) == "--version")
+                EXPECT_NE(r.out.find(" 0.1.0\n"), std::string::npos) << r.out;
+            else
+                EXPECT_NE(r.out.find("sage"), std::string::npos) << exe << r.out;
+            EXPECT_TRUE(std::filesystem::is_empty(home.path())) << exe << option;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
