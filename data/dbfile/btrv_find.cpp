@@ -399,13 +399,20 @@ bool TBtrv::readSequentialAt(TFileControl& f, std::int64_t at, std::int32_t& sta
     }
     if (f.FType == 'X') {
         auto* end = buff.data() + n;
-        auto* cr = std::find(buff.data(), end, std::uint8_t{13});
-        if (cr != end) {
-            const auto len = cr - buff.data();
-            std::memset(cr, ' ', buff.size() - static_cast<std::size_t>(len));
-            f.FLastRecSize = static_cast<std::int32_t>(len) + 2;
+        // Lines end in CR LF (the files we write), a bare LF (Linux text files) or a bare CR.
+        auto* eol = std::find_if(buff.data(), end, [](std::uint8_t c) { return c == 13 || c == 10; });
+        if (eol != end) {
+            const auto len = eol - buff.data();
+            const bool bare = *eol == 10 || (eol + 1 < end && eol[1] != 10);
+            f.FLastLineEnd = bare ? 1 : 2;
+            f.FLastLineEndChar = *eol;
+            std::memset(eol, ' ', buff.size() - static_cast<std::size_t>(len));
+            f.FLastRecSize = static_cast<std::int32_t>(len) + f.FLastLineEnd;
         } else {
+            // The last line without a line end fills its field like any other.
+            std::memset(end, ' ', buff.size() - static_cast<std::size_t>(n));
             f.FLastRecSize = static_cast<std::int32_t>(n);
+            f.FLastLineEnd = 0;
         }
     } else if (f.FType == 'F') {
         if (n >= 2) buff[static_cast<std::size_t>(n) - 1] = buff[static_cast<std::size_t>(n) - 2] = ' ';

@@ -88,17 +88,30 @@ bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
             out[out.size() - 1] = 10;
         } else if (f.FType == 'X') {
             std::size_t len = 0;
-            if (f.FActive && f.FLastRecSize >= 2) {
-                // A line that was read goes back at its own length, its line end where it was.
-                len = std::min<std::size_t>(static_cast<std::size_t>(f.FLastRecSize - 2), out.size());
+            const bool rewrite = f.FActive && f.FLastRecSize >= f.FLastLineEnd;
+            if (rewrite) {
+                // A line that was read goes back at its own length, with the line end it had.
+                len = std::min<std::size_t>(static_cast<std::size_t>(f.FLastRecSize - f.FLastLineEnd), out.size());
             } else {
                 len = out.size();
                 while (len > 0 && (out[len - 1] == ' ' || out[len - 1] == 0)) --len;
                 f.FLastRecSize = static_cast<std::int32_t>(len) + 2;
+                f.FLastLineEnd = 2;
             }
             out.resize(len);
-            out.push_back(13);
-            out.push_back(10);
+            if (!rewrite) {
+                // A last line without its end would run into the new one.
+                const off_t size = ::lseek(s->fd(), 0, SEEK_END);
+                std::uint8_t last = 10;
+                if (size > 0 && ::pread(s->fd(), &last, 1, size - 1) == 1 && last != 10 && last != 13)
+                    out.insert(out.begin(), {std::uint8_t{13}, std::uint8_t{10}});
+            }
+            if (rewrite && f.FLastLineEnd == 1) {
+                out.push_back(f.FLastLineEndChar);
+            } else {
+                out.push_back(13);
+                out.push_back(10);
+            }
         }
         // A record that was read is rewritten where it stands; a new one goes at the end,
         // never over the record read before it.

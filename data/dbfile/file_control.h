@@ -60,6 +60,8 @@ struct TFileControl {
     std::int32_t FPtr = 0;
     std::int32_t FRecStart = 0;
     std::int32_t FLastRecSize = 0;
+    std::int32_t FLastLineEnd = 2;        // bytes of the last text line's end: CR LF, or a bare LF or CR
+    std::uint8_t FLastLineEndChar = 10;   // the bare one
     std::int32_t FError = 0;
     bool FBof = false, FEof = false, FActive = false, FModified = false;
     std::int32_t FLocalOpen = 0;    // counter of the program that opened the file

@@ -181,5 +181,39 @@ TEST(ProgramOptions, HelpAndVersionWriteNothing) {
     }
 }
 
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A text file read record by record: a bare LF ends a line as CR LF does; a line read and
+// saved again keeps its place and its own line end; a new line gets CR LF, after the last
+// line's own when that had none.
+TEST(TextFiles, LinesEndAtLfOrCrLf) {
+    Installation inst;
+    { std::ofstream(inst.path("LINES.TXT"), std::ios::binary) << "alpha\nbeta\r\ngamma\nlast"; }
+    const auto r = inst.compileAndRun("LFREAD", R"(DEFINE REC TYPE A SIZE 20
+DEFINE H TYPE R
+TRACE START "LFREAD.LOG"
+OPENV "LINES.TXT" TYPE X SIZE 20 BUFF REC FNUM H
+FINDV F FNUM H ERR DONE
+REC = "ALPHA"
+SAVE @H NOCNF NOCLR
+NEXT:
+TRACE WRITE REC
+FINDV N FNUM H ERR DONE
+GOTO NEXT
+DONE:
+REC = "added"
+SAVE @H NOCNF
+CLOSE @H
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("LFREAD.LOG"), (std::vector<std::string>{"ALPHA", "beta", "gamma", "last"})) << r.err;
+    EXPECT_EQ(fileText(inst.path("LINES.TXT")), "ALPHA\nbeta\r\ngamma\nlast\r\nadded\r\n");
+}
+
 }  // namespace
 }  // namespace qv::test
