@@ -1,7 +1,7 @@
 #include "screens/mainform/batch_output.h"
 
 #include "core/interpreter/dispatch.h"
-#include "core/memory/address_space.h"
+#include "core/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "language/values/field_values.h"
@@ -9,9 +9,7 @@
 #include "platform/codepage/codepage.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
 namespace qv::ui {
 
@@ -21,15 +19,29 @@ using core::TPrgData;
 namespace {
 
 // Spec-line positions.
-constexpr std::int32_t pmsg_list = 10;
-constexpr std::int32_t pmsg_nocr = 16;
 constexpr std::int32_t say_value = 0;
 constexpr std::int32_t msg_text = 0;
 
-void writeOut(const std::string& cp1252) {
-    const std::string utf8 = platform::cp1252ToUtf8(cp1252);
+// What the screens installed before the batch side was put in front of them.
+core::ScreenTextOutput screenSide;
+core::CommandHandler screenSay = nullptr;
+
+void writeOut(std::string_view cp1252) {
+    const std::string utf8 = platform::cp1252ToUtf8(std::string(cp1252));
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fflush(stdout);
+}
+
+// PMSG and "?" reach the screen through the print engine: the screen keeps its text and
+// standard output gets the same text, positions aside.
+void echoText(TPrgData& prg, std::string_view text) {
+    if (screenSide.text) screenSide.text(prg, text);
+    writeOut(text);
+}
+
+void echoLineEnd(TPrgData& prg) {
+    if (screenSide.lineEnd) screenSide.lineEnd(prg);
+    writeOut("\n");
 }
 
 // A value as the screen shows it.
@@ -45,39 +57,8 @@ std::string shownText(TPrgData& prg, core::TSpecLinePtr ref) {
     return text;
 }
 
-// The items of a list operand: 5-byte references ended by a zero kind byte; any other
-// operand stands for itself.
-std::vector<core::TSpecLinePtr> listItems(TPrgData& prg, core::TSpecLinePtr list) {
-    std::vector<core::TSpecLinePtr> items;
-    if (list.Typ == 0) return items;
-    if (list.Typ != 'C') {
-        items.push_back(list);
-        return items;
-    }
-    core::TGetFldInfo info;
-    prg.GetFld('C', list.Loc, info);
-    if (!info.loc || info.isize <= 0 || !core::addressSpace().valid(info.loc, static_cast<std::size_t>(info.isize)))
-        return items;
-    const std::uint8_t* p = core::addressSpace().at(info.loc);
-    for (std::int32_t at = 0; at + 5 <= info.isize && p[at] != 0; at += 5) {
-        std::int32_t loc = 0;
-        std::memcpy(&loc, p + at + 1, 4);
-        items.push_back({static_cast<char>(p[at]), loc});
-    }
-    return items;
-}
-
-void r_batch_prtmsg() {
-    TPrgData* prg = PrgData;
-    // A Windows-style program's PMSG shows nothing.
-    if (!prg || prg->WinPrg) return;
-    std::string line;
-    for (const core::TSpecLinePtr& item : listItems(*prg, prg->GetSLInfo(pmsg_list))) line += shownText(*prg, item);
-    if (!prg->GetSLFlag(pmsg_nocr)) line += '\n';
-    writeOut(line);
-}
-
 void r_batch_say() {
+    if (screenSay) screenSay();
     TPrgData* prg = PrgData;
     if (!prg) return;
     writeOut(shownText(*prg, prg->GetSLInfo(say_value)) + '\n');
@@ -92,8 +73,16 @@ void r_batch_message() {
 }  // namespace
 
 void registerBatchOutputCommands(core::Dispatch& tables) {
-    tables.registerCommand(1, r_batch_prtmsg);
-    tables.registerCommand(23, r_batch_say);
+    core::ScreenTextOutput& out = core::screenTextOutput();
+    if (out.text != echoText) {
+        screenSide = out;
+        out.text = echoText;
+        out.lineEnd = echoLineEnd;
+    }
+    if (tables.command(23) != r_batch_say) {
+        screenSay = tables.command(23);
+        tables.registerCommand(23, r_batch_say);
+    }
     tables.registerCommand(106, r_batch_message);
 }
 

@@ -30,6 +30,27 @@ TEST(BatchOutput, DisplayCommandsWriteToStandardOutput) {
     EXPECT_EQ(r.out, "hello world\nTotal:    12.50\nno line end here\nM\xC3\xBCller    \nDone \xC2\xA7 5\n") << r.err;
 }
 
+// An old-style program's PMSG keeps its place on the cell screen; standard output gets the
+// same text without the positions.
+TEST(BatchOutput, PmsgLandsOnTheScreenAndOnStandardOutput) {
+    Installation inst;
+    ASSERT_EQ(inst.compile("ONSCREEN", "PMSG \"left\" AT 3,2 NOCR\n"
+                                       "PMSG \" right\"\n"
+                                       "QUIT\n").exitCode, 0);
+    ProcessOptions o;
+    o.env["QV7_SCREEN_DUMP"] = inst.path("ONSCREEN.SCREEN").string();
+    const auto r = inst.run("ONSCREEN.RUN", {}, o);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.out, "left right\n");
+    std::ifstream dump(inst.path("ONSCREEN.SCREEN"));
+    std::string line, second;
+    int row = 0;
+    while (std::getline(dump, line))
+        if (line.rfind("==== ", 0) == 0) row = 0;
+        else if (++row == 2) second = line;
+    EXPECT_EQ(second.substr(0, 12), "  left right") << second;
+}
+
 // RENF never replaces a file that has the new name; with a free name it renames.
 TEST(RenameFile, RefusesAnExistingTargetAndRenamesOtherwise) {
     Installation inst;
