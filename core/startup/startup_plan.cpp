@@ -334,6 +334,8 @@ bool StartUpPlan::openDictionary() {
         return false;
     }
     note("dictionary", StepState::Done);
+    // The store opened with the dictionary is in use; a child takes its parent's choice.
+    s_.FileMgrInUse = dict.fileManagerOpen;
     if (childStart_ && dict.fileManagerOpen && childStart_->params.FileMgrInUse)
         s_.FileMgrInUse = *childStart_->params.FileMgrInUse;
     return true;

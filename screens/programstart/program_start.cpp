@@ -13,6 +13,7 @@
 #include "core/settings/sys_data.h"
 #include "core/version3/version3_commands.h"
 #include "data/dbfile/btrv.h"
+#include "data/store/file_mgr_store.h"
 #include "platform/host.h"
 #include "screens/forms/form_application.h"
 #include "screens/oldstyle/cell_screen_services.h"
@@ -55,6 +56,10 @@ public:
         if (!a) return std::nullopt;
         return MemArea{a->loc, static_cast<std::int32_t>(core::SysData->MemAreaAllocated)};
     }
+    std::optional<StoreEntry> storeRunEntry(const std::string& name) override {
+        if (!data::Btrv) return std::nullopt;
+        return data::StoreRunEntry(data::Btrv->dictionary(), name);
+    }
     void closePrgFiles(TPrgData& prg) override {
         if (!data::Btrv) return;
         // The database object closes the files of the current program; an ending program
@@ -80,6 +85,15 @@ std::string mainFormName(TPrgData& prg) {
     std::string name = prg.GetString('C', loc);
     while (!name.empty() && name.back() == ' ') name.pop_back();
     return name;
+}
+
+// While the store is in use run files are looked up only there (the loader reads them from it).
+RunFileFound findRunFile(const std::string& name, RunStyle style, const RunFilePlaces& places) {
+    if (!core::FileMgrInUse) return SearchRunFile(name, style, places);
+    RunFileFound found;
+    found.remembered = runFileName(name, style);
+    if (core::programSeams().storeRunEntry(found.remembered)) found.path = fs::path(found.remembered);
+    return found;
 }
 
 }  // namespace
@@ -188,7 +202,7 @@ void ProgramStart::freeAll() {
 void ProgramStart::RunOldPrg(const std::string& runFile) {
     if (settings_.TerminateApp || core::TerminateApp) return;
     settings_.DuringROPStartUp = true;
-    const RunFileFound found = SearchRunFile(runFile, RunStyle::Old, places());
+    const RunFileFound found = findRunFile(runFile, RunStyle::Old, places());
     if (!found.path) {
         core::DoErrMsgBox(joined(start_text::kRunFilePrefix, found.remembered, start_text::kRunFileSuffix),
                           start_text::kRunFileCaption, true);
@@ -300,9 +314,9 @@ void ProgramStart::runOldStyle(TPrgData* prg) {
 
 void ProgramStart::RunNewPrg(const std::string& runFile) {
     if (settings_.TerminateApp || core::TerminateApp) return;
-    const RunFileFound found = SearchRunFile(runFile, RunStyle::New, places());
+    const RunFileFound found = findRunFile(runFile, RunStyle::New, places());
     if (!found.path) {
-        if (settings_.FileMgrInUse)
+        if (core::FileMgrInUse)
             core::DoErrMsgBox(joined(start_text::kStorePrefix, runFile, start_text::kStoreSuffix),
                               start_text::kStoreCaption, true);
         else

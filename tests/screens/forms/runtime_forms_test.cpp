@@ -1,6 +1,8 @@
 // qv7runtime itself on Windows-style programs: a form program run headless until its timer
 // quits it, and the stream conversions called from a compiled program.
+#include "data/dictionary/dictionary_builder.h"
 #include "platform/files/whole_file.h"
+#include "tests/support/run_time_process.h"
 #include "tests/screens/forms/forms_fixture.h"
 
 #include <gtest/gtest.h>
@@ -124,6 +126,79 @@ TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
     EXPECT_EQ(table.find("Bolt & Co"), std::string::npos);
     EXPECT_EQ(table.find("75.00"), std::string::npos);
     (void)program;
+}
+
+}  // namespace
+}  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// A dictionary of our own whose file-manager store holds a form program's run file and its
+// form; the settings switch the store on and the disk copies are gone, so both can only come
+// from the store. A form the store lacks is refused with the store's text even when the disk
+// has it.
+class StoredForms : public RuntimeForms {
+protected:
+    void SetUp() override {
+        RuntimeForms::SetUp();
+        write("STORED.txt", R"(object StoredForm: TQELForm
+  Caption = 'From the store'
+  ClientHeight = 80
+  ClientWidth = 240
+  object Note: TLabel
+    Left = 12
+    Top = 10
+    Width = 120
+    Height = 14
+    Caption = 'Stored caption'
+  end
+end
+)");
+        ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", "STORED.txt", "STORED.DFM"}, app()), 0);
+        write("STORED.SRC", R"(#WINFORM STORED
+DEFINE CAP TYPE A SIZE 40
+START:
+TRACE START "STORED.LOG"
+CAP = GET_OBJ_PROP("NOTE", "Caption")
+TRACE WRITE CAP
+CAP = GET_OBJ_PROP("STOREDFORM", "Caption")
+TRACE WRITE CAP
+QUIT
+RET
+)");
+        ASSERT_EQ(compile("STORED.SRC"), 0);
+    }
+    // The store's dictionary with the named files of the application directory in it; their
+    // disk copies removed.
+    void storeFiles(const std::vector<std::string>& names) {
+        data::DictionaryContent content;
+        for (const std::string& name : names) {
+            const auto dot = name.find('.');
+            content.storeFiles.push_back({name.substr(0, dot), name.substr(dot + 1), file(name)});
+        }
+        ASSERT_TRUE(data::buildDictionary(app() / "STOREDICT", content).ok());
+        for (const std::string& name : names) fs::remove(app() / name);
+        write("QELPRO7.INI", "[Setup]\r\nDataDictPath=" + (app() / "STOREDICT").string() +
+                                 "/\r\nMainMenu=N\r\n[FileManager]\r\nUseFileMgr=1\r\n");
+    }
+};
+
+TEST_F(StoredForms, FormProgramAndItsFormComeFromTheStore) {
+    storeFiles({"STORED.RWN", "STORED.DFM"});
+    const auto run = test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:STORED.RWN"}, app());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(test::traceLines(app() / "STORED.LOG"), (std::vector<std::string>{"Stored caption", "From the store"}))
+        << run.err;
+}
+
+TEST_F(StoredForms, FormMissingFromTheStoreIsNotReadFromTheDisk) {
+    storeFiles({"STORED.RWN"});
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", "STORED.txt", "STORED.DFM"}, app()), 0);
+    const auto run = test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:STORED.RWN"}, app());
+    EXPECT_NE(run.err.find("[Load form error] Unable to load form: "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("STORED.DFM"), std::string::npos) << run.err;
+    EXPECT_TRUE(test::traceLines(app() / "STORED.LOG").empty());
 }
 
 }  // namespace
