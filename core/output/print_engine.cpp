@@ -161,7 +161,9 @@ void DisplayText(TPrgData& prg, std::string_view text) {
         if (o.PrtStatus != 1) return;
         if (o.PrintNewPageFlag) StartNewPage(prg);
         if (o.PrintDirect) {
-            prg.PrintCurrLocX += passThrough(text.substr(0, kMaxRawText));
+            // One pass-through takes at most 253 bytes; a longer text goes in several.
+            for (std::size_t at = 0; at < text.size(); at += kMaxRawText)
+                prg.PrintCurrLocX += passThrough(text.substr(at, kMaxRawText));
         } else {
             auto& printer = printerServices();
             const std::int32_t w = printer.AverageCharWidth();

@@ -112,3 +112,37 @@ TEST(RawPrinting, ControlCodesAndTextReachTheQueueAsBytes) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The example application prints its invoices into a disk file and, on the printer, into a PDF.
+TEST(ExamplePrinting, InvoicesGoToTheDiskFileAndThePdf) {
+    TempDir tmp;
+    const auto app = tmp.path() / "app";
+    std::filesystem::copy(QV_DEMO_APP_DIR, app, std::filesystem::copy_options::recursive);
+    ProcessOptions o;
+    o.workDir = app;
+    o.env["XDG_CONFIG_HOME"] = (tmp.path() / "config").string();
+    const auto demo = runProcess({QV7RUNTIME_EXE, "--batch", app.string()}, o);
+    ASSERT_EQ(demo.exitCode, 0) << describe(demo);
+    const auto pdf = tmp.path() / "INVOICES.PDF";
+    o.env["QV7_PRINTER_PDF"] = pdf.string();
+    const auto r = runProcess({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:INVPRINT.RUN"}, o);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    std::ifstream in(app / "INVOICES.TXT", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("QEL EXAMPLE ORDER BOOK - INVOICES                   PAGE 1\r\n", 0), 0u) << text;
+    EXPECT_NE(text.find("INVOICE 1001  CUSTOMER C001\r\n              NAME     Acme Tools\r\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\fQEL EXAMPLE ORDER BOOK - INVOICES                   PAGE 2\r\n"), std::string::npos) << text;
+    EXPECT_EQ(pdfPages(pdf), 2);
+    const auto page1 = pdfPage(pdf, 1);
+    ASSERT_GE(page1.size(), 5u);
+    EXPECT_EQ(page1[0], "QEL EXAMPLE ORDER BOOK - INVOICES                   PAGE 1");
+    EXPECT_EQ(page1[2], "INVOICE 1001  CUSTOMER C001");
+    EXPECT_EQ(pdfPage(pdf, 2).back(), "END OF INVOICES");
+}
+
+}  // namespace
+}  // namespace qv::test

@@ -104,6 +104,10 @@ TEST_F(PrintEngine, RawNewPageIsAFormFeedOnSixtySixLinesAndBlankLinesOtherwise) 
     printer.raw.clear();
     StartNewPage(*prg);
     EXPECT_EQ(printer.raw, "\f");
+    // One pass-through carries at most 253 bytes: a longer text goes whole, in several.
+    printer.log.clear();
+    DisplayText(*prg, std::string(300, 'x'));
+    EXPECT_EQ(printer.log, (std::vector<std::string>{"raw 253", "raw 47"}));
     SetPrtWhereVal(*prg, 'S');
 }
 
