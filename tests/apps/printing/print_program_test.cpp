@@ -119,6 +119,17 @@ TEST(DiskPrintFile, PonDOpensTheNamedFile) {
     EXPECT_EQ(readAll(inst.path("PON.TXT")), B11 + "\r\n");
 }
 
+// A page break on the screen asks whether the report goes on (a run without a user answers
+// with the box's first button, OK).
+TEST(ScreenPrinting, APageBreakAsksToContinueTheReport) {
+    Installation inst;
+    inst.describe({});
+    const auto r = inst.compileAndRun("PRT", "TRACE START \"PRT.LOG\"\nPTOF\nTRACE WRITE \"went on\"\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find("Continue report?"), std::string::npos) << describe(r);
+    EXPECT_EQ(inst.logLines("PRT.LOG"), std::vector<std::string>{"went on"});
+}
+
 // A control file of our own: records of 16 bytes (name, count, ten code bytes).
 std::string ctlRecord(const std::string& name, const std::string& codes, int count = -1) {
     std::string r = name;

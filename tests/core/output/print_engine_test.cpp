@@ -105,6 +105,7 @@ TEST_F(PrintEngine, RawNewPageIsAFormFeedOnSixtySixLinesAndBlankLinesOtherwise) 
     StartNewPage(*prg);
     EXPECT_EQ(printer.raw, "\f");
     // One pass-through carries at most 253 bytes: a longer text goes whole, in several.
+    ClearLocVals(*prg);
     printer.log.clear();
     DisplayText(*prg, std::string(300, 'x'));
     EXPECT_EQ(printer.log, (std::vector<std::string>{"raw 253", "raw 47"}));
