@@ -7,7 +7,6 @@ extern "C" {
 
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <string>
 
 namespace qv::platform {
@@ -28,6 +27,29 @@ Result<xdo_t*> openDisplay() {
     opened = display;
     return xdo;
 }
+
+// A window that goes away while it is searched or activated is a failed request, not a reason
+// for the display library's default handler to end the process.
+int keepGoing(Display*, XErrorEvent*) { return 0; }
+
+class ErrorsKept {
+public:
+    explicit ErrorsKept(Display* d) : display_(d), previous_(XSetErrorHandler(&keepGoing)) {}
+    ~ErrorsKept() {
+        XSync(display_, False);
+        XSetErrorHandler(previous_);
+    }
+    ErrorsKept(const ErrorsKept&) = delete;
+    ErrorsKept& operator=(const ErrorsKept&) = delete;
+
+private:
+    Display* display_;
+    int (*previous_)(Display*, XErrorEvent*);
+};
+
+struct XFreeDeleter {
+    void operator()(Window* w) const { XFree(w); }
+};
 
 std::string strokeName(const KeyStroke& k) {
     const char* name = XKeysymToString(static_cast<KeySym>(k.keysym));
@@ -54,6 +76,7 @@ std::string exactPattern(std::string_view title) {
 Result<void> sendKeyStrokes(const std::vector<KeyStroke>& strokes, bool wait) {
     auto xdo = openDisplay();
     if (!xdo) return fail(xdo.error());
+    ErrorsKept kept((*xdo)->xdpy);
     for (const auto& k : strokes) {
         if (XKeysymToString(static_cast<KeySym>(k.keysym)) == nullptr && k.keysym != ' ')
             return fail("the key " + std::to_string(k.keysym) + " has no name on this display");
@@ -67,6 +90,7 @@ Result<void> sendKeyStrokes(const std::vector<KeyStroke>& strokes, bool wait) {
 Result<void> activateWindowByTitle(std::string_view title) {
     auto xdo = openDisplay();
     if (!xdo) return fail(xdo.error());
+    ErrorsKept kept((*xdo)->xdpy);
     const std::string pattern = exactPattern(title);
     xdo_search_t search{};
     search.winname = pattern.c_str();
@@ -77,7 +101,7 @@ Result<void> activateWindowByTitle(std::string_view title) {
     Window* found = nullptr;
     unsigned int count = 0;
     xdo_search_windows(*xdo, &search, &found, &count);
-    std::unique_ptr<Window, decltype(&XFree)> hold(found, reinterpret_cast<decltype(&XFree)>(&XFree));
+    std::unique_ptr<Window, XFreeDeleter> hold(found);
     if (count == 0) return fail("no window has the title \"" + std::string(title) + "\"");
     const Window w = found[0];
     // Through the window manager where there is one, else directly.

@@ -120,7 +120,9 @@ void rf_serial_port(TFuncOps& fo) {
     }
     case 1:
         if (!open) break;
-        mine->flush(true, true);
+        // What arrived unread is dropped; what the program wrote is still sent (the line's
+        // close waits for it), or a write just before the close would be lost.
+        mine->flush(true, false);
         mine->close();  // released, so it can be opened again
         result = 0;
         break;

@@ -16,8 +16,10 @@
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -212,7 +214,8 @@ QUIT
 TEST(SystemFunctions, SerialPortOverAPseudoTerminalPair) {
     TempDir links;
     const std::string a = (links.path() / "ttyA").string(), b = (links.path() / "ttyB").string();
-    Helper socat({"/usr/bin/socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+    // -t: socat ends the pair a while after the program closes its end; the bytes must be read by then.
+    Helper socat({"/usr/bin/socat", "-t", "30", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
     for (int i = 0; i < 100 && !(fs::exists(a) && fs::exists(b)); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(fs::exists(a) && fs::exists(b));
     // The far end: what the program sends is read there, and it sends bytes back, NUL included.
@@ -224,6 +227,23 @@ TEST(SystemFunctions, SerialPortOverAPseudoTerminalPair) {
     tcsetattr(far, TCSANOW, &t);
     const std::string reply("OK\0BIN", 6);
     ASSERT_EQ(::write(far, reply.data(), reply.size()), 6);
+    // The far end is read while the program runs: once socat ends the pair, what it held is gone.
+    std::string got;
+    std::atomic<bool> ended{false};
+    std::thread reader([&] {
+        // Until the bytes are in, or ten seconds after the program ended; never for ever.
+        std::optional<std::chrono::steady_clock::time_point> until;
+        pollfd p{far, POLLIN, 0};
+        while (got.size() < 2 && ::poll(&p, 1, 500) >= 0) {
+            if (!until && ended) until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            if (until && std::chrono::steady_clock::now() > *until) break;
+            if ((p.revents & POLLIN) == 0) continue;
+            char buf[16];
+            const ssize_t n = ::read(far, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+    });
 
     Installation inst("[Serial Ports]\r\nPort1=" + a + "\r\n");
     auto r = inst.run("SERPRG", R"SRC(DEFINE N TYPE I
@@ -258,20 +278,13 @@ ENDIF
 N = SERIAL_PORT(1)
 QUIT
 )SRC");
+    ended = true;
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")),
               (std::vector<std::string>{"read before open refused", "unchanged", "open", "second open refused", "OK",
                                         "open again"}))
         << r.err;
-    // What arrived at the far end; never wait for ever.
-    std::string got;
-    pollfd p{far, POLLIN, 0};
-    while (got.size() < 2 && ::poll(&p, 1, 10000) > 0) {
-        char buf[16];
-        const ssize_t n = ::read(far, buf, sizeof buf);
-        if (n <= 0) break;
-        got.append(buf, static_cast<std::size_t>(n));
-    }
+    reader.join();
     EXPECT_EQ(got, "HE");
     ::close(far);
 }
