@@ -15,13 +15,18 @@ public:
     virtual bool duringEnter(TPrgData&) { return false; }
     // Cancels a pending validity check of an old-style program's entry.
     virtual void cancelValidCheck(TPrgData&) {}
-    // The built-in action of a default F5..F9 trap: the file-navigation keys.
-    virtual void defaultFileTrap(TPrgData&, std::int32_t /*trapNumber*/) {}
+    // The built-in action of a default F5..F9 trap: the file-navigation keys (by default the
+    // file layer's action, see setFileTrapAction).
+    virtual void defaultFileTrap(TPrgData& prg, std::int32_t trapNumber);
     // A Windows-style program changed a trap: its active form must see keys first.
     virtual void enableKeyPreview(TPrgData&) {}
 };
 
 TrapSeams& trapSeams();
+
+// The file layer installs the navigation keys' finds here, apart from the screens' seams.
+using FileTrapAction = void (*)(TPrgData&, std::int32_t trapNumber);
+void setFileTrapAction(FileTrapAction action);
 void setTrapSeams(TrapSeams* seams);   // nullptr: the do-nothing seams
 
 }  // namespace qv::core

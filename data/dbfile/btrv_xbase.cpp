@@ -219,7 +219,7 @@ std::int32_t TBtrv::findCBRecord(std::int32_t handle, char findType, std::int32_
         prg->FDfltHndl = handle;
         if (keyNum != 0) prg->FDfltKey = keyNum;
     }
-    if (findType == 'G' || findType == 'M' || findType == 'R') {
+    if (findType == 'G' || findType == 'M' || findType == 'R' || findType == 'Y' || findType == 'Z') {
         if (val.Typ != 0) SetKeyValueCB(handle, f.FActiveKeyNum, val);
         else MoveKeySegsCB(handle, d4tagSelected(t));
     }

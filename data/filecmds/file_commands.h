@@ -32,5 +32,14 @@ void r_ifdup();
 void r_ifna();
 void r_chg_dpath();
 void r_set_cb_active();
+// Walks over record ranges and relations.
+void r_rda();
+void r_wrta();
+void r_repl();
+void r_dall();
+void r_rel();
+void r_scan();
+void r_start_scan();
+void r_set_scan_flg();
 
 }  // namespace qv::data

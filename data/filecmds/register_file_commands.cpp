@@ -27,6 +27,14 @@ void registerFileCommands(core::Dispatch& tables) {
     tables.registerCommand(141, r_ifna);
     tables.registerCommand(152, r_chg_dpath);
     tables.registerCommand(223, r_set_cb_active);
+    tables.registerCommand(9, r_rda);
+    tables.registerCommand(13, r_wrta);
+    tables.registerCommand(85, r_repl);
+    tables.registerCommand(90, r_dall);
+    tables.registerCommand(93, r_rel);
+    tables.registerCommand(137, r_scan);
+    tables.registerCommand(138, r_set_scan_flg);
+    tables.registerCommand(185, r_start_scan);
 }
 
 }  // namespace qv::data

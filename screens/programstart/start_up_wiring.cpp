@@ -9,6 +9,7 @@
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
 #include "core/traps/trap_operations.h"
+#include "core/traps/trap_seams.h"
 #include "core/memory/address_space.h"
 #include "core/settings/sys_data.h"
 #include "core/startform/startup_form.h"
@@ -24,6 +25,7 @@
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_table.h"
 #include "data/filecmds/file_commands.h"
+#include "data/filecmds/range_walk.h"
 #include "language/values/date_time.h"
 #include "platform/ipc/control_socket.h"
 #include "language/values/external_fields.h"
@@ -307,7 +309,9 @@ void installDatabaseHooks(data::TBtrv& btrv) {
         btrv.FStat = 0;
         if (!btrv.SaveRec(handle, true, false) && btrv.FStat != 0) btrv.FileError(0, handle, btrv.FStat, 0);
     };
-    // Related files are read by the relation commands, which install their own hook.
+    // Related files are read after every find; default F5..F9 traps find on the program's file.
+    hooks.checkRelated = data::ReadRelatedFiles;
+    core::setFileTrapAction(data::NavigationKeyAction);
 }
 
 void copyRunTimeGlobals(const core::RunTimeSettings& s) {
