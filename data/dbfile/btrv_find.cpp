@@ -272,10 +272,13 @@ std::int32_t TBtrv::FindRec(std::int32_t handle, char findType, std::int32_t fin
         if (!keyOnly && prg) prg->FDfltKey = key;
     }
     if (!keyOnly) f.FFindType = findType;
-    if (keyed && (keyOnly || ((findType == 'G' || findType == 'M' || findType == 'R' || findType == 'Y' || findType == 'Z') && key != 255))) {
+    if (keyed && (keyOnly || ((findType == 'G' || findType == 'M' || findType == 'R') && key != 255))) {
         if (val.Typ != 0) SetKeyValue(handle, key, val);
         else MoveKeySegs(handle);
     }
+    // Y and Z take a given value, else the key as it was preset.
+    if (keyed && !keyOnly && (findType == 'Y' || findType == 'Z') && key != 255 && val.Typ != 0)
+        SetKeyValue(handle, key, val);
     if (findType == '%' || findType == 'D') {
         if (auto b = recordBytes(f); b.size() >= 8) {
             std::memset(b.data(), 0, 8);

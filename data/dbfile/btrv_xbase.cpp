@@ -219,10 +219,12 @@ std::int32_t TBtrv::findCBRecord(std::int32_t handle, char findType, std::int32_
         prg->FDfltHndl = handle;
         if (keyNum != 0) prg->FDfltKey = keyNum;
     }
-    if (findType == 'G' || findType == 'M' || findType == 'R' || findType == 'Y' || findType == 'Z') {
+    if (findType == 'G' || findType == 'M' || findType == 'R') {
         if (val.Typ != 0) SetKeyValueCB(handle, f.FActiveKeyNum, val);
         else MoveKeySegsCB(handle, d4tagSelected(t));
     }
+    // Y and Z take a given value, else the key as it was preset.
+    if ((findType == 'Y' || findType == 'Z') && val.Typ != 0) SetKeyValueCB(handle, f.FActiveKeyNum, val);
     // Positioning and seeking move the library's record: pending edits were dealt with above.
     d4changed(t, 0);
     int code = 0;

@@ -20,14 +20,12 @@ namespace qv::data {
 
 namespace sl = lang::specline;
 
-namespace {
-
 // One operand of a list, addressed at element `elem` when it is an array (a plain field
-// stands for itself). nullopt when the element lies beyond the array.
-std::optional<core::TGetFldInfo> elementOf(core::TPrgData& prg, core::TSpecLinePtr item, std::int32_t elem) {
+// stands for itself, and so does element 0). nullopt when the element lies beyond the array.
+std::optional<core::TGetFldInfo> RangeElement(core::TPrgData& prg, core::TSpecLinePtr item, std::int32_t elem) {
     core::TGetFldInfo info;
     prg.GetFld(item.Typ, item.Loc, info);
-    if (item.Typ != 'F' || info.arrayNum <= 0) return info;
+    if (item.Typ != 'F' || info.arrayNum <= 0 || elem == 0) return info;
     if (elem < 1 || elem > info.arrayNum) return std::nullopt;
     const std::int32_t first = info.elemNum > 0 ? info.elemNum : 1;
     info.elemNum = elem;
@@ -41,7 +39,7 @@ std::optional<core::TGetFldInfo> elementOf(core::TPrgData& prg, core::TSpecLineP
     return info;
 }
 
-std::string fieldName(core::TPrgData& prg, core::TSpecLinePtr item) {
+std::string OperandName(core::TPrgData& prg, core::TSpecLinePtr item) {
     if (item.Typ != 'F') return {};
     const core::TFldSpec spec = prg.GetFldSpec(item.Loc);
     std::string name(spec.Name, sizeof spec.Name);
@@ -50,8 +48,8 @@ std::string fieldName(core::TPrgData& prg, core::TSpecLinePtr item) {
 }
 
 // A walk or a count that runs past an array stops at its end, with the warning naming it.
-void warnBeyondArray(core::TPrgData& prg, core::TSpecLinePtr item) {
-    core::DoWarnErrMsg(0, core::illegal_array_ele_num, fieldName(prg, item), 0);
+void WarnBeyondArray(core::TPrgData& prg, core::TSpecLinePtr item) {
+    core::DoWarnErrMsg(0, core::illegal_array_ele_num, OperandName(prg, item), 0);
 }
 
 // Copies the sources into their paired targets, each side at element `elem` where it is an
@@ -60,14 +58,14 @@ bool copyPairs(core::TPrgData& prg, const std::vector<core::TSpecLinePtr>& from,
                const std::vector<core::TSpecLinePtr>& to, std::int32_t fromElem, std::int32_t toElem) {
     const std::size_t n = std::min(from.size(), to.size());
     for (std::size_t i = 0; i < n; ++i) {
-        const auto source = elementOf(prg, from[i], fromElem);
+        const auto source = RangeElement(prg, from[i], fromElem);
         if (!source) {
-            warnBeyondArray(prg, from[i]);
+            WarnBeyondArray(prg, from[i]);
             return false;
         }
-        const auto target = elementOf(prg, to[i], toElem);
+        const auto target = RangeElement(prg, to[i], toElem);
         if (!target) {
-            warnBeyondArray(prg, to[i]);
+            WarnBeyondArray(prg, to[i]);
             return false;
         }
         lang::SaveFldValue(prg, *target, target->FldSpecLoc, *source);
@@ -76,7 +74,7 @@ bool copyPairs(core::TPrgData& prg, const std::vector<core::TSpecLinePtr>& from,
 }
 
 // The smallest array among a list's plain array fields (0 when none is one) and that field.
-std::pair<std::int32_t, core::TSpecLinePtr> smallestArray(core::TPrgData& prg,
+std::pair<std::int32_t, core::TSpecLinePtr> SmallestArray(core::TPrgData& prg,
                                                           const std::vector<core::TSpecLinePtr>& items) {
     std::pair<std::int32_t, core::TSpecLinePtr> best{0, {}};
     for (const auto& item : items) {
@@ -88,9 +86,13 @@ std::pair<std::int32_t, core::TSpecLinePtr> smallestArray(core::TPrgData& prg,
     return best;
 }
 
-std::vector<core::TSpecLinePtr> items(core::TPrgData& prg, std::int32_t offset) {
+std::vector<core::TSpecLinePtr> ListOperands(core::TPrgData& prg, std::int32_t offset) {
     return detail::listItems(prg, prg.GetSLInfo(offset));
 }
+
+namespace {
+
+std::vector<core::TSpecLinePtr> items(core::TPrgData& prg, std::int32_t offset) { return ListOperands(prg, offset); }
 
 void refreshIf(bool display) {
     if (display) core::screenServices().RefreshForm();
@@ -144,8 +146,8 @@ void r_wrta() {
     const auto from = items(*prg, sl::wrta_main_typ), to = items(*prg, sl::wrta_to_typ);
     const auto doFor = prg->GetSLInfo(sl::wrta_for_typ);
     std::int32_t maxa = optionalSLInt(*prg, sl::wrta_maxa_typ);
-    if (const auto [size, field] = smallestArray(*prg, from); size > 0 && maxa > size) {
-        warnBeyondArray(*prg, field);
+    if (const auto [size, field] = SmallestArray(*prg, from); size > 0 && maxa > size) {
+        WarnBeyondArray(*prg, field);
         maxa = size;
     }
     const bool hasReca = prg->GetSLTyp(sl::wrta_reca_typ) != 0;
@@ -154,7 +156,7 @@ void r_wrta() {
         const std::int32_t elem = counter.value();
         std::int32_t position = 0;
         if (hasReca) {
-            if (const auto el = elementOf(*prg, prg->GetSLInfo(sl::wrta_reca_typ), elem))
+            if (const auto el = RangeElement(*prg, prg->GetSLInfo(sl::wrta_reca_typ), elem))
                 position = lang::GetIntValue(*el, lang::valueMode(*prg));
         }
         if (position != 0) b.FindRec(h, 'D', 0, position, false, false, false, {}, {}, {}, 0);
@@ -184,8 +186,8 @@ void r_repl() {
     const std::int32_t tempStart = prg->TempDataUsed;
     if (prg->GetSLFlag(sl::repl_mem_flg)) {
         std::int32_t num = optionalSLInt(*prg, sl::repl_num_typ);
-        if (const auto [size, field] = smallestArray(*prg, targets); size > 0 && num > size) {
-            warnBeyondArray(*prg, field);
+        if (const auto [size, field] = SmallestArray(*prg, targets); size > 0 && num > size) {
+            WarnBeyondArray(*prg, field);
             num = size;
         }
         for (std::int32_t i = 0; i < num; ++i) {

@@ -7,6 +7,10 @@
 #include "data/dbfile/btrv.h"
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace qv::data {
 
@@ -55,6 +59,19 @@ private:
 
 // The integer of an optional operand (0 when absent).
 std::int32_t optionalSLInt(core::TPrgData& prg, std::int32_t offset);
+
+// The operands of a list operand at a spec-line offset.
+std::vector<core::TSpecLinePtr> ListOperands(core::TPrgData& prg, std::int32_t offset);
+// One operand addressed at element `elem` when it is a plain array field (anything else
+// stands for itself); nullopt when the element lies beyond the array.
+std::optional<core::TGetFldInfo> RangeElement(core::TPrgData& prg, core::TSpecLinePtr item, std::int32_t elem);
+// The declared name of a plain field operand; empty for anything else.
+std::string OperandName(core::TPrgData& prg, core::TSpecLinePtr item);
+// A walk or count that runs past an array stops at its end with this warning naming it.
+void WarnBeyondArray(core::TPrgData& prg, core::TSpecLinePtr item);
+// The smallest array among a list's plain array fields (0 when there is none) and that field.
+std::pair<std::int32_t, core::TSpecLinePtr> SmallestArray(core::TPrgData& prg,
+                                                          const std::vector<core::TSpecLinePtr>& items);
 
 // Reads the files related to `handle` after a successful find (the database object's hook).
 void ReadRelatedFiles(core::TPrgData& prg, std::int32_t handle);

@@ -88,6 +88,8 @@ std::optional<DbfHeader> decodeDbfHeader(std::span<const std::uint8_t> bytes, st
         FieldDef f;
         const char* name = reinterpret_cast<const char*>(&bytes[pos]);
         f.name.assign(name, strnlen(name, 11));
+        // Some writers pad names with blanks instead of zeros.
+        while (!f.name.empty() && f.name.back() == ' ') f.name.pop_back();
         f.type = static_cast<char>(bytes[pos + 11]);
         f.length = bytes[pos + 16];
         f.decimals = bytes[pos + 17];

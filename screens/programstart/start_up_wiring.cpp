@@ -24,6 +24,7 @@
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_table.h"
+#include "data/exportimport/export_import.h"
 #include "data/filecmds/file_commands.h"
 #include "data/filecmds/range_walk.h"
 #include "language/values/date_time.h"
@@ -337,6 +338,7 @@ void fillDispatchTables() {
     lang::registerExprCommands(tables);
     lang::registerFieldCommands(tables);
     data::registerFileCommands(tables);
+    data::registerExportImportCommands(tables);
     core::registerVersion3Commands(tables);
     core::registerChainCommands(tables);
     core::registerPrintCommands(tables);

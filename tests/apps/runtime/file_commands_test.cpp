@@ -198,5 +198,33 @@ QUIT
         << describe(r);
 }
 
+// A called program binds the file its caller opened with ROPEN (twice is once), reads
+// through it, and ends without closing it: the caller's fields see the shared record and the
+// file stays open for the caller.
+class ReopenRun : public ::testing::TestWithParam<UpdateCase> {};
+
+TEST_P(ReopenRun, CalledProgramSharesTheCallersFile) {
+    const UpdateCase& c = GetParam();
+    const std::string file = c.file, key = c.key, kf = c.keyField, nf = c.nameField;
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const auto sub = inst.compile("SUB", "DEFINE H TYPE R\nPARAM H\nROPEN H\nROPEN H\nFINDV F FNUM H KEY " + key +
+                                             "\nTRACE WRITE " + nf + "\nFINDV N FNUM H\nTRACE WRITE " + nf +
+                                             "\nQUIT\n");
+    ASSERT_EQ(sub.exitCode, 0) << describe(sub);
+    const auto r = inst.compileAndRun(
+        "MAIN", "DEFINE H TYPE R\nTRACE START \"MAIN.LOG\"\nOPENV \"" + file + "\" FNUM H\n" + kf + " = \"" + c.keyA +
+                    "\"\n" + nf + " = \"First\"\nSAVE @H NOCNF\n" + kf + " = \"" + c.keyB + "\"\n" + nf +
+                    " = \"Second\"\nSAVE @H NOCNF\nCHAIN \"SUB\" WITH H\nTRACE WRITE " + nf + "\nFINDV P FNUM H\n" +
+                    "TRACE WRITE " + nf + "\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("MAIN.LOG"), (std::vector<std::string>{"First", "Second", "Second", "First"})) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ReopenRun,
+                         ::testing::Values(UpdateCase{"CUSTOMER", "CUSTKEY", "CUSTNO", "CUSTNAME", "C001", "C002"},
+                                           UpdateCase{"CLIENTS.DBF", "CLIKEY", "CLINO", "CLINAME", "K001", "K002"}),
+                         [](const auto& info) { return std::string(info.param.keyField); });
+
 }  // namespace
 }  // namespace qv::test

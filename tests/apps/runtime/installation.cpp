@@ -77,7 +77,7 @@ void createTable(const fs::path& path, const DictFileDef& file) {
     std::vector<xb::FIELD4INFO> cols;
     for (const DictFieldDef& f : file.fields) cols.push_back({f.name, f.type == 'A' ? 'C' : f.type, f.size, f.dec});
     std::vector<xb::TAG4INFO> tags;
-    for (const auto& s : file.segments) tags.push_back({s.keyName, s.field, "", 0, 0});
+    for (const auto& s : file.segments) tags.push_back({s.keyName, s.field, "", s.unique ? xb::r4unique : 0, 0});
     xb::DATA4* d = xb::d4create(c4, path.string(), cols, tags);
     ASSERT_NE(d, nullptr) << path;
     xb::d4close(d);
