@@ -466,7 +466,11 @@ void r_import() {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         return true;
     };
-    for (std::int32_t done = 0; (maxa <= 0 || done < maxa) && !prg->QuitPrg; ++done) {
+    for (std::int32_t done = 0; !prg->QuitPrg; ++done) {
+        if (maxa > 0 && done >= maxa) {
+            counter.set(counter.value() - 1);  // the counter holds the last record taken
+            break;
+        }
         // Fields the file does not fill start blank, and no record that was current is overwritten.
         if (!mem) b.ClearBuffer(h, false, true);
         std::vector<std::string> values;

@@ -165,6 +165,31 @@ TEST_F(ExportImport, DelimitedLinesGiveTheirValues) {
     EXPECT_EQ(inst.logLines("DELIM.LOG"), expected) << lastErr;
 }
 
+// Values in memory: EXPORT writes NUM elements, IMPORT fills at most the arrays' size.
+TEST_F(ExportImport, ArraysInMemoryGoOutAndComeBackBoundedByTheirSize) {
+    run("MEMX", R"(DEFINE NAMES TYPE A SIZE 4 ARRAY 3
+DEFINE VALS TYPE N SIZE 5 DEC 1 ARRAY 3
+NAMES[1] = "one"
+VALS[1] = 1.5
+NAMES[2] = "two"
+VALS[2] = -2
+NAMES[3] = "six"
+VALS[3] = 6
+EXPORT NAMES,VALS TO "MEM.L" TYPE "L" MEM NUM 3 FOR CNT <> 2 CNTR CNT
+EXPORT NAMES,VALS TO "MEM.L" TYPE "L" MEM NUM 3 APND "Y" CNTR CNT
+NAMES[1] = ""
+IMPORT NAMES,VALS FROM "MEM.L" TYPE "L" MEM MAXA 9 CNTR CNT
+TRACE WRITE CNT
+TRACE WRITE NAMES[3]
+TRACE WRITE VALS[3]
+)");
+    EXPECT_EQ(bytes("MEM.L"), "\"one\",1.5\r\n\"six\",6.0\r\n\"one\",1.5\r\n\"two\",-2.0\r\n\"six\",6.0\r\n");
+    EXPECT_EQ(inst.logLines("MEMX.LOG"),
+              (std::vector<std::string>{"*** ERROR *** The array element number is out of range: NAMES", "3", "one",
+                                        "1.5"}))
+        << lastErr;
+}
+
 const char* kRoundTripFill = R"(OPENV "RTKEYED" FNUM H
 RTKNO = "R001"
 RTKNAME = "Caf)" "\xE9" R"( M)" "\xFC" R"(ller"
