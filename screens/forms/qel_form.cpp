@@ -7,6 +7,7 @@
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_hub.h"
 #include "screens/forms/menu_components.h"
+#include "screens/forms/object_refs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -241,6 +242,7 @@ TQELForm::TQELForm() : StoredComponent("TQELForm", table()), window_(new FormWin
 }
 
 TQELForm::~TQELForm() {
+    forgetReference(static_cast<core::ProgramForm*>(this));
     clearComponents();
     window_->detach();
     window_->releasing = true;

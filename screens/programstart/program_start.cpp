@@ -18,6 +18,7 @@
 #include "screens/forms/form_application.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/programstart/form_programs.h"
+#include "screens/programstart/program_functions.h"
 #include "screens/programstart/program_start_texts.h"
 #include "screens/programstart/win_routines.h"
 
@@ -176,6 +177,8 @@ bool ProgramStart::takeOver(TPrgData* prg, TPrgData* caller) {
 }
 
 void ProgramStart::freePrg(TPrgData* prg) {
+    // A called program is not one of the runner's: its list frees it when nothing runs in it.
+    if (prg && prg->CallPrg && endCalledProgram(prg)) return;
     auto it = std::find_if(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
     if (it == programs_.end()) {
         if (prg && core::isLiveProgram(prg)) prg->Destroy();
@@ -195,6 +198,7 @@ void ProgramStart::collect() {
 }
 
 void ProgramStart::freeAll() {
+    freeCalledPrograms();
     while (!programs_.empty()) freePrg(programs_.back().get());
     makeCurrent(nullptr);
 }

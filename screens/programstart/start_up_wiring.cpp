@@ -68,6 +68,7 @@
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
+#include "screens/programstart/program_functions.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
 #include "platform/settings/ini_file.h"
@@ -367,6 +368,7 @@ void fillDispatchTables() {
     lang::registerXbaseFileFunctions(tables);
     lang::registerStreamFunctions(tables);
     lang::registerObjectFunctions(tables);
+    ui::registerProgramFunctions(tables);
     // The data grid's commands, EXPORTGRID over the integration stand-in, and its form classes.
     ui::registerDataGrid(tables);
     lang::installExpressionEvaluator();

@@ -1,0 +1,27 @@
+#pragma once
+// The functions on programs: the called programs loaded beside the running one (LOAD_PRG,
+// CALL_PRG, TLLFC, IS_PRG_LOADED, REMOVE_PRG), the program's form reference and what the run
+// time reports about its programs and places.
+//
+// A called program is freed only when none of its routines runs: REMOVE_PRG from inside
+// one takes it from the list at once and frees it when the outermost of them returns.
+
+#include <cstdint>
+
+namespace qv::core {
+class Dispatch;
+class TPrgData;
+}
+
+namespace qv::ui {
+
+void registerProgramFunctions(core::Dispatch& tables);
+
+// The called programs, in load order (for the tests' and the runner's view).
+std::int32_t calledProgramCount();
+// Frees every called program (the run time ends).
+void freeCalledPrograms();
+// A called program ended itself (QUIT without a form); false when prg is not one.
+bool endCalledProgram(core::TPrgData* prg);
+
+}  // namespace qv::ui
