@@ -7,10 +7,13 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
+#include <optional>
 #include <iostream>
 
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
+#include "developer/compile/site_phrases.h"
 #include "data/compiledict/installed_dictionary.h"
 #include "platform/settings/ini_file.h"
 
@@ -74,6 +77,17 @@ int main(int argc, char** argv) {
             return 2;
         }
         settings = qv::lang::CompilerSettings::read(*ini);
+    }
+    {
+        // Run files are enciphered under the site's phrases, as the run time there reads them.
+        std::string failed;
+        const auto& sources = args["sources"].as<std::vector<std::string>>();
+        const std::optional<std::filesystem::path> ini =
+            args.count("ini") ? std::optional<std::filesystem::path>(args["ini"].as<std::string>()) : std::nullopt;
+        if (!qv::ui::useSitePhrases(ini, std::filesystem::path(sources.front()).parent_path(), failed)) {
+            std::cerr << "qvcompile: " << failed << '\n';
+            return 2;
+        }
     }
     if (args.count("debug")) settings.debugMode = true;
     if (args.count("no-warnings")) settings.includeWarnings = false;

@@ -334,6 +334,7 @@ bool RunQELPrgInternal(const std::string& name, const std::string& passedValues)
     // The parameter string (with the logon) travels in the environment, never on the command line.
     r.arguments = {std::string(kParamFromEnvironment), passedValues.empty() ? "''" : passedValues, "extra_param"};
     r.environment = {{std::string(kParamStringVariable), EncryptParamStr(*plain)}};
+    if (!s.IniPath.empty()) r.environment.emplace_back(std::string(kSettingsDirVariable), s.IniPath);
     r.workingDirectory = s.DfltPath;
     const auto child = platform::host().startProcess(r);
     if (!child) {

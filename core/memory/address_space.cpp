@@ -47,7 +47,8 @@ Addr AddressSpace::allocate(std::size_t size) {
                                           [](Addr a, const Block& blk) { return a < blk.start; });
         live_.insert(pos, Block{start, size == 0 ? 1 : size});
         inUse_ += need;
-        std::memset(base_ + start, 0, need);
+        // Free memory always reads as zeros (fresh pages, pages handed back, edges cleared at
+        // release), so a new block needs no clearing: large blocks cost nothing until used.
         return start;
     }
     return 0;
@@ -68,10 +69,17 @@ void AddressSpace::release(Addr addr) {
     live_.erase(live_.begin() + i);
     forget(start);
     inUse_ -= size;
-    // Hand whole pages back to the system; they read as zeros when touched again.
+    // Hand whole pages back to the system (they read as zeros when touched again) and clear
+    // the parts of pages at either edge, so that all free memory is zero.
     const std::size_t pageStart = roundUp(start, PageSize);
     const std::size_t pageEnd = (start + size) / PageSize * PageSize;
-    if (pageEnd > pageStart) ::madvise(base_ + pageStart, pageEnd - pageStart, MADV_DONTNEED);
+    if (pageEnd > pageStart) {
+        std::memset(base_ + start, 0, pageStart - start);
+        std::memset(base_ + pageEnd, 0, start + size - pageEnd);
+        ::madvise(base_ + pageStart, pageEnd - pageStart, MADV_DONTNEED);
+    } else {
+        std::memset(base_ + start, 0, size);
+    }
     // Coalesce with the neighbours.
     auto next = free_.lower_bound(start);
     if (next != free_.end() && start + size == next->first) {

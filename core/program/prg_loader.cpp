@@ -51,6 +51,13 @@ std::optional<std::string> readOverlayFile() {
     return std::nullopt;
 }
 
+// A run file that does not decipher was written under another phrase: say so, not "rights".
+std::string phraseMismatchMessage(const std::string& name) {
+    return "The run file " + name +
+           " could not be deciphered: it was compiled under another Run File Phrase than this "
+           "installation's ([Cipher Phrases] in QELPRO7.INI).";
+}
+
 std::string unableToRunMessage(const std::string& name) {
     return "Unable to run the following program due to either a lack of user rights, or due to a "
            "temporary internal out of memory condition  (so please try exiting the software and trying "
@@ -97,7 +104,7 @@ TPrgData::TPrgData(const std::string& fileName, bool winPrg, TPrgData* callingPr
         enciphered = upper(name).find(".RWN") != std::string::npos;
         if (enciphered) {
             if (!DecryptRWN(*raw, bytes)) {
-                DoWarnErrDirect(unableToRunMessage(name));
+                DoWarnErrDirect(phraseMismatchMessage(name));
                 return;
             }
         } else {
@@ -115,7 +122,7 @@ TPrgData::TPrgData(std::span<const std::uint8_t> image, const std::string& fileN
     if (encipheredImage) {
         std::string plain;
         if (!DecryptRWN(std::string_view(reinterpret_cast<const char*>(image.data()), image.size()), plain)) {
-            DoWarnErrDirect(unableToRunMessage(CurrentPrgName));
+            DoWarnErrDirect(phraseMismatchMessage(CurrentPrgName));
             return;
         }
         ProgramFound = loadImage(asBytes(plain), true);

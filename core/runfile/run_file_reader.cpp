@@ -54,21 +54,51 @@ std::optional<std::string> checkRecords(const std::vector<Rec>& code, std::int32
     return std::nullopt;
 }
 
+bool sameLabelName(const TLabelStruct& a, const TLabelStruct& b) {
+    return a.Name[0] == b.Name[0] && std::memcmp(a.Name + 1, b.Name + 1, a.Name[0]) == 0;
+}
+
 std::optional<std::string> checkLabels(const std::vector<TLabelStruct>& labels) {
     const auto n = static_cast<std::int64_t>(labels.size());
     for (std::size_t i = 0; i < labels.size(); ++i) {
         if (labels[i].FirstUsed < 0 || labels[i].FirstUsed >= n)
             return "label " + std::to_string(i + 1) + " names a redefinition outside the table";
         if (labels[i].Name[0] > 32) return "label " + std::to_string(i + 1) + " has a name too long";
+        // A link to a label of another name would send a jump somewhere else entirely.
+        if (labels[i].FirstUsed > 0 && !sameLabelName(labels[i], labels[static_cast<std::size_t>(labels[i].FirstUsed)]))
+            return "label " + std::to_string(i + 1) + " is redefined by a label of another name";
+    }
+    // Every chain ends: each record has one successor, so a walk that meets a record of its
+    // own walk is a loop.
+    std::vector<std::uint32_t> walkOf(labels.size(), 0);
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        for (std::size_t at = i; walkOf[at] == 0;) {
+            walkOf[at] = static_cast<std::uint32_t>(i + 1);
+            if (labels[at].FirstUsed <= 0) break;
+            at = static_cast<std::size_t>(labels[at].FirstUsed);
+            if (walkOf[at] == i + 1) return "the redefinitions of label " + std::to_string(i + 1) + " form a loop";
+        }
     }
     return std::nullopt;
 }
 
+// Sizes a program could really have: display sizes by type, array counts, storage.
+constexpr std::int32_t MaxTextSize = 65535;
+constexpr std::int32_t MaxNumberDisplay = 255;
+constexpr std::int32_t MaxArrayCount = 65535;
+constexpr std::int32_t MaxFieldStorage = 64 << 20;
+
+bool isNumberType(char typ) { return std::string_view("BDFILNOPRT").find(typ) != std::string_view::npos; }
+
 std::optional<std::string> checkFields(const std::vector<TFldSpec>& fields) {
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const TFldSpec& f = fields[i];
-        if (f.Dsize < 0 || f.Isize < 0 || f.ArrayNum < 0)
-            return "field " + std::to_string(i) + " has a negative size";
+        const std::string which = "field " + std::to_string(i);
+        if (f.Dsize < 0 || f.Isize < 0 || f.ArrayNum < 0) return which + " has a negative size";
+        if (f.Dsize > (f.Typ != 0 && isNumberType(f.Typ) ? MaxNumberDisplay : MaxTextSize))
+            return which + " has a display size out of range";
+        if (f.ArrayNum > MaxArrayCount) return which + " has too many array elements";
+        if (f.Isize > MaxFieldStorage) return which + " has a storage size out of range";
     }
     return std::nullopt;
 }

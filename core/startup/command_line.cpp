@@ -84,6 +84,7 @@ platform::Result<ChildLaunch> buildChildLaunch(const ParamString& params, std::s
     ChildLaunch launch;
     launch.arguments = {std::string(kParamFromEnvironment), std::move(passedValues), std::move(tag)};
     launch.environment.emplace_back(std::string(kParamStringVariable), EncryptParamStr(*plain));
+    if (!params.IniPath.empty()) launch.environment.emplace_back(std::string(kSettingsDirVariable), params.IniPath);
     return launch;
 }
 

@@ -24,6 +24,9 @@ enum class CommandLineForm {
 inline constexpr std::string_view kParamFromEnvironment = "@env";
 // The environment variable that carries the enciphered parameter string to a child.
 inline constexpr std::string_view kParamStringVariable = "QV7RT_PARAMSTR";
+// The directory of the parent's settings file (no secret): the child reads its phrases there
+// before it deciphers the parameter string.
+inline constexpr std::string_view kSettingsDirVariable = "QV7RT_SETTINGSDIR";
 
 struct RuntimeCommandLine {
     CommandLineForm form = CommandLineForm::None;

@@ -34,6 +34,8 @@ struct RunTimeSettings {
     bool UseFileMgr = false;
     bool CBTransProcActive = false;
     std::int32_t NumRetries = 2;
+    // [FileManager] Max Write Gap: how far past its end a WRITE may start, in bytes.
+    std::int64_t MaxWriteGap = std::int64_t(64) << 20;
     std::int32_t TimeBtwnRetry = 2;
     bool LimitRuntime = false;
 

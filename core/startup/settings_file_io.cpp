@@ -1,5 +1,6 @@
 #include "core/startup/settings_file_io.h"
 
+#include "core/errors/error_report.h"
 #include "core/startup/settings_reader.h"
 #include "platform/paths/path_resolver.h"
 #include "platform/settings/ini_file.h"
@@ -37,8 +38,15 @@ std::optional<fs::path> findDirectoryNoCase(std::string_view name, const fs::pat
 }
 
 platform::Result<void> saveSettingsFile(platform::IniFile& ini, const fs::path& file) {
-    if (holdsSecrets(ini)) return ini.saveAs(file, mode_t{0600});
-    return ini.saveAs(file);
+    struct stat st{};
+    // An existing file keeps its mode (a shared, group-writable one stays shared); only a new
+    // one that holds secrets is made owner-only.
+    if (::stat(file.c_str(), &st) != 0) return holdsSecrets(ini) ? ini.saveAs(file, mode_t{0600}) : ini.saveAs(file);
+    auto saved = ini.saveAs(file);
+    if (saved && (st.st_mode & S_IROTH) && holdsPasswords(ini))
+        DoWarnErrDirect("The settings file " + file.string() +
+                        " holds a password and can be read by every user of this machine.");
+    return saved;
 }
 
 std::string withSlash(const fs::path& dir) {

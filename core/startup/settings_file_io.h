@@ -19,7 +19,8 @@ std::optional<std::filesystem::path> findFileNoCase(const std::filesystem::path&
 // The same for a directory.
 std::optional<std::filesystem::path> findDirectoryNoCase(std::string_view name, const std::filesystem::path& base);
 
-// Saves a settings file; one that holds an enciphered secret is written owner-only (0600).
+// Saves a settings file. A new one holding a secret is written owner-only (0600); an existing
+// one keeps its mode, with a warning when it holds a password that every user can read.
 platform::Result<void> saveSettingsFile(platform::IniFile& ini, const std::filesystem::path& file);
 
 // "/a/b" -> "/a/b/".

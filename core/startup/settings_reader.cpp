@@ -1,8 +1,11 @@
 #include "core/startup/settings_reader.h"
 
+#include "core/cipher/cipher_phrases.h"
 #include "core/cipher/param_cipher.h"
 #include "platform/codepage/codepage.h"
 #include "platform/settings/ini_file.h"
+
+#include <algorithm>
 
 namespace qv::core {
 namespace {
@@ -42,6 +45,7 @@ SetupKeys readSetupSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.UseFileMgr = ini.readBool(kFileManager, "UseFileMgr", false);
     s.CBTransProcActive = ini.readBool(kFileManager, "CBTransProcActive", false);
     s.NumRetries = ini.readInteger(kFileManager, "MU Num Retries", 2);
+    s.MaxWriteGap = std::max<std::int32_t>(0, ini.readInteger(kFileManager, "Max Write Gap", 64 << 20));
     s.TimeBtwnRetry = ini.readInteger(kFileManager, "MU Retry Delay", 2);
     s.LimitRuntime = ini.readBool(kRuntimeOptions, "LimitRuntime", false);
     keys.SeparateConfig = ini.readBool(kSetup, "SeparateConfig", false);
@@ -84,11 +88,21 @@ void SharedReadSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.SqlRequireTls = ini.readBool("SQL Settings", "Require TLS", false);
 }
 
-bool holdsSecrets(const platform::IniFile& ini) {
+bool holdsPasswords(const platform::IniFile& ini) {
     for (const auto& [section, key] : {std::pair{kUserOptions, std::string_view("CS Password")},
                                       std::pair{kEmail, std::string_view("SMTP Pswd")},
                                       std::pair{kEmail, std::string_view("POP3 Pswd")}}) {
         const auto v = ini.value(section, key);
+        if (v && !v->empty()) return true;
+    }
+    return false;
+}
+
+bool holdsSecrets(const platform::IniFile& ini) {
+    if (holdsPasswords(ini)) return true;
+    // The cipher phrases key every enciphered file of the site.
+    for (const std::string& key : ini.keys(kCipherSection)) {
+        const auto v = ini.value(kCipherSection, key);
         if (v && !v->empty()) return true;
     }
     return false;

@@ -25,8 +25,9 @@ SetupKeys readSetupSettings(const platform::IniFile& ini, RunTimeSettings& setti
 // kNotGiven (the parameter string of a child gives them first).
 void SharedReadSettings(const platform::IniFile& ini, RunTimeSettings& settings);
 
-// The keys whose values are secrets (enciphered passwords): a file holding one is written
-// owner-only.
+// Secrets (enciphered passwords, cipher phrases): a new file holding one is written owner-only.
 bool holdsSecrets(const platform::IniFile& ini);
+// Passwords only (the logon and the mail accounts).
+bool holdsPasswords(const platform::IniFile& ini);
 
 }  // namespace qv::core

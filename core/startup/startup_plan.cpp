@@ -12,6 +12,8 @@
 #include "platform/settings/ini_file.h"
 #include "platform/settings/registry_store.h"
 
+#include <map>
+
 namespace qv::core {
 namespace fs = std::filesystem;
 namespace text = startup_text;
@@ -129,8 +131,23 @@ bool StartUpPlan::settleWorkingDirectory() {
 }
 
 bool StartUpPlan::readChild() {
+    // The parameter string is enciphered under the site's phrase: the settings file (the
+    // parent's, else the one the usual search finds) is read for it first.
+    std::optional<fs::path> settings;
+    if (const auto it = in_.environment.find(std::string(kSettingsDirVariable)); it != in_.environment.end())
+        settings = findFileNoCase(it->second, text::kSettingsFileName);
+    if (!settings) settings = findFileNoCase(in_.currentDir, text::kSettingsFileName);
+    if (!settings && !in_.systemDir.empty()) settings = findFileNoCase(in_.systemDir, text::kSettingsFileName);
+    if (settings) {
+        if (auto ini = platform::IniFile::load(*settings)) setCipherPhrases(cipherPhrasesFrom(*ini));
+    }
     auto started = readChildStart(line_);
-    if (!started) return endWith(started.error());
+    if (!started) {
+        if (settings && started.error().find("deciphered") != std::string::npos)
+            return endWith(started.error() + " Its Parameter Phrase ([Cipher Phrases] in " + settings->string() +
+                           ") does not match the one of the run time that started it.");
+        return endWith(started.error());
+    }
     childStart_ = std::move(started).value();
     out_.child = true;
     const ParamString& p = childStart_->params;
@@ -178,8 +195,24 @@ bool StartUpPlan::findSettingsFile() {
 bool StartUpPlan::readSettingsFile() {
     auto ini = platform::IniFile::load(out_.settingsFile);
     if (!ini) return endWith(ini.error());
+    // Without it every path falls back to the program's own directory, and the failure that
+    // follows would name that directory, far from the cause.
+    if (!ini->sectionExists("Setup") && !ini->sections().empty())
+        DoWarnErrDirect("The settings file " + out_.settingsFile.string() + " has no [Setup] section.");
     // The phrases come first: the shared settings below are deciphered with them.
     setCipherPhrases(cipherPhrasesFrom(*ini));
+    // Drive letters reach only the directories the site names ("C=/srv/app").
+    std::map<char, fs::path> drives;
+    for (const std::string& key : ini->keys(platform::kDriveRootsSection)) {
+        const std::string letter = platform::cp1252ToUpper(key);
+        const std::string root = ini->readString(platform::kDriveRootsSection, key, "");
+        if ((letter.size() == 1 || (letter.size() == 2 && letter[1] == ':')) && letter[0] >= 'A' && letter[0] <= 'Z' &&
+            !root.empty())
+            drives[letter[0]] = fs::path(root);
+        else
+            note("drive roots", StepState::Failed, "ignored: " + key);
+    }
+    platform::setDriveRoots(std::move(drives));
     const SetupKeys keys = readSetupSettings(*ini, s_);
     if (!keys.DefaultPath.empty()) {
         if (const auto dir = findDirectoryNoCase(keys.DefaultPath, in_.currentDir)) {
@@ -195,8 +228,10 @@ bool StartUpPlan::readSettingsFile() {
         s_.DataDictPath = s_.DfltPath;
     } else {
         const auto dir = findDirectoryNoCase(keys.DataDictPath, in_.currentDir);
-        // A missing directory is the dictionary's failure to report, with its name.
+        // A missing directory is the dictionary's failure to report, with its name (and a
+        // separator, so the message names the directory and not "DICTFILELOC.DBF").
         s_.DataDictPath = dir ? withSlash(*dir) : keys.DataDictPath;
+        if (!dir && s_.DataDictPath.back() != '\\' && s_.DataDictPath.back() != '/') s_.DataDictPath += '\\';
     }
     separateConfig_ = keys.SeparateConfig;
     if (!separateConfig_) SharedReadSettings(*ini, s_);

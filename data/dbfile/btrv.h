@@ -30,6 +30,7 @@ struct TBtrvSettings {
     bool CBTransProcActive = false;
     int NumRetries = 2;
     int TimeBtwnRetry = 2;     // seconds; at most 4 are slept per try
+    std::int64_t MaxWriteGap = std::int64_t(64) << 20;  // bytes a WRITE may start past the end
     std::string DfltPath;      // default data directory, with its trailing separator
     std::string CompanyCode = "01";
     std::string ComputerName = "QV";

@@ -124,6 +124,8 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         return kOpenFailed;
     }
     auto hostPath = resolveDataPath(fullName);
+    // A name the resolver refuses (an unmapped drive letter, a control character) says why.
+    if (!hostPath && req.errLabel == 0) core::DoWarnErrDirect(hostPath.error());
     const std::string host = hostPath ? hostPath->string() : std::string();
     const core::Addr givenBuff = req.buff ? req.buff->loc : 0;
 

@@ -10,6 +10,7 @@
 #include "platform/bytes/byte_order.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -371,6 +372,17 @@ void TBtrv::ReadWriteNonBtrieve(int doWhat) {
     const std::int32_t start = prg->GetSLTyp(5) ? prg->GetSLInt(5) : 0;
     std::int32_t nchr = prg->GetSLTyp(10) ? prg->GetSLInt(10) : 0;
     const std::int32_t ofst = prg->GetSLTyp(25) ? prg->GetSLInt(25) : 0;
+    struct stat st{};
+    if (doWhat != 1 && start > 0 && ::fstat(s->fd(), &st) == 0 &&
+        static_cast<std::int64_t>(start) - 1 - st.st_size > settings_.MaxWriteGap) {
+        // A position far past the end makes a huge sparse file, nearly always by mistake.
+        core::DoWarnErrDirect("WRITE at position " + std::to_string(start) + " of " + rtrim(f.FFileNameOnly) +
+                              " would start " + std::to_string(static_cast<std::int64_t>(start) - 1 - st.st_size) +
+                              " bytes past its end, more than [FileManager] Max Write Gap (" +
+                              std::to_string(settings_.MaxWriteGap) + "); nothing was written.");
+        FStat = ks::InvalidPositioning;
+        return;
+    }
     if (start != 0 && (start < 0 || ::lseek(s->fd(), start - 1, SEEK_SET) < 0)) {
         core::DoWarnErrMsg(0, core::illegal_position, rtrim(f.FFileNameOnly), 0);
         FStat = ks::InvalidPositioning;

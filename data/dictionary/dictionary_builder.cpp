@@ -8,7 +8,11 @@
 #include "data/keyed/record_manager.h"
 #include "data/xbase/table_library.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <memory>
 #include <variant>
 
@@ -100,7 +104,9 @@ public:
         std::vector<TAG4INFO> tags;
         for (const TagSpec& t : spec.tags) tags.push_back(TAG4INFO{t.name, t.expr(names), "", 0, 0});
         d_ = d4create(c4, (dir / (spec.name + ".DBF")).string(), spec.columns, tags);
-        if (!d_) error_ = "cannot create " + spec.name + ".DBF (code " + std::to_string(code4errorCode(c4, 0)) + ")";
+        if (!d_)
+            error_ = "cannot create " + spec.name + ".DBF (code " + std::to_string(code4errorCode(c4, 0)) +
+                     "): " + std::strerror(errno);
     }
     ~TableWriter() {
         if (d_) d4close(d_);
@@ -127,7 +133,7 @@ public:
                 f4assignLong(f, std::get<long>(v));
             }
         }
-        if (d4append(d_) != 0) error_ = "cannot write a row of " + name_;
+        if (d4append(d_) != 0) error_ = "cannot write a row of " + name_ + ": " + std::strerror(errno);
     }
 
 private:
@@ -172,11 +178,11 @@ std::vector<int> fieldOffsetsOf(const DictFileDef& file) {
     return offsets;
 }
 
-platform::Result<void> buildDictionary(const std::filesystem::path& dir, const DictionaryContent& content,
-                                       const DictBuildOptions& options) {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    if (ec) return platform::fail("cannot create " + dir.string() + ": " + ec.message());
+namespace {
+
+// Builds every table in `dir`; `home` is where they will live (the FILELOC rows name it).
+platform::Result<void> buildInto(const std::filesystem::path& dir, const std::filesystem::path& home,
+                                 const DictionaryContent& content, const DictBuildOptions& options) {
 
     struct Library {
         CODE4* c4 = code4init();
@@ -203,7 +209,7 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
 
     if (options.registerDictionaryTables) {
         std::error_code absEc;
-        std::string location = std::filesystem::absolute(dir, absEc).string();
+        std::string location = std::filesystem::absolute(home, absEc).string();
         for (const char* name : {"FILELOC", "FILEDICT", "FILEKNUM", "FILEDFLD", "FILEKEY", "FILEDBF", "ERRMSG"})
             table("FILELOC")->row({{1, std::string(name).substr(0, 8)},
                                    {2, std::string(name)},
@@ -317,8 +323,49 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
         const auto status = keyed::recordManagerCall(keyed::op::Create, pos, spec.data(), length, key.data(),
                                                      static_cast<std::uint8_t>(key.size()),
                                                      keyed::create_mode::Overwrite, client);
-        if (status != 0) return platform::fail("cannot create WBTRVMEMO.B (status " + std::to_string(status) + ")");
+        if (status != 0)
+            return platform::fail("cannot create WBTRVMEMO.B (status " + std::to_string(status) + "): " +
+                                  std::strerror(errno));
     }
+    return {};
+}
+
+}  // namespace
+
+platform::Result<void> buildDictionary(const std::filesystem::path& dir, const DictionaryContent& content,
+                                       const DictBuildOptions& options) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return platform::fail("cannot create " + dir.string() + ": " + ec.message());
+    // Built beside and moved in only when whole: a full disk or a failure half way leaves the
+    // dictionary that was there, never half a new one.
+    const fs::path stage = dir / ".qvdictbuild.new";
+    fs::remove_all(stage, ec);
+    if (!fs::create_directory(stage, ec) || ec)
+        return platform::fail("cannot create " + stage.string() + ": " + (ec ? ec.message() : "it exists"));
+    auto built = buildInto(stage, dir, content, options);
+    if (!built) {
+        fs::remove_all(stage, ec);
+        return built;
+    }
+    for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        // Lock files belong to the tables' engines, which have closed them.
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, "-lock") == 0) continue;
+        ::unlink((dir / (name + "-lock")).c_str());
+        if (::rename(it->path().c_str(), (dir / name).c_str()) != 0) {
+            const int err = errno;
+            fs::remove_all(stage, ec);
+            return platform::fail("cannot move " + name + " into " + dir.string() + ": " + std::strerror(err));
+        }
+    }
+    if (ec) {
+        const std::string why = ec.message();
+        fs::remove_all(stage, ec);
+        return platform::fail("cannot read " + stage.string() + ": " + why);
+    }
+    fs::remove_all(stage, ec);
     return {};
 }
 

@@ -67,11 +67,8 @@ public:
         CompileMessage m{std::string(message), std::string(detail), warning, std::string(sourceName), line};
         for (const auto& l : errorPageLines(m)) d_.addLine(l);
         list_.add(m);
-        if (d_.options_.saveErrorFiles && !fromEditor_ && !writeErrorFile(m.sourceName)) {
-            d_.listener_.messageBox(TooManyErrorsMessage, driver_msg::FatalCaption);
-            d_.fatalStop_ = true;
-            return;
-        }
+        if (std::find(errorSources_.begin(), errorSources_.end(), m.sourceName) == errorSources_.end())
+            errorSources_.push_back(m.sourceName);
         if (warning) ++warnings;
         else ++hard;
         d_.errorsRecorded_ = true;
@@ -81,14 +78,28 @@ public:
     int hard = 0;
     int warnings = 0;
 
-private:
-    bool writeErrorFile(const std::string& sourceName) {
-        std::filesystem::path file = errorFileName(sourceName);
-        // An include registered without a directory sits beside the main source.
-        if (!file.has_parent_path()) file = sourceDir_ / file;
-        bool created = false;
-        return replaceFileAtomically(file, list_.fileText(), created);
+    // The error files are written once, when the program's compile is over: writing them
+    // after every error made a long list quadratic.
+    void writeErrorFiles() {
+        if (!d_.options_.saveErrorFiles || fromEditor_ || errorSources_.empty()) return;
+        const std::string text = list_.fileText();
+        for (const std::string& source : errorSources_) {
+            std::filesystem::path file = errorFileName(source);
+            // An include registered without a directory sits beside the main source.
+            if (!file.has_parent_path()) file = sourceDir_ / file;
+            bool created = false;
+            std::string reason;
+            if (!replaceFileAtomically(file, text, created, &reason)) {
+                d_.listener_.messageBox(std::string(TooManyErrorsMessage) + "\n" + file.string() + ": " + reason,
+                                        driver_msg::FatalCaption);
+                d_.fatalStop_ = true;
+                return;
+            }
+        }
     }
+
+private:
+    std::vector<std::string> errorSources_;
 
     CompileDriver& d_;
     bool fromEditor_;
@@ -179,18 +190,23 @@ ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fro
         case CompiledProgram::Status::Compiled: {
             core::completeRunFileSizes(out.image);
             if (fromEditor) break;
-            // The old run file goes first, whatever follows: a failed compile never leaves
-            // the previous program behind under the new one's name.
             r.runFile = runFileNameFor(program, out.windowsStyle);
-            if (!removeOldRunFile(r.runFile))
-                reporter.compileError(out.windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun, {}, false, name, 0);
-            if (reporter.hard > 0 || reporter.fatalStop()) break;
+            if (reporter.hard > 0 || reporter.fatalStop()) {
+                // A program with errors never leaves its previous run file looking current.
+                std::string reason;
+                if (!removeOldRunFile(r.runFile, &reason))
+                    reporter.compileError(out.windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun,
+                                          r.runFile.string() + ": " + reason, false, name, 0);
+                break;
+            }
+            // Written beside and renamed over the old one: a failed write keeps the old file.
             const RunFileWriteResult w = writeRunFile(r.runFile, out.image, out.windowsStyle);
             if (w.ok) r.runFileWritten = true;
-            else reporter.compileError(w.error, {}, false, name, 0);
+            else reporter.compileError(w.error, r.runFile.string() + ": " + w.reason, false, name, 0);
             break;
         }
     }
+    reporter.writeErrorFiles();
     if (out.status == CompiledProgram::Status::Compiled) writeFinalSpecs(out.image, reporter.warnings, reporter.hard);
     r.hardErrors = reporter.hard;
     r.warnings = reporter.warnings;

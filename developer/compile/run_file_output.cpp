@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "core/cipher/decrypt_routines.h"
@@ -16,10 +19,10 @@ std::filesystem::path runFileNameFor(const std::filesystem::path& program, bool 
     return platform::changeWindowsExtension(program.string(), windowsStyle ? "RWN" : "RUN");
 }
 
-bool removeOldRunFile(const std::filesystem::path& runFile) {
-    std::error_code ec;
-    std::filesystem::remove(runFile, ec);
-    return !std::filesystem::exists(runFile, ec);
+bool removeOldRunFile(const std::filesystem::path& runFile, std::string* reason) {
+    if (::unlink(runFile.c_str()) == 0 || errno == ENOENT) return true;
+    if (reason) *reason = std::strerror(errno);
+    return false;
 }
 
 namespace {
@@ -39,32 +42,44 @@ bool writeAll(int fd, std::string_view bytes) {
 
 }  // namespace
 
-bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created) {
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created,
+                           std::string* reason) {
     created = false;
     const std::filesystem::path temp = file.string() + ".part";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    created = true;
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    std::error_code ec;
-    if (ok) {
-        std::filesystem::rename(temp, file, ec);
-        ok = !ec;
+    auto failed = [&](int err) {
+        if (reason) *reason = std::strerror(err);
+        ::unlink(temp.c_str());
+        return false;
+    };
+    // An existing file keeps its mode; a new one gets the usual one.
+    struct stat old{};
+    const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0) {
+        if (reason) *reason = std::strerror(errno);
+        return false;
     }
-    if (!ok) std::filesystem::remove(temp, ec);
-    return ok;
+    created = true;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0) {
+        const int err = errno;
+        ::close(fd);
+        return failed(err);
+    }
+    if (::close(fd) != 0) return failed(errno);
+    if (::rename(temp.c_str(), file.c_str()) != 0) return failed(errno);
+    return true;
 }
 
 RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle) {
     core::completeRunFileSizes(image);
     const std::vector<std::uint8_t> bytes = core::encodeRunFile(image);
     std::string stream(bytes.begin(), bytes.end());
-    if (windowsStyle && !core::EncryptStream(stream)) return {false, runfile_msg::WriteRwn};
+    if (windowsStyle && !core::EncryptStream(stream)) return {false, runfile_msg::WriteRwn, {}};
     bool created = false;
-    if (replaceFileAtomically(runFile, stream, created)) return {true, {}};
-    if (!created) return {false, windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun};
-    return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteExecutable};
+    std::string reason;
+    if (replaceFileAtomically(runFile, stream, created, &reason)) return {true, {}, {}};
+    if (!created) return {false, windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun, reason};
+    return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteExecutable, reason};
 }
 
 }  // namespace qv::ui

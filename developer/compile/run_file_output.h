@@ -22,19 +22,21 @@ inline constexpr const char* WriteRun = "Error while writing to RUN file.";
 // The program's name with its extension changed to RWN or RUN.
 std::filesystem::path runFileNameFor(const std::filesystem::path& program, bool windowsStyle);
 
-// Removes an old run file of that name; true when none is left.
-bool removeOldRunFile(const std::filesystem::path& runFile);
+// Removes an old run file of that name; true when none is left, else the system's reason.
+bool removeOldRunFile(const std::filesystem::path& runFile, std::string* reason = nullptr);
 
 struct RunFileWriteResult {
     bool ok = false;
     std::string error;   // one of runfile_msg when !ok
+    std::string reason;  // the system's reason when !ok
 };
 
 // Completes the image's sizes, encodes it and writes it (enciphered when windowsStyle).
 RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle);
 
 // Writes bytes to `file` through a temporary file and a rename; false (and nothing left
-// behind) on any failure.
-bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created);
+// behind, the old file as it was) on any failure, with the system's reason.
+bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created,
+                           std::string* reason = nullptr);
 
 }  // namespace qv::ui

@@ -170,7 +170,8 @@ void TRTCompilerFull::CompileDefine(const std::vector<std::string>& t, std::size
             if (c == 'A') spec.Isize = spec.Dsize;
         } else if (word == "SIZE") {
             std::int32_t v = 0;
-            if (!toInt(value, v) || v < 0) return CompileError(rtcomp_msg::SizeError, value);
+            // The loader refuses larger sizes as a damaged run file.
+            if (!toInt(value, v) || v < 0 || v > 65535) return CompileError(rtcomp_msg::SizeError, value);
             spec.Dsize = v;
             sizeGiven = true;
             if (spec.Isize == 0 || spec.Typ == 'A') spec.Isize = v;
@@ -182,7 +183,7 @@ void TRTCompilerFull::CompileDefine(const std::vector<std::string>& t, std::size
             decGiven = true;
         } else if (word == "ARRAY") {
             std::int32_t v = 0;
-            if (!toInt(value, v) || v < 0) return CompileError(rtcomp_msg::ArrayError, value);
+            if (!toInt(value, v) || v < 0 || v > 65535) return CompileError(rtcomp_msg::ArrayError, value);
             spec.ArrayNum = v;
         } else if (word == "PICT") {
             const TParseResult r = expr(value);
@@ -246,6 +247,8 @@ void TRTCompilerFull::CompileDefine(const std::vector<std::string>& t, std::size
         spec.Isize = decGiven ? 8 : 4;
         CompileError(rtcomp_msg::TypeChangedFromO, std::string(1, spec.Typ), true);
     }
+    // A number shows in at most 255 characters; the loader refuses more as damage.
+    if (spec.Typ != 'A' && spec.Dsize > 255) return CompileError(rtcomp_msg::SizeError, std::to_string(spec.Dsize));
     // 6.
     if (valueGiven && (names.size() > 1 || spec.ArrayNum >= 2)) return CompileError(rtcomp_msg::ValueAndMany, {});
     spec.Alloc = static_cast<std::uint8_t>(proc & 0xFF);

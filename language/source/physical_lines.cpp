@@ -32,6 +32,8 @@ bool isCommentStatement(std::string_view s) {
 void StatementSplitter::feed(std::string_view physical) {
     ++lineNo_;
     if (!physical.empty() && physical.back() == '\r') physical.remove_suffix(1);
+    // An editor's UTF-8 byte-order mark is no part of the first statement.
+    if (lineNo_ == 1 && physical.substr(0, 3) == "\xEF\xBB\xBF") physical.remove_prefix(3);
 
     if (inFormat_) {
         auto& fmt = items_.back();

@@ -83,6 +83,16 @@ std::optional<fs::path> realLocation(const fs::path& p) {
 
 }  // namespace
 
+namespace {
+std::map<char, fs::path>& roots() {
+    static std::map<char, fs::path> table;
+    return table;
+}
+}  // namespace
+
+void setDriveRoots(std::map<char, fs::path> table) { roots() = std::move(table); }
+const std::map<char, fs::path>& driveRoots() { return roots(); }
+
 PathResolver::PathResolver(PathSettings settings) : settings_(std::move(settings)) {}
 
 Result<fs::path> PathResolver::resolve(std::string_view windowsName) const { return resolveImpl(windowsName, nullptr); }
@@ -95,6 +105,10 @@ Result<fs::path> PathResolver::resolveImpl(std::string_view name, const std::vec
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (name.empty()) return fail("Empty file name");
     if (name.find('\0') != std::string_view::npos) return fail("Invalid file name " + quoted);
+    // A newline or other control character read from data would make a file nobody can name.
+    for (const char c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            return fail("Invalid file name (it holds a control character): " + quoted);
     if (name.size() >= PATH_MAX) return fail("File name too long: " + quoted);
 
     // Where the name starts from, and how far ".." may climb (a drive root, like Windows,
@@ -104,8 +118,15 @@ Result<fs::path> PathResolver::resolveImpl(std::string_view name, const std::vec
     std::string_view rest = name;
     if (const char drive = windowsDriveLetter(name)) {
         const auto mapped = settings_.drives.find(drive);
-        anchor = mapped != settings_.drives.end() ? mapped->second : settings_.defaultRoot;
-        if (anchor.empty()) return fail(std::string("Drive ") + drive + ": is not mapped to a directory");
+        const auto& roots = driveRoots();
+        const auto root = roots.find(drive);
+        if (mapped != settings_.drives.end()) anchor = mapped->second;
+        else if (root != roots.end()) anchor = root->second;
+        else if (settings_.unmappedDrivesToDefaultRoot) anchor = settings_.defaultRoot;
+        // Mapping every letter to "/" would give programs the whole machine by accident.
+        if (anchor.empty())
+            return fail(std::string("Drive ") + drive + ": is not mapped to a directory (section [" +
+                        kDriveRootsSection + "] of the settings file)");
         floor = anchor;
         rest.remove_prefix(2);
     } else if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') {

@@ -2,7 +2,8 @@
 // Turns file names of programs, settings and run files (Windows form, CP1252) into host paths.
 //
 // - "\" and "/" both separate; a leading "/" is an absolute Linux path and stays one.
-// - "X:" maps through the drive table; an unmapped letter goes to the default root.
+// - "X:" maps through the drive table, then the process's drive roots (the settings file's
+//   [Drive Roots] section); an unmapped letter is refused, naming that section.
 //   "\NAME" (no drive) is the default root's NAME. "..", at a drive root, stays there.
 // - Relative names are taken against the base directory. As on Windows, trailing blanks and
 //   dots of each component of a Windows-form name are dropped.
@@ -22,10 +23,20 @@
 
 namespace qv::platform {
 
+// The settings file's section of drive roots: "C=/srv/qv/c" maps C: there.
+inline constexpr const char* kDriveRootsSection = "Drive Roots";
+
+// The process's drive roots, installed at start-up from the settings file.
+void setDriveRoots(std::map<char, std::filesystem::path> roots);
+const std::map<char, std::filesystem::path>& driveRoots();
+
 struct PathSettings {
     std::map<char, std::filesystem::path> drives;   // upper-case letter -> host directory
-    std::filesystem::path defaultRoot;              // unmapped letters and "\NAME"; empty: refused
+    std::filesystem::path defaultRoot;              // "\NAME"; empty: refused
     std::filesystem::path base;                     // relative names; empty: the current directory
+    // Unmapped letters to the default root instead of refusing them (for callers that hold a
+    // name's directory themselves, never for names a program gives).
+    bool unmappedDrivesToDefaultRoot = false;
 };
 
 class PathResolver {

@@ -29,7 +29,8 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
 
     std::optional<mode_t> keep = mode;
     struct stat existing {};
-    if (!keep && ::stat(target.c_str(), &existing) == 0) keep = existing.st_mode & 07777;
+    const bool existed = ::stat(target.c_str(), &existing) == 0;
+    if (!keep && existed) keep = existing.st_mode & 07777;
 
     static std::atomic<unsigned> counter{0};
     const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
@@ -45,6 +46,10 @@ Result<void> writeFileAtomically(const std::filesystem::path& file, std::string_
         ::unlink(temp.c_str());
         return fail(describe("Cannot write", file, error));
     };
+    // A file someone else owns (an administrator saving a user's file) stays theirs, where the
+    // system lets us; otherwise it becomes ours as any rewrite would.
+    if (existed && (existing.st_uid != ::geteuid() || existing.st_gid != ::getegid()))
+        (void)!::fchown(fd, existing.st_uid, existing.st_gid);
     if (keep && ::fchmod(fd, *keep) != 0) return abandon(errno);
     std::size_t done = 0;
     while (done < bytes.size()) {

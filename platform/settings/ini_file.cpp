@@ -98,6 +98,11 @@ IniFile::Line IniFile::parseLine(std::string raw, std::string ending) {
 IniFile IniFile::parse(std::string_view text) {
     IniFile ini;
     std::size_t pos = 0;
+    // An editor's UTF-8 byte-order mark would make the first section's header unreadable.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
+        ini.byteOrderMark_ = true;
+        pos = 3;
+    }
     while (pos < text.size()) {
         const std::size_t nl = text.find('\n', pos);
         if (nl == npos) {
@@ -313,7 +318,7 @@ bool IniFile::eraseSection(std::string_view section) {
 }
 
 std::string IniFile::text() const {
-    std::string out;
+    std::string out = byteOrderMark_ ? "\xEF\xBB\xBF" : "";
     for (const Line& line : lines_) {
         out += line.raw;
         out += line.ending;

@@ -80,6 +80,7 @@ private:
     std::vector<Line> lines_;
     std::filesystem::path file_;
     bool modified_ = false;
+    bool byteOrderMark_ = false;  // kept for the rewrite, never part of the first line
 };
 
 // Atomic write of a whole file: temporary file beside it, flushed, then renamed over it.

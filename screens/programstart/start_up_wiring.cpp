@@ -199,6 +199,7 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
     bs.UseBtrvMemos = s.UseBtrvMemos;
     bs.CBTransProcActive = s.CBTransProcActive;
     bs.NumRetries = s.NumRetries;
+    bs.MaxWriteGap = s.MaxWriteGap;
     bs.TimeBtwnRetry = s.TimeBtwnRetry;
     bs.DfltPath = s.DfltPath;
     if (!s.CompanyCode.empty()) bs.CompanyCode = s.CompanyCode;

@@ -94,6 +94,25 @@ QUIT
     ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); })) << "each run time freed its slot";
 }
 
+// A site that changed its Parameter Phrase: the child reads it before the parameter string.
+TEST_F(Chaining, ChildOfASiteWithItsOwnParameterPhraseGetsItsValues) {
+    build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "CHILD.RUN" NEWRUNTIME WITH "site", "phrase"
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"},
+           {"CHILD.SRC", kChild}});
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    const auto r = run("PARENT.RUN", "[Cipher Phrases]\nParameter Phrase=Our own site phrase 2026\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(eventually([&] { return lines("CHILD.LOG").size() == 3; })) << r.err;
+    EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"child starts", "site", "phrase"}));
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); }));
+}
+
 TEST_F(Chaining, AKilledChildBlocksNoLaterStart) {
     build({{"SPINNER.SRC", R"(CHAIN "SPIN.RUN" NEWRUNTIME
 QUIT

@@ -5,6 +5,7 @@
 #include "core/startup/settings_reader.h"
 #include "core/startup/user_config_file.h"
 #include "platform/settings/ini_file.h"
+#include "tests/support/recording_host.h"
 
 #include <sys/stat.h>
 
@@ -141,6 +142,40 @@ TEST(SettingsFileSave, AFileWithSecretsIsOwnerOnly) {
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(::stat((d.path() / "A.INI").c_str(), &st), 0);
     EXPECT_NE(st.st_mode & 0077, 0u);
+}
+
+// Cipher phrases are secrets too; an existing file keeps its mode (a shared, group-writable
+// one stays shared), and one holding a password that others can read draws a warning.
+TEST(SettingsFileSave, PhrasesAreSecretsAndAnExistingFileKeepsItsMode) {
+    TempDir d;
+    test::RecordingHost host;
+    platform::ScopedHost scoped(host);
+    auto phrases = platform::IniFile::parse("[Cipher Phrases]\nRun File Phrase=ours\n");
+    ASSERT_TRUE(core::saveSettingsFile(phrases, d.path() / "P.INI"));
+    struct stat st {};
+    ASSERT_EQ(::stat((d.path() / "P.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    d.write("SHARED.INI", "[Setup]\n");
+    ASSERT_EQ(::chmod((d.path() / "SHARED.INI").c_str(), 0664), 0);
+    auto secret = platform::IniFile::parse("[User Options]\nCS Password=" + core::EncryptParamStr("x") + "\n");
+    ASSERT_TRUE(core::saveSettingsFile(secret, d.path() / "SHARED.INI"));
+    ASSERT_EQ(::stat((d.path() / "SHARED.INI").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0664u);
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("can be read by every user"), std::string::npos) << host.boxes[0].text;
+
+    ASSERT_EQ(::chmod((d.path() / "SHARED.INI").c_str(), 0660), 0);
+    ASSERT_TRUE(core::saveSettingsFile(secret, d.path() / "SHARED.INI"));
+    EXPECT_EQ(host.boxes.size(), 1u);  // not readable by others: no warning
+}
+
+// A byte-order mark before the first section loses nothing and is kept on a rewrite.
+TEST(SettingsFileRead, AByteOrderMarkIsSkippedAndKept) {
+    auto ini = platform::IniFile::parse("\xEF\xBB\xBF[Setup]\r\nDfltCompanyCode=B01\r\n");
+    EXPECT_EQ(ini.readString("Setup", "DfltCompanyCode", ""), "B01");
+    EXPECT_EQ(ini.sections(), std::vector<std::string>{"Setup"});
+    EXPECT_EQ(ini.text().substr(0, 3), "\xEF\xBB\xBF");
 }
 
 }  // namespace

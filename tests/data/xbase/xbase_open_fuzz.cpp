@@ -19,8 +19,11 @@ struct Workspace {
     std::filesystem::path dir;
     std::string dbtTemplate, mdxTemplate;
     Workspace() {
-        char pattern[] = "/tmp/qvfuzz-xbase-XXXXXX";
-        dir = mkdtemp(pattern);
+        // In memory where the machine has it: every open syncs, and a disk made that the cost.
+        char shm[] = "/dev/shm/qvfuzz-xbase-XXXXXX";
+        char tmp[] = "/tmp/qvfuzz-xbase-XXXXXX";
+        const char* made = mkdtemp(shm);
+        dir = made ? made : mkdtemp(tmp);
         CODE4* c4 = code4init();
         code4safety(c4, 0);
         const std::vector<FIELD4INFO> fields = {{"NAME", 'C', 8, 0}, {"QTY", 'N', 6, 1}, {"DUE", 'D', 8, 0}, {"NOTE", 'M', 10, 0}};

@@ -22,6 +22,7 @@ protected:
         dir.write("work/Sub/prog.run", "p");
         dir.write("outside/secret", "s");
         settings.defaultRoot = dir.path() / "data";
+        settings.unmappedDrivesToDefaultRoot = true;
         settings.drives['D'] = dir.path() / "other";
         settings.base = dir.path() / "work";
     }
@@ -92,6 +93,9 @@ TEST_F(PathResolverTest, ClearErrors) {
     const Case cases[] = {
         {"", "Empty file name"},
         {std::string("A\0B", 3), "Invalid file name"},
+        {"D:\\NEW\nLINE.TXT", "control character"},
+        {"D:\\TAB\tNAME", "control character"},
+        {"/tmp/x\x1B[31m", "control character"},
         {"C:\\CUST.DAT", "Drive C: is not mapped to a directory"},
         {"\\CUST.DAT", "No directory for the root of"},
         {"\\\\server\\share\\x", "Network file names are not supported"},
@@ -141,6 +145,22 @@ TEST_F(PathResolverTest, NamesFromOutsideStayInsideTheirRoots) {
 TEST(PathResolver, WithoutABaseRelativeNamesUseTheCurrentDirectory) {
     const PathResolver resolver;
     EXPECT_EQ(resolver.resolve("NO_SUCH_FILE.XYZ").value(), fs::current_path() / "NO_SUCH_FILE.XYZ");
+}
+
+// Letters reach the disk only through the drive roots; any other letter is refused by name.
+TEST_F(PathResolverTest, DriveLettersMapOnlyThroughTheDriveRoots) {
+    settings.unmappedDrivesToDefaultRoot = false;
+    const PathResolver resolver(settings);
+    const auto refused = resolver.resolve("C:\\CUST.DAT");
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("Drive C: is not mapped"), std::string::npos) << refused.error();
+    EXPECT_NE(refused.error().find("[Drive Roots]"), std::string::npos) << refused.error();
+    EXPECT_EQ(resolver.resolve("D:\\DRIVE.D").value(), at("other/Drive.D"));  // the caller's own table
+    setDriveRoots({{'C', dir.path() / "data"}});
+    EXPECT_EQ(resolver.resolve("c:\\cust.dat").value(), at("data/Cust.Dat"));
+    EXPECT_EQ(resolver.resolve("C:\\..\\..\\CUST.DAT").value(), at("data/Cust.Dat"));  // its root stops ".."
+    EXPECT_FALSE(resolver.resolve("E:\\CUST.DAT").ok());
+    setDriveRoots({});
 }
 
 }  // namespace

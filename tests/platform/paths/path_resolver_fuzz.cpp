@@ -1,0 +1,60 @@
+// Any name through the path resolver over a small tree: no crash, a confined result never
+// lies outside its root, and a name with a control character never resolves.
+#include "platform/paths/path_resolver.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& tree() {
+    static const fs::path root = [] {
+        fs::path r = fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid()));
+        fs::create_directories(r / "data" / "Reports");
+        fs::create_directories(r / "other");
+        fs::create_directories(r / "work" / "Sub");
+        std::ofstream(r / "data" / "Cust.Dat") << "c";
+        std::ofstream(r / "data" / "CUST.DAT") << "C";
+        std::ofstream(r / "data" / "Reports" / "Month.RPT") << "m";
+        std::error_code ec;
+        fs::create_symlink(r / "other", r / "data" / "Away", ec);
+        std::atexit([] {
+            std::error_code e;
+            fs::remove_all(fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid())), e);
+        });
+        return r;
+    }();
+    return root;
+}
+
+bool inside(const fs::path& p, const fs::path& root) {
+    const std::string s = p.lexically_normal().string(), r = root.lexically_normal().string();
+    return s == r || (s.size() > r.size() && s.compare(0, r.size(), r) == 0 && s[r.size()] == '/');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace qv::platform;
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    PathSettings settings;
+    settings.defaultRoot = tree() / "data";
+    settings.drives['D'] = tree() / "other";
+    settings.base = tree() / "work";
+    const PathResolver resolver(settings);
+    const auto plain = resolver.resolve(name);
+    bool control = false;
+    for (const char c : name) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    if (control && plain.ok()) std::abort();
+    const auto confined = resolver.resolveWithin(name, {tree() / "data"});
+    if (confined.ok() && !inside(*confined, tree() / "data")) std::abort();
+    return 0;
+}
