@@ -83,10 +83,10 @@ std::optional<std::string> checkLabels(const std::vector<TLabelStruct>& labels) 
 }
 
 // Sizes a program could really have: display sizes by type, array counts, storage.
-constexpr std::int32_t MaxTextSize = 65535;
+constexpr std::int32_t MaxFieldStorage = 64 << 20;
+constexpr std::int32_t MaxTextSize = MaxFieldStorage;  // text shows as it is stored
 constexpr std::int32_t MaxNumberDisplay = 255;
 constexpr std::int32_t MaxArrayCount = 65535;
-constexpr std::int32_t MaxFieldStorage = 64 << 20;
 
 bool isNumberType(char typ) { return std::string_view("BDFILNOPRT").find(typ) != std::string_view::npos; }
 

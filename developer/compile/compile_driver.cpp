@@ -67,8 +67,11 @@ public:
         CompileMessage m{std::string(message), std::string(detail), warning, std::string(sourceName), line};
         for (const auto& l : errorPageLines(m)) d_.addLine(l);
         list_.add(m);
-        if (std::find(errorSources_.begin(), errorSources_.end(), m.sourceName) == errorSources_.end())
-            errorSources_.push_back(m.sourceName);
+        // Each source's file holds the list as it stood at that source's last error.
+        const auto known = std::find_if(errorSources_.begin(), errorSources_.end(),
+                                        [&](const auto& e) { return e.first == m.sourceName; });
+        if (known == errorSources_.end()) errorSources_.emplace_back(m.sourceName, list_.messages().size());
+        else known->second = list_.messages().size();
         if (warning) ++warnings;
         else ++hard;
         d_.errorsRecorded_ = true;
@@ -82,8 +85,8 @@ public:
     // after every error made a long list quadratic.
     void writeErrorFiles() {
         if (!d_.options_.saveErrorFiles || fromEditor_ || errorSources_.empty()) return;
-        const std::string text = list_.fileText();
-        for (const std::string& source : errorSources_) {
+        for (const auto& [source, count] : errorSources_) {
+            const std::string text = list_.fileText(count);
             std::filesystem::path file = errorFileName(source);
             // An include registered without a directory sits beside the main source.
             if (!file.has_parent_path()) file = sourceDir_ / file;
@@ -99,7 +102,7 @@ public:
     }
 
 private:
-    std::vector<std::string> errorSources_;
+    std::vector<std::pair<std::string, std::size_t>> errorSources_;
 
     CompileDriver& d_;
     bool fromEditor_;

@@ -11,9 +11,10 @@ std::string locationLine(const CompileMessage& m) {
 
 }  // namespace
 
-std::string ErrorList::fileText() const {
+std::string ErrorList::fileText(std::size_t count) const {
     std::string out;
     for (const auto& m : messages_) {
+        if (count-- == 0) break;
         out += locationLine(m) + "\r\n";
         out += m.message + m.detail + "\r\n";
         out += "\r\n";

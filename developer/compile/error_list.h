@@ -28,8 +28,8 @@ public:
     bool empty() const { return messages_.empty(); }
     const std::vector<CompileMessage>& messages() const { return messages_; }
 
-    // The ".ERR" file's bytes.
-    std::string fileText() const;
+    // The ".ERR" file's bytes: the first `count` errors (all by default).
+    std::string fileText(std::size_t count = static_cast<std::size_t>(-1)) const;
 
 private:
     std::vector<CompileMessage> messages_;

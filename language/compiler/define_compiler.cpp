@@ -171,7 +171,7 @@ void TRTCompilerFull::CompileDefine(const std::vector<std::string>& t, std::size
         } else if (word == "SIZE") {
             std::int32_t v = 0;
             // The loader refuses larger sizes as a damaged run file.
-            if (!toInt(value, v) || v < 0 || v > 65535) return CompileError(rtcomp_msg::SizeError, value);
+            if (!toInt(value, v) || v < 0 || v > (64 << 20)) return CompileError(rtcomp_msg::SizeError, value);
             spec.Dsize = v;
             sizeGiven = true;
             if (spec.Isize == 0 || spec.Typ == 'A') spec.Isize = v;

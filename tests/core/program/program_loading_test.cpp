@@ -47,7 +47,7 @@ TEST_F(LoadingTest, EncipheredExtensionWithAnAccentedNameIsRecognised) {
     TPrgData p(path.string(), true, nullptr);
     EXPECT_FALSE(p.ProgramFound);   // plain bytes under an enciphered name do not decipher
     ASSERT_FALSE(host.boxes.empty());
-    EXPECT_NE(host.boxes.back().text.find("Unable to run the following program"), std::string::npos);
+    EXPECT_NE(host.boxes.back().text.find("could not be deciphered"), std::string::npos) << host.boxes.back().text;
 }
 
 TEST_F(LoadingTest, FieldAndLabelNamesMatchAccentedLettersInAnyCase) {

@@ -196,7 +196,7 @@ TEST_F(LoaderFixture, LoadsFromDiskPlainAndEnciphered) {
     TPrgData p3(bad.string(), true, nullptr);
     EXPECT_FALSE(p3.ProgramFound);
     ASSERT_FALSE(host.boxes.empty());
-    EXPECT_NE(host.boxes.back().text.find("Unable to run the following program"), std::string::npos);
+    EXPECT_NE(host.boxes.back().text.find("could not be deciphered"), std::string::npos) << host.boxes.back().text;
 }
 
 TEST_F(LoaderFixture, MissingFileIsReportedByName) {

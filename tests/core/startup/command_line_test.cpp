@@ -69,9 +69,11 @@ TEST(CommandLine, ChildGetsTheStringThroughItsEnvironment) {
 
     // Nothing on the command line reveals the logon, enciphered or not.
     ASSERT_EQ(launch->arguments.size(), 3u);
-    ASSERT_EQ(launch->environment.size(), 1u);
+    // The string, and where the parent's settings are (their phrases decipher it).
+    ASSERT_EQ(launch->environment.size(), 2u);
     const auto& [name, enciphered] = launch->environment[0];
     EXPECT_EQ(name, kParamStringVariable);
+    EXPECT_EQ(launch->environment[1], (std::pair<std::string, std::string>{std::string(kSettingsDirVariable), "C:\\QV\\"}));
     for (const auto& arg : launch->arguments) {
         EXPECT_EQ(arg.find("s3cret"), std::string::npos);
         EXPECT_EQ(arg.find(enciphered), std::string::npos);

@@ -290,7 +290,7 @@ TEST_F(LogonTest, WithoutServerTheDialogAsksAndCancelEnds) {
 }
 
 TEST_F(LogonTest, FailedSilentLogonNamesTheServerButNeverThePassword) {
-    root.write("cwd/QELPRO7.INI", "[User Options]\nCS Server Name=" + core::EncryptParamStr("db1") +
+    root.write("cwd/QELPRO7.INI", "[Setup]\n[User Options]\nCS Server Name=" + core::EncryptParamStr("db1") +
                                       "\nCS User Name=" + core::EncryptParamStr("clerk") +
                                       "\nCS Password=" + core::EncryptParamStr("Hunter2-secret") +
                                       "\nCS Silent=1\n");

@@ -185,8 +185,9 @@ TEST_F(DeveloperTest, CompilesTheExampleAndRunsIt) {
     const platform::ProcessRequest request = host.processes[0];
     EXPECT_EQ(request.program, exeDir + "/qv7runtime");
     EXPECT_EQ(request.arguments, (std::vector<std::string>{"@env", "extra_param", "QELPRO7"}));
-    ASSERT_EQ(request.environment.size(), 1u);
+    ASSERT_EQ(request.environment.size(), 2u);
     EXPECT_EQ(request.environment[0].first, "QV7RT_PARAMSTR");
+    EXPECT_EQ(request.environment[1].first, "QV7RT_SETTINGSDIR");
     EXPECT_EQ(form.runHistory().names().front(), (app / "DEMO.RUN").string());
 
     // The run-file history is kept in the settings file for the next start.

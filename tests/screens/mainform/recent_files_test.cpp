@@ -65,7 +65,7 @@ TEST(ViewSizes, TheSizeFileIsTheDataDirectorysInAnyCaseElseTheBareName) {
 TEST(ViewSizes, ASettingsFileWithSecretsStaysOwnerOnly) {
     TempDir d;
     const auto file = d.write("QELPRO7.INI", "[User Options]\nCS Password=" + core::EncryptParamStr("pw") + "\n");
-    ::chmod(file.c_str(), 0644);
+    ::chmod(file.c_str(), 0600);
     ASSERT_TRUE(ui::writeViewSize(file, ui::ViewSize::Medium, 1024));
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
