@@ -175,7 +175,7 @@ TEST_F(RunFiles, AFailedDictionaryBuildKeepsTheOldDictionary) {
     std::map<std::string, std::string> before;
     for (const auto& e : fs::directory_iterator(inst.path("DICT"))) before[e.path().filename().string()] = readFile(e.path());
     ASSERT_TRUE(before.count("FILELOC.DBF"));
-    const auto r = runWithFileSizeLimit(inst, {QVDICTBUILD_EXE, "DICT"}, 4096);
+    const auto r = runWithFileSizeLimit(inst, {QVDICTBUILD_EXE, "--force", "DICT"}, 4096);
     EXPECT_EQ(r.signal, 0) << describe(r);
     EXPECT_EQ(r.exitCode, 1) << describe(r);
     EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << describe(r);
