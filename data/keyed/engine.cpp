@@ -11,6 +11,7 @@
 #include "data/keyed/byte_order.h"
 #include "data/keyed/lmdb_view.h"
 #include "data/keyed/lock_ranges.h"
+#include "data/keyed/lock_owners.h"
 #include "data/keyed/owner_hash.h"
 #include "platform/locks/ofd_lock.h"
 
@@ -198,6 +199,7 @@ std::int16_t Engine::open(Call& c) {
 void Engine::unlockRecord(OpenSlot& slot, ClientFile& cf) {
     if (slot.lockedId == 0) return;
     platform::ofdUnlock(cf.fd, lock_range::record(slot.lockedId), 1);
+    if (LockOwners* owners = cf.file->lockOwners()) owners->noteReleased(slot.lockedId);
     auto it = cf.file->lockHolders.find(slot.lockedId);
     if (it != cf.file->lockHolders.end() && it->second == &cf) cf.file->lockHolders.erase(it);
     slot.lockedId = 0;
@@ -206,15 +208,23 @@ void Engine::unlockRecord(OpenSlot& slot, ClientFile& cf) {
 std::int16_t Engine::lockRecord(Bound& b, std::uint32_t id, bool wait) {
     if (b.slot->lockedId == id) return status::Success;
     auto it = b.file->lockHolders.find(id);
-    if (it != b.file->lockHolders.end() && it->second != b.cf) return status::RecordLocked;
+    if (it != b.file->lockHolders.end() && it->second != b.cf) {
+        b.slot->refusedId = id;
+        return status::RecordLocked;
+    }
     if (platform::ofdIsLockedByOther(b.cf->fd, lock_range::Transaction, 1, LockKind::Exclusive))
         return status::FileLocked;
     LockResult r = platform::ofdLock(b.cf->fd, lock_range::record(id), 1, LockKind::Exclusive, wait);
-    if (r == LockResult::Busy) return status::RecordLocked;
+    if (r == LockResult::Busy) {
+        b.slot->refusedId = id;
+        return status::RecordLocked;
+    }
     if (r != LockResult::Acquired) return status::IoError;
     unlockRecord(*b.slot, *b.cf);
     b.slot->lockedId = id;
+    b.slot->refusedId = 0;
     b.file->lockHolders[id] = b.cf;
+    if (LockOwners* owners = b.file->lockOwners()) owners->noteHeld(id);
     return status::Success;
 }
 
@@ -360,8 +370,7 @@ std::int16_t Engine::statExtended(Call& c) {
     if (std::memcmp(c.data, "ExSt", 4) != 0) return status::IncorrectDescriptor;
     const std::uint32_t sub = loadU32(c.data + 4);
     if (sub != 5 && sub != 6) return status::IncorrectDescriptor;
-    // The kernel does not say who holds a lock, so the lock owner stays unknown.
-    if (sub == 6) return status::InvalidOperation;
+    if (sub == 6) return lockOwner(b, c);
     // The files of a local engine are held by this machine: its name, at offset 8.
     if (c.dataCapacity() < 72) return status::DataBufferTooShort;
     std::memset(c.data + 8, 0, 64);
@@ -369,6 +378,36 @@ std::int16_t Engine::statExtended(Call& c) {
     if (gethostname(name, 64) != 0) std::strcpy(name, "localhost");
     std::memcpy(c.data + 8, name, std::strlen(name));
     *c.dataLength = 72;
+    return status::Success;
+}
+
+// The holder of the lock on the current record, else on the record whose lock was last
+// refused: its name at 40 and its address at 6 (a local engine's clients are on this machine).
+// No lock on either answers 1.
+std::int16_t Engine::lockOwner(Bound& b, Call& c) {
+    if (c.dataCapacity() < 104) return status::DataBufferTooShort;
+    const auto lockedHere = [&](std::uint32_t id) {
+        return id != 0 && (b.slot->lockedId == id || b.file->lockHolders.count(id) != 0);
+    };
+    const auto lockedElsewhere = [&](std::uint32_t id) {
+        return id != 0 && platform::ofdIsLockedByOther(b.cf->fd, lock_range::record(id), 1, LockKind::Exclusive);
+    };
+    std::uint32_t id = b.pos.hasRecord ? b.pos.recordId : 0;
+    if (!lockedHere(id) && !lockedElsewhere(id)) id = b.slot->refusedId;
+    std::string name;
+    if (lockedHere(id)) {
+        name = LockOwners::ownName();
+    } else if (lockedElsewhere(id)) {
+        if (LockOwners* owners = b.file->lockOwners())
+            if (auto holder = owners->holder(id)) name = *holder;
+    } else {
+        return status::InvalidOperation;
+    }
+    std::memset(c.data, 0, 104);
+    const std::uint8_t loopback[4] = {127, 0, 0, 1};
+    std::memcpy(c.data + 6, loopback, 4);
+    std::memcpy(c.data + 40, name.data(), std::min<std::size_t>(name.size(), 64));
+    *c.dataLength = 104;
     return status::Success;
 }
 

@@ -48,6 +48,7 @@ struct OpenSlot {
     bool exclusive = false;
     bool ownerVerified = false;  // may set or clear the owner name
     std::uint32_t lockedId = 0;  // the single-record lock this open holds (0 none)
+    std::uint32_t refusedId = 0;  // the record whose lock was last refused (0 none)
 };
 
 // Everything one call needs, decoded from the entry arguments.
@@ -99,6 +100,7 @@ private:
     std::int16_t version(Call& c);
     std::int16_t unlock(Call& c);
     std::int16_t statExtended(Call& c);
+    std::int16_t lockOwner(Bound& b, Call& c);
 
     ClientState& clientFor(const ClientId& id);
     void closeSlot(OpenSlot& slot);

@@ -1,5 +1,7 @@
 #include "data/keyed/file_state.h"
 
+#include "data/keyed/lock_owners.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,6 +91,14 @@ std::int16_t statusFromMdb(int rc) {
     if (rc == MDB_MAP_FULL || rc == ENOSPC) return status::DiskFull;
     if (rc == EACCES || rc == EPERM) return status::AccessDenied;
     return status::IoError;
+}
+
+LockOwners* FileState::lockOwners() {
+    if (!ownersTried) {
+        ownersTried = true;
+        owners = LockOwners::open(device, inode);
+    }
+    return owners.get();
 }
 
 FileState::~FileState() {

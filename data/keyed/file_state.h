@@ -19,6 +19,7 @@ namespace qv::data::keyed {
 
 struct ClientState;
 struct ClientFile;
+class LockOwners;
 
 inline constexpr char kMetaDb[] = "meta";
 inline constexpr char kRecordsDb[] = "rec";
@@ -50,6 +51,10 @@ struct FileState {
 
     // Record locks taken by clients of this process: a wait lock on one of them answers 84.
     std::unordered_map<std::uint32_t, const ClientFile*> lockHolders;
+    // Names the holders of record locks across processes; opened at the first need.
+    std::unique_ptr<LockOwners> owners;
+    bool ownersTried = false;
+    LockOwners* lockOwners();
 
     FileState() = default;
     FileState(const FileState&) = delete;
