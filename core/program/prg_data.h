@@ -399,7 +399,7 @@ public:
     std::int32_t LastErrorNum = 0;
     bool DoAskQuestion = false;
     std::int32_t LastKey = 0, LastShift = 0;
-    char LastChr = 0;
+    std::uint16_t LastChr = 0;   // key values reach 339
     std::int32_t NumSecsRemain = 0;
     bool ResetRandom = false, StrNoTrim = false;
     bool ExecPrgOk = false;   // the last outside program could not be started

@@ -196,10 +196,10 @@ void JustWait(TPrgData& prg) {
     prg.KeyPressed = false;
     prg.TrapWaiting = false;
     prg.EnterExit = false;
-    const char lastChr = prg.LastChr;
+    const std::uint16_t lastChr = prg.LastChr;
     // A program told to stop stops waiting too.
     while (!prg.KeyPressed && !prg.TrapWaiting && !prg.EnterExit && !prg.QuitPrg && !prg.ExitLoop)
-        platform::host().pumpEvents();
+        if (!trapSeams().waitStep(prg)) break;
     prg.LastChr = lastChr;
     if (prg.TrapWaiting) SetTrap(prg, true);
     prg.EscPressed = false;

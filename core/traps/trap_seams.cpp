@@ -1,5 +1,7 @@
 #include "core/traps/trap_seams.h"
 
+#include "platform/host.h"
+
 namespace qv::core {
 
 namespace {
@@ -12,6 +14,10 @@ void TrapSeams::defaultFileTrap(TPrgData& prg, std::int32_t trapNumber) {
     if (fileTrapAction) fileTrapAction(prg, trapNumber);
 }
 void setFileTrapAction(FileTrapAction action) { fileTrapAction = action; }
+bool TrapSeams::waitStep(TPrgData&) {
+    platform::host().pumpEvents();
+    return true;
+}
 
 TrapSeams& trapSeams() { return installed ? *installed : none; }
 void setTrapSeams(TrapSeams* seams) { installed = seams; }

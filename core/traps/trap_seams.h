@@ -20,6 +20,8 @@ public:
     virtual void defaultFileTrap(TPrgData& prg, std::int32_t trapNumber);
     // A Windows-style program changed a trap: its active form must see keys first.
     virtual void enableKeyPreview(TPrgData&) {}
+    // One round of a wait for the user; false when no input can come any more.
+    virtual bool waitStep(TPrgData&);
 };
 
 TrapSeams& trapSeams();

@@ -49,6 +49,15 @@ struct ScreenField {
     bool checked = false;          // check boxes
 };
 
+// A line or rectangle drawn on a window's surface between cell centres (pixels of its line
+// area); a repaint of the window wipes it.
+struct DrawnBox {
+    std::int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::int32_t pen = 1;
+    Color color = -1;   // -1: the window's text colour
+    bool operator==(const DrawnBox&) const = default;
+};
+
 struct CellWindow {
     std::uint32_t handle = 0;
     std::uint32_t parent = 0;          // 0: the base form
@@ -69,6 +78,7 @@ struct CellWindow {
     // Per line: colours set by ROW_COLOR (nullopt: the window's own).
     std::vector<std::optional<Color>> lineBkg, lineText;
     std::vector<ScreenField> fields;
+    std::vector<DrawnBox> drawn;
 
     // Content cell (row, col from 1) as a position in `lines`; false outside the content.
     bool contentCell(std::int32_t row, std::int32_t col, std::size_t& line, std::size_t& column) const;

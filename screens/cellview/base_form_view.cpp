@@ -8,6 +8,7 @@
 #include "screens/cellview/key_filter.h"
 #include "screens/oldstyle/field_layout.h"
 #include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_input.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -132,6 +133,14 @@ protected:
                 p.setPen(text);
                 p.drawText(cell, Qt::AlignCenter, QString(QChar(static_cast<char16_t>(platform::cp437ToUnicode(ch)))));
             }
+        }
+        // Boxes and lines the program drew, over the text.
+        p.setBrush(Qt::NoBrush);
+        for (const cells::DrawnBox& b : w->drawn) {
+            p.setPen(QPen(b.color == -1 ? qcolor(w->text) : qcolor(b.color), b.pen));
+            const QPoint a(w->lShadow + b.x1, w->tShadow + b.y1), z(w->lShadow + b.x2, w->tShadow + b.y2);
+            if (a.x() == z.x() || a.y() == z.y()) p.drawLine(a, z);
+            else p.drawRect(QRect(a, z));
         }
     }
 
@@ -269,6 +278,7 @@ BaseFormView* baseFormView() { return theView.get(); }
 
 void installBaseFormView() {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    oldstyle::setInteractive(true);
     oldstyle::setBaseFormCreated([](cells::CellScreen& screen) {
         theView = std::make_unique<BaseFormView>(screen);
         installKeyFilter(*theView);

@@ -4,7 +4,8 @@
 #include "core/program/run_time_globals.h"
 #include "core/shared/function_keys.h"
 #include "core/traps/trap_operations.h"
-#include "screens/oldstyle/key_translator.h"
+#include "platform/codepage/codepage.h"
+#include "screens/oldstyle/screen_input.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -74,26 +75,12 @@ protected:
         const auto& ke = static_cast<const QKeyEvent&>(*e);
         const VirtualKey v = virtualKey(ke);
         if (v.key == 0) return false;
-        oldstyle::KeyContext c;
-        c.trapActs = [prg](std::int32_t t) { return core::ChkTrap(*prg, t); };
-        c.trapIgnored = [prg](std::int32_t t) { return core::ChkTrapIgnore(*prg, t); };
-        oldstyle::KeyFields f{prg->LastKey, prg->LastChr, static_cast<std::uint8_t>(prg->LastShift), prg->KeyPressed,
-                              prg->TrapWaiting, prg->TrapWaitingNum};
-        oldstyle::KeyOutcome o = oldstyle::keyDown(v.key, v.shift, c, f);
-        if (!o.consumed && !ke.text().isEmpty()) {
-            const oldstyle::KeyOutcome typed = oldstyle::keyPress(ke.text().at(0).unicode(), v.shift, o.fields);
-            o.fields = typed.fields;
-            o.consumed = typed.consumed;
+        std::uint16_t character = 0;
+        if (!ke.text().isEmpty()) {
+            const char32_t u = ke.text().at(0).unicode();
+            character = platform::unicodeToCp1252(u).value_or(0);
         }
-        prg->LastKey = o.fields.lastKey;
-        prg->LastChr = static_cast<decltype(prg->LastChr)>(o.fields.lastChr);
-        prg->LastShift = o.fields.lastShift;
-        prg->KeyPressed = o.fields.keyPressed;
-        prg->TrapWaiting = o.fields.trapWaiting;
-        prg->TrapWaitingNum = o.fields.trapWaitingNum;
-        if (o.escPressed) prg->EscPressed = true;
-        if (o.runTrapNow) core::DoTrap(*prg, o.runTrapNow, false);
-        return o.consumed;
+        return oldstyle::deliverKey(*prg, v.key, v.shift, character);
     }
 
 private:

@@ -2,11 +2,14 @@
 
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 
 namespace qv::ui::oldstyle {
 
@@ -26,6 +29,17 @@ void CellScreenServices::RefreshSingleField(char typ, std::int32_t loc, std::int
     if (!p) return;
     if (p->WinPrg) forms_.RefreshSingleField(typ, loc, arrayNum);
     else oldstyle::RefreshSingleField(*p, typ, loc, arrayNum);
+}
+
+std::string CellScreenServices::DoFieldFormat(double value, std::int32_t dsize, std::int32_t, std::int32_t bits,
+                                              std::int32_t dec) {
+    return oldstyle::DoFieldFormat(value, dsize, bits, dec);
+}
+
+void CellScreenServices::DisplayErrMsg(std::string_view text, bool wait, std::int32_t howLong) {
+    core::TPrgData* p = core::PrgData;
+    if (!p || p->WinPrg) forms_.DisplayErrMsg(text, wait, howLong);
+    else oldstyle::DisplayErrMsg(*p, text, wait, howLong);
 }
 
 void CellScreenServices::CreateBaseForm() { oldstyle::CreateBaseForm(); }
@@ -83,6 +97,24 @@ std::vector<std::string> screenDump() {
         }
         out.push_back(line);
     }
+    // Lines drawn on windows (PBOX), in stacking order: window's top-left cell, then the
+    // pixels on its line area, the pen and the colour.
+    bool heading = false;
+    const std::function<void(std::uint32_t)> walk = [&](std::uint32_t parent) {
+        for (std::uint32_t h : s->children(parent)) {
+            const cells::CellWindow* w = s->find(h);
+            for (const cells::DrawnBox& b : w->drawn) {
+                if (!heading) out.push_back("#drawn");
+                heading = true;
+                char buf[96];
+                std::snprintf(buf, sizeof buf, "%d,%d: %d,%d-%d,%d pen %d colour %08X", w->left, w->top, b.x1, b.y1,
+                              b.x2, b.y2, b.pen, static_cast<unsigned>(b.color));
+                out.push_back(buf);
+            }
+            walk(h);
+        }
+    };
+    walk(0);
     return out;
 }
 

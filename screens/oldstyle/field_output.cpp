@@ -7,7 +7,10 @@
 #include "core/output/print_engine.h"
 #include "core/output/visual_control.h"
 #include "core/program/prg_data.h"
+#include "core/traps/trap_operations.h"
 #include "screens/oldstyle/command_support.h"
+#include "screens/oldstyle/enter_command.h"
+#include "core/settings/sys_data.h"
 #include "screens/oldstyle/old_screen.h"
 
 #include <algorithm>
@@ -56,11 +59,51 @@ void text(core::TPrgData& prg, std::string_view t) {
     active->CurrLoc.X += static_cast<std::int32_t>(t.size());
 }
 
+// A box or line through cell centres on the active window; refreshOnly wipes what was drawn.
+void box(core::TPrgData& prg, std::int32_t ulx, std::int32_t uly, std::int32_t lrx, std::int32_t lry,
+         std::int32_t lineSize, std::int32_t color, bool refreshOnly) {
+    cells::CellWindow* c = cellsOf(activeWindow(prg));
+    if (!c) return;
+    if (refreshOnly) {
+        c->drawn.clear();
+    } else {
+        const cells::Geometry& g = baseScreen()->geometry();
+        const auto x = [&](std::int32_t col) { return (col - 1) * g.colPixels + g.colPixels / 2; };
+        const auto y = [&](std::int32_t row) { return (row - 1) * g.rowPixels + g.rowPixels / 2; };
+        cells::DrawnBox b{x(ulx), y(uly), x(lrx), y(lry), lineSize > 0 ? lineSize + 1 : 1, -1};
+        if (color > 0) b.color = color;
+        else if (sys().BoxBkg != 0) b.color = static_cast<cells::Color>(sys().BoxBkg);
+        c->drawn.push_back(b);
+    }
+    baseScreen()->changed();
+}
+
 void lineEnd(core::TPrgData& prg) {
     if (core::TWindow* w = activeWindow(prg)) {
         w->CurrLoc.X = 1;
         ++w->CurrLoc.Y;
     }
+}
+
+// An ENTER of the field at the output position, as if written there with AT and NOCLICKOFF;
+// the PMSG's own line and position come back afterwards.
+void enterAtPosition(core::TPrgData& p, const core::TSpecLinePtr& field) {
+    std::int32_t col = p.PrintCurrLocX, row = p.PrintCurrLocY;
+    if (p.FPrtWhere == 'S') {
+        core::TCellPos pos;
+        core::TWindow* w = core::programWindows(p).GetWindSpecs(pos);
+        if (!w) return;
+        col = w->CurrLoc.X;
+        row = w->CurrLoc.Y;
+    }
+    const core::TSaveSpecLine saved = p.SaveSpecLine();
+    p.ClearSpecLine();
+    p.PutSLInfo(0, {'N', col});
+    p.PutSLInfo(5, {'N', row});
+    p.PutSLInfo(10, field);
+    p.PutSLInfo(90, {'Y', 0});
+    runEnter();
+    p.RestoreSpecLine(saved);
 }
 
 void r_pmsg() {
@@ -87,6 +130,8 @@ void r_pmsg() {
                 }
             }
         }
+        if (p.GetSLFlag(15)) core::JustWait(p);
+        if (p.GetSLTyp(17) != 0 && !p.QuitPrg) enterAtPosition(p, p.GetSLInfo(17));
         if (!p.GetSLFlag(16)) core::DisplayCRLF(p);
     }
     core::ResetPrtWhere(p, abs);
@@ -99,6 +144,7 @@ void installScreenTextOutput() {
     out.text = text;
     out.lineEnd = lineEnd;
     out.scrollUp = scrollUp;
+    out.box = box;
 }
 
 void registerOutputCommands(core::Dispatch& tables) {

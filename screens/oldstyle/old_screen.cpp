@@ -304,4 +304,9 @@ void ClearScreenFields(core::TWindow& w) {
     }
 }
 
+void ClearScreenField(cells::CellWindow& w, const std::string& name) {
+    std::erase_if(w.fields, [&](const cells::ScreenField& f) { return f.name == name; });
+    baseScreen()->changed();
+}
+
 }  // namespace qv::ui::oldstyle

@@ -61,5 +61,7 @@ bool CreateScreenFld(core::TPrgData& prg, core::TWindow& w, char typ, std::int32
 void RefreshForm(core::TPrgData& prg);
 void RefreshSingleField(core::TPrgData& prg, char kind, std::int32_t loc, std::int32_t arrayNum);
 void ClearScreenFields(core::TWindow& w);
+// One control (a temporary entry's) goes again.
+void ClearScreenField(cells::CellWindow& w, const std::string& name);
 
 }  // namespace qv::ui::oldstyle

@@ -1,5 +1,8 @@
 #include "core/interpreter/dispatch.h"
 #include "screens/oldstyle/oldstyle_commands.h"
+#include "screens/oldstyle/enter_command.h"
+#include "screens/oldstyle/field_format.h"
+#include "screens/oldstyle/menu_commands.h"
 #include "screens/oldstyle/field_output.h"
 #include "screens/oldstyle/window_commands.h"
 
@@ -10,6 +13,9 @@ void registerOldStyleCommands(core::Dispatch& tables) {
     registerMountCommands(tables);
     registerFieldDisplayCommands(tables);
     registerOutputCommands(tables);
+    registerFormatCommand(tables);
+    registerEnterCommands(tables);
+    registerMenuCommands(tables);
 }
 
 }  // namespace qv::ui::oldstyle

@@ -63,7 +63,10 @@
 #include "screens/printing/qt_print_ui.h"
 #include "screens/cellview/base_form_view.h"
 #include "screens/oldstyle/cell_screen_services.h"
+#include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_functions.h"
+#include "screens/oldstyle/screen_input.h"
 #include "screens/oldstyle/oldstyle_commands.h"
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/form_programs.h"
@@ -213,7 +216,7 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
     installDatabaseHooks(*w.btrv);
     // Fields bound to xBase columns read and write through the database object.
     // Memo fields of keyed files go to the shared memo file; the rest on to the table fields.
-    w.tableFields = std::make_unique<data::TableFields>(*w.btrv, nullptr);
+    w.tableFields = std::make_unique<data::TableFields>(*w.btrv, &ui::oldstyle::pictureFields());
     w.memoFields = std::make_unique<data::BtrvMemoFields>(*w.btrv, w.tableFields.get());
     lang::setExternalFields(w.memoFields.get());
     return core::StepResult::success();
@@ -354,6 +357,7 @@ void fillDispatchTables() {
     lang::registerFtpFunction(tables);
     lang::registerIntegrationFunctions(tables);
     lang::registerSystemFunctions(tables);
+    ui::oldstyle::registerScreenFunctions(tables);
     lang::registerStringFunctions(tables);
     lang::registerDateFunctions(tables);
     lang::registerNumericFunctions(tables);
@@ -416,6 +420,8 @@ void installProgramStart() {
     // forms by name, for the property functions and commands) is the forms layer's.
     static oldstyle::CellScreenServices screens(formScreenServices());
     core::setScreenServices(&screens);
+    // Waits and entries of old-style programs take their keys from the base form.
+    core::setTrapSeams(&oldstyle::screenTrapSeams());
     // With windows, every base form gets its view on the screen.
     cellview::installBaseFormView();
     core::setProgramSeams(&programStartSeams());
@@ -427,6 +433,7 @@ void installProgramStart() {
 void closeProgramStart() {
     auto& w = wiring();
     core::setScreenServices(nullptr);
+    core::setTrapSeams(nullptr);
     uninstallPrinting();
     if (w.runner) w.runner->freeAll();
     // The base form and its view go before the application does.

@@ -12,7 +12,8 @@ std::string ScreenRun::describe() const {
     return s;
 }
 
-ScreenRun screenOf(const Installation& inst, const std::string& name, const std::string& source) {
+ScreenRun screenOf(const Installation& inst, const std::string& name, const std::string& source,
+                   const std::vector<std::string>& keys) {
     ScreenRun run;
     const ProcessResult compiled = inst.compile(name, source);
     if (compiled.exitCode != 0) {
@@ -23,6 +24,12 @@ ScreenRun screenOf(const Installation& inst, const std::string& name, const std:
     const auto dump = inst.path(name + ".SCREEN");
     ProcessOptions o;
     o.env["QV7_SCREEN_DUMP"] = dump.string();
+    if (!keys.empty()) {
+        const auto keysFile = inst.path(name + ".KEYS");
+        std::ofstream k(keysFile, std::ios::binary);
+        for (const auto& l : keys) k << l << "\n";
+        o.env["QV7_SCREEN_KEYS"] = keysFile.string();
+    }
     run.result = inst.run(name + ".RUN", {}, o);
     std::ifstream in(dump);
     std::vector<std::string> last;
@@ -33,10 +40,11 @@ ScreenRun screenOf(const Installation& inst, const std::string& name, const std:
         else if (line == "----") last = block;
         else block.push_back(line);
     }
-    bool colours = false;
+    std::vector<std::string>* into = &run.text;
     for (const auto& l : last) {
-        if (l == "#colours") colours = true;
-        else (colours ? run.colours : run.text).push_back(l);
+        if (l == "#colours") into = &run.colours;
+        else if (l == "#drawn") into = &run.drawn;
+        else into->push_back(l);
     }
     return run;
 }

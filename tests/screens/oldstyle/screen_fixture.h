@@ -13,11 +13,14 @@ struct ScreenRun {
     ProcessResult result;
     std::vector<std::string> text;      // the screen's rows, UTF-8, trailing blanks removed
     std::vector<std::string> colours;   // per row: "first-last=BBBBBBBB/TTTTTTTT" runs
+    std::vector<std::string> drawn;     // lines drawn on windows
     std::string describe() const;
 };
 
-// Runs the program and gives the screen of the last program that ended.
-ScreenRun screenOf(const Installation& inst, const std::string& name, const std::string& source);
+// Runs the program and gives the screen of the last program that ended. keys: the lines of
+// a keys file (QV7_SCREEN_KEYS) the run takes its input from.
+ScreenRun screenOf(const Installation& inst, const std::string& name, const std::string& source,
+                   const std::vector<std::string>& keys = {});
 
 // Rows first..last (from 1) of the screen, each cut to `cols` characters.
 std::vector<std::string> rows(const ScreenRun& run, std::size_t first, std::size_t last, std::size_t cols = 80);

@@ -157,8 +157,52 @@ FORCE ON
 FORCE OFF
 ? "Z" AT 1,1 NOCR
 QUIT
-)", 1, 4, 20, {"┌────────┐", "│Z       │", "│   X    │    Y", "└────────┘"}}
+)", 1, 4, 20, {"┌────────┐", "│Z       │", "│   X    │    Y", "└────────┘"}},
+    // FORMAT's picture bits shape what a number field shows; RECV formats into a text.
+    ScreenCase{"FORMAT", R"(DEFINE N TYPE N SIZE 10 DEC 2
+DEFINE T TYPE A SIZE 14
+N = 1234.5
+FORMAT N NOFD NEG P
+? "[", N, "]" AT 1,1
+N = -1234.5
+? "[", N, "]" AT 1,2
+FORMAT N NOFD NOZERO NEG P
+N = 0
+? "[", N, "]" AT 1,3
+FORMAT N OFF
+N = -1234.5
+? "[", N, "]" AT 1,4
+N = 9999999.5
+FORMAT N RECV T
+? "[", T, "]" AT 1,5
+N = -12.5
+FORMAT N NEG C RECV T
+? "[", T, "]" AT 1,6
+FORMAT N NEG T NOCMA RECV T
+? "[", T, "]" AT 1,7
+QUIT
+)", 1, 7, 20, {"[ 1,234.50 ]", "[(1,234.50)]", "[          ]", "[  -1234.50]", "[9999999.50    ]",
+                "[  $12.50CR    ]", "[   $12.50-    ]"}}
 ), [](const auto& info) { return std::string(info.param.name); });
+
+// PBOX on the screen draws through cell centres of the active window; CLR wipes them.
+TEST(ScreenBoxes, PboxDrawsBetweenCellCentresAndClrWipes) {
+    Installation inst;
+    const ScreenRun drawn = screenOf(inst, "PBOX", R"(PBOX S AT 2,2 LEN 3 WDT 5 COLOR 255
+PBOX S AT 1,6 LEN 1 WDT 10 LINE 2 COLOR 255
+WINDOW AT 11,11 LEN 5 WDT 20 BOX "S"
+PBOX D AT 2,2 LEN 1 WDT 3 COLOR 65280
+QUIT
+)");
+    ASSERT_EQ(drawn.result.exitCode, 0) << drawn.describe();
+    EXPECT_EQ(drawn.drawn, (std::vector<std::string>{"1,1: 12,25-44,59 pen 1 colour 000000FF",
+                                                     "1,1: 4,93-76,93 pen 3 colour 000000FF",
+                                                     "11,11: 12,25-28,25 pen 2 colour 0000FF00"}))
+        << drawn.describe();
+    const ScreenRun wiped = screenOf(inst, "PBOXCLR", "PBOX S AT 2,2 LEN 3 WDT 5\nPBOX S CLR\nQUIT\n");
+    ASSERT_EQ(wiped.result.exitCode, 0) << wiped.describe();
+    EXPECT_TRUE(wiped.drawn.empty()) << wiped.describe();
+}
 
 TEST(ScreenCommandLimits, WindowsBeyondTheLimitsAreRefusedWithAWarning) {
     Installation inst;

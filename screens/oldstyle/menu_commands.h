@@ -1,0 +1,12 @@
+#pragma once
+// The menu commands of old-style programs.
+
+namespace qv::core {
+class Dispatch;
+}
+
+namespace qv::ui::oldstyle {
+
+void registerMenuCommands(core::Dispatch& tables);
+
+}  // namespace qv::ui::oldstyle

@@ -1,0 +1,293 @@
+#include "screens/oldstyle/screen_input.h"
+
+#include "core/chaining/chain_commands.h"
+#include "core/errors/error_report.h"
+#include "core/shared/function_keys.h"
+#include "core/traps/key_traps.h"
+#include "core/traps/trap_operations.h"
+#include "platform/files/whole_file.h"
+#include "platform/host.h"
+#include "screens/oldstyle/old_screen.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+
+namespace qv::ui::oldstyle {
+
+namespace {
+
+bool interactiveScreen = false;
+
+struct NamedKey {
+    std::int32_t key;
+    std::uint8_t shift;
+};
+
+std::optional<NamedKey> keyNamed(std::string name) {
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "ENTER" || name == "RETURN") return NamedKey{core::vk::Return, core::ssNone};
+    if (name == "BKSP" || name == "BACKSPACE") return NamedKey{8, core::ssNone};
+    if (name == "SPACE") return NamedKey{32, core::ssNone};
+    for (const core::FKey& k : core::FKeys)
+        if (k.Name == name) return NamedKey{k.Key, k.SS};
+    return std::nullopt;
+}
+
+// The key that types a character: letters and digits have their own, the rest none.
+NamedKey keyOfCharacter(unsigned char c) {
+    if (c >= 'a' && c <= 'z') return {c - 'a' + 'A', core::ssNone};
+    if (c >= 'A' && c <= 'Z') return {c, core::ssShift};
+    if (c >= '0' && c <= '9') return {c, core::ssNone};
+    if (c == ' ') return {32, core::ssNone};
+    return {0, core::ssNone};
+}
+
+bool typeInto(EntryEdit& e, std::uint16_t character) {
+    if (!e.active || character < 32 || character > 255) return false;
+    char ch = static_cast<char>(character);
+    if (e.upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    std::string candidate = e.allSelected ? std::string() : e.text;
+    std::size_t caret = e.allSelected ? 0 : std::min(e.caret, candidate.size());
+    candidate.insert(caret, 1, ch);
+    if (e.maxLen > 0 && candidate.size() > e.maxLen) return false;
+    // Every character of the text is checked, so what is pasted or typed alike obeys the mask.
+    if (!e.mask.empty() && candidate.find_first_not_of(e.mask) != std::string::npos) return false;
+    e.text = std::move(candidate);
+    e.caret = caret + 1;
+    e.allSelected = false;
+    return true;
+}
+
+// Editing keys the control handles itself.
+void editKey(EntryEdit& e, std::int32_t key) {
+    if (!e.active) return;
+    namespace vk = core::vk;
+    const std::size_t n = e.text.size();
+    switch (key) {
+    case 8:
+        if (e.allSelected) e.text.clear(), e.caret = 0;
+        else if (e.caret > 0) e.text.erase(--e.caret, 1);
+        break;
+    case vk::Delete:
+        if (e.allSelected) e.text.clear(), e.caret = 0;
+        else if (e.caret < n) e.text.erase(e.caret, 1);
+        break;
+    case vk::Left: e.caret = e.allSelected ? 0 : (e.caret > 0 ? e.caret - 1 : 0); break;
+    case vk::Right: e.caret = std::min(n, e.caret + 1); break;
+    case vk::Home: e.caret = 0; break;
+    case vk::End: e.caret = n; break;
+    default: return;
+    }
+    e.allSelected = false;
+}
+
+void applyEvent(core::TPrgData& prg, const InputEvent& ev) {
+    switch (ev.kind) {
+    case InputEvent::Kind::Key: deliverKey(prg, ev.key, ev.shift, 0); break;
+    case InputEvent::Kind::Char: {
+        const NamedKey k = keyOfCharacter(static_cast<unsigned char>(ev.character));
+        deliverKey(prg, k.key, k.shift, ev.character);
+        break;
+    }
+    case InputEvent::Kind::Click: deliverClick(prg, ev.col, ev.row); break;
+    }
+}
+
+}  // namespace
+
+InputState& inputState(core::TPrgData& prg) { return prg.state<InputState>(); }
+
+std::deque<InputEvent>& pendingInput() {
+    static std::deque<InputEvent> events;
+    return events;
+}
+
+void setInteractive(bool interactive) { interactiveScreen = interactive; }
+
+bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, std::string& error) {
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line[start] == '#') continue;
+        const std::size_t space = line.find(' ', start);
+        const std::string verb = line.substr(start, space == std::string::npos ? std::string::npos : space - start);
+        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+        const auto bad = [&](const std::string& why) {
+            error = "line " + std::to_string(number) + ": " + why;
+            return false;
+        };
+        if (verb == "key") {
+            std::string name = rest;
+            while (!name.empty() && name.back() == ' ') name.pop_back();
+            const auto k = keyNamed(name);
+            if (!k) return bad("no key is called \"" + name + "\"");
+            events.push_back({InputEvent::Kind::Key, k->key, k->shift, 0, 0, 0});
+        } else if (verb == "type") {
+            for (unsigned char c : rest) events.push_back({InputEvent::Kind::Char, 0, 0, c, 0, 0});
+        } else if (verb == "click") {
+            int col = 0, row = 0;
+            char comma = 0;
+            std::istringstream at(rest);
+            if (!(at >> col >> comma >> row) || comma != ',' || col < 1 || row < 1)
+                return bad("a click needs COL,ROW");
+            events.push_back({InputEvent::Kind::Click, 0, 0, 0, col, row});
+        } else {
+            return bad("\"" + verb + "\" is not key, type or click");
+        }
+    }
+    return true;
+}
+
+bool loadInputScript() {
+    static bool loaded = false;
+    if (loaded) return true;
+    loaded = true;
+    const char* file = std::getenv("QV7_SCREEN_KEYS");
+    if (!file || !*file) return true;
+    const auto text = platform::readWholeFile(file);
+    if (!text) {
+        core::DoWarnErrDirect(std::string("The keys file ") + file + " cannot be read.");
+        return false;
+    }
+    std::vector<InputEvent> events;
+    std::string error;
+    if (!parseInputScript(*text, events, error)) {
+        core::DoWarnErrDirect(std::string("The keys file ") + file + ", " + error);
+        return false;
+    }
+    pendingInput().insert(pendingInput().end(), events.begin(), events.end());
+    return true;
+}
+
+bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::uint16_t character) {
+    InputState& st = inputState(prg);
+    KeyContext c;
+    c.changeArrows = st.changeArrows;
+    c.duringEnter = st.duringEnter;
+    c.inOldMenu = st.inOldMenu;
+    c.inOldGrid = st.inOldGrid > 0;
+    c.trapActs = [&prg](std::int32_t t) { return core::ChkTrap(prg, t); };
+    c.trapIgnored = [&prg](std::int32_t t) { return core::ChkTrapIgnore(prg, t); };
+    KeyFields f{prg.LastKey, prg.LastChr, static_cast<std::uint8_t>(prg.LastShift), prg.KeyPressed,
+                prg.TrapWaiting, prg.TrapWaitingNum};
+    KeyOutcome o;
+    o.fields = f;
+    if (key != 0) o = keyDown(key, shift, c, f);
+    bool typed = false;
+    if (!o.consumed && character != 0) {
+        const KeyOutcome t = keyPress(character, shift, o.fields);
+        o.fields = t.fields;
+        o.consumed = t.consumed;
+        if (!o.consumed) {
+            typed = typeInto(st.edit, character);
+            o.fields.keyPressed = true;
+        }
+    } else if (!o.consumed) {
+        editKey(st.edit, key);
+    }
+    prg.LastKey = o.fields.lastKey;
+    prg.LastChr = static_cast<std::uint16_t>(o.fields.lastChr);
+    prg.LastShift = o.fields.lastShift;
+    prg.KeyPressed = o.fields.keyPressed;
+    prg.TrapWaiting = o.fields.trapWaiting;
+    prg.TrapWaitingNum = o.fields.trapWaitingNum;
+    if (o.escPressed) prg.EscPressed = true;
+    if (o.enterExit) prg.EnterExit = true;
+    if (o.restoreField) st.restoreField = true;
+    if (o.checkUpArrow) st.doCheckUpArrow = true;
+    // A key a trap takes leaves the entry without its validity check.
+    if (o.clearCheckValid || (o.fields.trapWaiting && !f.trapWaiting)) st.doCheckValid = false;
+    if (o.fieldHelp) st.helpWanted = true;
+    if (o.runTrapNow) core::DoTrap(prg, o.runTrapNow, false);
+    if (o.rapBuffer) core::DoRunRap(o.rapBuffer);
+    if (st.edit.active && (typed || !o.consumed)) showEdit(prg);
+    // During an entry the control's text lives here: the view only shows it.
+    return o.consumed || st.edit.active;
+}
+
+void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {
+    cells::CellScreen* screen = baseScreen();
+    if (!screen) return;
+    InputState& st = inputState(prg);
+    st.lastMouseX = (col - 1) * screen->geometry().colPixels + screen->geometry().colPixels / 2;
+    st.lastMouseY = (row - 1) * screen->geometry().rowPixels + screen->geometry().rowPixels / 2;
+    // The front-most window holding the cell, and a field there.
+    const std::vector<std::vector<cells::Cell>> grid = screen->compose();
+    if (row < 1 || col < 1 || row > static_cast<std::int32_t>(grid.size())) return;
+    const auto& cells = grid[static_cast<std::size_t>(row - 1)];
+    if (col > static_cast<std::int32_t>(cells.size())) return;
+    const cells::Cell& cell = cells[static_cast<std::size_t>(col - 1)];
+    const cells::CellWindow* w = screen->find(cell.window);
+    if (!w) return;
+    if (st.inOldMenu && w->handle == st.menuWindow && !st.duringEnter) {
+        st.menuClick = row - w->top - w->tOffset + 1;
+        return;
+    }
+    for (const cells::ScreenField& f : w->fields) {
+        const std::int32_t r = w->top + w->tOffset + f.row, c0 = w->left + w->lOffset + f.col;
+        if (row == r && col >= c0 && col < c0 + std::max(1, f.width)) {
+            if (!st.duringEnter) return;
+            if (w->handle == st.edit.window && f.name == st.edit.fieldName) {
+                st.edit.allSelected = true;
+                return;
+            }
+            st.clickWaiting = true;
+            st.clickWindow = w->handle;
+            st.clickField = f.name;
+            return;
+        }
+    }
+}
+
+void showEdit(core::TPrgData& prg) {
+    cells::CellScreen* screen = baseScreen();
+    const EntryEdit& e = inputState(prg).edit;
+    cells::CellWindow* w = screen ? screen->find(e.window) : nullptr;
+    if (!w) return;
+    for (cells::ScreenField& f : w->fields) {
+        if (f.name != e.fieldName) continue;
+        f.text = e.password ? std::string(e.text.size(), '?') : e.text;
+        screen->changed();
+        return;
+    }
+}
+
+bool waitStep(core::TPrgData& prg) {
+    loadInputScript();
+    if (!pendingInput().empty()) {
+        const InputEvent ev = pendingInput().front();
+        pendingInput().pop_front();
+        applyEvent(prg, ev);
+        return true;
+    }
+    if (interactiveScreen) {
+        platform::host().sleepFor(std::chrono::milliseconds(10));
+        return true;
+    }
+    core::DoRunErrDirect("The program waits for a key, and there is nobody to press one.");
+    prg.QuitPrg = true;
+    return false;
+}
+
+namespace {
+class ScreenTrapSeams final : public core::TrapSeams {
+public:
+    bool duringEnter(core::TPrgData& p) override { return inputState(p).duringEnter; }
+    void cancelValidCheck(core::TPrgData& p) override { inputState(p).doCheckValid = false; }
+    bool waitStep(core::TPrgData& p) override { return p.WinPrg ? TrapSeams::waitStep(p) : oldstyle::waitStep(p); }
+};
+}  // namespace
+
+core::TrapSeams& screenTrapSeams() {
+    static ScreenTrapSeams seams;
+    return seams;
+}
+
+}  // namespace qv::ui::oldstyle

@@ -1,0 +1,212 @@
+// ENTER from compiled sources, driven by a keys file: the order fields are taken in, how
+// they are left (Enter, Up, trap keys, Esc), validity and its message, defaults, the mask,
+// Ctrl+R, clicks on other fields, help, and a run whose keys run out.
+#include "tests/screens/oldstyle/screen_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+const std::string kScreen = "\\S CUST\n-\nName:\nQty :\n\\FIELDS\n" + screenFieldLine("NAME", 7, 1) + "\n" +
+                            screenFieldLine("QTY", 7, 2) + "\n\\\\\n";
+const std::string kHead = "DEFINE NAME TYPE A SIZE 8\nDEFINE QTY TYPE N SIZE 6 DEC 0\nDEFINE STEP TYPE A SIZE 20\n"
+                          "TRACE START \"ENTER.LOG\"\nMOUNT CUST TYPE S\n";
+const std::string kTail = "TRACE WRITE NAME\nTRACE WRITE QTY\nTRACE STOP\nQUIT\n";
+
+struct EnterRun {
+    ScreenRun run;
+    std::vector<std::string> log;
+};
+
+EnterRun enterRun(const std::string& name, const std::string& body, const std::vector<std::string>& keys,
+                  const std::string& extra = "") {
+    Installation inst;
+    EnterRun r;
+    r.run = screenOf(inst, name, kHead + body + kTail + extra + kScreen, keys);
+    r.log = inst.logLines("ENTER.LOG");
+    return r;
+}
+
+struct EnterCase {
+    const char* name;
+    std::string body;
+    std::vector<std::string> keys;
+    std::vector<std::string> log;
+};
+
+class EnterKeys : public ::testing::TestWithParam<EnterCase> {};
+
+TEST_P(EnterKeys, LeaveTheFieldsAsTyped) {
+    const EnterCase& c = GetParam();
+    const EnterRun r = enterRun(c.name, c.body, c.keys);
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, c.log) << r.run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, EnterKeys, ::testing::Values(
+    // Fields in program order; the typed text replaces the selected old one.
+    EnterCase{"ORDER", "NAME = \"Old\"\nENTER NAME\nENTER QTY\n", {"type Jones", "key ENTER", "type 42", "key ENTER"},
+              {"Jones", "42"}},
+    // Editing keys work on the text; Ctrl+R puts back what the field had.
+    EnterCase{"EDITING", "NAME = \"Smith\"\nENTER NAME\nENTER QTY\n",
+              {"key END", "key BKSP", "type y", "key ^R", "key HOME", "key DELETE", "type Z", "key ENTER", "type 7",
+               "key ENTER"},
+              {"Zmith", "7"}},
+    // Up goes back to the ENTER before; Up in the first ENTER just leaves it.
+    EnterCase{"UPARROW", "ENTER NAME\nENTER QTY\n",
+              {"type A", "key UP", "type 1", "key UP", "type C", "key ENTER", "type 2", "key ENTER"},
+              {"C", "2"}},
+    // An UPAR label takes the Up instead.
+    EnterCase{"UPARLABEL", "ENTER NAME\nENTER QTY UPAR BACK\nGOTO DONE\nBACK:\nNAME = \"label\"\nDONE:\n",
+              {"type A", "key ENTER", "type 5", "key UP"}, {"label", "5"}},
+    // A default fills the empty field; a field with a value keeps it.
+    EnterCase{"DEFAULT", "QTY = 3\nENTER NAME DFLT \"Anon\"\nENTER QTY DFLT 9\n", {"key ENTER", "key ENTER"},
+              {"Anon", "3"}},
+    // Only the mask's characters are taken, wherever they are typed.
+    EnterCase{"MASK", "ENTER NAME MASK \"0123456789-\"\nENTER QTY\n", {"type 12a3-x4", "key ENTER", "key ENTER"},
+              {"123-4", "0"}},
+    // PRE false: the ENTER is passed over.
+    EnterCase{"PRE", "NAME = \"none\"\nENTER NAME PRE (QTY > 0)\nENTER QTY\n", {"type 8", "key ENTER"}, {"none", "8"}},
+    // A full field with ACR leaves by itself.
+    EnterCase{"ACR", "DEFINE CODE TYPE A SIZE 3\nENTER CODE AT 20,5 ACR\nNAME = CODE\nENTER QTY\n",
+              {"type abc", "type 5", "key ENTER"}, {"abc", "5"}},
+    // Upper-case entry.
+    EnterCase{"UPPER", "ENTER NAME UP\nENTER QTY\n", {"type mixed", "key ENTER", "key ENTER"}, {"MIXED", "0"}}
+), [](const auto& info) { return std::string(info.param.name); });
+
+// A failed validity keeps the user in the field with its message; a trap key leaves the
+// field without the check, and the trap's label runs.
+TEST(EnterValidity, InvalidStaysWithTheMessageAndATrapKeySkipsTheCheck) {
+    const EnterRun r = enterRun("VALID",
+                                "TRAP F2 GOTO SKIP\nENTER QTY VLD (QTY > 10) VLDM \"Too small\"\nNAME = \"valid\"\n"
+                                "ENTER QTY VLD (QTY > 100)\nNAME = \"not skipped\"\nSKIP:\n",
+                                {"type 5", "key ENTER", "type 20", "key ENTER", "type 1", "key F2"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"valid", "1"})) << r.run.describe();
+    EXPECT_NE(r.run.result.err.find("[Invalid Entry Message] Too small"), std::string::npos) << r.run.describe();
+    EXPECT_EQ(r.run.result.err.find("Invalid Entry Message", r.run.result.err.find("Too small") + 1),
+              std::string::npos)
+        << "one message only\n" << r.run.describe();
+}
+
+// Esc with its trap set runs the trap at once; the value typed is kept.
+TEST(EnterTraps, EscRunsItsTrapAndFunctionKeysSetLastChr) {
+    const EnterRun r = enterRun("ESC",
+                                "DEFINE K TYPE I\nTRAP ESC GOTO OUT\nTRAP F3 GOSUB F3KEY\nENTER NAME\nNAME = \"no\"\n"
+                                "OUT:\nENTER QTY\nGOTO DONE\nF3KEY:\nK = LSTCHR()\nTRACE WRITE K\nRET\n"
+                                "DONE:\n",
+                                {"type Esc", "key ESC", "type 4", "key F3", "key ENTER"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"317", "Esc", "4"})) << r.run.describe();
+}
+
+// Up inside a FOR loop enters the field again for the loop's previous round.
+TEST(EnterLoops, UpInAForLoopWalksTheCounterBack) {
+    Installation inst;
+    const std::string format = "\\S ARR\n-\n\\FIELDS\n" + screenFieldLine("A", 1, 1, 1) + "\n" +
+                               screenFieldLine("A", 1, 2, 2) + "\n" + screenFieldLine("A", 1, 3, 3) + "\n\\\\\n";
+    const ScreenRun run = screenOf(inst, "FORUP", R"(DEFINE A TYPE A SIZE 4 ARRAY 3
+DEFINE I TYPE I
+TRACE START "FORUP.LOG"
+MOUNT ARR TYPE S
+FOR (I; 1; 3; 1)
+ENTER A[I]
+NEXT
+TRACE WRITE A[1]
+TRACE WRITE A[2]
+TRACE WRITE A[3]
+TRACE STOP
+QUIT
+)" + format, {"type a", "key ENTER", "type b", "key UP", "type x", "key ENTER", "type y", "key ENTER", "type z", "key ENTER"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("FORUP.LOG"), (std::vector<std::string>{"x", "y", "z"})) << run.describe();
+    EXPECT_EQ(rows(run, 1, 3), (std::vector<std::string>{"x", "y", "z"})) << run.describe();
+}
+
+// A click on another field moves to that field's ENTER; the current one is stored first.
+TEST(EnterClicks, AClickOnAnotherFieldMovesToItsEnter) {
+    const EnterRun r = enterRun("CLICK", "ENTER NAME\nSTEP = \"after name\"\nTRACE WRITE STEP\nENTER QTY\n",
+                                {"type Ann", "click 8,2", "type 3", "key ENTER"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"Ann", "3"})) << r.run.describe();
+    // The screen shows both values once the entries are over.
+    EXPECT_EQ(rows(r.run, 1, 2), (std::vector<std::string>{"Name: Ann", "Qty :      3"})) << r.run.describe();
+}
+
+// F1 shows the help text; a password entry shows no value after it.
+TEST(EnterHelp, HelpTextAndPasswords) {
+    const EnterRun r = enterRun("HELP",
+                                "DEFINE PW TYPE A SIZE 6\nENTER NAME HELP @\"Type the name\"\nENTER PW AT 1,5 PSWD\n"
+                                "NAME = PW\n",
+                                {"key F1", "type N", "key ENTER", "type secret", "key ENTER"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_NE(r.run.result.err.find("[Help] Type the name"), std::string::npos) << r.run.describe();
+    EXPECT_EQ(r.log.front(), "secret") << r.run.describe();
+    EXPECT_EQ(rows(r.run, 5, 5), (std::vector<std::string>{""})) << r.run.describe();
+}
+
+// Without keys left and nobody to press one, the program stops instead of waiting.
+TEST(EnterKeysRunOut, TheProgramStopsWithAMessage) {
+    const EnterRun r = enterRun("RUNOUT", "ENTER NAME\nENTER QTY\n", {"type Kim", "key ENTER"});
+    EXPECT_NE(r.run.result.err.find("nobody to press one"), std::string::npos) << r.run.describe();
+    // The trace has the error and no values: nothing after the waiting ENTER ran.
+    EXPECT_EQ(r.log, (std::vector<std::string>{
+                         "*** ERROR *** The program waits for a key, and there is nobody to press one."}))
+        << r.run.describe();
+    EXPECT_NE(r.run.result.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// PMSG with ENTER takes the field at the position its text ends; WAIT waits for a key.
+TEST(PmsgInput, EnterAtTheOutputPositionAndWaitForAKey) {
+    const EnterRun r = enterRun("PMSGIN", "? \"Name: \" ENTER NAME AT 1,10\n? \"Press a key\" AT 1,12 WAIT\n",
+                                {"type Lee", "key ENTER", "key F5"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log.front(), "Lee") << r.run.describe();
+    EXPECT_EQ(rows(r.run, 10, 12), (std::vector<std::string>{"Name: Lee", "", "Press a key"})) << r.run.describe();
+}
+
+// The functions that read the screen, the keys and the print settings.
+TEST(ScreenFunctions, ReadTheCursorCellsKeysAndPageSettings) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "SCRFN", R"(DEFINE C TYPE A SIZE 1
+DEFINE K TYPE I
+DEFINE W TYPE A SIZE 1
+TRACE START "SCRFN.LOG"
+WINDOW AT 5,3 LEN 5 WDT 12 BOX "S"
+? "Hi" AT 2,2 NOCR
+K = COL()
+TRACE WRITE K
+K = ROW()
+TRACE WRITE K
+C = GSCHR("X", 3, 3)
+TRACE WRITE C
+K = PSET("W", "S")
+TRACE WRITE K
+K = PSET("M", "P")
+TRACE WRITE K
+W = PWHR()
+TRACE WRITE W
+K = INKEY("W")
+TRACE WRITE K
+K = INKEY("W")
+TRACE WRITE K
+K = INKEY()
+TRACE WRITE K
+TRACE STOP
+QUIT
+)", {"key F5", "type a"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("SCRFN.LOG"),
+              (std::vector<std::string>{"4", "2", "H", "10", "66", "S", "319", "97", "0"}))
+        << run.describe();
+}
+
+}  // namespace
+}  // namespace qv::test
