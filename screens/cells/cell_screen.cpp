@@ -254,4 +254,30 @@ std::vector<std::string> CellScreen::textLines() const {
     return out;
 }
 
+std::uint32_t CellScreen::addKeyArea(KeyArea area) {
+    area.id = nextKeyArea_++;
+    keyAreas_.push_back(std::move(area));
+    changed();
+    return keyAreas_.back().id;
+}
+
+void CellScreen::freeKeyArea(std::uint32_t id) {
+    std::erase_if(keyAreas_, [id](const KeyArea& a) { return a.id == id; });
+    changed();
+}
+
+void CellScreen::setKeyAreaVisible(std::uint32_t id, bool visible) {
+    for (KeyArea& a : keyAreas_)
+        if (a.id == id) a.visible = visible;
+    changed();
+}
+
+const KeyArea* CellScreen::keyAreaAt(std::int32_t col, std::int32_t row) const {
+    for (auto it = keyAreas_.rbegin(); it != keyAreas_.rend(); ++it)
+        if (it->visible && col >= it->left && col < it->left + it->width && row >= it->top &&
+            row < it->top + it->height)
+            return &*it;
+    return nullptr;
+}
+
 }  // namespace qv::ui::cells

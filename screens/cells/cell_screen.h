@@ -84,6 +84,22 @@ struct CellWindow {
     bool contentCell(std::int32_t row, std::int32_t col, std::size_t& line, std::size_t& column) const;
 };
 
+// A key button or hot spot on the base window: cells that act as a key when clicked.
+struct KeyArea {
+    std::uint32_t id = 0;
+    std::int32_t left = 1, top = 1, height = 1, width = 1;
+    std::string caption;          // buttons show it; hot spots are invisible
+    std::int32_t keyNumber = 0;   // position in the named-key table; 0 = Enter
+    bool button = true;
+    bool visible = true;
+};
+
+// The clock of CLOCK ON: the time shown in cells of the base form.
+struct Clock {
+    std::int32_t left = 1, top = 1, size = 10;
+    std::string text;
+};
+
 struct WindowSpec {
     std::int32_t left = 1, top = 1, height = 1, width = 1;
     std::string title;
@@ -113,6 +129,12 @@ public:
     explicit CellScreen(Geometry g = {}, Color formBkg = 0, Color formText = 0);
 
     const Geometry& geometry() const { return geometry_; }
+    // The base form's caption.
+    const std::string& caption() const { return caption_; }
+    void setCaption(std::string caption) {
+        caption_ = std::move(caption);
+        changed();
+    }
     Color formBkg() const { return formBkg_; }
     Color formText() const { return formText_; }
 
@@ -131,6 +153,21 @@ public:
     void clearContent(std::uint32_t handle);
     void writeContent(std::uint32_t handle, std::int32_t row, std::int32_t col, std::string_view bytes);
     void clearBox(std::uint32_t handle);
+
+    // Key buttons and hot spots, in the order they were made.
+    std::uint32_t addKeyArea(KeyArea area);
+    void freeKeyArea(std::uint32_t id);
+    void setKeyAreaVisible(std::uint32_t id, bool visible);
+    const std::vector<KeyArea>& keyAreas() const { return keyAreas_; }
+    // The newest visible area holding the cell (from 1); nullptr when none does.
+    const KeyArea* keyAreaAt(std::int32_t col, std::int32_t row) const;
+
+    // The clock, when one runs (a second CLOCK ON replaces the first).
+    const std::optional<Clock>& clock() const { return clock_; }
+    void setClock(std::optional<Clock> clock) {
+        clock_ = std::move(clock);
+        changed();
+    }
 
     // Stacking order, back to front, of the windows that a parent holds.
     std::vector<std::uint32_t> children(std::uint32_t parent) const;
@@ -158,6 +195,10 @@ private:
     std::map<std::uint32_t, std::unique_ptr<CellWindow>> windows_;
     std::vector<std::uint32_t> zOrder_;   // back to front, all windows
     std::function<void()> onChange_;
+    std::string caption_ = "Velmor QEL Vantage 7i";
+    std::vector<KeyArea> keyAreas_;
+    std::optional<Clock> clock_;
+    std::uint32_t nextKeyArea_ = 1;
 };
 
 }  // namespace qv::ui::cells

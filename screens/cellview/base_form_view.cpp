@@ -7,13 +7,18 @@
 #include "platform/codepage/codepage.h"
 #include "screens/cellview/key_filter.h"
 #include "screens/oldstyle/field_layout.h"
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "screens/oldstyle/key_buttons.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
 
 #include <QApplication>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QLabel>
 #include <QPalette>
+#include <QPushButton>
 #include <QTimer>
 
 #include <array>
@@ -245,6 +250,7 @@ void BaseFormView::syncChildren(std::uint32_t parent, QWidget* parentWidget, con
 
 void BaseFormView::sync() {
     syncQueued_ = false;
+    setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(screen_.caption())));
     for (auto it = panels_.begin(); it != panels_.end();) {
         if (!screen_.find(it->first)) {
             // A freed window's children were freed with it.
@@ -256,7 +262,51 @@ void BaseFormView::sync() {
         }
     }
     syncChildren(0, this, cells::PixelRect{0, 0, width(), height()});
+    syncKeyButtons();
     update();
+}
+
+// Key buttons over the windows; pressing one feeds its key to the program.
+void BaseFormView::syncKeyButtons() {
+    const cells::Geometry& g = screen_.geometry();
+    std::map<std::uint32_t, QWidget*> kept;
+    for (const cells::KeyArea& a : screen_.keyAreas()) {
+        if (!a.button) continue;
+        QWidget*& w = keyButtons_[a.id];
+        if (!w) {
+            auto* b = new QPushButton(QString::fromStdString(platform::cp1252ToUtf8(a.caption)), this);
+            b->setFocusPolicy(Qt::NoFocus);
+            const std::uint32_t id = a.id;
+            QObject::connect(b, &QPushButton::pressed, this, [this, id] {
+                core::TPrgData* prg = core::PrgData;
+                if (!prg || prg->WinPrg) return;
+                for (const cells::KeyArea& k : screen_.keyAreas())
+                    if (k.id == id) {
+                        const cells::KeyArea pressed = k;
+                        oldstyle::pressKeyArea(*prg, pressed);
+                        return;
+                    }
+            });
+            w = b;
+        }
+        w->setGeometry((a.left - 1) * g.colPixels, (a.top - 1) * g.rowPixels, a.width * g.colPixels, a.height * g.rowPixels);
+        w->setVisible(a.visible);
+        w->raise();
+        kept[a.id] = w;
+        keyButtons_.erase(a.id);
+    }
+    for (auto& [id, w] : keyButtons_) w->deleteLater();
+    keyButtons_ = std::move(kept);
+    // The clock over the windows.
+    if (const auto& c = screen_.clock()) {
+        if (!clock_) clock_ = new QLabel(this);
+        clock_->setText(QString::fromStdString(c->text));
+        clock_->setGeometry((c->left - 1) * g.colPixels, (c->top - 1) * g.rowPixels, c->size * g.colPixels, g.rowPixels);
+        clock_->show();
+        clock_->raise();
+    } else if (clock_) {
+        clock_->hide();
+    }
 }
 
 QWidget* BaseFormView::panelOf(std::uint32_t handle) const {

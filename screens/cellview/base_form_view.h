@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+class QLabel;
+
 #include <cstdint>
 #include <map>
 
@@ -34,7 +36,11 @@ private:
     void syncChildren(std::uint32_t parent, QWidget* parentWidget, const cells::PixelRect& parentPx);
 
     cells::CellScreen& screen_;
+    void syncKeyButtons();
+
     std::map<std::uint32_t, WindowPanel*> panels_;
+    std::map<std::uint32_t, QWidget*> keyButtons_;
+    QLabel* clock_ = nullptr;
     bool syncQueued_ = false;
 };
 

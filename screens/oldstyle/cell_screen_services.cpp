@@ -1,6 +1,7 @@
 #include "screens/oldstyle/cell_screen_services.h"
 
 #include "core/program/prg_data.h"
+#include "platform/codepage/codepage.h"
 #include "core/program/run_time_globals.h"
 #include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/old_screen.h"
@@ -115,6 +116,20 @@ std::vector<std::string> screenDump() {
         }
     };
     walk(0);
+    for (const cells::KeyArea& a : s->keyAreas()) {
+        if (!heading) out.push_back("#drawn");
+        heading = true;
+        char buf[96];
+        std::snprintf(buf, sizeof buf, "%s %d,%d %dx%d key %d%s", a.button ? "button" : "hot spot", a.left, a.top,
+                      a.height, a.width, a.keyNumber, a.visible ? "" : " hidden");
+        out.push_back(buf + (a.caption.empty() ? std::string() : " \"" + platform::cp1252ToUtf8(a.caption) + "\""));
+    }
+    if (const auto& c = s->clock()) {
+        if (!heading) out.push_back("#drawn");
+        heading = true;
+        out.push_back("clock " + std::to_string(c->left) + "," + std::to_string(c->top) + " \"" + c->text + "\"");
+    }
+    out.push_back("#caption " + platform::cp1252ToUtf8(s->caption()));
     return out;
 }
 

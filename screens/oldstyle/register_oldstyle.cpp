@@ -2,7 +2,9 @@
 #include "screens/oldstyle/oldstyle_commands.h"
 #include "screens/oldstyle/enter_command.h"
 #include "screens/oldstyle/field_format.h"
+#include "screens/oldstyle/key_buttons.h"
 #include "screens/oldstyle/menu_commands.h"
+#include "screens/oldstyle/screen_commands.h"
 #include "screens/oldstyle/field_output.h"
 #include "screens/oldstyle/window_commands.h"
 
@@ -16,6 +18,8 @@ void registerOldStyleCommands(core::Dispatch& tables) {
     registerFormatCommand(tables);
     registerEnterCommands(tables);
     registerMenuCommands(tables);
+    registerScreenCommands(tables);
+    registerKeyButtonCommands(tables);
 }
 
 }  // namespace qv::ui::oldstyle

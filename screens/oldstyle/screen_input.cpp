@@ -7,6 +7,7 @@
 #include "core/traps/trap_operations.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
+#include "screens/oldstyle/key_buttons.h"
 #include "screens/oldstyle/old_screen.h"
 
 #include <algorithm>
@@ -93,6 +94,7 @@ void applyEvent(core::TPrgData& prg, const InputEvent& ev) {
         break;
     }
     case InputEvent::Kind::Click: deliverClick(prg, ev.col, ev.row); break;
+    case InputEvent::Kind::Answer: break;   // no question is waiting for it
     }
 }
 
@@ -138,11 +140,25 @@ bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, 
             if (!(at >> col >> comma >> row) || comma != ',' || col < 1 || row < 1)
                 return bad("a click needs COL,ROW");
             events.push_back({InputEvent::Kind::Click, 0, 0, 0, col, row});
+        } else if (verb == "answer") {
+            std::string w = rest;
+            for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            while (!w.empty() && w.back() == ' ') w.pop_back();
+            if (w != "yes" && w != "no" && w != "ok" && w != "cancel") return bad("answer yes, no, ok or cancel");
+            events.push_back({InputEvent::Kind::Answer, 0, 0, static_cast<std::uint16_t>(w == "yes" || w == "ok" ? 'Y' : 'N'), 0, 0});
         } else {
-            return bad("\"" + verb + "\" is not key, type or click");
+            return bad("\"" + verb + "\" is not key, type, click or answer");
         }
     }
     return true;
+}
+
+char takeScriptedAnswer() {
+    loadInputScript();
+    if (pendingInput().empty() || pendingInput().front().kind != InputEvent::Kind::Answer) return 0;
+    const char a = static_cast<char>(pendingInput().front().character);
+    pendingInput().pop_front();
+    return a;
 }
 
 bool loadInputScript() {
@@ -218,6 +234,12 @@ void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {
     InputState& st = inputState(prg);
     st.lastMouseX = (col - 1) * screen->geometry().colPixels + screen->geometry().colPixels / 2;
     st.lastMouseY = (row - 1) * screen->geometry().rowPixels + screen->geometry().rowPixels / 2;
+    // Buttons and hot spots lie over the windows.
+    if (const cells::KeyArea* area = screen->keyAreaAt(col, row)) {
+        const cells::KeyArea pressed = *area;
+        pressKeyArea(prg, pressed);
+        return;
+    }
     // The front-most window holding the cell, and a field there.
     const std::vector<std::vector<cells::Cell>> grid = screen->compose();
     if (row < 1 || col < 1 || row > static_cast<std::int32_t>(grid.size())) return;
@@ -260,6 +282,7 @@ void showEdit(core::TPrgData& prg) {
 }
 
 bool waitStep(core::TPrgData& prg) {
+    tickClock();
     loadInputScript();
     if (!pendingInput().empty()) {
         const InputEvent ev = pendingInput().front();

@@ -7,6 +7,7 @@
 //                   INSERT, DELETE, TAB, BCKTAB, ENTER, BKSP, ^R, ...)
 //   type TEXT       the characters of TEXT typed one by one
 //   click COL,ROW   a click on that cell of the screen
+//   answer WORD     the next question (ASK) answered yes, no, ok or cancel
 // Blank lines and lines starting with "#" are skipped. When a wait finds the keys used up
 // and nobody can type, the program stops (reported on stderr) instead of waiting for ever.
 
@@ -22,10 +23,10 @@
 namespace qv::ui::oldstyle {
 
 struct InputEvent {
-    enum class Kind { Key, Char, Click } kind = Kind::Key;
+    enum class Kind { Key, Char, Click, Answer } kind = Kind::Key;
     std::int32_t key = 0;           // virtual key code
     std::uint8_t shift = 0;
-    std::uint16_t character = 0;    // Char: the character typed (CP1252)
+    std::uint16_t character = 0;    // Char: the character typed (CP1252); Answer: 'Y' or 'N'
     std::int32_t col = 0, row = 0;  // Click: the screen cell
     bool operator==(const InputEvent&) const = default;
 };
@@ -34,6 +35,8 @@ struct InputEvent {
 bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, std::string& error);
 // The events still to come (tests and the environment's script fill it).
 std::deque<InputEvent>& pendingInput();
+// The answer to a question when the next scripted event is one ('Y' or 'N'; 0: none).
+char takeScriptedAnswer();
 // Reads QV7_SCREEN_KEYS once; false with a message when the file is bad.
 bool loadInputScript();
 // A user at a display can still type (the view sets it).

@@ -44,6 +44,7 @@ ScreenRun screenOf(const Installation& inst, const std::string& name, const std:
     for (const auto& l : last) {
         if (l == "#colours") into = &run.colours;
         else if (l == "#drawn") into = &run.drawn;
+        else if (l.rfind("#caption ", 0) == 0) run.caption = l.substr(9);
         else into->push_back(l);
     }
     return run;

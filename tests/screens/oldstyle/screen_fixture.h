@@ -14,6 +14,7 @@ struct ScreenRun {
     std::vector<std::string> text;      // the screen's rows, UTF-8, trailing blanks removed
     std::vector<std::string> colours;   // per row: "first-last=BBBBBBBB/TTTTTTTT" runs
     std::vector<std::string> drawn;     // lines drawn on windows
+    std::string caption;                // the base form's
     std::string describe() const;
 };
 

@@ -1,0 +1,215 @@
+// BUTTON and HOT_SPOT: areas of the base window that act as a named key when clicked.
+
+#include "screens/oldstyle/key_buttons.h"
+
+#include "core/errors/error_report.h"
+#include "core/interpreter/dispatch.h"
+#include "core/program/prg_data.h"
+#include "core/shared/function_keys.h"
+#include "core/traps/key_traps.h"
+#include "language/values/date_time.h"
+#include "language/values/field_values.h"
+#include "language/values/program_values.h"
+#include "screens/oldstyle/command_support.h"
+#include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_input.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <cctype>
+#include <map>
+
+namespace qv::ui::oldstyle {
+
+namespace {
+
+constexpr std::int32_t kNeedsRField = 25;
+
+// Sets of buttons saved into program fields are kept here under handles that are never
+// reused, so a field holding a stale or made-up number finds nothing.
+struct ButtonState final : core::ProgramState {
+    std::vector<std::uint32_t> current;                       // the current set's areas
+    std::map<std::uint32_t, std::vector<std::uint32_t>> saved;
+    std::uint32_t nextSet = 1;
+    std::map<std::int32_t, std::uint32_t> hotSpots;           // handle -> area
+};
+
+std::int32_t keyNumber(std::string name) {
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    name.erase(0, std::min(name.size(), name.find_first_not_of(' ')));
+    if (name.size() > 9) name.resize(9);
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (std::size_t i = 0; i < core::FKeys.size(); ++i)
+        if (core::FKeys[i].Name == name) return static_cast<std::int32_t>(i) + 1;
+    return 0;
+}
+
+cells::CellScreen& screen() { return CreateBaseForm(); }
+
+void showSet(const std::vector<std::uint32_t>& set, bool visible) {
+    for (std::uint32_t id : set) screen().setKeyAreaVisible(id, visible);
+}
+
+void freeSet(const std::vector<std::uint32_t>& set) {
+    for (std::uint32_t id : set) screen().freeKeyArea(id);
+}
+
+bool rField(core::TPrgData& p, std::int32_t offset) {
+    core::TGetFldInfo f;
+    p.GetSLFld(offset, f);
+    if (f.typ == 'R') return true;
+    core::DoWarnErr(kNeedsRField);
+    return false;
+}
+
+std::uint32_t setIn(core::TPrgData& p, std::int32_t offset) {
+    return static_cast<std::uint32_t>(p.GetSLInt(offset));
+}
+
+cells::KeyArea areaFrom(core::TPrgData& p, std::int32_t keyOffset) {
+    cells::KeyArea a;
+    const auto at = p.GetSLAt(0);
+    a.left = std::max(1, at.X);
+    a.top = std::max(1, at.Y);
+    a.height = std::max(1, p.GetSLInt(10));
+    a.width = std::max(1, p.GetSLInt(15));
+    a.keyNumber = p.GetSLTyp(keyOffset) ? keyNumber(p.GetSLString(keyOffset)) : 0;
+    return a;
+}
+
+void r_button() {
+    core::TPrgData& p = prg();
+    if (p.WinPrg) return;
+    if (!core::programWindows(p).BaseWind) CreateBaseWindow(p);
+    ButtonState& st = p.state<ButtonState>();
+    if (p.GetSLFlag(40)) {
+        freeSet(st.current);
+        st.current.clear();
+        return;
+    }
+    if (p.GetSLTyp(41) != 0) {
+        if (!rField(p, 41)) return;
+        const std::uint32_t handle = st.nextSet++;
+        showSet(st.current, p.GetSLFlag(52));
+        st.saved[handle] = std::move(st.current);
+        st.current.clear();
+        storeInt(p, 41, static_cast<std::int32_t>(handle));
+        return;
+    }
+    if (p.GetSLTyp(46) != 0) {
+        if (!rField(p, 46)) return;
+        const auto it = st.saved.find(setIn(p, 46));
+        if (it == st.saved.end()) {
+            core::DoWarnErrDirect("The field given to RSTR_FROM holds no saved set of buttons.");
+            return;
+        }
+        freeSet(st.current);
+        st.current = std::move(it->second);
+        st.saved.erase(it);
+        showSet(st.current, !p.GetSLFlag(51));
+        return;
+    }
+    if (p.GetSLTyp(53) != 0) {
+        if (!rField(p, 53)) return;
+        const auto it = st.saved.find(setIn(p, 53));
+        if (it == st.saved.end()) {
+            core::DoWarnErrDirect("The field given to USING holds no saved set of buttons.");
+            return;
+        }
+        showSet(it->second, !p.GetSLFlag(51));
+        return;
+    }
+    if (p.GetSLFlag(51)) {
+        showSet(st.current, false);
+        return;
+    }
+    if (p.GetSLFlag(52)) {
+        showSet(st.current, true);
+        return;
+    }
+    cells::KeyArea a = areaFrom(p, 35);
+    a.button = true;
+    std::string caption = p.GetSLTyp(25) ? p.GetSLString(25) : std::string();
+    while (!caption.empty() && caption.back() == ' ') caption.pop_back();
+    a.caption = caption;
+    st.current.push_back(screen().addKeyArea(a));
+}
+
+void r_hotspot() {
+    core::TPrgData& p = prg();
+    if (p.WinPrg) return;
+    if (!core::programWindows(p).BaseWind) CreateBaseWindow(p);
+    ButtonState& st = p.state<ButtonState>();
+    if (p.GetSLFlag(30)) {
+        const std::int32_t handle = p.GetSLTyp(20) ? p.GetSLInt(20) : 0;
+        if (handle == 0) {
+            for (const auto& [h, id] : st.hotSpots) screen().freeKeyArea(id);
+            st.hotSpots.clear();
+        } else if (const auto it = st.hotSpots.find(handle); it != st.hotSpots.end()) {
+            screen().freeKeyArea(it->second);
+            st.hotSpots.erase(it);
+        }
+        return;
+    }
+    cells::KeyArea a = areaFrom(p, 25);
+    a.button = false;
+    const std::int32_t handle = p.HotSpotHandle++;
+    if (p.HotSpotHandle > 0xFFFF) p.HotSpotHandle = 1;
+    st.hotSpots[handle] = screen().addKeyArea(a);
+    storeInt(p, 20, handle);
+}
+
+}  // namespace
+
+namespace {
+
+std::chrono::steady_clock::time_point lastTick{};
+
+std::string timeNow(std::int32_t size) {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return lang::CvtTimeToStr(size, lang::packTime(static_cast<unsigned>(local.tm_hour),
+                                                   static_cast<unsigned>(local.tm_min),
+                                                   static_cast<unsigned>(local.tm_sec), 0));
+}
+
+}  // namespace
+
+void tickClock() {
+    cells::CellScreen* s = baseScreen();
+    if (!s || !s->clock()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - lastTick < std::chrono::milliseconds(125)) return;
+    lastTick = now;
+    cells::Clock c = *s->clock();
+    const std::string text = timeNow(c.size);
+    if (text == c.text) return;
+    c.text = text;
+    s->setClock(c);
+}
+
+void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area) {
+    if (p.ButtonClickAlready()) return;
+    const InputState& st = inputState(p);
+    if (area.keyNumber <= 0 || area.keyNumber > static_cast<std::int32_t>(core::FKeys.size())) {
+        deliverKey(p, core::vk::Return, core::ssNone, 0);
+        p.LastChr = 13 + 256;
+        return;
+    }
+    const core::FKey& k = core::FKeys[static_cast<std::size_t>(area.keyNumber - 1)];
+    deliverKey(p, k.Key, k.SS, 0);
+    std::int32_t value = k.TV;
+    if (area.button && st.changeArrows && value == 338) p.LastKey = 994;
+    if (area.button && st.changeArrows && value == 339) p.LastKey = 995;
+    if (value < 32) value += 256;
+    p.LastChr = static_cast<std::uint16_t>(value);
+}
+
+void registerKeyButtonCommands(core::Dispatch& tables) {
+    tables.registerCommand(188, r_button);
+    tables.registerCommand(196, r_hotspot);
+}
+
+}  // namespace qv::ui::oldstyle

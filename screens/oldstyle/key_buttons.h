@@ -1,0 +1,19 @@
+#pragma once
+// Key buttons, hot spots and the clock.
+
+#include "screens/cells/cell_screen.h"
+
+namespace qv::core {
+class Dispatch;
+class TPrgData;
+}
+
+namespace qv::ui::oldstyle {
+
+void registerKeyButtonCommands(core::Dispatch& tables);
+// A click on a button or hot spot: its key goes through the base form as if pressed.
+void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area);
+// The clock shows the time again when it moved on (called by the waits).
+void tickClock();
+
+}  // namespace qv::ui::oldstyle
