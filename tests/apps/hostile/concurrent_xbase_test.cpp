@@ -22,7 +22,7 @@ std::string writer(int w, int n) {
     return "DEFINE H TYPE R\nDEFINE I, J, REFUSED, NOTSAVED TYPE I\nTRACE START \"W" + std::to_string(w) +
            ".LOG\"\nI = 0\nREFUSED = 0\nNOTSAVED = 0\nLOOP:\nI = I + 1\nIF I > " + std::to_string(n) +
            "\n  GOTO DONE\nENDIF\nOPENV \"CLIENTS.DBF\" FNUM H ERR NOOPEN\nCLR @H\nJ = " + std::to_string(w * 1000) +
-           " + I\nCLINO = J\nCLINAME = \"writer " + std::to_string(w) +
+           " + I\nCLINO = STR(J,4,0)\nCLINAME = \"writer " + std::to_string(w) +
            "\"\nSAVE @H NOCNF ERR NOSAVE\nCLOSE @H\nGOTO LOOP\nNOOPEN:\nREFUSED = REFUSED + 1\nGOTO LOOP\nNOSAVE:\n"
            "NOTSAVED = NOTSAVED + 1\nCLOSE @H\nGOTO LOOP\nDONE:\nTRACE WRITE \"refused \" + REFUSED\n"
            "TRACE WRITE \"not saved \" + NOTSAVED\nTRACE STOP\nQUIT\n";
