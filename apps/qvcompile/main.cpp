@@ -11,6 +11,8 @@
 #include <optional>
 #include <iostream>
 
+#include <unistd.h>
+
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
 #include "developer/compile/site_phrases.h"
@@ -21,10 +23,23 @@ namespace {
 
 class StderrListener final : public qv::ui::CompileListener {
 public:
-    void pageLine(const std::string& text, bool) override { std::cerr << text << '\n'; }
+    // oneLine: each message as "FILE:LINE: error: text" (editors jump to those) instead of
+    // the errors page.
+    explicit StderrListener(bool oneLine) : oneLine_(oneLine) {}
+    void pageLine(const std::string& text, bool) override {
+        if (!oneLine_) std::cerr << text << '\n';
+    }
+    void compileMessage(const qv::ui::CompileMessage& m) override {
+        if (oneLine_)
+            std::cerr << m.sourceName << ':' << m.line << ": " << (m.warning ? "warning: " : "error: ") << m.message
+                      << m.detail << '\n';
+    }
     void messageBox(const std::string& text, const std::string& caption) override {
         std::cerr << (caption.empty() ? "" : caption + ": ") << text << '\n';
     }
+
+private:
+    bool oneLine_;
 };
 
 std::pair<std::string, std::string> nowTexts() {
@@ -43,6 +58,7 @@ int main(int argc, char** argv) {
     cxxopts::Options opts("qvcompile", "Compiles program sources into run files");
     opts.add_options()("debug", "compile in debug mode")("save-errors", "write .ERR files")(
         "no-warnings", "leave warnings out")("verbose", "header and summary lines")(
+        "gnu-errors", "each error as one FILE:LINE: message line (the default on a terminal)")(
         "lib", "library directory", cxxopts::value<std::string>())(
         "ini", "settings file with a \"Compiler Settings\" section", cxxopts::value<std::string>())(
         "dict", "data dictionary directory", cxxopts::value<std::string>())(
@@ -108,7 +124,8 @@ int main(int argc, char** argv) {
         }
         compiler.setDictionary(&dictionary->lookups());
     }
-    StderrListener listener;
+    // On a terminal the one-line form is the default.
+    StderrListener listener(args.count("gnu-errors") > 0 || ::isatty(2));
     qv::ui::DriverOptions options;
     options.settings = settings;
     options.saveErrorFiles = args.count("save-errors") > 0;

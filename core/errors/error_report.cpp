@@ -76,6 +76,21 @@ std::string substitute(std::string text, std::string_view insert, std::int32_t b
     return text;
 }
 
+// A message shown without an insert: its mark goes with the blanks and the colon before it,
+// so "out of range: @" reads "out of range." and "The file @ was" reads "The file was".
+std::string withoutInsertMark(std::string text) {
+    const auto at = text.find('@');
+    if (at == std::string::npos) return text;
+    std::size_t start = at;
+    while (start > 0 && text[start - 1] == ' ') --start;
+    const bool colon = start > 0 && text[start - 1] == ':';
+    if (colon) --start;
+    std::string rest = text.substr(at + 1);
+    text.erase(start);
+    if (colon && rest.find_first_not_of(' ') == std::string::npos) rest = ".";
+    return text + rest;
+}
+
 }  // namespace
 
 void setErrorSubject(ErrorSubject* subject) { currentSubject = subject; }
@@ -105,7 +120,7 @@ void DoWarnErr(std::uint32_t errNum) {
     auto number = static_cast<std::uint16_t>(errNum);
     auto text = lookUp(number);
     if (!text) return reportMissing(number);
-    show(trimTrailingBlanks(*text), kWarnCaption, kWarnDebugPrefix, true);
+    show(trimTrailingBlanks(withoutInsertMark(std::move(*text))), kWarnCaption, kWarnDebugPrefix, true);
 }
 
 void DoWarnErrDirect(std::string_view msg) { show(msg, kWarnCaption, kWarnDebugPrefix, true); }
@@ -132,7 +147,7 @@ void DoRunErr(std::uint32_t errNum) {
         if (currentSubject != nullptr) currentSubject->setQuitPrg();
         return;
     }
-    show(trimTrailingBlanks(*text), kFatalCaption, kRunErrDebugPrefix, false);
+    show(trimTrailingBlanks(withoutInsertMark(std::move(*text))), kFatalCaption, kRunErrDebugPrefix, false);
     stopProgram();
 }
 

@@ -293,6 +293,12 @@ std::optional<std::string> TPrgData::assignStorage() {
     const std::int64_t segSize = FDefSize[0];
     std::int64_t running = 0;
     auto fail = [](std::int32_t i, const char* what) { return "field " + std::to_string(i) + " " + what; };
+    // Temporaries come without storage: they start at the temporary area and are
+    // re-declared by every store.
+    for (std::int32_t i = 0; i < std::min(FPci.NumTempFlds, FPci.NumFlds); ++i) {
+        FFieldList[i].Pos = TempData;
+        FFieldList[i].RdyToUse = true;
+    }
     for (std::int32_t i = FPci.NumTempFlds; i < FPci.NumFlds; ++i) {
         TFldSpec& f = FFieldList[i];
         if (static_cast<std::uint8_t>(f.Name[0]) == runfile::FreeSlotMark) continue;

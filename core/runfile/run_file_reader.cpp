@@ -2,6 +2,8 @@
 
 #include "core/runfile/run_file_codec.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace qv::core {
@@ -147,19 +149,42 @@ RunFileReadResult readRunFile(std::span<const std::uint8_t> bytes) {
     const std::int64_t codeStart = CodeOffset;
     const std::int64_t constStart = codeStart + h.CodeSize;
     const std::int64_t specStart = constStart + h.ConstSize;
-    const std::int64_t labelsStart = specStart + h.SpecSize;
     const std::int64_t labelRec = old ? runfile::LabelOffsetOldSize : runfile::LabelRecordSize;
     if (std::int64_t{h.NumLabels} * labelRec != h.LabelSize)
         return damaged("the label table size does not match the label count");
-    const std::int64_t labelNamesStart = labelsStart + h.LabelSize;
     const std::int64_t labelNamesSize =
         old && h.IncLabels ? std::int64_t{h.NumLabels} * runfile::LabelSpecOldSize : 0;
-    const std::int64_t prgNamesStart = labelNamesStart + labelNamesSize;
     const std::int64_t prgNamesSize = h.DebugFlg ? h.PrgNames : 0;
     if (prgNamesSize % runfile::PrgNameSize != 0) return damaged("the name table size is not a whole number of names");
-    const std::int64_t fieldsStart = prgNamesStart + prgNamesSize;
     const std::int64_t fldSize = h.NewFldSpec ? runfile::FldSpecSize : runfile::FldSpecOldSize;
     const std::int64_t numFields = std::int64_t{h.NumFlds} + h.NumExtraFlds;
+
+    // The header's spec size leaves out the debug words that follow each command's operands
+    // in the file; the buffer read holds them. Whether the last, empty record carries them
+    // is settled by the file's length (files written before counted them in the size).
+    std::int64_t specBytes = h.SpecSize;
+    if (h.DebugFlg && numRecs > 0 && fits(codeStart, h.CodeSize, bytes.size())) {
+        const auto last = bytes.subspan(static_cast<std::size_t>(codeStart + (numRecs - 1) * recSize),
+                                        static_cast<std::size_t>(recSize));
+        const bool closing = std::all_of(last.begin(), last.end(), [](std::uint8_t b) { return b == 0; });
+        const std::int64_t words = std::int64_t(runfile::DebugBytes);
+        const std::int64_t tried[] = {words * (closing ? numRecs - 1 : numRecs), words * (closing ? numRecs : numRecs - 1), 0};
+        const auto end = [&](std::int64_t extra) {
+            return specStart + h.SpecSize + extra + h.LabelSize + labelNamesSize + prgNamesSize + numFields * fldSize;
+        };
+        specBytes += tried[0];
+        for (const std::int64_t extra : tried)
+            if (end(extra) == static_cast<std::int64_t>(bytes.size())) {
+                specBytes = h.SpecSize + extra;
+                break;
+            }
+        if (specBytes > INT32_MAX) return damaged("the spec buffer is too large");
+        img.pci.SpecSize = static_cast<std::int32_t>(specBytes);
+    }
+    const std::int64_t labelsStart = specStart + specBytes;
+    const std::int64_t labelNamesStart = labelsStart + h.LabelSize;
+    const std::int64_t prgNamesStart = labelNamesStart + labelNamesSize;
+    const std::int64_t fieldsStart = prgNamesStart + prgNamesSize;
 
     if (!fits(codeStart, h.CodeSize, bytes.size())) return damaged("the code runs past the end of the file");
     if (!fits(constStart, h.ConstSize, bytes.size())) return damaged("the constants run past the end of the file");

@@ -2,6 +2,8 @@
 
 #include "core/runfile/run_file_codec.h"
 
+#include <algorithm>
+
 namespace qv::core {
 
 void completeRunFileSizes(RunFileImage& image) {
@@ -22,7 +24,12 @@ std::vector<std::uint8_t> encodeRunFile(const RunFileImage& image) {
                 image.spec.size() + runfile::LabelRecordSize * image.labels.size() +
                 runfile::FldSpecSize * image.fields.size());
     ByteWriter w(out);
-    encodePci(w, image.pci);
+    // The header's spec size leaves out the debug words after each command's operands.
+    TPci header = image.pci;
+    if (header.DebugFlg)
+        header.SpecSize = std::max<std::int32_t>(
+            0, header.SpecSize - static_cast<std::int32_t>(runfile::DebugBytes * image.code.size()));
+    encodePci(w, header);
     w.zeros(runfile::HeaderBlockSize - runfile::HeaderSize);
     for (const auto& b : image.buffers) encodeBufferList(w, b);
     for (const auto& p : image.code) encodePrgPtr(w, p);

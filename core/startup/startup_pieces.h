@@ -32,6 +32,9 @@ struct ServerLogon {
 struct DictionaryResult {
     StepResult result;
     bool fileManagerOpen = false;   // the file-manager store opened with the dictionary
+    // No dictionary there at all: the run goes on without one and the first open of a file
+    // that needs it says so.
+    bool absent = false;
 };
 
 struct StartUpPieces {

@@ -356,6 +356,11 @@ bool StartUpPlan::openDictionary() {
         return true;
     }
     const DictionaryResult dict = pieces_.openDictionary(s_);
+    if (!dict.result.ok && dict.absent) {
+        if (pieces_.closeDictionary) pieces_.closeDictionary();
+        note("dictionary", StepState::Skipped, "none: " + dict.result.detail);
+        return true;
+    }
     if (!dict.result.ok) {
         note("dictionary", StepState::Failed, dict.result.detail);
         platform::MessageBoxRequest box;

@@ -216,7 +216,12 @@ public:
     // The record-manager client id used for a program's files and its transactions.
     static keyed::ClientId clientFor(const core::TPrgData* prg);
 
+    // The run started without a dictionary (the table not found, as a path): opening a
+    // file that needs its dictionary row ends the program with that.
+    void setDictionaryAbsent(std::string notFound) { dictionaryAbsent_ = std::move(notFound); }
+
 private:
+    std::string dictionaryAbsent_;
     // The program whose keyed transaction is open (one per client id at a time).
     const core::TPrgData* keyedTransOwner_ = nullptr;
     bool FilelocRecordOpen() const;

@@ -97,6 +97,10 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         currentBuffName_ = upper(rtrim(req.fd));
         cb_->SetFilelocStr(1, currentBuffName_);
     } else if (!req.type || !req.size || !req.buff) {
+        if (!FilelocRecordOpen() && !dictionaryAbsent_.empty()) {
+            core::DoRunErrDirect("Data dictionary file could not be opened: " + dictionaryAbsent_);
+            return kOpenNoDict;
+        }
         const std::int32_t rc = GetFileloc();
         if (rc != 0) {
             FStat = rc;

@@ -66,6 +66,7 @@ public:
         if (warning && !d_.options_.settings.includeWarnings) return;
         CompileMessage m{std::string(message), std::string(detail), warning, std::string(sourceName), line};
         for (const auto& l : errorPageLines(m)) d_.addLine(l);
+        d_.listener_.compileMessage(m);
         list_.add(m);
         // Each source's file holds the list as it stood at that source's last error.
         const auto known = std::find_if(errorSources_.begin(), errorSources_.end(),
@@ -172,7 +173,10 @@ ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fro
     Reporter reporter(*this, fromEditor, program.parent_path());
     ProgramSource source;
     source.programName = name;
-    source.sourceFile = platform::changeWindowsExtension(name, "SRC");
+    // A source found as "hello.src" is read under its own name.
+    std::string ext = platform::splitWindowsName(name).extension;
+    for (char& c : ext) c = up(c);
+    source.sourceFile = ext == "SRC" ? name : platform::changeWindowsExtension(name, "SRC");
     source.debug = options_.settings.debugMode;
     if (fromEditor && editorText) source.editorText = *editorText;
 

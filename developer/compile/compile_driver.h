@@ -50,6 +50,8 @@ public:
     // One line added to the errors page; `large` for the two header lines of a program.
     virtual void pageLine(const std::string& /*text*/, bool /*large*/) {}
     virtual void messageBox(const std::string& /*text*/, const std::string& /*caption*/) {}
+    // Each error or warning as it is listed.
+    virtual void compileMessage(const CompileMessage& /*m*/) {}
     // Polled between programs and by the passes: the stop button.
     virtual bool stopRequested() { return false; }
 };

@@ -1,5 +1,6 @@
 #include "developer/compile/core_program_compiler.h"
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -7,6 +8,8 @@
 #include "developer/compile/developer_policy.h"
 #include "developer/compile/run_file_target.h"
 #include "language/compiler/rt_compiler.h"
+#include "platform/codepage/codepage.h"
+#include "platform/codepage/source_text.h"
 #include "platform/paths/windows_name.h"
 
 namespace qv::ui {
@@ -28,13 +31,36 @@ private:
     std::string program_;
 };
 
-std::optional<std::vector<std::string>> readLines(const std::filesystem::path& file) {
+constexpr std::string_view kNotInCp1252 = "This character of the UTF-8 source has no place in the Windows character set (CP1252): ";
+
+struct SourceLines {
+    std::vector<std::string> lines;
+    int badLine = 0;          // a UTF-8 character CP1252 lacks, on this line
+    std::string badCharacter; // as "U+XXXX"
+};
+
+std::string codePointName(const std::string& utf8) {
+    std::size_t pos = 0;
+    const auto c = platform::decodeUtf8(utf8, pos);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c.value_or(0xFFFD)));
+    return buf;
+}
+
+std::optional<SourceLines> readLines(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
     std::stringstream ss;
     ss << in.rdbuf();
-    const std::string text = ss.str();
-    std::vector<std::string> lines;
+    const platform::SourceText source = platform::sourceTextToCp1252(ss.str());
+    SourceLines out;
+    if (source.badLine > 0) {
+        out.badLine = source.badLine;
+        out.badCharacter = codePointName(source.badCharacter);
+        return out;
+    }
+    const std::string& text = source.cp1252;
+    std::vector<std::string>& lines = out.lines;
     std::size_t start = 0;
     while (start < text.size()) {
         auto nl = text.find('\n', start);
@@ -45,7 +71,7 @@ std::optional<std::vector<std::string>> readLines(const std::filesystem::path& f
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
-    return lines;
+    return out;
 }
 
 }  // namespace
@@ -56,7 +82,11 @@ CompiledProgram CoreProgramCompiler::compile(const ProgramSource& source, Compil
     if (source.editorText) {
         lines = *source.editorText;
     } else if (auto l = readLines(source.sourceFile)) {
-        lines = std::move(*l);
+        if (l->badLine > 0) {
+            reporter.compileError(kNotInCp1252, l->badCharacter, false, source.programName, l->badLine);
+            return out;
+        }
+        lines = std::move(l->lines);
     } else {
         out.status = CompiledProgram::Status::SourceMissing;
         return out;

@@ -36,7 +36,7 @@ core::TFldSpec temporaryField(std::int32_t n) {
     core::TFldSpec f{};
     const std::string name = std::string(1, core::runfile::TempFieldMark) + "TEMP" + std::to_string(n);
     core::setPadded(f.Name, name);
-    f.RdyToUse = true;
+    // Written without storage; the loader gives it its place.
     return f;
 }
 

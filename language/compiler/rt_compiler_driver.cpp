@@ -15,6 +15,7 @@
 #include "language/compiler/rt_compile_messages.h"
 #include "language/compiler/rt_compiler.h"
 #include "language/source/statement_tokenizer.h"
+#include "platform/codepage/source_text.h"
 #include "platform/paths/windows_name.h"
 #include "platform/settings/ini_file.h"
 
@@ -399,7 +400,13 @@ std::optional<std::vector<std::string>> TRTCompilerFull::LoadSourceFile(const st
         }
         std::stringstream ss;
         ss << in.rdbuf();
-        text = ss.str();
+        // An include written by a UTF-8 editor is converted as the main source is.
+        platform::SourceText source = platform::sourceTextToCp1252(ss.str());
+        if (source.badLine > 0) {
+            CompileError(rtcomp_msg::LoadFailed, name);
+            return std::nullopt;
+        }
+        text = std::move(source.cp1252);
     }
     auto lines = splitLines(text);
     if (lines.empty()) {

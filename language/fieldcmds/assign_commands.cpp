@@ -7,6 +7,7 @@
 #include "language/fieldcmds/field_messages.h"
 #include "language/values/external_fields.h"
 #include "language/values/program_values.h"
+#include "platform/codepage/codepage.h"
 #include "platform/host.h"
 
 #include <algorithm>
@@ -38,8 +39,7 @@ std::string alphaSource(const core::TGetFldInfo& src, bool oldStyle) {
 }
 
 void upcase(std::string& s) {
-    for (auto& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    for (auto& c : s) c = static_cast<char>(platform::cp1252Upper(static_cast<unsigned char>(c)));
 }
 
 void equalStore(core::TPrgData& p, const core::TGetFldInfo& target, std::int32_t targetLoc,
@@ -63,6 +63,8 @@ void equalStore(core::TPrgData& p, const core::TGetFldInfo& target, std::int32_t
     }
     std::string text = (source.typ == 'A' || source.typ == 'V') ? alphaSource(source, p.FOldRunPrgStyle)
                                                                  : GetStrValue(source, mode);
+    const std::size_t room = isXbase(target) ? static_cast<std::size_t>(std::max(target.dsize, 0)) : textOf(target).size();
+    text = FitNumberText(source, std::move(text), room);
     if (target.IsUpper) upcase(text);
     if (isXbase(target)) {
         externalFields().xbaseAssign(target, text);

@@ -1,5 +1,7 @@
 #include "language/fieldcmds/text_routines.h"
 
+#include "platform/codepage/codepage.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -75,7 +77,8 @@ void UpCaseFld(TextBytes text, bool keepQuoted) {
                 continue;
             }
         }
-        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+        // The accented letters of the character set as well: "Müller" becomes "MÜLLER".
+        c = platform::cp1252Upper(c);
     }
 }
 

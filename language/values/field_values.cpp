@@ -298,6 +298,14 @@ std::optional<TGetFldInfo> GetArrayLoc2(std::int32_t n, const TGetFldInfo& array
     return elem;
 }
 
+std::string FitNumberText(const TGetFldInfo& source, std::string text, std::size_t room) {
+    const char kind = source.typ == 'C' ? source.CBFldType : source.typ;
+    if (std::string_view("BIRNO").find(kind) == std::string_view::npos || text.size() <= room) return text;
+    const std::size_t blanks = std::min(text.find_first_not_of(' '), text.size());
+    text.erase(0, std::min(blanks, text.size() - room));
+    return text;
+}
+
 namespace {
 
 void storeInto(const TGetFldInfo& target, const TGetFldInfo& source, const ValueMode& mode) {
@@ -305,8 +313,8 @@ void storeInto(const TGetFldInfo& target, const TGetFldInfo& source, const Value
     switch (target.typ) {
     case 'A':
     case 'V': {
-        const std::string text = GetStrValueNoTrim(source, mode);
         if (tsize == 0) return;
+        const std::string text = FitNumberText(source, GetStrValueNoTrim(source, mode), tsize);
         std::uint8_t* p = valueBytesMut(target, tsize);
         std::memset(p, ' ', tsize);
         std::memcpy(p, text.data(), std::min(text.size(), tsize));
@@ -329,7 +337,10 @@ void storeInto(const TGetFldInfo& target, const TGetFldInfo& source, const Value
     }
     case 'C':
         switch (target.CBFldType) {
-        case 'A': externalFields().xbaseAssign(target, GetStrValueNoTrim(source, mode)); return;
+        case 'A':
+            externalFields().xbaseAssign(
+                target, FitNumberText(source, GetStrValueNoTrim(source, mode), static_cast<std::size_t>(std::max(target.dsize, 0))));
+            return;
         case 'B':
         case 'I':
         case 'R':

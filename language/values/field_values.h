@@ -36,6 +36,10 @@ std::int32_t GetIntValue(const TGetFldInfo& info, const ValueMode& mode = {});
 double GetNumValue(const TGetFldInfo& info, const ValueMode& mode = {});
 std::string GetStrValue(const TGetFldInfo& info, const ValueMode& mode = {});
 std::string GetStrValueNoTrim(const TGetFldInfo& info, const ValueMode& mode = {});
+// The text of a number (B, I, R, N, O, or an xBase number) for an alpha field of `room`
+// characters: when it does not fit, the blanks before its digits go first, so that a short
+// field keeps the digits rather than the padding.
+std::string FitNumberText(const TGetFldInfo& source, std::string text, std::size_t room);
 TQELDate GetDateValue(const TGetFldInfo& info, const ValueMode& mode = {});
 TQELTime GetTimeValue(const TGetFldInfo& info, const ValueMode& mode = {});
 std::uint8_t GetBoolValue(const TGetFldInfo& info, const ValueMode& mode = {});

@@ -242,8 +242,13 @@ core::DictionaryResult openDictionary(const core::RunTimeSettings& s) {
     std::string notFound;
     if (!data::OpenDictFiles(w.btrv->dictionary(), notFound)) {
         r.result = core::StepResult::failure(notFound);
+        // Without its first table there is no dictionary; a later one missing is damage.
+        const std::string first = "FILELOC.DBF";
+        r.absent = notFound.size() >= first.size() && notFound.compare(notFound.size() - first.size(), first.size(), first) == 0;
+        if (r.absent) w.btrv->setDictionaryAbsent(notFound);
         return r;
     }
+    w.btrv->setDictionaryAbsent({});
     w.dictionaryOpen = true;
     w.messages = std::make_unique<data::ErrmsgMessageTable>(w.btrv->dictionary());
     core::setMessageTable(w.messages.get());

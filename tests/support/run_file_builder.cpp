@@ -267,7 +267,9 @@ std::vector<std::uint8_t> RunFileBuilder::build() const {
     const bool win = style_ == Style::Windows;
     std::vector<std::uint8_t> out;
     ByteWriter w(out);
-    encodePci(w, h);
+    TPci inFile = h;
+    if (h.DebugFlg) inFile.SpecSize -= 4 * static_cast<std::int32_t>(commands_.size());
+    encodePci(w, inFile);
     w.zeros(runfile::HeaderBlockSize - runfile::HeaderSize);
     for (std::size_t i = 0; i < runfile::BufferCount; ++i)
         encodeBufferList(w, i < buffers_.size() ? buffers_[i] : TBufferList{});

@@ -108,6 +108,8 @@ public:
     // The number of a label, adding an undefined one when it is new.
     std::int32_t labelNumber(const std::string& name);
 
+    // The header as the loader holds it: its spec size counts the debug words, which the
+    // file's header leaves out.
     core::TPci header() const;
     std::vector<std::uint8_t> build() const;
 

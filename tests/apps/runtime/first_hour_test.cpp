@@ -236,5 +236,67 @@ QUIT
     EXPECT_EQ(fileText(inst.path("LINES.TXT")), "ALPHA\nbeta\r\ngamma\nlast\r\nadded\r\n");
 }
 
+// A directory with settings and no dictionary: a program that opens no file compiles from a
+// lower-case name and runs, sequential files included; the first open that needs the
+// dictionary ends the program saying which file is missing, with a failed exit status.
+TEST(NoDictionary, ProgramsWithoutFilesRunAndTheFirstOpenSaysWhy) {
+    TempDir dir;
+    dir.write("QELPRO7.INI", "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n");
+    dir.write("notes.txt", "one\ntwo\n");
+    dir.write("hello.src", "DEFINE REC TYPE A SIZE 10\n"
+                           "DEFINE H, HC TYPE R\n"
+                           "? \"hello world\"\n"
+                           "OPENV \"NOTES.TXT\" TYPE X SIZE 10 BUFF REC FNUM H\n"
+                           "FINDV F FNUM H\n"
+                           "? REC\n"
+                           "OPENV \"CUSTOMER\" FNUM HC\n"
+                           "? \"not reached\"\n"
+                           "QUIT\n");
+    ProcessOptions o;
+    o.workDir = dir.path();
+    o.env = {{"HOME", dir.path().string()}, {"XDG_CONFIG_HOME", (dir.path() / ".config").string()}};
+    const auto compiled = runProcess({QVCOMPILE_EXE, "hello.src"}, o);
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    ASSERT_TRUE(std::filesystem::exists(dir.path() / "hello.RUN"));
+    const auto r = runProcess({QV7RUNTIME_EXE, "--batch", dir.path().string(), "/runprg:hello.RUN"}, o);
+    EXPECT_EQ(r.out, "hello world\none       \n") << describe(r);
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_NE(r.err.find("Data dictionary file could not be opened: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("FILELOC.DBF"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("not available in this build"), std::string::npos) << r.err;
+}
+
+// A UTF-8 source is read as CP1252: its text upper-cases and is stored as CP1252; a character
+// CP1252 lacks is an error on its line, in the one-line form editors jump to.
+TEST(SourceEncoding, Utf8SourcesBecomeCp1252) {
+    Installation inst;
+    const auto r = inst.compileAndRun("UTF8", "DEFINE REC TYPE A SIZE 10\n"
+                                              "DEFINE H TYPE R\n"
+                                              "REC = UP(\"M\xC3\xBCller \xE2\x82\xAC\")\n"
+                                              "? REC\n"
+                                              "OPENV \"OUT.TXT\" TYPE X SIZE 10 BUFF REC FNUM H\n"
+                                              "SAVE @H NOCNF\n"
+                                              "CLOSE @H\n"
+                                              "QUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.out, "M\xC3\x9CLLER \xE2\x82\xAC  \n");
+    EXPECT_EQ(fileText(inst.path("OUT.TXT")), "M\xDCLLER \x80\r\n");
+
+    // A byte-order mark is dropped; a check mark has no CP1252 character.
+    const auto bad = inst.compile("BADCHAR", "\xEF\xBB\xBF" "DEFINE REC TYPE A SIZE 10\n"
+                                             "REC = \"ok\"\n"
+                                             "REC = \"\xE2\x9C\x93\"\n"
+                                             "QUIT\n", {"--gnu-errors"});
+    EXPECT_EQ(bad.exitCode, 1) << describe(bad);
+    EXPECT_NE(bad.err.find("BADCHAR.SRC:3: error: "), std::string::npos) << bad.err;
+    EXPECT_NE(bad.err.find("U+2713"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("BADCHAR.RUN")));
+
+    // Other compile errors come the same way, one line each.
+    const auto typo = inst.compile("TYPO", "DEFINE REC TYPE A SIZE 10\nNOSUCHCOMMAND REC\nQUIT\n", {"--gnu-errors"});
+    EXPECT_EQ(typo.exitCode, 1);
+    EXPECT_NE(typo.err.find("TYPO.SRC:2: error: "), std::string::npos) << typo.err;
+}
+
 }  // namespace
 }  // namespace qv::test

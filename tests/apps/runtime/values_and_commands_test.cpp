@@ -58,6 +58,72 @@ QUIT
     EXPECT_EQ(inst.logLines("VALUES.LOG"), expected);
 }
 
+// Numbers stored into alpha fields keep their digits: the number's text is right-aligned in
+// its own width, and a shorter field loses the blanks before the digits first. STR with a size
+// gives the text in that width.
+TEST(RunTimeValues, NumbersIntoAlphaFieldsKeepTheirDigits) {
+    Installation inst;
+    const auto r = inst.compileAndRun("NUMTEXT", R"(DEFINE I, K TYPE R
+DEFINE J TYPE I
+DEFINE N TYPE N SIZE 8 DEC 2
+DEFINE CUSTNO TYPE A SIZE 6
+DEFINE SHORT TYPE A SIZE 3
+DEFINE WIDE TYPE A SIZE 12
+DEFINE S TYPE A SIZE 4
+I = 12345
+CUSTNO = I
+? "[", CUSTNO, "]"
+I = 42
+SHORT = I
+? "[", SHORT, "]"
+WIDE = I
+? "[", WIDE, "]"
+J = 7
+SHORT = J
+? "[", SHORT, "]"
+N = 3.5
+CUSTNO = N
+? "[", CUSTNO, "]"
+I = -12
+SHORT = I
+? "[", SHORT, "]"
+FOR(K;1;3;1)
+  S = STR(K, 4)
+  ? "[", S, "]"
+NEXT
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.out, "[ 12345]\n[ 42]\n[        42  ]\n[  7]\n[  3.50]\n[-12]\n[   1]\n[   2]\n[   3]\n");
+}
+
+// A message whose text has an insert mark, raised where there is nothing to insert, shows
+// without the mark.
+TEST(RunTimeMessages, AMessageWithoutItsInsertShowsNoMark) {
+    Installation inst;
+    const auto r = inst.compileAndRun("NOINSERT", R"(DEFINE ARR TYPE R ARRAY 3
+DEFINE X TYPE R
+X = AEV(ARR, 9)
+QUIT
+)");
+    EXPECT_NE(r.err.find("The array element number is out of range."), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find('@'), std::string::npos) << r.err;
+}
+
+// A program compiled with --debug (debug words after every command's operands, left out of
+// the header's spec size) loads, runs its expression temporaries and names the source line of
+// a message.
+TEST(RunTimeValues, ADebugProgramRunsAndNamesItsLines) {
+    Installation inst;
+    ASSERT_EQ(inst.compile("DEBUGGED", "DEFINE X TYPE R\nX = 1 + 2\n? \"X is \", X\nX = AEV(X, 9)\nQUIT\n", {"--debug"})
+                  .exitCode,
+              0);
+    const auto r = inst.run("DEBUGGED.RUN");
+    EXPECT_EQ(r.out, "X is          3\n") << describe(r);
+    EXPECT_NE(r.err.find("File: DEBUGGED.SRC Line: 4] The array element number is out of range."), std::string::npos)
+        << r.err;
+}
+
 TEST(RunTimeCommands, IgnoredCommandsRunOnAndLogsStartAndStop) {
     Installation inst;
     const auto r = inst.compileAndRun("IGNORED", R"(TRACE START "IGNORED.LOG"

@@ -131,6 +131,25 @@ TEST_F(ErrorReport, InsertSubstitutionDiffersBetweenWarningAndFatal) {
     }
 }
 
+// A message with an insert mark shown without an insert drops the mark and its separator.
+TEST_F(ErrorReport, MessagesWithoutAnInsertLoseTheirMark) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"The array element number is out of range: @", "The array element number is out of range."},
+        {"The overlay file @ was not found.", "The overlay file was not found."},
+        {"Create the file @?", "Create the file?"},
+        {"No mark here  ", "No mark here"},
+    };
+    for (const auto& [text, shown] : cases) {
+        scene.table.rows[500] = text;
+        scene.host.boxes.clear();
+        DoWarnErr(500);
+        DoRunErr(500);
+        ASSERT_EQ(scene.host.boxes.size(), 2u) << text;
+        EXPECT_EQ(scene.host.boxes[0].text, shown);
+        EXPECT_EQ(scene.host.boxes[1].text, shown);
+    }
+}
+
 TEST_F(ErrorReport, WarnErrMsgLabelRules) {
     DoWarnErrMsg(-1, save_rec_msg, "CUST", 0);
     EXPECT_TRUE(scene.host.boxes.empty());

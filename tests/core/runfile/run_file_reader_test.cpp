@@ -115,7 +115,8 @@ TEST(RunFileReader, ReadsBackEveryHeaderValueTheBuilderWrote) {
     const TPci want = b.header();
     EXPECT_EQ(std::memcmp(&h, &want, sizeof h), 0);
     EXPECT_EQ(+h.CodeSize, 16);
-    EXPECT_EQ(+h.SpecSize, 1 + 4);          // the debug bytes are counted
+    EXPECT_EQ(loadI32(bytes.data() + 8), 1);   // the file's header leaves the debug words out
+    EXPECT_EQ(+h.SpecSize, 1 + 4);             // the buffer read holds them
     EXPECT_EQ(+h.PrgNames, 60);
     EXPECT_EQ(+h.DefFldSegSize, 8);
     EXPECT_EQ(r.image->fieldsStart, 1728 + 16 + h.ConstSize + 5 + 53 + 60);

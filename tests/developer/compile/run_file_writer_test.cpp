@@ -85,7 +85,7 @@ TEST(RunFileWriter, TinyProgramHasItsBlocksAtTheirOffsets) {
     const std::size_t fields = consts + 6 + 10;
     EXPECT_EQ(b[fields], 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + fields + 1), 14), "TEMP0         ");
-    EXPECT_EQ(b[fields + 44], 1);                // RdyToUse of a temporary
+    EXPECT_EQ(b[fields + 44], 0);                // RdyToUse of a temporary: the loader gives it storage
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + fields + 60 * 77), 4), "CUST");
     EXPECT_EQ(loadI32(b + fields + 60 * 77 + 38), 30);   // Isize of all elements
     EXPECT_EQ(bytes.size(), fields + 61 * 77);
@@ -95,6 +95,7 @@ TEST(RunFileWriter, LabelAndNameBlocksOnlyWhenThereAreAny) {
     const auto img = tinyProgram(true, true);
     const auto bytes = core::encodeRunFile(img);
     const std::uint8_t* b = bytes.data();
+    EXPECT_EQ(loadI32(b + 8), 10);               // SpecSize: the operands, not the debug words after them
     EXPECT_EQ(loadI32(b + 12), 53);
     EXPECT_EQ(loadI32(b + 58), 1);
     EXPECT_EQ(b[64], 1);
@@ -136,11 +137,14 @@ TEST(RunFileWriter, ReaderTakesBackWhatWasWritten) {
 TEST(RunFileWriter, LoaderAcceptsTheFile) {
     test::RecordingHost host;
     platform::ScopedHost scoped{host};
-    const auto bytes = core::encodeRunFile(tinyProgram(true, false));
-    core::TPrgData prg(bytes, "TINY.RUN", false, nullptr);
-    ASSERT_TRUE(prg.ProgramFound) << (host.boxes.empty() ? "" : host.boxes.back().text);
-    EXPECT_GE(prg.FindFldByName("CUST"), 0);
-    EXPECT_EQ(prg.CodeRTBuffer.at(1).Exit, 254);
+    for (bool debug : {false, true}) {
+        const auto bytes = core::encodeRunFile(tinyProgram(true, debug));
+        core::TPrgData prg(bytes, "TINY.RUN", false, nullptr);
+        ASSERT_TRUE(prg.ProgramFound) << (host.boxes.empty() ? "" : host.boxes.back().text);
+        EXPECT_GE(prg.FindFldByName("CUST"), 0);
+        EXPECT_EQ(prg.CodeRTBuffer.at(1).Exit, 254);
+        EXPECT_TRUE(prg.FieldList().at(0).RdyToUse);   // a temporary, ready once loaded
+    }
 }
 
 }  // namespace
