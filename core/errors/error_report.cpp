@@ -2,6 +2,7 @@
 
 #include "platform/host.h"
 
+#include <cctype>
 #include <string>
 
 namespace qv::core {
@@ -85,7 +86,9 @@ std::string withoutInsertMark(std::string text) {
     while (start > 0 && text[start - 1] == ' ') --start;
     const bool colon = start > 0 && text[start - 1] == ':';
     if (colon) --start;
-    std::string rest = text.substr(at + 1);
+    // A placeholder letter after the mark ("@x") goes with it.
+    const std::size_t after = at + 1 < text.size() && std::isalnum(static_cast<unsigned char>(text[at + 1])) ? at + 2 : at + 1;
+    std::string rest = text.substr(after);
     text.erase(start);
     if (colon && rest.find_first_not_of(' ') == std::string::npos) rest = ".";
     return text + rest;

@@ -32,7 +32,7 @@ TEST(ErrorTrace, ShownTextsAreCopiedWhileTheTraceIsOn) {
     DoRunErrDirect("Direct  ");
     DoWarnErr(9999);
     const std::vector<std::string> expected = {
-        "Not open @x", "Not open CUST", "Direct  ",
+        "Not open", "Not open CUST", "Direct  ",
         "An error message record was not found in the ERRMSG.DBF file. 9999"};
     EXPECT_EQ(sink.lines, expected);
 

@@ -53,7 +53,7 @@ TEST_F(FieldProgramTest, UpdtaClearsAlphaWithBlanksAndRefusesInsertOnAPlainField
     start();
     EXPECT_EQ(text(names), "      ");
     EXPECT_EQ(elements<std::int32_t>(plain)[0], 0);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 119 @"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 119"}));
 }
 
 // Memory areas as the settings would provide them: two areas of 16 bytes.
@@ -97,7 +97,7 @@ TEST_F(XferTest, AreaBoundsAndMissingAreas) {
     load();
     start();
     ASSERT_EQ(host_.boxes.size(), 2u);
-    EXPECT_EQ(host_.boxes[0].text, "MSG 401 @");
+    EXPECT_EQ(host_.boxes[0].text, "MSG 401");
     EXPECT_NE(host_.boxes[1].text.find("MSG 400"), std::string::npos) << host_.boxes[1].text;
     EXPECT_FALSE(quitReached);
 }
@@ -130,7 +130,7 @@ TEST_F(FieldProgramTest, MidOverwritesOrInsertsAndKeepsWithinTheTarget) {
     start();
     EXPECT_EQ(text(x), "abWXY");
     EXPECT_EQ(text(ins), "aWXbcde");
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 26 @"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 26"}));
 }
 
 TEST_F(FieldProgramTest, DelcDeletesFromStart) {

@@ -70,7 +70,7 @@ TEST_F(DeclareTest, RedefChangesTypeAndSizeAndChecksItsOperands) {
     EXPECT_EQ(+s.Typ, 'R');
     EXPECT_EQ(+s.Isize, 4);
     EXPECT_EQ(+s.Pos, +spec(over).Pos);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 66 @", "MSG 27 @"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 66", "MSG 27"}));
 }
 
 TEST_F(DeclareTest, AddCountsTheFileOffsetFromZeroAndPointsTheFptrAtTheNewField) {
@@ -137,7 +137,7 @@ TEST_F(DeclareTest, AddOwnsZeroedStorageThatDeallocReleases) {
     EXPECT_EQ(core::addressSpace().blockOf(s.Pos).start, +s.Pos);
     EXPECT_GE(core::addressSpace().extent(s.Pos), 12u);
     // The FPTR operand named a constant, not a field pointer: warning 30, field kept.
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 30 @"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 30"}));
     // DEALOC of a field that owns nothing leaves it alone.
     EXPECT_EQ(text(plain), "KEEP");
     (void)fptr;

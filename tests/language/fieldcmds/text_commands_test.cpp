@@ -80,7 +80,7 @@ TEST_F(FieldProgramTest, TextCommandsRefuseOtherTypes) {
     load();
     setElements<std::int32_t>(r, {0x41424344});
     start();
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>(4, "MSG 26 @")));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>(4, "MSG 26")));
     EXPECT_EQ(elements<std::int32_t>(r)[0], 0x41424344);
 }
 

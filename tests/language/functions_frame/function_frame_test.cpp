@@ -149,7 +149,7 @@ TEST_F(FunctionFrameTest, AWrongOperandTypeIsWarning26AndFalse) {
     run();
     EXPECT_EQ(text(x), "HI   ");
     EXPECT_EQ(intOf(n), 0);
-    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 26 @"}));
+    EXPECT_EQ(boxTexts(), (std::vector<std::string>{"MSG 26"}));
 }
 
 }  // namespace

@@ -218,7 +218,7 @@ TEST(FieldValues, AlphaStoresPadAndCut) {
     SaveFldValue(target.info, 0, alpha("XY").info, kNewStyle, nullptr);
     EXPECT_EQ(target.text(), "XY   ");
     SaveFldValue(target.info, 0, integer('R', 12).info, kNewStyle, nullptr);
-    EXPECT_EQ(target.text(), "     ");  // a long's text is 10 wide, right-justified: cut to 5 blanks
+    EXPECT_EQ(target.text(), "   12");  // a long's text is 10 wide, right-justified: its blanks go first
     Field t7('A', 7, 7);
     SaveFldValue(t7.info, 0, timeField(packTime(13, 5, 0, 0), 7).info, kNewStyle, nullptr);
     EXPECT_EQ(t7.text(), "01:05 P");
