@@ -258,7 +258,8 @@ core::DictionaryResult openDictionary(const core::RunTimeSettings& s) {
 
 void closeDictionary() {
     auto& w = wiring();
-    core::setMessageTable(nullptr);
+    // Messages shown after the dictionary is gone still read their texts.
+    core::setMessageTable(&data::builtInMessageTable());
     w.messages.reset();
     if (lang::RTCompileFull) lang::RTCompileFull->setDictionary(nullptr);
     w.compileDictionary.reset();
@@ -430,6 +431,8 @@ void installProgramStart() {
     // With windows, every base form gets its view on the screen.
     cellview::installBaseFormView();
     core::setProgramSeams(&programStartSeams());
+    // Until a dictionary opens, numbered messages read the texts its builder installs.
+    core::setMessageTable(&data::builtInMessageTable());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
     fillStartUpPieces(core::startUpPieces());

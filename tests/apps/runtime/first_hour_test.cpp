@@ -266,6 +266,28 @@ TEST(NoDictionary, ProgramsWithoutFilesRunAndTheFirstOpenSaysWhy) {
     EXPECT_EQ(r.err.find("not available in this build"), std::string::npos) << r.err;
 }
 
+// Without a dictionary the numbered messages read the texts the dictionary builder installs.
+TEST(NoDictionary, NumberedMessagesShowTheirTexts) {
+    TempDir dir;
+    dir.write("QELPRO7.INI", "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n");
+    dir.write("MSGS.SRC", "DEFINE ARR TYPE R ARRAY 3\n"
+                          "DEFINE X TYPE R\n"
+                          "RAP \"SUB\" NUM 11\n"
+                          "X = AEV(ARR, 9)\n"
+                          "? \"after the warnings\"\n"
+                          "QUIT\n");
+    ProcessOptions o;
+    o.workDir = dir.path();
+    o.env = {{"HOME", dir.path().string()}, {"XDG_CONFIG_HOME", (dir.path() / ".config").string()}};
+    ASSERT_EQ(runProcess({QVCOMPILE_EXE, "MSGS.SRC"}, o).exitCode, 0);
+    const auto r = runProcess({QV7RUNTIME_EXE, "--batch", dir.path().string(), "/runprg:MSGS.RUN"}, o);
+    EXPECT_EQ(r.out, "after the warnings\n") << describe(r);
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find("[Warning Error] The position is beyond the end of the buffer."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("[Warning Error] The array element number is out of range."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("ERRMSG.DBF"), std::string::npos) << r.err;
+}
+
 // A UTF-8 source is read as CP1252: its text upper-cases and is stored as CP1252; a character
 // CP1252 lacks is an error on its line, in the one-line form editors jump to.
 TEST(SourceEncoding, Utf8SourcesBecomeCp1252) {
