@@ -28,6 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <system_error>
@@ -200,7 +201,9 @@ void TSrcEditForm::loadCommandTree() {
 bool TSrcEditForm::OpenPage(const std::string& name) {
     std::error_code ec;
     const bool attached = name.find("FormSource_") != std::string::npos;
-    if (name != "New File" && !attached && !std::filesystem::is_regular_file(name, ec)) {
+    const bool fromStore = env_.store && env_.store->inUse();
+    const bool present = fromStore ? env_.store->exists(name) : std::filesystem::is_regular_file(name, ec);
+    if (name != "New File" && !attached && !present) {
         box("The file: " + name + " does not exist and cannot be opened.");
         return false;
     }
@@ -220,10 +223,11 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
     view->setEdgeMode(settings_.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
     view->setEdgeColumn(80);
     if (name != "New File" && !attached) {
-        const auto bytes = platform::readWholeFile(name);
+        const auto bytes = fromStore ? env_.store->load(name) : platform::readWholeFile(name);
         if (!bytes) {
             delete view;
-            box("The file: " + name + " does not exist and cannot be opened.");
+            box(fromStore ? "Error while trying to load the screen format from the File Manager."
+                          : "The file: " + name + " does not exist and cannot be opened.");
             return false;
         }
         page->ends = detectLineEnds(*bytes);
@@ -253,9 +257,13 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
 }
 
 void TSrcEditForm::OpenFromDialog() {
-    const auto chosen = platform::host().fileDialog(
-        {"Open", env_.DfltPath, "",
-         "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
+    std::optional<std::string> chosen;
+    if (env_.store && env_.store->inUse())
+        chosen = env_.store->chooseLoad("SRC", "Load source file from File Manager");
+    else
+        chosen = platform::host().fileDialog(
+            {"Open", env_.DfltPath, "",
+             "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
     if (!chosen || chosen->empty()) return;
     std::string name = *chosen;
     if (const auto amp = name.find('&'); amp != std::string::npos) name.erase(amp, 1);
@@ -273,6 +281,21 @@ bool TSrcEditForm::SavePage(const std::string& requested) {
         return !currentModified();
     }
     const std::string bytes = platform::utf8ToCp1252(p->view->text().toStdString());
+    if (env_.store && env_.store->inUse()) {
+        // The store keeps no .bak: the entry is rewritten in place.
+        if (!env_.store->save(name, "SRC", bytes)) {
+            box("The file: " + name + " could not be saved in the File Manager.");
+            return false;
+        }
+    } else if (!saveToDisk(name, bytes)) {
+        return false;
+    }
+    p->view->setModified(false);
+    if (upperExt(name) == ".SRC" && env_.setNextCompile) env_.setNextCompile(name);
+    return true;
+}
+
+bool TSrcEditForm::saveToDisk(const std::string& name, const std::string& bytes) {
     std::error_code ec;
     if (std::filesystem::is_regular_file(name, ec)) {
         std::filesystem::path bak(name);
@@ -287,8 +310,6 @@ bool TSrcEditForm::SavePage(const std::string& requested) {
         box("The file: " + name + " could not be saved: " + written.error());
         return false;
     }
-    p->view->setModified(false);
-    if (upperExt(name) == ".SRC" && env_.setNextCompile) env_.setNextCompile(name);
     return true;
 }
 
@@ -296,14 +317,19 @@ void TSrcEditForm::SaveAs(const std::string& name) {
     Page* p = current();
     if (!p || p->attached) return;
     const bool fresh = name == "New File";
-    std::string dir = fresh ? env_.DfltPath : std::filesystem::path(name).parent_path().string();
-    const auto chosen = platform::host().fileDialog(
-        {"Save As", dir, fresh ? "" : stem(name), "QEL Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB", true});
+    std::optional<std::string> chosen;
+    if (env_.store && env_.store->inUse()) {
+        chosen = env_.store->chooseSave(fresh ? "" : name, "SRC", "Save source file to File Manager");
+    } else {
+        std::string dir = fresh ? env_.DfltPath : std::filesystem::path(name).parent_path().string();
+        chosen = platform::host().fileDialog(
+            {"Save As", dir, fresh ? "" : stem(name), "QEL Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB", true});
+    }
     if (!chosen || chosen->empty()) return;
     std::string target = *chosen;
     if (baseName(target).find('.') == std::string::npos) target += ".SRC";
-    p->fileName = target;
     if (!SavePage(target)) return;
+    p->fileName = target;
     tabs_->setTabText(tabs_->currentIndex(), qt(stem(target)));
     if (env_.setCurrentFileName) env_.setCurrentFileName(target);
 }
@@ -490,9 +516,17 @@ void TSrcEditForm::GotoBookmark(int number) {
 void TSrcEditForm::Print() {
     QsciScintilla* v = currentView();
     if (!v) return;
-    QsciPrinter printer;
-    QPrintDialog dialog(&printer, this);
-    if (dialog.exec() == QDialog::Accepted) printer.printRange(v);
+    QsciPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(qt(stem(currentFileName())));
+    // The run time's PDF printer stands in for a printer here too: no dialog to answer.
+    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromLocal8Bit(pdf));
+    } else {
+        QPrintDialog dialog(&printer, this);
+        if (dialog.exec() != QDialog::Accepted) return;
+    }
+    if (printer.printRange(v) < 0) box("The file: " + currentFileName() + " could not be printed.");
 }
 
 void TSrcEditForm::Undo() { if (auto* v = currentView()) v->undo(); }
@@ -510,6 +544,15 @@ void TSrcEditForm::InsertText(const std::string& text) {
     v->getCursorPosition(&line, &col);
     const long pos = v->positionFromLineIndex(line, col) + static_cast<long>(qt(text).toUtf8().size());
     v->SendScintilla(QsciScintilla::SCI_GOTOPOS, pos);
+}
+
+std::vector<std::string> TSrcEditForm::pageLines(int index) const {
+    std::vector<std::string> out;
+    if (index < 0 || index >= static_cast<int>(pages_.size())) return out;
+    QString text = pages_[static_cast<std::size_t>(index)]->view->text();
+    text.remove('\r');
+    for (const QString& line : text.split('\n')) out.push_back(ansi(line));
+    return out;
 }
 
 std::vector<std::string> TSrcEditForm::PageCaptions() const {

@@ -4,6 +4,7 @@
 // converted at the widget, saved back with a .bak of the old file).
 
 #include "developer/editor/source_pages.h"
+#include "developer/editor/source_store.h"
 #include "developer/logic/code_templates.h"
 #include "developer/logic/dev_settings.h"
 #include "developer/logic/source_text.h"
@@ -35,6 +36,8 @@ struct EditorEnvironment {
     std::function<void(const std::string&)> setCurrentFileName;
     std::function<void(const std::string&)> addRecentSource;
     std::function<void(const std::string&)> setNextCompile;
+    // The file-manager store; sources go there while it is in use.
+    SourceStore* store = nullptr;
 };
 
 class TSrcEditForm final : public QWidget, public SourcePages {
@@ -69,6 +72,8 @@ public:
     void SelectAll() override;
     void InsertText(const std::string& text) override;
     std::vector<std::string> PageCaptions() const override;
+    // The text of page `index` in CP1252, line by line.
+    std::vector<std::string> pageLines(int index) const;
 
     // The dialogs' work, for the menus and for tests.
     bool findText(const QString& text, bool caseSensitive = false);
@@ -98,6 +103,7 @@ private:
     Page* current() const;
     void loadCommandTree();
     void updateStatus();
+    bool saveToDisk(const std::string& name, const std::string& bytes);
 
     EditorEnvironment env_;
     QTabWidget* tabs_;

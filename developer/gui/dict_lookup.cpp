@@ -1,5 +1,6 @@
 #include "developer/gui/dict_lookup.h"
 
+#include "developer/compile/defined_fields.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 
@@ -11,12 +12,16 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace qv::ui::dev {
 namespace {
 QString qt(const std::string& s) { return QString::fromStdString(platform::cp1252ToUtf8(s)); }
 }  // namespace
 
-TDict2::TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget* parent) : QDialog(parent), dict_(dict) {
+TDict2::TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget* parent,
+               std::function<std::vector<std::string>(int)> pageLines, int fileIndex)
+    : QDialog(parent), dict_(dict), pageLines_(std::move(pageLines)) {
     setObjectName("Dict2");
     setWindowTitle("Dictionary Lookup");
     files_ = new QComboBox(this);
@@ -68,8 +73,32 @@ TDict2::TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget
     });
     entries_ = dict_.files();
     for (const auto& e : entries_) files_->addItem(qt(e.fileName));
+    if (fileIndex < 0 || fileIndex >= files_->count()) fileIndex = 0;
+    files_->setCurrentIndex(entries_.empty() ? -1 : fileIndex);
     connect(files_, &QComboBox::currentIndexChanged, this, [this](int i) { showFile(i); });
-    showFile(entries_.empty() ? -1 : 0);
+    if (!programs.empty())
+        connect(defined_, &QComboBox::activated, this, [this](int i) { showDefinedFields(i); });
+    showFile(entries_.empty() ? -1 : fileIndex);
+    fields_->setFocus();
+}
+
+void TDict2::showDefinedFields(int index) {
+    // A program without defined fields leaves one empty row.
+    fields_->setRowCount(1);
+    for (int c = 0; c < fields_->columnCount(); ++c) fields_->setItem(0, c, new QTableWidgetItem);
+    if (!pageLines_ || index < 0) return;
+    auto found = CollectDefinedFields(pageLines_(index), dict_.lookups());
+    if (found.empty()) return;
+    std::stable_sort(found.begin(), found.end(), [](const DefinedField& a, const DefinedField& b) {
+        return platform::cp1252ToUpper(a.name) < platform::cp1252ToUpper(b.name);
+    });
+    fields_->setRowCount(static_cast<int>(found.size()));
+    for (int r = 0; r < static_cast<int>(found.size()); ++r) {
+        const auto& f = found[static_cast<std::size_t>(r)];
+        const std::string cells[6] = {f.name, f.type, f.size, f.dec, f.array, "Defined field"};
+        for (int c = 0; c < 6; ++c) fields_->setItem(r, c, new QTableWidgetItem(qt(cells[c])));
+    }
+    fields_->selectRow(0);
     fields_->setFocus();
 }
 

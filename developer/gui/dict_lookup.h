@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,14 @@ namespace qv::ui::dev {
 
 class TDict2 final : public QDialog {
 public:
-    // `programs`: the captions of the source editor's pages (none: the box is disabled).
-    TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget* parent = nullptr);
+    // `programs`: the captions of the source editor's pages (none: the box is disabled);
+    // `pageLines` gives the text of page i. `fileIndex` is the file chosen the last time.
+    TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget* parent = nullptr,
+           std::function<std::vector<std::string>(int)> pageLines = {}, int fileIndex = 0);
 
     void showFile(int index);
+    // Lists the fields the DEFINE lines of page `index` declare.
+    void showDefinedFields(int index);
     void pressOk();
     QComboBox* fileBox() const { return files_; }
     QComboBox* definedFieldsBox() const { return defined_; }
@@ -30,6 +35,7 @@ public:
 
 private:
     DictView& dict_;
+    std::function<std::vector<std::string>(int)> pageLines_;
     std::vector<DictFileEntry> entries_;
     QComboBox* files_;
     QComboBox* defined_;

@@ -3,16 +3,19 @@
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_form.h"
 #include "developer/gui/dict_lookup.h"
+#include "developer/gui/fmgr_form.h"
 #include "developer/gui/small_dialogs.h"
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"
 #include "developer/editor/src_edit_form.h"
+#include "data/dictionary/dict_files.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/registry_store.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -79,6 +83,8 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
         saveHistories();
     };
     env.setNextCompile = [this](const std::string& name) { nextCompileProgram = name; };
+    store_ = std::make_unique<DictSourceStore>(dict_, [this] { return fileMgrInUse_; }, this);
+    env.store = store_.get();
     srcEdit_ = new TSrcEditForm(std::move(env));
     sourcePages_ = srcEdit_;
     sourcePage_ = srcEdit_;
@@ -91,7 +97,7 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     filePanel_->setMinimumWidth(400);
     statusBar()->addWidget(modePanel_);
     statusBar()->addWidget(filePanel_, 1);
-    fileMgrInUse_ = start_.settings.UseFileMgr && dict_.isOpen();
+    fileMgrInUse_ = start_.settings.UseFileMgr && dict_.storeOpen();
 
     const auto iniFile = std::filesystem::path(start_.IniPath) / std::string(devloc::kSettingsFile);
     if (auto ini = platform::IniFile::load(devloc::findNoCase(start_.IniPath, devloc::kSettingsFile).value_or(iniFile))) {
@@ -157,9 +163,14 @@ void TForm1::buildMenus() {
     add(file, "&Close", {}, [this] {
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty()) sourcePages_->ClosePage();
     });
-    add(file, "&Print", QKeySequence("Ctrl+P"), [this] {
+    QAction* print = add(file, "&Print", QKeySequence("Ctrl+P"), [this] {
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0) sourcePages_->Print();
     });
+    connect(file, &QMenu::aboutToShow, this, [this, print] {
+        print->setEnabled(mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0);
+    });
+    // The shortcut stays live: the command checks for itself.
+    connect(file, &QMenu::aboutToHide, this, [print] { print->setEnabled(true); });
     file->addSeparator();
     add(file, "E&xit", {}, [this] { close(); });
 
@@ -216,7 +227,12 @@ void TForm1::buildMenus() {
     QAction* fm = add(program, "File Mgr In Use", {}, {});
     fm->setCheckable(true);
     fm->setChecked(fileMgrInUse_);
-    connect(fm, &QAction::toggled, this, [this](bool on) { fileMgrInUse_ = on; });
+    // Without the store there is nothing to use: the item stays off.
+    fm->setEnabled(dict_.storeOpen());
+    connect(fm, &QAction::toggled, this, [this](bool on) {
+        fileMgrInUse_ = on;
+        data::SetFileMgrInUse(on);
+    });
     addUtility(program, "File Manager Maintenance");
     addUtility(program, "C&urrent Configuration");
 
@@ -511,12 +527,15 @@ void TForm1::startTool(ToolProgram tool) { (void)platform::host().startProcess(t
 
 void TForm1::lookupFieldCommand() {
     if (mode_ != DevMode::ProgramEditor || !sourcePages_ || sourcePages_->pageCount() == 0) return;
-    TDict2 dialog(dict_, sourcePages_->PageCaptions(), this);
+    TDict2 dialog(dict_, sourcePages_->PageCaptions(), this, [this](int i) { return srcEdit_->pageLines(i); },
+                  lookupFileIndex_);
     if (lookupHook_) {
         auto hook = lookupHook_;
         QTimer::singleShot(0, &dialog, [hook, &dialog] { hook(dialog); });
     }
-    if (dialog.exec() != QDialog::Accepted) return;
+    const int accepted = dialog.exec();
+    lookupFileIndex_ = dialog.fileBox()->currentIndex();
+    if (accepted != QDialog::Accepted) return;
     LookupFieldName = dialog.LookupFieldName;
     if (!LookupFieldName.empty()) sourcePages_->InsertText(LookupFieldName);
 }
@@ -573,7 +592,16 @@ DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::str
     start.ExePath = devloc::withTrailingSeparator(exeDir);
     start.workingDir = currentDir();
     start.DfltPath = start.workingDir;
-    const auto iniFile = devloc::findNoCase(start.DfltPath, devloc::kSettingsFile);
+    // The working directory first, then the system directory (QV7_SYSTEM_DIR, else /etc/qv7),
+    // as the run time looks for its settings.
+    start.IniPath = start.DfltPath;
+    auto iniFile = devloc::findNoCase(start.DfltPath, devloc::kSettingsFile);
+    if (!iniFile) {
+        const char* sys = std::getenv("QV7_SYSTEM_DIR");
+        const std::string systemDir = devloc::withTrailingSeparator(sys && *sys ? sys : "/etc/qv7");
+        iniFile = devloc::findNoCase(systemDir, devloc::kSettingsFile);
+        if (iniFile) start.IniPath = systemDir;
+    }
     if (!iniFile) {
         platform::host().showMessage({kDeveloperTitle,
                                       "The file QELPRO7.INI does not exist in either your current, default or system "
@@ -583,7 +611,6 @@ DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::str
         app.exitCode = 1;
         return app;
     }
-    start.IniPath = start.DfltPath;
     auto ini = platform::IniFile::load(*iniFile);
     start.settings = readDeveloperSettings(ini ? *ini : platform::IniFile(), start.workingDir, start.ExePath);
     start.DfltPath = start.settings.DfltPath;

@@ -27,6 +27,7 @@ class TDictForm;
 class SourcePages;
 class TSrcEditForm;
 class TDict2;
+class DictSourceStore;
 
 enum class DevMode { None, ScreenPainter, ProgramEditor, DataDictionary };
 const char* modeName(DevMode mode);
@@ -84,6 +85,7 @@ public:
     const DeveloperStart& start() const { return start_; }
     StartContext startContext() const;
     bool fileMgrInUse() const { return fileMgrInUse_; }
+    DictSourceStore* sourceStore() const { return store_.get(); }
 
     // For tests: called with the compile screen once it is up (it runs modally).
     void setCompileHook(std::function<void(TCompScrn&)> hook) { compileHook_ = std::move(hook); }
@@ -105,6 +107,7 @@ private:
     bool sourceModeEntered_ = false;
     bool buildPending_ = false;
     bool fileMgrInUse_ = false;
+    int lookupFileIndex_ = 0;   // the lookup dialog shows the file chosen last time
     QStackedWidget* stack_;
     QWidget* emptyPage_;
     QWidget* screenPage_;
@@ -121,6 +124,7 @@ private:
     RecentList runs_{kRunFileHistory};
     std::function<void(TCompScrn&)> compileHook_;
     std::function<void(TDict2&)> lookupHook_;
+    std::unique_ptr<DictSourceStore> store_;
     SourcePages* sourcePages_ = nullptr;
     TSrcEditForm* srcEdit_ = nullptr;
 };

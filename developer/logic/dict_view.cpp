@@ -4,7 +4,16 @@
 #include "data/dictionary/cb_mgr.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/store/file_mgr_store.h"
+#include "data/store/store_chooser.h"
+#include "data/xbase/julian_date.h"
 #include "data/xbase/table_library.h"
+#include "core/shared/file_names.h"
+#include "platform/host.h"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
 
 namespace qv::ui::dev {
 
@@ -92,6 +101,72 @@ std::vector<std::string> DictView::keys(const std::string& bufferName) {
          rc = cb.FindCBRecRT(cb.FileknumHandle, 'N', 1))
         out.push_back(data::rtrim(cb.GetFileKnumStr(2)));
     return out;
+}
+
+bool DictView::storeOpen() const { return s_->open && s_->cb->FileMgrHandle.FileOpen; }
+
+bool DictView::FindFMFile(const std::string& name) { return storeOpen() && data::FindMgrFile(*s_->cb, name); }
+
+std::optional<std::string> DictView::LoadFromFM(const std::string& name) {
+    std::string bytes;
+    if (!FindFMFile(name) || !data::LoadStreamFromCBFld(*s_->cb, bytes)) return std::nullopt;
+    return bytes;
+}
+
+namespace {
+
+std::string withoutDirectory(const std::string& name) {
+    const std::size_t cut = name.find_last_of(":\\/");
+    return cut == std::string::npos ? name : name.substr(cut + 1);
+}
+
+}  // namespace
+
+bool DictView::SaveToFM(const std::string& name, const std::string& type, std::string_view bytes) {
+    if (!storeOpen() || data::rtrim(name).empty()) return false;
+    auto& cb = *s_->cb;
+    const data::TFileMgrRecord& r = cb.FileMgrRecord;
+    data::xbase::DATA4* table = cb.FileMgrHandle.FCBFile;
+    if (!r.FileName || !r.FileExt || !r.FileCurr || !r.FileLUD || !r.FileLUT) return false;
+    const bool found = FindFMFile(name);
+    if (!found) {
+        // Upper case, as every look-up asks: an entry stored otherwise would never be found again.
+        const std::string base = withoutDirectory(name);
+        std::string ext = data::upper(core::ExtractFileExtOnly(base));
+        if (ext.empty()) ext = data::upper(type);
+        data::xbase::d4appendStart(table, 0);
+        data::xbase::d4blank(table);
+        data::xbase::f4assign(r.FileName, data::upper(core::ExtractFileNameOnly(base)));
+        data::xbase::f4assign(r.FileExt, ext);
+    }
+    if (data::xbase::f4memoAssignN(r.FileCurr, bytes.data(), bytes.size()) != 0) return false;
+    const std::time_t now = std::chrono::system_clock::to_time_t(platform::host().now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    const long julian = data::xbase::julianFromYmd(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    data::xbase::f4assign(r.FileLUD, data::xbase::date4assign(julian));
+    data::xbase::f4assignLong(r.FileLUT, local.tm_hour * 3600L + local.tm_min * 60L + local.tm_sec);
+    return (found ? data::xbase::d4write(table, -1) : data::xbase::d4append(table)) == 0;
+}
+
+std::vector<std::string> DictView::saveChoices(const std::string& type) {
+    std::vector<std::string> out;
+    if (!storeOpen()) return out;
+    const std::string t = data::upper(type);
+    // Sources list with their libraries, shown with the extension; other types by name.
+    if (t == "SRC") return data::ListStoreFiles(*s_->cb, "SRC");
+    auto& cb = *s_->cb;
+    auto& h = cb.FileMgrHandle;
+    for (int rc = cb.FindCBRecRT(h, 'F', 0); rc == 0; rc = cb.FindCBRecRT(h, 'N', 0))
+        if (data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileExt)) == t)
+            out.push_back(data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileName)));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> DictView::loadChoices(const std::string& type) {
+    if (!storeOpen()) return {};
+    return data::ListStoreFiles(*s_->cb, type);
 }
 
 }  // namespace qv::ui::dev

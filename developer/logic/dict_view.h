@@ -6,6 +6,8 @@
 #include "language/compiler/program_target.h"
 
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,22 @@ public:
     // The fields of a buffer in offset order, from its first field on whatever its offset.
     std::vector<DictFieldRow> fields(const std::string& bufferName);
     std::vector<std::string> keys(const std::string& bufferName);
+
+    // The file-manager store, open with the dictionary when the settings ask for it. Every
+    // operation positions the store itself; names lose their directory and compare in upper
+    // case.
+    bool storeOpen() const;
+    bool FindFMFile(const std::string& name);
+    // The entry's contents, exactly its bytes; nullopt when the store has no such entry.
+    std::optional<std::string> LoadFromFM(const std::string& name);
+    // Rewrites the entry of that name, or appends one (the extension is `type` when the name
+    // has none), stamping today's date and time; false when it could not be written.
+    bool SaveToFM(const std::string& name, const std::string& type, std::string_view bytes);
+    // What the store's choosers list for a type: the save chooser names that type's entries
+    // (a source's with their extension, libraries too); the load chooser also offers the
+    // kindred extensions.
+    std::vector<std::string> saveChoices(const std::string& type);
+    std::vector<std::string> loadChoices(const std::string& type);
 
     const lang::CompileDictionary* lookups() const;
     data::TCBMgr* manager() const;

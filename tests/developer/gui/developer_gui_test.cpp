@@ -1,6 +1,7 @@
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_form.h"
 #include "developer/gui/dict_lookup.h"
+#include "developer/gui/field_choice.h"
 #include "developer/gui/main_form.h"
 #include "developer/gui/small_dialogs.h"
 #include "core/cipher/cipher_phrases.h"
@@ -17,11 +18,13 @@
 #include "tests/support/fixed_gui_app.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
+#include "tests/developer/gui/developer_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -37,39 +40,6 @@ namespace {
 
 using namespace ui::dev;
 namespace fs = std::filesystem;
-
-QStringList column0(QTableWidget* g) {
-    QStringList out;
-    for (int r = 0; r < g->rowCount(); ++r) out << (g->item(r, 0) ? g->item(r, 0)->text() : QString());
-    return out;
-}
-
-class DeveloperTest : public ::testing::Test {
-protected:
-    DeveloperTest() : scoped_(host) {
-        fixedGuiApp();
-        cwd_ = fs::current_path();
-        app = dir.path() / "app";
-        fs::copy(QV_DEMO_APP_DIR, app, fs::copy_options::recursive);
-        fs::remove(app / "DEMO.RUN");   // compiled again below; DEMO chains to the SUMMARY.RUN the build made
-        exeDir = (dir.path() / "bin").string();
-        fs::create_directories(exeDir);
-        registry = dir.path() / "registry.ini";
-    }
-    ~DeveloperTest() override { fs::current_path(cwd_); }
-
-    DeveloperApp start(std::vector<std::string> args) { return startDeveloper(args, exeDir, registry); }
-
-    TempDir dir;
-    RecordingHost host;
-    fs::path app;
-    std::string exeDir;
-    fs::path registry;
-
-private:
-    fs::path cwd_;
-    platform::ScopedHost scoped_;
-};
 
 TEST_F(DeveloperTest, StartsWithTheSettingsFileAndSwitchesModes) {
     auto dev = start({app.string()});
@@ -361,6 +331,113 @@ TEST_F(DeveloperTest, LookupFieldInsertsTheChosenFieldAtTheCaret) {
     form.actionNamed("&Lookup Field")->trigger();
     EXPECT_EQ(form.LookupFieldName, "CUSTNAME");
     EXPECT_TRUE(form.srcEditForm()->currentView()->text(0).startsWith("CUSTNAME"));
+}
+
+TEST_F(DeveloperTest, LookupListsTheFieldsALoadedProgramDefines) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    TSrcEditForm& ed = *form.srcEditForm();
+    ASSERT_TRUE(ed.OpenPage(dir.write("app/DEFS.SRC", "DEFINE TOTAL TYPE N SIZE 10 DEC 2\r\n"
+                                                     "  define amount, code type a size 20 array 3\r\n"
+                                                     "PMSG \"DEFINE NOTHING\"\r\nQUIT\r\n")
+                                .string()));
+    ASSERT_TRUE(ed.OpenPage(dir.write("app/NONE.SRC", "PMSG \"X\"\r\n").string()));
+
+    const auto rows = [](TDict2& d) {
+        std::vector<std::string> out;
+        for (int r = 0; r < d.fieldList()->rowCount(); ++r) {
+            std::string row;
+            for (int c = 0; c < d.fieldList()->columnCount(); ++c)
+                row += (c ? "|" : "") + (d.fieldList()->item(r, c) ? d.fieldList()->item(r, c)->text().toStdString() : "");
+            out.push_back(row);
+        }
+        return out;
+    };
+    form.setLookupHook([&](TDict2& d) {
+        EXPECT_EQ(d.definedFieldsBox()->count(), 2);
+        EXPECT_EQ(d.definedFieldsBox()->itemText(0), "DEFS");
+        d.showDefinedFields(0);
+        // Sorted by name; the PMSG text is no definition.
+        EXPECT_EQ(rows(d), (std::vector<std::string>{"AMOUNT|A|20|0|3|Defined field", "CODE|A|20|0|3|Defined field",
+                                                     "TOTAL|N|10|2|0|Defined field"}));
+        d.showDefinedFields(1);
+        EXPECT_EQ(rows(d), std::vector<std::string>{"|||||"});
+        d.showDefinedFields(0);
+        d.fieldList()->selectRow(2);
+        d.okButton()->click();
+    });
+    form.actionNamed("&Lookup Field")->trigger();
+    EXPECT_EQ(form.LookupFieldName, "TOTAL");
+
+    // The next time the lookup shows the file chosen this time.
+    form.setLookupHook([](TDict2& d) {
+        d.fileBox()->setCurrentIndex(d.fileBox()->findText("PRODUCT"));
+        d.reject();
+    });
+    form.actionNamed("&Lookup Field")->trigger();
+    form.setLookupHook([](TDict2& d) {
+        EXPECT_EQ(d.fileBox()->currentText(), "PRODUCT");
+        EXPECT_EQ(d.fieldList()->item(0, 0)->text(), "PRODNO");
+        d.reject();
+    });
+    form.actionNamed("&Lookup Field")->trigger();
+}
+
+TEST_F(DeveloperTest, FieldChoiceTakesAllOrSomeFieldsOfAFile) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    DictView& dict = *dev.dict;
+    const auto files = dict.files();
+    ASSERT_FALSE(files.empty());
+    EXPECT_EQ(files[0].fileName, "CUSTOMER");
+
+    {
+        Tfilelookupform all(dict, files);
+        EXPECT_EQ(all.windowTitle(), "Add Fields from a File to the Form");
+        EXPECT_EQ(all.fileBox()->currentText(), "CUSTOMER");
+        all.pressAllFields();
+        EXPECT_EQ(all.result(), QDialog::Accepted);
+        EXPECT_EQ(all.chosenFields(), (std::vector<std::string>{"CUSTNO", "CUSTNAME", "CUSTDISC"}));
+    }
+    {
+        // Cancelled, then nothing chosen: the dialog stays; then two fields in the order chosen.
+        Tfilelookupform some(dict, files);
+        some.fileBox()->setCurrentIndex(some.fileBox()->findText("PRODUCT"));
+        int round = 0;
+        some.setDualListHook([&](TDualListDialog& d) {
+            ++round;
+            EXPECT_EQ(d.availableList()->count(), 3);
+            if (round == 1) return d.reject();
+            if (round == 2) return d.okButton()->click();
+            d.choose(2);
+            d.choose(0);
+            d.okButton()->click();
+        });
+        some.pressChooseFields();
+        EXPECT_EQ(some.result(), 0);
+        some.pressChooseFields();
+        EXPECT_EQ(some.result(), 0);
+        some.pressChooseFields();
+        EXPECT_EQ(some.result(), QDialog::Accepted);
+        EXPECT_EQ(some.chosenFields(), (std::vector<std::string>{"PRODPRICE", "PRODNO"}));
+    }
+    {
+        Tfilelookupform none(dict, {});
+        none.pressAllFields();
+        EXPECT_EQ(none.result(), 0);
+    }
+
+    // The FieldName property's ellipsis: the lookup's selected field, nothing on Cancel.
+    TFieldNamePropertyEdit editor(dict);
+    editor.setDialogHook([](TDict2& d) {
+        d.fieldList()->selectRow(2);
+        d.okButton()->click();
+    });
+    EXPECT_EQ(editor.Edit(nullptr).value_or(""), "CUSTDISC");
+    editor.setDialogHook([](TDict2& d) { d.reject(); });
+    EXPECT_FALSE(editor.Edit(nullptr).has_value());
 }
 
 TEST(KeyTrapsEditor, ShowsPairsAndRebuildsTheText) {

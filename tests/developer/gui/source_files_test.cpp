@@ -1,0 +1,275 @@
+// The developer's sources beyond the editor itself: printing a page into a PDF read back with
+// pdftotext, and sources kept in the file-manager store.
+#include "data/dictionary/cb_mgr.h"
+#include "developer/editor/src_edit_form.h"
+#include "developer/gui/fmgr_form.h"
+#include "tests/developer/gui/developer_fixture.h"
+#include "tests/support/process_run.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+
+namespace qv::test {
+namespace {
+
+using namespace ui::dev;
+
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(name_); }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+};
+
+std::string pdfText(const fs::path& pdf, int page) {
+    return runProcess({"/usr/bin/pdftotext", "-layout", "-f", std::to_string(page), "-l", std::to_string(page),
+                       pdf.string(), "-"},
+                      {})
+        .out;
+}
+
+int pdfPages(const fs::path& pdf) {
+    const auto r = runProcess({"/usr/bin/pdfinfo", pdf.string()}, {});
+    const auto at = r.out.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(r.out.substr(at + 6));
+}
+
+TEST_F(DeveloperTest, PrintsTheCurrentSourceIntoAPdf) {
+    // An accented CP1252 line, then enough lines for more than one page.
+    std::string text = "// Gr\xFC\xDF" "e an alle\r\n";
+    for (int i = 1; i <= 150; ++i) text += "PMSG \"LINE " + std::to_string(i) + "\"\r\n";
+    std::ofstream(app / "LONG.SRC", std::ios::binary) << text;
+    const fs::path pdf = dir.path() / "SOURCE.PDF";
+    ScopedEnv printer("QV7_PRINTER_PDF", pdf.string());
+
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    QMenu* file = form.menuNamed("&File");
+    QAction* print = form.actionNamed("&Print");
+    ASSERT_TRUE(file && print);
+
+    // Outside the Program Editor, or without a page, there is nothing to print.
+    emit file->aboutToShow();
+    EXPECT_FALSE(print->isEnabled());
+    emit file->aboutToHide();
+    print->trigger();
+    form.programEditorCommand();
+    emit file->aboutToShow();
+    EXPECT_FALSE(print->isEnabled());
+    emit file->aboutToHide();
+    print->trigger();
+    EXPECT_FALSE(fs::exists(pdf));
+
+    ASSERT_TRUE(form.srcEditForm()->OpenPage((app / "LONG.SRC").string()));
+    emit file->aboutToShow();
+    EXPECT_TRUE(print->isEnabled());
+    emit file->aboutToHide();
+    print->trigger();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_TRUE(host.boxes.empty()) << host.boxes[0].text;
+
+    const int pages = pdfPages(pdf);
+    ASSERT_GE(pages, 2);
+    const std::string first = pdfText(pdf, 1);
+    EXPECT_NE(first.find("// Gr\xC3\xBC\xC3\x9F" "e an alle"), std::string::npos) << first;
+    EXPECT_NE(first.find("PMSG \"LINE 1\""), std::string::npos) << first;
+    EXPECT_EQ(first.find("LINE 150"), std::string::npos);
+    const std::string last = pdfText(pdf, pages);
+    EXPECT_NE(last.find("PMSG \"LINE 150\""), std::string::npos) << last;
+    // Every line is printed once, across the pages.
+    std::string all;
+    for (int p = 1; p <= pages; ++p) all += pdfText(pdf, p);
+    for (int i : {2, 75, 149}) {
+        const std::string line = "\"LINE " + std::to_string(i) + "\"";
+        const auto at = all.find(line);
+        ASSERT_NE(at, std::string::npos) << line;
+        EXPECT_EQ(all.find(line, at + 1), std::string::npos) << line;
+    }
+    // Printing leaves the page as it was.
+    EXPECT_FALSE(form.srcEditForm()->currentModified());
+    EXPECT_EQ(readFile(app / "LONG.SRC"), text);
+}
+
+
+// The example with its file-manager store in use.
+class StoreTest : public DeveloperTest {
+protected:
+    StoreTest() {
+        std::ofstream(app / "QELPRO7.INI", std::ios::app) << "[FileManager]\nUseFileMgr=True\n";
+    }
+    // A chooser step: what the dialog showed, then what the user does.
+    struct Chooser {
+        std::string caption, label, name;
+        QStringList items;
+    };
+    void onChooser(TForm1& form, std::function<void(TFMgrFrm&)> act) {
+        form.sourceStore()->setChooserHook([this, act](TFMgrFrm& d) {
+            seen = {d.windowTitle().toStdString(), d.label()->text().toStdString(), d.nameBox()->text().toStdString(), {}};
+            for (int i = 0; i < d.list()->count(); ++i) seen.items << d.list()->item(i)->text();
+            act(d);
+        });
+    }
+    Chooser seen;
+};
+
+TEST_F(StoreTest, SourcesOpenAndSaveInTheStoreByteForByte) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    TForm1& form = *dev.form;
+    EXPECT_TRUE(form.fileMgrInUse());
+    EXPECT_TRUE(form.actionNamed("File Mgr In Use")->isChecked());
+    form.programEditorCommand();
+    TSrcEditForm& ed = *form.srcEditForm();
+
+    // A new text saved into the store under a name typed in the chooser (upper-cased there).
+    form.actionNamed("&New")->trigger();
+    ed.currentView()->setText(QString::fromUtf8("// Gr\xC3\xBC\xC3\x9F" "e\r\nPMSG \"STORED\"\r\n"));
+    onChooser(form, [](TFMgrFrm& d) {
+        QTest::keyClicks(d.nameBox(), "stored");
+        d.okButton()->click();
+    });
+    form.actionNamed("&Save")->trigger();
+    EXPECT_EQ(seen.caption, "Save source file to File Manager");
+    EXPECT_EQ(seen.label, "Existing SRC files:");
+    EXPECT_EQ(seen.name, "");
+    const std::string stored = "// Gr\xFC\xDF" "e\r\nPMSG \"STORED\"\r\n";
+    EXPECT_EQ(dev.dict->LoadFromFM("STORED.SRC").value_or("<none>"), stored);
+    EXPECT_FALSE(fs::exists(app / "STORED.SRC"));
+    EXPECT_EQ(form.currentFileName().toStdString(), "STORED.SRC");
+    EXPECT_EQ(ed.tabs()->tabText(0), "STORED");
+    EXPECT_FALSE(ed.currentModified());
+
+    // Its stamp is the host's clock, local date and seconds since midnight.
+    ASSERT_TRUE(dev.dict->FindFMFile("STORED.SRC"));
+    const std::time_t t = std::chrono::system_clock::to_time_t(host.now());
+    std::tm local{};
+    localtime_r(&t, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y%m%d", &local);
+    data::TCBMgr& cb = *dev.dict->manager();
+    EXPECT_EQ(data::TCBMgr::colStr(cb.FileMgrHandle, cb.FileMgrRecord.FileLUD), date);
+    EXPECT_EQ(data::TCBMgr::colInt(cb.FileMgrHandle, cb.FileMgrRecord.FileLUT),
+              local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+
+    // Saved again: the entry is rewritten, not added, and no .bak is made anywhere.
+    ed.currentView()->append("QUIT\r\n");
+    form.actionNamed("&Save")->trigger();
+    EXPECT_EQ(dev.dict->LoadFromFM("STORED.SRC").value_or(""), stored + "QUIT\r\n");
+    EXPECT_EQ(dev.dict->saveChoices("SRC"), std::vector<std::string>{"STORED.SRC"});
+    EXPECT_FALSE(fs::exists(app / "STORED.bak"));
+    ASSERT_TRUE(ed.ClosePage());
+
+    // Opened from the store's chooser: a name it does not list keeps the chooser open.
+    onChooser(form, [this](TFMgrFrm& d) {
+        d.nameBox()->setText("NOPE");
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(host.boxes.back().text, "You must enter the name of a record that exists in the File Manager.");
+        d.list()->setCurrentRow(0);
+        d.okButton()->click();
+    });
+    form.actionNamed("&Open")->trigger();
+    EXPECT_EQ(seen.caption, "Load source file from File Manager");
+    EXPECT_EQ(seen.items, QStringList{"STORED.SRC"});
+    ASSERT_EQ(ed.pageCount(), 1);
+    EXPECT_TRUE(ed.currentView()->text().startsWith(QString::fromUtf8("// Gr\xC3\xBC\xC3\x9F" "e\r\n")));
+    EXPECT_EQ(form.sourceHistory().names().front(), "STORED.SRC");
+    // Loaded entries hold their contents only: saved back unchanged they are the same bytes.
+    ASSERT_TRUE(ed.SavePage(""));
+    EXPECT_EQ(dev.dict->LoadFromFM("STORED.SRC").value_or(""), stored + "QUIT\r\n");
+
+    // While the store is in use a disk source is not there; without it, it is.
+    EXPECT_FALSE(ed.OpenPage((app / "DEMO.SRC").string()));
+    EXPECT_EQ(host.boxes.back().text, "The file: " + (app / "DEMO.SRC").string() + " does not exist and cannot be opened.");
+    form.actionNamed("File Mgr In Use")->trigger();
+    EXPECT_FALSE(form.fileMgrInUse());
+    EXPECT_TRUE(ed.OpenPage((app / "DEMO.SRC").string()));
+    EXPECT_EQ(ed.pageCount(), 2);
+}
+
+TEST_F(StoreTest, SavingOverAListedEntryAsksFirst) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    ASSERT_TRUE(dev.dict->SaveToFM("ORDERS.SRC", "SRC", "old"));
+    ASSERT_TRUE(dev.dict->SaveToFM("UTIL", "LIB", "lib"));   // no extension: the type's
+    form.programEditorCommand();
+    TSrcEditForm& ed = *form.srcEditForm();
+    form.actionNamed("&New")->trigger();
+    ed.currentView()->setText("new");
+
+    // Typed without its extension, a listed source is still recognised; Cancel keeps the chooser.
+    int shown = 0;
+    onChooser(form, [&](TFMgrFrm& d) {
+        ++shown;
+        d.nameBox()->setText("ORDERS");
+        host.scriptAnswer(platform::MsgResult::Cancel);
+        d.okButton()->click();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(host.boxes.back().text,
+                  "The file you have entered already exists.  Are you sure you want to overwrite the existing record?");
+        host.scriptAnswer(platform::MsgResult::Ok);
+        d.okButton()->click();
+    });
+    form.actionNamed("Save &As")->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(seen.items, (QStringList{"ORDERS.SRC", "UTIL.LIB"}));
+    EXPECT_EQ(dev.dict->LoadFromFM("ORDERS.SRC").value_or(""), "new");
+    EXPECT_EQ(ed.tabs()->tabText(0), "ORDERS");
+
+    // Save As offers the page's own name; a Cancel saves nothing.
+    ed.currentView()->setText("newer");
+    onChooser(form, [](TFMgrFrm& d) { d.reject(); });
+    form.actionNamed("Save &As")->trigger();
+    EXPECT_EQ(seen.name, "ORDERS.SRC");
+    EXPECT_EQ(dev.dict->LoadFromFM("ORDERS.SRC").value_or(""), "new");
+    EXPECT_TRUE(ed.currentModified());
+}
+
+TEST_F(StoreTest, WithoutTheStoreTheDeveloperDoesNotStart) {
+    fs::remove(app / "DICT" / "WQELFMGR.DBF");
+    auto dev = start({app.string()});
+    EXPECT_FALSE(dev.form);
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes[0].caption, "Fatal Error");
+    EXPECT_EQ(host.boxes[0].text.rfind("Data dictionary file could not be opened: ", 0), 0u) << host.boxes[0].text;
+    EXPECT_NE(host.boxes[0].text.find("WQELFMGR.DBF"), std::string::npos);
+}
+
+TEST_F(DeveloperTest, SettingsFileFromTheSystemDirectory) {
+    // Neither the working directory nor the registry's location holds one: the system
+    // directory's is used, and the recent lists are kept there.
+    TempDir sys, work;
+    std::ofstream(sys.path() / "qelpro7.ini") << "[Setup]\nDataDictPath=" << (app / "DICT").string() << "/\n";
+    ScopedEnv system("QV7_SYSTEM_DIR", sys.path().string());
+    fs::current_path(work.path());
+    auto dev = start({});
+    ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    const std::string iniPath = sys.path().string() + "/";
+    EXPECT_EQ(dev.form->start().IniPath, iniPath);
+    EXPECT_EQ(dev.form->windowTitle().toStdString(), "Velmor QEL Vantage 7ix [" + iniPath + "]");
+    EXPECT_EQ(dev.form->start().DfltPath, work.path().string() + "/");
+    dev.form->programEditorCommand();
+    ASSERT_TRUE(dev.form->srcEditForm()->OpenPage((app / "DEMO.SRC").string()));
+    EXPECT_NE(readFile(sys.path() / "qelpro7.ini").find((app / "DEMO.SRC").string()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qv::test
