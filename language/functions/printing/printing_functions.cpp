@@ -2,7 +2,6 @@
 
 #include "core/interpreter/dispatch.h"
 #include "core/output/print_engine.h"
-#include "core/services/screen_services.h"
 #include "data/dictionary/dict_globals.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
@@ -39,13 +38,13 @@ std::optional<fs::path> existingFile(const std::string& name) {
 
 }  // namespace
 
-void rf_get_pagecount(TFuncOps& fo) { SaveInt(core::screenServices().pagecountGLO(), fo.RecvFld); }
+void rf_get_pagecount(TFuncOps& fo) { SaveInt(core::pagecountGLO(), fo.RecvFld); }
 
 void rf_print_archive(TFuncOps& fo) {
     const std::string name = trimmed(opText(fo, 1));
     const auto path = existingFile(name);
     const bool ok = path && upper(path->extension().string()) == ".RAF";
-    if (ok) core::screenServices().r_print_archive(name);
+    if (ok) core::printUi().ShowReportArchive(path->string());
     SaveLogical(ok, fo.RecvFld);
 }
 
