@@ -2,6 +2,8 @@
 // rows over program arrays.
 #include "controls/grid/grid_controller.h"
 
+#include "core/traps/key_traps.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -288,6 +290,26 @@ bool GridController::keyPress(char c) {
         const std::string& allowed = columns[static_cast<std::size_t>(col_)].AllowedChrs;
         if (!allowed.empty() && allowed.find(c) == std::string::npos) return false;
     }
+    return true;
+}
+
+bool GridController::ColumnTrap(int key, std::uint8_t shift, const std::string& text) {
+    if (!active_ || col_ < 0 || col_ >= static_cast<int>(columns.size()) || row_ < 1 || row_ >= rowCount()) return false;
+    GridColumn& c = columns[static_cast<std::size_t>(col_)];
+    if (!c.FTrapsActive) return false;
+    const std::int32_t n = core::GetTrapNum(key, shift);
+    if (n < 1 || n > core::kTrapCount) return false;
+    const core::TTrap& t = c.FTraps[static_cast<std::size_t>(n - 1)];
+    if (t.Status != core::TTrapStatus::tsGosub) return false;
+    std::string& cellText = cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)];
+    const std::string before = cellText;
+    cellText = text;
+    if (!ChkFieldChg()) {
+        cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(col_)] = before;
+        return false;
+    }
+    if (key == vk::Escape && shift == 0 && c.ValidCheckOnExit) c.ValidUserEsc = true;
+    sink_.postMessage(grid_msg::DoOnDisplay, t.LblLoc, 0);
     return true;
 }
 

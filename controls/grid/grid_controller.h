@@ -160,6 +160,12 @@ public:
     bool keyDown(int virtualKey, std::uint8_t shift, bool editorOpen = false);
     // A character key: false drops it.
     bool keyPress(char c);
+    // A key in an open editor that did not close it, against the current column's key traps
+    // (virtual key, kShift/kAlt/kCtrl; text: what the editor holds). True when a trap took it:
+    // the cell has the text, its field check passed and the trap's label is posted (4026); the
+    // editor is then to be left. False when no trap takes the key or the check refused (the
+    // cell keeps its former text).
+    bool ColumnTrap(int virtualKey, std::uint8_t shift, const std::string& text);
     void handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t lparam);
     void AdvanceEdit(int acol, int arow, bool forward, bool pass, bool force);
     void ResetNavigator();

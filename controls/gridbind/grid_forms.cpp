@@ -1,5 +1,6 @@
 #include "controls/gridbind/grid_forms.h"
 
+#include "controls/editcore/field_core.h"
 #include "controls/gridview/data_grid.h"
 #include "controls/widgets/qt_bridge.h"
 #include "core/errors/error_report.h"
@@ -11,8 +12,11 @@
 #include "data/dbfile/btrv.h"
 #include "gridtools/workbook/grid_export.h"
 #include "language/functions/frame/function_frame.h"
+#include "language/vocabulary/vocabulary.h"
 #include "language/functions/frame/result_setters.h"
+#include "language/values/date_time.h"
 #include "language/values/field_values.h"
+#include "language/values/number_text.h"
 #include "language/values/program_values.h"
 #include "platform/host.h"
 #include "screens/forms/component_registry.h"
@@ -22,7 +26,9 @@
 
 #include <QLineEdit>
 
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qv::ui {
 
@@ -190,6 +196,8 @@ GridComponent::GridComponent() : WidgetComponent("TQELDataGrid", table(), new TQ
 }
 
 GridComponent::~GridComponent() {
+    // The program may be ending: nothing that hiding sets off reaches its fields any more.
+    host_->prg = nullptr;
     if (QWidget* w = widget()) {
         w->hide();
         w->deleteLater();
@@ -258,12 +266,49 @@ void GridComponent::loaded() {
     grid().setEnabled(true);
 }
 
+namespace {
+
+void parseColumnTraps(core::TPrgData& prg, GridColumn& c) {
+    c.FTraps = {};
+    c.FTrapsActive = false;
+    std::vector<std::string> names;
+    std::string piece;
+    for (char ch : c.KeyTraps()) {
+        if (ch == '|') names.push_back(std::exchange(piece, {}));
+        else piece += ch;
+    }
+    if (!piece.empty()) names.push_back(piece);
+    for (std::size_t i = 0; i + 1 < names.size(); i += 2) {
+        const std::string trap = upper(trim(names[i])), label = upper(trim(names[i + 1]));
+        const int n = lang::findTrap(trap);
+        if (n < 1 || n > core::kTrapCount) {
+            core::DoWarnErrDirect(unknownTrapText(trap, c.ColumnName));
+            continue;
+        }
+        const std::int32_t loc = prg.GetLabelByName(label);
+        if (loc < 0) {
+            core::DoWarnErrDirect(unknownTrapLabelText(label, c.ColumnName));
+            continue;
+        }
+        c.FTraps[static_cast<std::size_t>(n - 1)] = core::TTrap{loc, core::TTrapStatus::tsGosub};
+        c.FTrapsActive = true;
+    }
+}
+
+}  // namespace
+
 void GridComponent::SetupGridColumn(core::TPrgData& prg, GridColumn& c) {
     const std::string n = upper(trim(c.ColumnName));
     auto label = [&](const std::string& own, const char* event) {
         const std::string name = trim(own).empty() ? n + "." + event : upper(trim(own));
         return n.empty() && trim(own).empty() ? -1 : prg.GetLabelByName(name);
     };
+    // The column's key traps ("TRAP|LABEL|..."), again whenever a program changes them.
+    core::TPrgData* owner = &prg;
+    c.OnTrapChange = [owner](GridColumn& col) {
+        if (core::isLiveProgram(owner)) parseColumnTraps(*owner, col);
+    };
+    parseColumnTraps(prg, c);
     c.PrePrgLoc = label(c.PreLabel, "PRE");
     c.PostPrgLoc = label(c.PostLabel, "POST");
     c.ClickPrgLoc = label(c.OnClickLabel, "CLICK");
@@ -635,6 +680,51 @@ void r_data_grid() {
     }
 }
 
+// A shown cell as a workbook cell of its field's type, so that a workbook keeps numbers,
+// dates and logicals typed; a text that does not read back as its type stays text. The
+// shown text is kept for the text formats.
+grid::Cell exportCell(const GridColumn& col, const std::string& text) {
+    grid::Cell cell;
+    cell.kind = text.empty() ? grid::CellKind::Empty : grid::CellKind::Text;
+    cell.text = text;
+    if (col.Password || col.Editor == GridEditor::edPassword) {
+        cell.text.assign(text.size(), '*');   // a password column is not written in clear either
+        return cell;
+    }
+    const std::string t = trim(text);
+    if (t.empty()) return cell;
+    switch (col.ScrnFld.fieldType) {
+        case 'B': case 'I': case 'R': case 'N': case 'O': {
+            const auto n = numberEditorText(t, 15);
+            if (n && !n->empty()) {
+                cell.kind = grid::CellKind::Number;
+                cell.number = std::strtod(n->c_str(), nullptr);
+            }
+            break;
+        }
+        case 'D': {
+            bool ok = false;
+            const lang::TQELDate d = lang::CvtStrToDate(col.ScrnFld.dsize, t, ok);
+            if (ok && d.empty()) cell.kind = grid::CellKind::Empty;   // the blank date ("00/00/0000")
+            else if (ok) {
+                cell.kind = grid::CellKind::Date;
+                cell.number = lang::CvtDateToInt(d);
+            }
+            break;
+        }
+        case 'L': {
+            const bool yes = t == trim(lang::CvtLogicalToStr(1, col.ScrnFld.dsize));
+            if (yes || t == trim(lang::CvtLogicalToStr(0, col.ScrnFld.dsize))) {
+                cell.kind = grid::CellKind::Boolean;
+                cell.number = yes ? 1 : 0;
+            }
+            break;
+        }
+        default: break;
+    }
+    return cell;
+}
+
 // 325 EXPORTGRID(grid, file): the grid's columns and shown rows into a workbook or text file.
 void rf_exportgrid(lang::TFuncOps& fo) {
     lang::clearNumFld();
@@ -649,22 +739,20 @@ void rf_exportgrid(lang::TFuncOps& fo) {
     bool ok = false;
     if (gc && !file.empty()) {
         const GridController& g = gc->controller();
-        std::vector<std::vector<std::string>> rows;
         std::vector<std::string> header;
         for (const auto& c : g.columns) header.push_back(c.Header);
-        rows.push_back(header);
-        for (int r = 1; r < g.rowCount(); ++r) {
-            std::vector<std::string> row;
-            for (std::size_t c = 0; c < g.columns.size(); ++c) {
-                std::string s = g.cell(r, static_cast<int>(c));
-                // A password column is not written in clear either.
-                if (g.columns[c].Password || g.columns[c].Editor == GridEditor::edPassword) s.assign(s.size(), '*');
-                row.push_back(s);
-            }
-            rows.push_back(row);
-        }
         const auto format = grid::formatForFile(file).value_or(grid::ExportFormat::Xlsx);
-        ok = grid::exportTable(grid::textTable(rows), format, file).ok();
+        grid::ExportTable rows = grid::textTable({header});
+        for (int r = 1; r < g.rowCount(); ++r) {
+            std::vector<grid::Cell> row;
+            for (std::size_t c = 0; c < g.columns.size(); ++c) {
+                grid::Cell cell = exportCell(g.columns[c], g.cell(r, static_cast<int>(c)));
+                if (format != grid::ExportFormat::Xlsx && cell.kind != grid::CellKind::Empty) cell.kind = grid::CellKind::Text;
+                row.push_back(std::move(cell));
+            }
+            rows.push_back(std::move(row));
+        }
+        ok = grid::exportTable(rows, format, file).ok();
         if (!ok) core::DoWarnErrDirect("The grid " + name + " could not be exported to " + file);
     } else if (!gc) {
         core::DoWarnErrDirect("The grid " + name + " was not found on the current form");

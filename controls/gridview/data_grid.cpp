@@ -1,6 +1,8 @@
 #include "controls/gridview/data_grid.h"
 
+#include "controls/widgets/number_date_time.h"
 #include "controls/widgets/qt_bridge.h"
+#include "language/values/date_time.h"
 #include "platform/host.h"
 
 #include <QApplication>
@@ -129,6 +131,13 @@ int virtualKeyOf(int k) {
         case Qt::Key_Delete: return vk::Delete;
         default: return 0;
     }
+}
+
+// Keys as the trap table numbers them: the grid's keys, letters, digits and F1-F12.
+int trapKeyOf(int k) {
+    if (k >= Qt::Key_F1 && k <= Qt::Key_F12) return 112 + (k - Qt::Key_F1);
+    if ((k >= Qt::Key_A && k <= Qt::Key_Z) || (k >= Qt::Key_0 && k <= Qt::Key_9)) return k;
+    return virtualKeyOf(k);
 }
 
 std::uint8_t shiftOf(Qt::KeyboardModifiers m) {
@@ -261,7 +270,8 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 
 TQELDataGrid::TQELDataGrid(QWidget* parent)
     : QTableView(parent), delegate_(*this), bar_(new QScrollBar(Qt::Vertical, this)), text_(new QLineEdit(viewport())),
-      combo_(new QComboBox(viewport())), spin_(new QSpinBox(viewport())), ellipsis_(new QToolButton(viewport())) {
+      combo_(new QComboBox(viewport())), spin_(new QSpinBox(viewport())), ellipsis_(new QToolButton(viewport())),
+      date_(new TQELDateEdit(viewport())), time_(new TQELTimeEnter(viewport())) {
     model_.view = this;
     controller_ = std::make_unique<GridController>(unboundHost(), model_);
     model_.setController(controller_.get());
@@ -279,7 +289,7 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     bar_->setRange(1, 100);
     bar_->setPageStep(10);
     bar_->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{text_, combo_, spin_, ellipsis_}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{text_, combo_, spin_, ellipsis_, date_, time_}) {
         w->hide();
         w->setEnabled(false);
         w->installEventFilter(this);
@@ -288,6 +298,15 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     spin_->setRange(0, 100);
     spin_->setSingleStep(1);
     spin_->setFrame(false);
+    // Filling the combo for a cell happens before EditMode is set, so only the user's changes count.
+    QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!editMode_ || !controller_ || !OnComboChange || index < 0) return;
+        OnComboChange(controller_->col(), controller_->row(), index, fromQt(combo_->itemText(index)));
+    });
+    QObject::connect(combo_, &QComboBox::editTextChanged, this, [this](const QString& text) {
+        if (!editMode_ || !controller_ || !OnComboChange || !combo_->isEditable()) return;
+        OnComboChange(controller_->col(), controller_->row(), -1, fromQt(text));
+    });
     ellipsis_->setText(QStringLiteral("..."));
     QObject::connect(ellipsis_, &QToolButton::clicked, this, [this] {
         if (!controller_) return;
@@ -367,7 +386,24 @@ bool TQELDataGrid::event(QEvent* e) {
         if (controller_) controller_->handleMessage(m->message, m->wparam, m->lparam);
         return true;
     }
+    if (e->type() == QEvent::KeyPress) {
+        const int k = static_cast<QKeyEvent*>(e)->key();
+        if (k == Qt::Key_Tab || k == Qt::Key_Backtab) {
+            tabKey_ = true;
+            const bool taken = QTableView::event(e);
+            tabKey_ = false;
+            return taken;
+        }
+    }
     return QTableView::event(e);
+}
+
+// The item view turns every focus-chain move into a Tab on the current cell; only a Tab key
+// moves the cell. A move of the focus for other reasons (a widget hiding, a form closing)
+// leaves the cell, and the program's labels, alone.
+bool TQELDataGrid::focusNextPrevChild(bool next) {
+    if (!tabKey_) return QWidget::focusNextPrevChild(next);
+    return QTableView::focusNextPrevChild(next);
 }
 
 std::string TQELDataGrid::cellText() const { return controller_ ? controller_->cell(controller_->row(), controller_->col()) : std::string(); }
@@ -391,6 +427,8 @@ QWidget* TQELDataGrid::currentEditor() const {
     switch (editControl_) {
         case GridEditor::edComboEdit: case GridEditor::edComboList: return combo_;
         case GridEditor::edSpinEdit: return spin_;
+        case GridEditor::edDateEdit: return date_;
+        case GridEditor::edTimeEdit: return time_;
         default: return text_;
     }
 }
@@ -399,6 +437,12 @@ QString TQELDataGrid::editorText() const {
     switch (editControl_) {
         case GridEditor::edComboEdit: case GridEditor::edComboList: return combo_->currentText();
         case GridEditor::edSpinEdit: return QString::number(spin_->value());
+        case GridEditor::edDateEdit: {
+            // A date of 0 (no date) empties the cell; a date is written as its field shows it.
+            const std::int32_t day = date_->date();
+            return day == 0 ? QString() : toQt(lang::CvtDateToStr(date_->displaySize(), lang::CvtIntToDate(day)));
+        }
+        case GridEditor::edTimeEdit: return toQt(time_->editText());
         default: return text_->text();
     }
 }
@@ -460,6 +504,35 @@ bool TQELDataGrid::ShowInplaceEdit(const QString& typed) {
             }
             return true;
         }
+        case GridEditor::edDateEdit: {
+            // Two-digit years for the display sizes 5 and 8, four otherwise.
+            const int size = col.ScrnFld.dsize > 0 ? col.ScrnFld.dsize : 10;
+            date_->YearDigits = 0;
+            date_->setDisplaySize(size);
+            date_->setMaxLength(size);
+            date_->setMaskedValue(cellCache_);
+            if (date_->date() == 0) date_->setMaskedValue(std::string());
+            editMode_ = true;
+            placeEditor(date_);
+            date_->selectAll();
+            return true;
+        }
+        case GridEditor::edTimeEdit: {
+            GridColumn& tc = g.columns[static_cast<std::size_t>(c)];
+            time_->AMString = tc.AMString;
+            time_->PMString = tc.PMString;
+            time_->AMSet = tc.ColAMSet;
+            time_->SetElapsedTime(tc.ElapsedTime);
+            time_->SetTimeFieldType(tc.TimeFieldType);
+            time_->SetTimeFieldTypeRT(tc.ScrnFld.dsize > 0 ? tc.ScrnFld.dsize : 5);
+            tc.EditMask = time_->editMaskText();
+            time_->setText(QString());
+            time_->setEditText(cellCache_);
+            editMode_ = true;
+            placeEditor(time_);
+            time_->selectAll();
+            return true;
+        }
         default: {
             QString start = cell;
             if (editControl_ == GridEditor::edNumeric) {
@@ -469,7 +542,10 @@ bool TQELDataGrid::ShowInplaceEdit(const QString& typed) {
             text_->setEchoMode(editControl_ == GridEditor::edPassword || col.Password ? QLineEdit::Password : QLineEdit::Normal);
             text_->setMaxLength(col.EditLength > 0 ? col.EditLength : 32767);
             text_->setAlignment(col.Alignment == GridAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft);
-            text_->setText(typed.isEmpty() ? start : typed);
+            // The character that opened the editor follows the column's character case too.
+            QString first = typed;
+            if (col.CharCase != TEditCase::ecNormal) first = toQt(applyCharCase(fromQt(typed), col.CharCase));
+            text_->setText(typed.isEmpty() ? start : first);
             editMode_ = true;
             placeEditor(text_);
             if (typed.isEmpty()) text_->selectAll();
@@ -483,10 +559,13 @@ void TQELDataGrid::HideInplaceEdit(bool write) {
     if (!editMode_) return;
     QWidget* w = currentEditor();
     const QString value = editorText();
+    if (editControl_ == GridEditor::edTimeEdit && controller_ && controller_->col() >= 0 &&
+        controller_->col() < static_cast<int>(controller_->columns.size()))
+        controller_->columns[static_cast<std::size_t>(controller_->col())].ColAMSet = time_->AMSet;
     editMode_ = false;
     // The grid takes the focus first: a focused editor that hides would move it on (a Tab).
     setFocus(Qt::OtherFocusReason);
-    for (QWidget* e : std::initializer_list<QWidget*>{text_, combo_, spin_, ellipsis_}) {
+    for (QWidget* e : std::initializer_list<QWidget*>{text_, combo_, spin_, ellipsis_, date_, time_}) {
         e->hide();
         e->setEnabled(false);
     }
@@ -500,11 +579,20 @@ bool TQELDataGrid::editorKey(QKeyEvent* e) {
     const int key = virtualKeyOf(e->key());
     const std::uint8_t shift = shiftOf(e->modifiers());
     const GridColumn& col = g.columns[static_cast<std::size_t>(g.col())];
-    // Alt+F1 shows the column's key-trap hint.
-    if (e->key() == Qt::Key_F1 && shift == kAlt && !col.KeyTrapHint.empty()) {
-        platform::host().showMessage({"Current Key Trap Hints", col.KeyTrapHint, platform::MsgButtons::Ok, platform::MsgIcon::Information, false});
-        return true;
-    }
+    // The column's key traps and then its hint, for the keys that do not close the editor.
+    auto trapOrHint = [&] {
+        const int trapKey = trapKeyOf(e->key());
+        if (trapKey != 0 && g.ColumnTrap(trapKey, shift, fromQt(editorText()))) {
+            HideInplaceEdit(false);
+            return true;
+        }
+        // Alt+F1 shows the column's key-trap hint.
+        if (e->key() == Qt::Key_F1 && shift == kAlt && !col.KeyTrapHint.empty()) {
+            platform::host().showMessage({"Current Key Trap Hints", col.KeyTrapHint, platform::MsgButtons::Ok, platform::MsgIcon::Information, false});
+            return true;
+        }
+        return false;
+    };
     const bool textEditor = editControl_ == GridEditor::edDefault || editControl_ == GridEditor::edInteger ||
                             editControl_ == GridEditor::edPassword;
     if (textEditor) {
@@ -537,6 +625,7 @@ bool TQELDataGrid::editorKey(QKeyEvent* e) {
                 return true;
             }
         }
+        if (trapOrHint()) return true;
         const QString t = e->text();
         if (t.size() == 1 && t[0].unicode() >= 32) {
             const std::string c = fromQt(t);
@@ -553,7 +642,14 @@ bool TQELDataGrid::editorKey(QKeyEvent* e) {
         return false;
     }
     const ClosingKey k = closingKey(editorKind(), key);
+    if (!k.closes && key == vk::Escape && shift == 0) {
+        // The number and date editors drop Esc, leave the cell as it was and close.
+        HideInplaceEdit(false);
+        model_.postMessage(grid_msg::RedoSetFocus, 0, 0);
+        return true;
+    }
     if (!k.closes) {
+        if (trapOrHint()) return true;
         if (editControl_ == GridEditor::edSpinEdit) {
             const SpinStep s = spinKey(spin_->value(), spin_->minimum(), spin_->maximum(), spin_->singleStep(), key);
             if (s.handled) {
@@ -596,6 +692,7 @@ bool TQELDataGrid::editorKey(QKeyEvent* e) {
 
 bool TQELDataGrid::eventFilter(QObject* o, QEvent* e) {
     if (controller_ && editMode_ && e->type() == QEvent::KeyPress && (o == currentEditor() || o == combo_)) {
+        seenByEditor_ = e;
         if (editorKey(static_cast<QKeyEvent*>(e))) return true;
     }
     return QTableView::eventFilter(o, e);
@@ -605,6 +702,16 @@ void TQELDataGrid::keyPressEvent(QKeyEvent* e) {
     if (!controller_ || !controller_->active()) {
         QTableView::keyPressEvent(e);
         return;
+    }
+    // A key that reaches the grid while a cell is edited belongs to the editor (keys sent to
+    // the grid itself, or typed before the editor took the focus). An editor that ignores the
+    // key hands it back up here: then the grid handles it.
+    if (editMode_ && e != seenByEditor_) {
+        if (QWidget* ed = currentEditor(); ed && ed->isVisible()) {
+            QCoreApplication::sendEvent(ed, e);
+            e->accept();
+            return;
+        }
     }
     GridController& g = *controller_;
     const int key = virtualKeyOf(e->key());
@@ -620,7 +727,8 @@ void TQELDataGrid::keyPressEvent(QKeyEvent* e) {
         return;
     }
     if (key == vk::Tab) {
-        g.AdvanceEdit(g.col(), g.row(), !(shift & kShift), false, true);
+        // The item view hands Shift+Tab on as a Backtab without the Shift.
+        g.AdvanceEdit(g.col(), g.row(), !(shift & kShift) && e->key() != Qt::Key_Backtab, false, true);
         e->accept();
         return;
     }

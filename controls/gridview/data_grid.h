@@ -22,6 +22,11 @@ class QSpinBox;
 class QToolButton;
 
 namespace qv::ui {
+class TQELDateEdit;
+class TQELTimeEnter;
+}
+
+namespace qv::ui {
 
 class TQELDataGrid;
 
@@ -106,11 +111,18 @@ public:
     QLineEdit* textEditor() const { return text_; }
     QComboBox* comboEditor() const { return combo_; }
     QSpinBox* spinEditor() const { return spin_; }
+    TQELDateEdit* dateEditor() const { return date_; }
+    TQELTimeEnter* timeEditor() const { return time_; }
+    // The combo editor's changes: (column, row, item index, item text) for a selection, index
+    // -1 with the edit text for a typed change.
+    std::function<void(int, int, int, const std::string&)> OnComboChange;
+
     // Delivers the grid's posted messages now.
     void deliverPosted();
 
 protected:
     bool event(QEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* o, QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
@@ -134,7 +146,12 @@ private:
     QComboBox* combo_;
     QSpinBox* spin_;
     QToolButton* ellipsis_;
-    bool syncing_ = false, editMode_ = false;
+    TQELDateEdit* date_;
+    TQELTimeEnter* time_;
+    // The key event the open editor saw last: when it comes back up to the grid unused, the
+    // grid handles it instead of handing it to the editor again.
+    const QEvent* seenByEditor_ = nullptr;
+    bool syncing_ = false, editMode_ = false, tabKey_ = false;
     GridEditor editControl_ = GridEditor::edDefault;
     std::string cellCache_;
     std::int32_t handle_ = 0, keyNum_ = 0;
@@ -142,6 +159,8 @@ private:
 
 // Qt keys as the grid's virtual keys (0 for others) and the modifiers as kShift/kAlt/kCtrl.
 int virtualKeyOf(int qtKey);
+// Qt keys as the trap table's keys: also letters, digits and F1-F12 (0 for others).
+int trapKeyOf(int qtKey);
 std::uint8_t shiftOf(Qt::KeyboardModifiers m);
 
 }  // namespace qv::ui

@@ -41,6 +41,15 @@ std::optional<int> keyOf(const std::string& k) {
     if (k == "Escape") return Qt::Key_Escape;
     if (k == "Up") return Qt::Key_Up;
     if (k == "Down") return Qt::Key_Down;
+    if (k == "Left") return Qt::Key_Left;
+    if (k == "Right") return Qt::Key_Right;
+    if (k == "Home") return Qt::Key_Home;
+    if (k == "End") return Qt::Key_End;
+    if (k == "PageUp") return Qt::Key_PageUp;
+    if (k == "PageDown") return Qt::Key_PageDown;
+    if (k == "Insert") return Qt::Key_Insert;
+    if (k == "Delete") return Qt::Key_Delete;
+    if (k == "Space") return Qt::Key_Space;
     if (k.size() >= 2 && k[0] == 'F') {
         const int n = std::atoi(k.c_str() + 1);
         if (n >= 1 && n <= 12) return Qt::Key_F1 + n - 1;

@@ -4,7 +4,8 @@
 // form, each step once the events of the one before have run. Lines:
 //   click NAME [BUTTON]    a left click on the component (BUTTON: a navigator's button 0-9)
 //   type NAME TEXT         the focus to the component, its text selected, TEXT typed
-//   key NAME KEY           the focus to the component and one key: Tab, Return, Escape, F1-F12
+//   key NAME KEY           the focus to the component and one key: Tab, Return, Escape, Up, Down,
+//                          Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Space, F1-F12
 //   menu NAME              the menu item chosen
 //   close                  the form closed as by its close box
 // Blank lines and lines starting with "#" are skipped. A step whose component is missing is

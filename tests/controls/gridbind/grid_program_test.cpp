@@ -277,5 +277,274 @@ TEST_F(GridProgram, FileAndListGridsDrivenByTheirCommands) {
     EXPECT_TRUE(has("add act|4|")) << log;
 }
 
+// The customer grid as a user works it, over the example's xBase table: keys and typing from
+// an events file reach the grid of the real run time. A duplicate customer number is refused
+// with the box and the row keeps what was typed; the corrected number saves the whole row.
+const char* kTypedForm = R"(object TypedForm: TQELForm
+  Caption = 'Customers'
+  ClientHeight = 240
+  ClientWidth = 420
+  OnStart = 'START'
+  object CustGrid: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 400
+    Height = 150
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        FieldName = 'CUSTNO'
+        Header = 'No.'
+        Name = 'NOCOL'
+        Width = 60
+      end
+      item
+        FieldName = 'CUSTNAME'
+        Header = 'Name'
+        Name = 'NAMECOL'
+        Width = 150
+      end
+      item
+        FieldName = 'CUSTDISC'
+        Header = 'Disc.'
+        Name = 'DISCCOL'
+        Width = 70
+      end>
+  end
+  object DoneBtn: TButton
+    Left = 8
+    Top = 170
+    Width = 75
+    Height = 25
+    Caption = 'Done'
+  end
+end
+)";
+
+const char* kTypedSource = R"(#WINFORM TYPED
+DEFINE HC TYPE R
+DEFINE OK TYPE L
+START:
+TRACE START "TYPED.LOG"
+OPENV "CUSTOMER.DBF" FNUM HC
+WLISTF "CUSTGRID" SETUP FNUM HC KEY CUSTKEY
+RET
+CUSTGRID.MOVE:
+TRACE WRITE "move"
+TRACE WRITE CUSTNO
+TRACE WRITE CUSTNAME
+RET
+DONEBTN.CLICK:
+OK = EXPORTGRID("CUSTGRID", "TYPED.XLSX")
+TRACE WRITE "exported"
+TRACE WRITE OK
+WLISTF "CUSTGRID" CLOSE
+QUIT
+RET
+)";
+
+const char* kTypedEvents = R"(# Row 2: the number of customer 1 typed over C002, then a name.
+key CustGrid Down
+type CustGrid C001
+key CustGrid Tab
+type CustGrid Typed Name
+key CustGrid Down
+# Still on row 2 with the typed text: correct the number and move on.
+key CustGrid Left
+type CustGrid C009
+key CustGrid Down
+click DoneBtn
+)";
+
+// The trace's lines joined by "|", without the command trace.
+std::string traceLines(const std::string& text) {
+    std::string log;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        while (!line.empty() && line.front() == ' ') line.erase(line.begin());
+        if (line.find("PrgLineNum") != std::string::npos) continue;
+        log += line + "|";
+    }
+    return log;
+}
+
+TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) {
+    write("TYPED.txt", kTypedForm);
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "TYPED.txt", "TYPED.DFM"}).exitCode, 0);
+    write("TYPED.SRC", kTypedSource);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "TYPED.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    write("TYPED.EVENTS", kTypedEvents);
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "TYPED.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:TYPED.RWN"}, o);
+    const std::string log = traceLines(file("TYPED.LOG"));
+    EXPECT_EQ(run.exitCode, 0) << run.err << log;
+    // The refusal was shown (a batch run writes its boxes to standard error), with the
+    // table's duplicate-key status, once.
+    const std::string refusal = "An error occured while trying to save the new record. Err: 20";
+    const auto at = run.err.find(refusal);
+    EXPECT_NE(at, std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find(refusal, at + 1), std::string::npos) << run.err;
+    EXPECT_NE(log.find("exported|.T.|"), std::string::npos) << log;
+    // The table: customer 2 is now C009 with the typed name; customer 1 is as it was.
+    const std::string dbf = file("CUSTOMER.DBF");
+    EXPECT_NE(dbf.find("C009Typed Name"), std::string::npos);
+    EXPECT_NE(dbf.find("C001Acme Tools"), std::string::npos);
+    EXPECT_EQ(dbf.find("Bolt & Co"), std::string::npos);
+    EXPECT_EQ(dbf.find("C002"), std::string::npos);
+}
+
+// EXPORTGRID to a workbook from a real program: a list grid over arrays of every kind of
+// field, read back by openpyxl with the cells' values and types; the CSV keeps the shown text.
+const char* kExportForm = R"(object ExportForm: TQELForm
+  Caption = 'Export'
+  ClientHeight = 200
+  ClientWidth = 520
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 500
+    Height = 150
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine]
+    Columns = <
+      item
+        FieldName = 'ITEM'
+        Header = 'Item'
+      end
+      item
+        FieldName = 'QTY'
+        Header = 'Qty'
+      end
+      item
+        FieldName = 'PRICE'
+        Header = 'Price'
+      end
+      item
+        FieldName = 'DUE'
+        Header = 'Due'
+      end
+      item
+        FieldName = 'PAID'
+        Header = 'Paid'
+      end
+      item
+        FieldName = 'PIN'
+        Header = 'Pin'
+        Password = True
+      end>
+  end
+  object Ticker: TRtnTimer
+    Interval = 20
+  end
+end
+)";
+
+const char* kExportSource = R"(#WINFORM EXPORT
+DEFINE R, CNT, ACT TYPE R
+DEFINE ITEM TYPE A SIZE 6 ARRAY 4
+DEFINE QTY TYPE R ARRAY 4
+DEFINE PRICE TYPE N SIZE 10 DEC 2 ARRAY 4
+DEFINE DUE TYPE D SIZE 10 ARRAY 4
+DEFINE PAID TYPE L ARRAY 4
+DEFINE PIN TYPE A SIZE 4 ARRAY 4
+DEFINE OK, STARTED TYPE L
+START:
+TRACE START "EXPORT.LOG"
+ITEM[1] = "BOLT"
+ITEM[2] = "NUT"
+ITEM[3] = "123"
+QTY[1] = 10
+QTY[2] = -2
+QTY[3] = 0
+PRICE[1] = 12.5
+PRICE[2] = 1234.56
+DUE[1] = CTOD("02/29/2024")
+DUE[3] = CTOD("12/31/1999")
+PAID[1] = .T.
+PAID[2] = .F.
+PIN[1] = "4711"
+ACT = 3
+WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 4
+STARTED = .T.
+RET
+TICKER.CALL:
+IF .NOT. STARTED
+  RET
+ENDIF
+R = SET_OBJ_PROP("TICKER", "ENABLED", "False")
+OK = EXPORTGRID("LINES", "LINES.XLSX")
+TRACE WRITE "xlsx"
+TRACE WRITE OK
+OK = EXPORTGRID("LINES", "LINES.CSV")
+TRACE WRITE "csv"
+TRACE WRITE OK
+WLISTM "LINES" CLOSE
+QUIT
+RET
+)";
+
+// Each row of the first sheet as "type:value" cells joined by "|".
+const char* kReadBack = R"(import sys, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+for row in wb.worksheets[0].iter_rows(values_only=True):
+    print("|".join("%s:%s" % (type(v).__name__, v) for v in row))
+)";
+
+TEST_F(GridProgram, ExportGridToAWorkbookKeepsTheCellsTyped) {
+    write("EXPORT.txt", kExportForm);
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "EXPORT.txt", "EXPORT.DFM"}).exitCode, 0);
+    write("EXPORT.SRC", kExportSource);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "EXPORT.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    auto run = tool({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:EXPORT.RWN"});
+    const std::string log = traceLines(file("EXPORT.LOG"));
+    ASSERT_EQ(run.exitCode, 0) << run.err << log;
+    EXPECT_NE(log.find("xlsx|.T.|csv|.T.|"), std::string::npos) << log;
+    write("readback.py", kReadBack);
+    auto read = tool({"/usr/bin/python3", (app() / "readback.py").string(), (app() / "LINES.XLSX").string()});
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    // A number is a number, a date a date, a logical a Boolean; blank cells are empty, the
+    // digits of a text field stay text and a password column stays masked.
+    EXPECT_EQ(read.out,
+              "str:Item|str:Qty|str:Price|str:Due|str:Paid|str:Pin\n"
+              "str:BOLT|int:10|float:12.5|datetime:2024-02-29 00:00:00|bool:True|str:****\n"
+              "str:NUT|int:-2|float:1234.56|NoneType:None|bool:False|NoneType:None\n"
+              "str:123|int:0|int:0|datetime:1999-12-31 00:00:00|bool:False|NoneType:None\n");
+    const std::string csv = file("LINES.CSV");
+    EXPECT_NE(csv.find("12.50"), std::string::npos) << csv;
+    EXPECT_EQ(csv.find("4711"), std::string::npos) << csv;
+}
+
+// The example's invoice form as a user works it (its own events file): a customer renamed in
+// the customer grid, two invoice lines typed into the lines grid over the arrays (a column key
+// trap looking the first product up), priced and saved as an invoice.
+TEST_F(GridProgram, ExampleInvoiceFormTakesTypedLinesIntoAnInvoice) {
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "INVWIN.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:INVWIN.RWN"}, o);
+    const std::string log = traceLines(file("INVWIN.LOG"));
+    EXPECT_EQ(run.exitCode, 0) << run.err << log;
+    EXPECT_EQ(run.err.find("events line"), std::string::npos) << run.err;
+    auto has = [&](const std::string& line) { return log.find(line) != std::string::npos; };
+    // F2 in the product cell ran the column's key trap with the typed product in its field.
+    EXPECT_TRUE(has("Invoice form started|Looked up|P10|Hammer|Priced|C002 lines 2   subtotal 92.50       total 111.00|"
+                    "P10  4     Hammer                50.00|P40  10    Screws, box of 200    42.50|"
+                    "Saved invoice|2001|Invoice form closing|"))
+        << log;
+    // The invoice for the renamed customer, priced by the example's rules (no discount, 20 % tax).
+    EXPECT_NE(file("INVOICE.DBF").find("2001C002  2     92.50      0.00     18.50    111.00"), std::string::npos);
+    const std::string customers = file("CUSTOMER.DBF");
+    EXPECT_NE(customers.find("C002Bolt & Sons Ltd"), std::string::npos);
+    EXPECT_NE(customers.find("C001Acme Tools"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv::test

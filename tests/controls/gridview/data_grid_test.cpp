@@ -1,9 +1,12 @@
 #include "controls/gridview/data_grid.h"
+#include "controls/widgets/number_date_time.h"
 #include "controls/widgets/qt_bridge.h"
+#include "core/traps/key_traps.h"
 #include "tests/controls/grid/fake_grid_host.h"
 #include "tests/controls/widgets/controls_fixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -315,6 +318,110 @@ TEST_F(GridEditing, PaintsSelectionPasswordsAndBorders) {
     const int masked = fm.horizontalAdvance(QStringLiteral("******"));
     EXPECT_NEAR(right - left + 1, masked, 3);
     EXPECT_GT(std::abs(fm.horizontalAdvance(QStringLiteral("secret")) - masked), 3);
+}
+
+TEST_F(GridEditing, DateAndTimeEditorsWriteTheirValuesBack) {
+    file.records[0].fields[1] = "02/29/2024";
+    file.records[1].fields[1] = "09:30";
+    start();
+    auto* c = grid->controller();
+    c->columns[1].Editor = GridEditor::edDateEdit;
+    c->SelectCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_TRUE(grid->EditMode());
+    ASSERT_EQ(grid->currentEditor(), static_cast<QWidget*>(grid->dateEditor()));
+    EXPECT_EQ(grid->dateEditor()->geometry().topLeft(), cellRect(1, 1).topLeft());
+    EXPECT_NE(grid->dateEditor()->date(), 0);
+    // Esc (not one of its closing keys) leaves the cell as it was and closes the editor.
+    grid->dateEditor()->setMaskedValue("12/31/1999");
+    QTest::keyClick(grid->dateEditor(), Qt::Key_Escape);
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(1, 1), "02/29/2024");
+    // Enter writes the date as the field shows it; no date empties the cell.
+    QTest::keyClick(grid, Qt::Key_F2);
+    grid->dateEditor()->setMaskedValue("12/31/1999");
+    QTest::keyClick(grid->dateEditor(), Qt::Key_Return);
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(1, 1), "12/31/1999");
+    c->SelectCell(1, 1);
+    QTest::keyClick(grid, Qt::Key_F2);
+    grid->dateEditor()->setMaskedValue("");
+    QTest::keyClick(grid->dateEditor(), Qt::Key_Return);
+    EXPECT_EQ(c->cell(1, 1), "");
+    // The time editor takes the column's layout as its mask and the cell's text.
+    c->columns[1].Editor = GridEditor::edTimeEdit;
+    c->columns[1].TimeFieldType = TimeType::tf_5;
+    c->SelectCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_EQ(grid->currentEditor(), static_cast<QWidget*>(grid->timeEditor()));
+    EXPECT_EQ(grid->timeEditor()->editText(), "09:30");
+    EXPECT_FALSE(c->columns[1].EditMask.empty());
+    grid->timeEditor()->setEditText("10:45");
+    QTest::keyClick(grid->timeEditor(), Qt::Key_Up);   // closes and hands Up to the grid
+    EXPECT_FALSE(grid->EditMode());
+    EXPECT_EQ(c->cell(2, 1), "10:45");
+    EXPECT_EQ(c->row(), 1);
+}
+
+// A column's key trap inside an open editor: the typed text goes to the cell and the field,
+// the trap's label is posted once and the editor closes; a refused field check keeps the
+// editor open with the cell as it was. Keys without a trap stay the editor's.
+TEST_F(GridEditing, ColumnKeyTrapsInsideTheEditors) {
+    struct Case {
+        GridEditor editor;
+        Qt::Key key;
+        bool refuse;
+        bool taken;
+    };
+    const Case cases[] = {
+        {GridEditor::edDefault, Qt::Key_F2, false, true},
+        {GridEditor::edNumeric, Qt::Key_F2, false, true},
+        {GridEditor::edDefault, Qt::Key_F2, true, false},
+        {GridEditor::edDefault, Qt::Key_F3, false, false},
+    };
+    start();
+    auto* c = grid->controller();
+    GridColumn& col = c->columns[1];
+    col.FTraps[static_cast<std::size_t>(core::GetTrapNum(112 + 1, 0) - 1)] = core::TTrap{77, core::TTrapStatus::tsGosub};
+    col.FTrapsActive = true;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(static_cast<int>(k.editor) * 100 + k.key - Qt::Key_F1);
+        col.Editor = k.editor;
+        col.hook = [&](int op, std::string& v, std::int32_t) { return !(k.refuse && op == 1 && v == "42"); };
+        c->SelectCell(1, 1);
+        const std::string before = c->cell(1, 1);
+        QTest::keyClick(grid, Qt::Key_F2);
+        ASSERT_TRUE(grid->EditMode());
+        grid->textEditor()->setText("42");
+        file.log.clear();
+        QTest::keyClick(grid->textEditor(), k.key);
+        grid->deliverPosted();
+        EXPECT_EQ(grid->EditMode(), !k.taken);
+        EXPECT_EQ(c->cell(1, 1), k.taken ? "42" : before);
+        EXPECT_EQ(std::count(file.log.begin(), file.log.end(), "Run 77"), k.taken ? 1 : 0);
+        if (grid->EditMode()) grid->HideInplaceEdit(false);
+    }
+}
+
+TEST_F(GridEditing, TheComboEditorReportsSelectionsAndTypedChanges) {
+    start();
+    auto* c = grid->controller();
+    c->columns[1].Editor = GridEditor::edComboEdit;
+    c->columns[1].ComboItems = {"Alpha", "Beta", "Gamma"};
+    std::vector<std::string> seen;
+    grid->OnComboChange = [&](int col, int row, int index, const std::string& text) {
+        seen.push_back(std::to_string(col) + "," + std::to_string(row) + "," + std::to_string(index) + "," + text);
+    };
+    c->SelectCell(1, 2);
+    QTest::keyClick(grid, Qt::Key_F2);
+    ASSERT_EQ(grid->currentEditor(), static_cast<QWidget*>(grid->comboEditor()));
+    EXPECT_TRUE(seen.empty());   // opening the editor is no change
+    grid->comboEditor()->setCurrentIndex(1);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "1,2,1,Beta"), seen.end());
+    seen.clear();
+    QTest::keyClicks(grid->comboEditor(), "x");
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), "1,2,-1,Betax");
 }
 
 TEST_F(GridEditing, InsertAndDeleteKeysWithTheRowEvents) {
