@@ -439,8 +439,12 @@ const char* kExportForm = R"(object ExportForm: TQELForm
         Password = True
       end>
   end
-  object Ticker: TRtnTimer
-    Interval = 20
+  object ExportBtn: TButton
+    Left = 8
+    Top = 165
+    Width = 75
+    Height = 25
+    Caption = 'Export'
   end
 end
 )";
@@ -453,7 +457,7 @@ DEFINE PRICE TYPE N SIZE 10 DEC 2 ARRAY 4
 DEFINE DUE TYPE D SIZE 10 ARRAY 4
 DEFINE PAID TYPE L ARRAY 4
 DEFINE PIN TYPE A SIZE 4 ARRAY 4
-DEFINE OK, STARTED TYPE L
+DEFINE OK TYPE L
 START:
 TRACE START "EXPORT.LOG"
 ITEM[1] = "BOLT"
@@ -471,13 +475,8 @@ PAID[2] = .F.
 PIN[1] = "4711"
 ACT = 3
 WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 4
-STARTED = .T.
 RET
-TICKER.CALL:
-IF .NOT. STARTED
-  RET
-ENDIF
-R = SET_OBJ_PROP("TICKER", "ENABLED", "False")
+EXPORTBTN.CLICK:
 OK = EXPORTGRID("LINES", "LINES.XLSX")
 TRACE WRITE "xlsx"
 TRACE WRITE OK
@@ -502,7 +501,13 @@ TEST_F(GridProgram, ExportGridToAWorkbookKeepsTheCellsTyped) {
     write("EXPORT.SRC", kExportSource);
     auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "EXPORT.SRC"});
     ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
-    auto run = tool({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:EXPORT.RWN"});
+    // The button is clicked once the form shows its grid.
+    write("EXPORT.EVENTS", "click ExportBtn\n");
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "EXPORT.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:EXPORT.RWN"}, o);
     const std::string log = traceLines(file("EXPORT.LOG"));
     ASSERT_EQ(run.exitCode, 0) << run.err << log;
     EXPECT_NE(log.find("xlsx|.T.|csv|.T.|"), std::string::npos) << log;
