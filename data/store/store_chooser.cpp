@@ -1,6 +1,7 @@
 #include "data/store/store_chooser.h"
 
 #include "data/dictionary/dict_globals.h"
+#include "core/errors/error_report.h"
 #include "data/store/file_mgr_store.h"
 
 #include <algorithm>
@@ -26,7 +27,24 @@ bool extensionMatches(std::string_view type, const std::string& ext) {
     return ext == type;
 }
 
+class MissingFMgrDialog final : public FMgrDialog {
+public:
+    std::optional<std::string> run(const std::string&, const std::string&, const std::vector<std::string>&) override {
+        core::DoWarnErrDirect("The file-manager chooser is not available in this program.");
+        return std::nullopt;
+    }
+};
+
+FMgrDialog* gDialog = nullptr;
+
 }  // namespace
+
+FMgrDialog& fileMgrDialog() {
+    static MissingFMgrDialog missing;
+    return gDialog ? *gDialog : missing;
+}
+
+void setFileMgrDialog(FMgrDialog* dialog) { gDialog = dialog; }
 
 std::vector<std::string> ListStoreFiles(TCBMgr& cb, std::string_view fileType) {
     std::vector<std::string> items;

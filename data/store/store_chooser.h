@@ -42,4 +42,9 @@ public:
 // The load chooser: chosen name with extension (the store then positioned on it), or empty.
 std::string GetLoadFromFileName(TCBMgr& cb, FMgrDialog& dialog, std::string_view fileType, std::string_view caption);
 
+// The process's chooser: the one the GUI installed (not owned), else one that says it is
+// missing and answers as cancelled.
+FMgrDialog& fileMgrDialog();
+void setFileMgrDialog(FMgrDialog* dialog);
+
 }  // namespace qv::data

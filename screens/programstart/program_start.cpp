@@ -14,6 +14,7 @@
 #include "core/version3/version3_commands.h"
 #include "data/dbfile/btrv.h"
 #include "data/store/file_mgr_store.h"
+#include "data/store/store_chooser.h"
 #include "platform/host.h"
 #include "screens/forms/form_application.h"
 #include "screens/oldstyle/cell_screen_services.h"
@@ -134,6 +135,13 @@ RunFilePlaces ProgramStart::places() const {
     if (PrgData && !PrgData->CurrentPrgName.empty()) p.callerDir = fs::path(PrgData->CurrentPrgName).parent_path();
     p.settingsDir = settings_.IniPath;
     return p;
+}
+
+std::optional<std::string> ProgramStart::pickFromFileManager(const std::string& title) {
+    if (!data::Btrv) return std::nullopt;
+    std::string chosen = data::GetLoadFromFileName(data::Btrv->dictionary(), data::fileMgrDialog(), "RUN", title);
+    if (chosen.empty()) return std::nullopt;
+    return chosen;
 }
 
 bool ProgramStart::listed(const TPrgData* prg) const {

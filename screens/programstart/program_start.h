@@ -35,6 +35,7 @@ public:
     std::vector<RunningProgram> running() const override;
     void freeAll() override;
     bool firstStartFailed() const override { return firstStartFailed_; }
+    std::optional<std::string> pickFromFileManager(const std::string& title) override;
 
     // RUN: loads runFile as an old-style program in place of `current`, which ends after its
     // command; false (current goes on) when it does not load.

@@ -26,6 +26,7 @@
 #include "data/dictionary/errmsg_table.h"
 #include "data/exportimport/export_import.h"
 #include "data/filecmds/file_commands.h"
+#include "screens/datadialogs/convert_form.h"
 #include "data/filecmds/range_walk.h"
 #include "language/values/date_time.h"
 #include "platform/ipc/control_socket.h"
@@ -435,6 +436,8 @@ void installProgramStart() {
     core::setMessageTable(&data::builtInMessageTable());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
+    // The file-manager chooser and the conversion progress window.
+    installDataDialogs();
     fillStartUpPieces(core::startUpPieces());
 }
 
@@ -443,6 +446,7 @@ void closeProgramStart() {
     core::setScreenServices(nullptr);
     core::setTrapSeams(nullptr);
     uninstallPrinting();
+    uninstallDataDialogs();
     if (w.runner) w.runner->freeAll();
     // The base form and its view go before the application does.
     oldstyle::FreeBaseForm();

@@ -11,6 +11,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
+#include "core/shared/date_helpers.h"
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/do_open.h"
 #include "data/dictionary/dict_globals.h"
@@ -161,6 +162,7 @@ bool tableFilesExist(const fs::path& dbf) {
 }  // namespace
 
 void setConversionProgress(ConversionProgress* progress) { gProgress = progress; }
+ConversionProgress* conversionProgress() { return gProgress; }
 void setRestructureFileOps(const RestructureFileOps* ops) { gFileOps = ops; }
 
 xb::DATA4* DoCodeBaseCreate(core::TPrgData& prg, std::string_view fileName, std::string_view buffName,
@@ -260,6 +262,17 @@ void convertField(const data::TCBFldInfo& fi, core::Addr base, xb::FIELD4* col, 
     switch (xb::f4type(col)) {
     case 'C': xb::f4assign(col, GetStrValueNoTrim(info)); break;
     case 'D': {
+        // The record's own bytes first: a date that is no calendar day shows as zeros in its
+        // text and would pass unnoticed.
+        if (fi.Typ == 'D') {
+            const TQELDate raw = loadDate(core::addressSpace().at(base + fi.Offset));
+            if (raw.empty()) break;
+            if (!core::QELValidDate(raw.Day, raw.Month, raw.Year)) {
+                ++dates.byColumn[rtrim(fi.Name)];
+                xb::f4assignLong(col, 0);
+                break;
+            }
+        }
         const std::string text = GetStrValueNoTrim(info);
         if (trim(text).empty()) break;
         bool ok = false;

@@ -36,6 +36,7 @@ public:
     virtual void end() = 0;
 };
 void setConversionProgress(ConversionProgress* progress);
+ConversionProgress* conversionProgress();
 
 // File renames and removals of a restructure, replaceable so that tests can make one fail.
 struct RestructureFileOps {

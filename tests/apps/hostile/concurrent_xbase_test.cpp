@@ -4,60 +4,98 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 #include <thread>
+
+// Designated initialisers leave the rest of each definition at its defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace qv::test {
 namespace {
 
 std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
 
-// QV_XBASE_ROUNDS raises the rounds for a long run by hand; the suite's run stays short.
-int rounds() {
-    const char* v = std::getenv("QV_XBASE_ROUNDS");
-    return v ? std::max(1, std::atoi(v)) : 40;
+// The suite's run is one short pass. By hand, QV_XBASE_ROUNDS raises the appends per writer
+// and pass, and QV_XBASE_SECONDS repeats passes on the same table until that long has gone by.
+int setting(const char* name, int fallback, int most) {
+    const char* v = std::getenv(name);
+    return v ? std::clamp(std::atoi(v), 1, most) : fallback;
 }
 
-std::string writer(int w, int n) {
-    return "DEFINE H TYPE R\nDEFINE I, J, REFUSED, NOTSAVED TYPE I\nTRACE START \"W" + std::to_string(w) +
-           ".LOG\"\nI = 0\nREFUSED = 0\nNOTSAVED = 0\nLOOP:\nI = I + 1\nIF I > " + std::to_string(n) +
-           "\n  GOTO DONE\nENDIF\nOPENV \"CLIENTS.DBF\" FNUM H ERR NOOPEN\nCLR @H\nJ = " + std::to_string(w * 1000) +
-           " + I\nCLINO = STR(J,4,0)\nCLINAME = \"writer " + std::to_string(w) +
+// A table with room in its key for every pass's appends.
+data::DictionaryContent appendFiles() {
+    auto files = Installation::exampleFiles();
+    data::DictFileDef t;
+    t.buffName = "APP";
+    t.fileName = "APPENDS";
+    t.compCode = "C  ";
+    t.recType = 'C';
+    t.fields = {{.name = "APPNO", .type = 'A', .size = 9}, {.name = "APPNAME", .type = 'A', .size = 20}};
+    t.segments = {{.keyName = "APPKEY", .keyNum = 1, .field = "APPNO", .unique = true}};
+    files.files.push_back(t);
+    return files;
+}
+
+// Writer w of pass p appends n rows keyed p w i, each through its own open and close.
+std::string writer(int w, int p, int n) {
+    const std::string log = "W" + std::to_string(w) + "P" + std::to_string(p) + ".LOG";
+    return "DEFINE H TYPE R\nDEFINE I, J, REFUSED, NOTSAVED TYPE I\nTRACE START \"" + log +
+           "\"\nI = 0\nREFUSED = 0\nNOTSAVED = 0\nLOOP:\nI = I + 1\nIF I > " + std::to_string(n) +
+           "\n  GOTO DONE\nENDIF\nOPENV \"APPENDS.DBF\" FNUM H ERR NOOPEN\nCLR @H\nJ = " +
+           std::to_string(p * 10000 + w * 1000) + " + I\nAPPNO = STR(J,9,0)\nAPPNAME = \"writer " + std::to_string(w) +
            "\"\nSAVE @H NOCNF ERR NOSAVE\nCLOSE @H\nGOTO LOOP\nNOOPEN:\nREFUSED = REFUSED + 1\nGOTO LOOP\nNOSAVE:\n"
            "NOTSAVED = NOTSAVED + 1\nCLOSE @H\nGOTO LOOP\nDONE:\nTRACE WRITE \"refused \" + REFUSED\n"
            "TRACE WRITE \"not saved \" + NOTSAVED\nTRACE STOP\nQUIT\n";
 }
 
+std::uint32_t headerRecordCount(const std::string& dbf) {
+    if (dbf.size() < 8) return 0;
+    return std::uint8_t(dbf[4]) | std::uint8_t(dbf[5]) << 8 | std::uint8_t(dbf[6]) << 16 |
+           std::uint32_t(std::uint8_t(dbf[7])) << 24;
+}
+
 TEST(ConcurrentXbase, EightRunTimesAppendingNeverSeeARefusedOpen) {
     Installation inst;
-    inst.describe(Installation::exampleFiles());
-    const int n = std::min(rounds(), 999);
+    inst.describe(appendFiles());
+    const int n = setting("QV_XBASE_ROUNDS", 40, 999);
+    const auto duration = std::chrono::seconds(setting("QV_XBASE_SECONDS", 0, 24 * 3600));
     constexpr int kWriters = 8;
-    for (int w = 1; w <= kWriters; ++w) {
-        const auto c = inst.compile("W" + std::to_string(w), writer(w, n));
-        ASSERT_EQ(c.exitCode, 0) << describe(c);
-    }
-    std::vector<ProcessResult> results(kWriters);
-    std::vector<std::thread> threads;
-    ProcessOptions o;
-    o.timeout = std::chrono::seconds(600);
-    for (int w = 1; w <= kWriters; ++w)
-        threads.emplace_back([&, w] { results[w - 1] = inst.run("W" + std::to_string(w) + ".RUN", {}, o); });
-    for (auto& t : threads) t.join();
-    for (int w = 1; w <= kWriters; ++w) {
-        const auto& r = results[w - 1];
-        EXPECT_EQ(r.exitCode, 0) << "writer " << w << ": " << describe(r);
-        std::vector<std::string> lines;
-        for (const auto& l : inst.logLines("W" + std::to_string(w) + ".LOG")) lines.push_back(squeezed(l));
-        EXPECT_EQ(lines, (std::vector<std::string>{"refused 0", "not saved 0"})) << "writer " << w << ": " << r.err;
-        EXPECT_EQ(r.err.find("could not be opened"), std::string::npos) << "writer " << w << ": " << r.err;
-    }
-    // Every append is there: the record count in the table's header.
-    const std::string dbf = readFile(inst.path("CLIENTS.DBF"));
-    ASSERT_GE(dbf.size(), 8u);
-    const std::uint32_t count = std::uint8_t(dbf[4]) | std::uint8_t(dbf[5]) << 8 | std::uint8_t(dbf[6]) << 16 |
-                                std::uint32_t(std::uint8_t(dbf[7])) << 24;
-    EXPECT_EQ(count, std::uint32_t(kWriters * n));
+    const auto start = std::chrono::steady_clock::now();
+    int passes = 0;
+    do {
+        const int p = ++passes;
+        ASSERT_LT(p, 100000) << "the key has no room for more passes";
+        for (int w = 1; w <= kWriters; ++w) {
+            const auto c = inst.compile("W" + std::to_string(w), writer(w, p, n));
+            ASSERT_EQ(c.exitCode, 0) << describe(c);
+        }
+        std::vector<ProcessResult> results(kWriters);
+        std::vector<std::thread> threads;
+        ProcessOptions o;
+        o.timeout = std::chrono::seconds(600);
+        for (int w = 1; w <= kWriters; ++w)
+            threads.emplace_back([&, w] { results[w - 1] = inst.run("W" + std::to_string(w) + ".RUN", {}, o); });
+        for (auto& t : threads) t.join();
+        for (int w = 1; w <= kWriters; ++w) {
+            SCOPED_TRACE("pass " + std::to_string(p) + ", writer " + std::to_string(w));
+            const auto& r = results[w - 1];
+            EXPECT_EQ(r.exitCode, 0) << describe(r);
+            std::vector<std::string> lines;
+            for (const auto& l : inst.logLines("W" + std::to_string(w) + "P" + std::to_string(p) + ".LOG"))
+                lines.push_back(squeezed(l));
+            EXPECT_EQ(lines, (std::vector<std::string>{"refused 0", "not saved 0"})) << r.err;
+            EXPECT_EQ(r.err.find("could not be opened"), std::string::npos) << r.err;
+        }
+        // Every append is there: the record count in the table's header.
+        ASSERT_EQ(headerRecordCount(readFile(inst.path("APPENDS.DBF"))), std::uint32_t(passes * kWriters * n));
+        if (::testing::Test::HasFailure()) break;
+    } while (std::chrono::steady_clock::now() - start < duration);
+    const auto took = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    if (duration.count() > 0)
+        std::cout << passes << " passes, " << passes * kWriters * n << " opens and appends in " << took.count() << " s\n";
 }
 
 }  // namespace

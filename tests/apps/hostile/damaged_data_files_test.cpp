@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
+#include <random>
 
 // Designated initialisers leave the rest of each definition at its defaults on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -116,6 +118,131 @@ TEST_F(DamagedFiles, KeyedFileCutShortOrWithDamagedPagesIsRefusedByName) {
     const auto r = inst.run("READ.RUN");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(squeezedLog("READ.LOG"), std::vector<std::string>{"read 600"});
+}
+
+// A memo file whose next-free word points back at its first memo: a new memo goes past
+// every live one and all of them read back as written.
+TEST_F(DamagedFiles, MemoFileWithADamagedNextFreeWordKeepsItsMemos) {
+    runWell("NOTEW", R"(DEFINE HN, I TYPE R
+OPENV "NOTES.DBF" FNUM HN
+FOR(I;1;5;1)
+  CLR @HN
+  NOTENO = I
+  NOTETEXT = "Memo number " + NOTENO + " written first"
+  SAVE @HN NOCNF
+NEXT
+CLOSE @HN
+QUIT
+)");
+    const fs::path dbt = inst.path("NOTES.DBT");
+    std::string bytes = readFile(dbt);
+    ASSERT_GT(bytes.size(), 512u);
+    bytes.replace(0, 4, std::string("\x01\x00\x00\x00", 4));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << bytes;
+    runWell("NOTEA", R"(DEFINE HN TYPE R
+OPENV "NOTES.DBF" FNUM HN
+CLR @HN
+NOTENO = 6
+NOTETEXT = "The memo added after the damage"
+SAVE @HN NOCNF
+CLOSE @HN
+QUIT
+)");
+    runWell("NOTER", R"(DEFINE HN TYPE R
+TRACE START "NOTER.LOG"
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY ERR DONE
+LOOP:
+TRACE WRITE NOTETEXT
+FINDV N FNUM HN ERR DONE
+GOTO LOOP
+DONE:
+TRACE STOP
+QUIT
+)");
+    std::vector<std::string> expected;
+    for (int i = 1; i <= 5; ++i) expected.push_back("Memo number " + std::to_string(i) + " written first");
+    expected.push_back("The memo added after the damage");
+    EXPECT_EQ(squeezedLog("NOTER.LOG"), expected);
+}
+
+// An index with a few bytes of its pages overwritten: a descending walk along its tag ends,
+// by the last record or by an error naming the table; the table's rows are left as they were.
+TEST_F(DamagedFiles, DamagedIndexPagesNeverMakeAWalkLoop) {
+    runWell("CLIW", R"(DEFINE HL, I TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+FOR(I;1;400;1)
+  CLR @HL
+  CLINO = I
+  CLINAME = "Client " + CLINO
+  SAVE @HL NOCNF
+NEXT
+CLOSE @HL
+QUIT
+)");
+    // The walk counts its steps and gives up far beyond the table's 400 rows.
+    const auto c = inst.compile("CLIR", R"(DEFINE HL, N TYPE R
+TRACE START "CLIR.LOG"
+OPENV "CLIENTS.DBF" FNUM HL ERR NOT_OPEN
+N = 0
+FINDV L FNUM HL KEY CLIKEY ERR DONE
+LOOP:
+N = N + 1
+IF N > 5000
+  GOTO DONE
+ENDIF
+FINDV P FNUM HL ERR DONE
+GOTO LOOP
+DONE:
+TRACE WRITE "walked " + N
+QUIT
+NOT_OPEN:
+TRACE WRITE "not opened"
+QUIT
+)");
+    ASSERT_EQ(c.exitCode, 0) << describe(c);
+    auto r = inst.run("CLIR.RUN");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    ASSERT_EQ(squeezedLog("CLIR.LOG"), std::vector<std::string>{"walked 400"});
+
+    // The open without an ERR label, for the run time's own message.
+    ASSERT_EQ(inst.compile("CLIO", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n").exitCode, 0);
+    const fs::path mdx = inst.path("CLIENTS.MDX");
+    const std::string index = readFile(mdx);
+    const std::string table = readFile(inst.path("CLIENTS.DBF"));
+    ASSERT_GT(index.size(), 2048u);
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 random(seed);
+        std::string hurt = index;
+        // 27 bytes anywhere past the file's header block.
+        for (int i = 0; i < 27; ++i)
+            hurt[std::uniform_int_distribution<std::size_t>(1024, hurt.size() - 1)(random)] =
+                static_cast<char>(random() & 0xFF);
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << hurt;
+        r = inst.run("CLIR.RUN");
+        EXPECT_EQ(r.signal, 0) << describe(r);
+        const auto log = squeezedLog("CLIR.LOG");
+        ASSERT_FALSE(log.empty()) << describe(r);
+        // Never more steps than rows: a step that does not move on is an error, not a loop.
+        ASSERT_EQ(log.size(), 1u) << describe(r);
+        if (log.back().rfind("walked ", 0) == 0) {
+            EXPECT_LE(std::stoi(log.back().substr(7)), 400) << describe(r);
+        } else {
+            // Refused at open: without an ERR label the run time's message names the table.
+            EXPECT_EQ(log.back(), "not opened");
+            const auto bare = inst.run("CLIO.RUN");
+            EXPECT_EQ(bare.signal, 0) << describe(bare);
+            EXPECT_NE(bare.err.find("The file CLIENTS.DBF"), std::string::npos) << describe(bare);
+            EXPECT_NE(bare.err.find("could not be opened"), std::string::npos) << describe(bare);
+        }
+        EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
+    }
+    // With its index put back, the table walks whole again.
+    std::ofstream(mdx, std::ios::binary | std::ios::trunc) << index;
+    r = inst.run("CLIR.RUN");
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(squeezedLog("CLIR.LOG"), std::vector<std::string>{"walked 400"});
 }
 
 }  // namespace

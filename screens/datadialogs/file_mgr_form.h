@@ -1,0 +1,55 @@
+#pragma once
+// TFMgrFrm, the file-manager chooser: a list of stored files and a name edit. The rules of what
+// is listed and what an OK means are the store's (data/store/store_chooser.h); this is the window.
+
+#include "data/store/store_chooser.h"
+
+#include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace qv::ui {
+
+class TFMgrFrm final : public QDialog {
+public:
+    // getSaveName: the dialog asks for a name to save under (else for a stored file to load).
+    explicit TFMgrFrm(bool getSaveName, QWidget* parent = nullptr);
+
+    // Items and edit text are CP1252 bytes.
+    void setItems(const std::vector<std::string>& items);
+    void setFileName(const std::string& name);
+    std::string fileName() const;
+
+    const bool GetSaveName;
+    QLabel* Label1;
+    QListWidget* ListBox1;
+    QLabel* Label2;
+    QLineEdit* edFileName;
+    QPushButton* btnOk;
+    QPushButton* btnCancel;
+
+private:
+    void okClicked();
+    std::vector<std::string> items_;
+};
+
+// The load chooser as the store's callers need it. A run without anyone at a display answers
+// as cancelled, unless a form-event script plays the dialog.
+class QtFMgrDialog final : public data::FMgrDialog {
+public:
+    std::optional<std::string> run(const std::string& caption, const std::string& label,
+                                   const std::vector<std::string>& items) override;
+};
+
+// The save chooser of the developer and the report designer: the chosen name, or nullopt.
+std::optional<std::string> RunFMgrSaveDialog(const std::string& caption, const std::string& proposed,
+                                             const std::vector<std::string>& items, QWidget* parent);
+
+}  // namespace qv::ui

@@ -1,0 +1,168 @@
+// A keyed file turned into an xBase table and the table restructured after its dictionary
+// changed, by programs run by qv7runtime --batch, the table read back by an outside reader.
+#include "tests/apps/runtime/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+// Designated initialisers leave the rest of each definition at its defaults on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
+
+// SHIPDUE and SHIPSENT are dates; RAWDUE and RAWSENT lie over their bytes so that a program
+// can put something there that is no date.
+data::DictFileDef shipments(bool changed) {
+    data::DictFileDef f;
+    f.buffName = "SHIP";
+    f.fileName = "SHIPMENT";
+    f.compCode = "B01";
+    f.recType = 'B';
+    f.xbaseColumns = true;
+    f.fields = {{.name = "SHIPNO", .type = 'A', .size = 4, .shortName = "SNO"},
+                {.name = "SHIPDUE", .type = 'D', .size = 10, .offset = 4, .shortName = "SDUE"},
+                {.name = "RAWDUE", .type = 'A', .size = 4, .offset = 4, .shortName = "RDUE"},
+                {.name = "SHIPSENT", .type = 'D', .size = 10, .offset = 8, .shortName = "SSENT"},
+                {.name = "RAWSENT", .type = 'A', .size = 4, .offset = 8, .shortName = "RSENT"},
+                {.name = "SHIPOK", .type = 'L', .size = 1, .offset = 12, .shortName = "SOK"},
+                {.name = "SHIPTIME", .type = 'T', .size = 8, .offset = 13, .shortName = "STIME"},
+                {.name = "SHIPAMT", .type = 'N', .size = 9, .dec = 2, .offset = 17, .shortName = "SAMT"}};
+    if (changed)
+        f.fields.push_back({.name = "SHIPNOTE", .type = 'A', .size = 6, .offset = 25, .shortName = "SNOTE"});
+    else
+        f.fields.push_back({.name = "SHIPQTY", .type = 'I', .size = 5, .offset = 25, .shortName = "SQTY"});
+    f.segments = {{.keyName = "SH.NO", .keyNum = 1, .field = "SHIPNO", .unique = true},
+                  {.keyName = "SH_AMT", .keyNum = 2, .field = "SHIPAMT", .descending = true}};
+    return f;
+}
+
+data::DictionaryContent content(bool changed) {
+    auto c = Installation::exampleFiles();
+    c.files.push_back(shipments(changed));
+    return c;
+}
+
+class XbaseConvert : public ::testing::Test {
+protected:
+    XbaseConvert() { inst.describe(content(false)); }
+
+    void runWell(const std::string& name, const std::string& source) {
+        const auto r = inst.compileAndRun(name, source);
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        last = r;
+    }
+    std::string table() const {
+        ProcessOptions o;
+        o.workDir = inst.dir();
+        const auto r = runProcess({"/usr/bin/python3", READ_DBF_PY, inst.path("SHIPMENT.DBF").string()}, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out;
+    }
+    // The lines of the run's messages that tell of dates.
+    std::vector<std::string> dateWarnings() const {
+        std::vector<std::string> out;
+        std::istringstream in(last.err + last.out);
+        for (std::string l; std::getline(in, l);)
+            if (l.find("Error converting date") != std::string::npos) out.push_back(l.substr(l.find("Error converting date")));
+        return out;
+    }
+
+    Installation inst;
+    ProcessResult last;
+};
+
+const char* kWrite = R"(DEFINE H TYPE R
+OPENV "SHIPMENT" FNUM H
+CLR @H
+SHIPNO = "A1"
+SHIPDUE = "03/01/2024"
+SHIPSENT = "12/31/1899"
+SHIPOK = .T.
+SHIPTIME = "10:30:15"
+SHIPAMT = -12.5
+SHIPQTY = 3
+SAVE @H NOCNF
+CLR @H
+SHIPNO = "B2"
+RAWDUE = "zzzz"
+SHIPSENT = "07/04/2100"
+SHIPOK = .F.
+SHIPTIME = "00:00:01"
+SHIPAMT = 100
+SHIPQTY = 7
+SAVE @H NOCNF
+CLR @H
+SHIPNO = "C3"
+RAWDUE = "zzzz"
+RAWSENT = "zzzz"
+SHIPOK = .T.
+SHIPTIME = "23:59:59"
+SHIPAMT = 0.25
+SHIPQTY = 0
+SAVE @H NOCNF
+CLOSE @H
+QUIT
+)";
+
+TEST_F(XbaseConvert, ConvertThenRestructureKeepsEveryValueAndTellsOfBadDatesOncePerColumn) {
+    runWell("WRITE", kWrite);
+    runWell("CONV", R"(DEFINE OK TYPE L
+TRACE START "CONV.LOG"
+OK = CONVERT_TO_DBF("SHIPMENT", "B01", .T., .F.)
+TRACE WRITE "converted " + OK
+QUIT
+)");
+    ASSERT_FALSE(inst.logLines("CONV.LOG").empty());
+    EXPECT_EQ(inst.logLines("CONV.LOG").back(), "converted .T.");
+    // Two records without a due date and one without a sent date: one line per column.
+    EXPECT_EQ(dateWarnings(), (std::vector<std::string>{"Error converting date, will be set to 0: column SDUE, 2 records",
+                                                        "Error converting date, will be set to 0: column SSENT, 1 record"}))
+        << describe(last);
+    const std::string converted = table();
+    EXPECT_NE(converted.find("SNO|SDUE|RDUE|SSENT|RSENT|SOK|STIME|SAMT|SQTY\n"), std::string::npos) << converted;
+    EXPECT_NE(converted.find("'A1'|2024-03-01|"), std::string::npos) << converted;
+    EXPECT_NE(converted.find("|1899-12-31|"), std::string::npos) << converted;
+    EXPECT_NE(converted.find("|True|37815|-12.5|3\n"), std::string::npos) << converted;
+    EXPECT_NE(converted.find("|False|1|100.0|7\n"), std::string::npos) << converted;
+    EXPECT_NE(converted.find("|True|86399|0.25|0\n"), std::string::npos) << converted;
+
+    // The dictionary drops the quantity and adds a note; the table follows it.
+    ASSERT_TRUE(data::buildDictionary(inst.path("DICT"), content(true)).ok());
+    runWell("RESTR", R"(DEFINE OK TYPE L
+TRACE START "RESTR.LOG"
+OK = RESTRUCTURE_DBF("SHIPMENT", "B01")
+TRACE WRITE "restructured " + OK
+QUIT
+)");
+    EXPECT_EQ(inst.logLines("RESTR.LOG"), std::vector<std::string>{"restructured .T."});
+    const std::string restructured = table();
+    EXPECT_NE(restructured.find("SNO|SDUE|RDUE|SSENT|RSENT|SOK|STIME|SAMT|SNOTE\n"), std::string::npos) << restructured;
+    EXPECT_NE(restructured.find("'A1'|2024-03-01|"), std::string::npos) << restructured;
+    EXPECT_NE(restructured.find("|True|37815|-12.5|''\n"), std::string::npos) << restructured;
+    EXPECT_NE(restructured.find("|True|86399|0.25|''\n"), std::string::npos) << restructured;
+    // Nothing of the restructure is left beside the table.
+    for (const auto& e : fs::directory_iterator(inst.dir()))
+        EXPECT_NE(e.path().filename().string().rfind("$", 0), 0u) << e.path();
+    // The descending amount tag orders as a user expects, read by a program.
+    runWell("WALK", R"(DEFINE H TYPE R
+TRACE START "WALK.LOG"
+OPENV "SHIPMENT.C01" FNUM H
+FINDV F FNUM H KEY SH_AMT ERR DONE
+LOOP:
+TRACE WRITE SHIPNO
+FINDV N FNUM H ERR DONE
+GOTO LOOP
+DONE:
+QUIT
+)");
+    EXPECT_EQ(inst.logLines("WALK.LOG"), (std::vector<std::string>{"B2", "C3", "A1"}));
+}
+
+}  // namespace
+}  // namespace qv::test
