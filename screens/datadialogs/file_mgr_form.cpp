@@ -2,7 +2,6 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
-#include "screens/forms/form_event_script.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -15,6 +14,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace qv::ui {
 
 namespace {
@@ -26,12 +27,13 @@ void tell(const std::string& text) {
     platform::host().showMessage({"", text, platform::MsgButtons::Ok, platform::MsgIcon::Warning, false});
 }
 
-// Someone can answer the dialog: a display, or a script that plays the run's windows.
+// Someone can answer the dialog: a display, or the form-event script that plays the run.
 bool answerable() {
     if (!QApplication::instance()) return false;
     const QString platform = QGuiApplication::platformName();
     if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal")) return true;
-    return formEventScriptPlaying();
+    const char* script = std::getenv("QV7_FORM_EVENTS");
+    return script && *script;
 }
 
 }  // namespace
@@ -80,7 +82,12 @@ TFMgrFrm::TFMgrFrm(bool getSaveName, QWidget* parent) : QDialog(parent), GetSave
         edFileName->setText(up);
         edFileName->setCursorPosition(at);
     });
+    // A click on an item, or choosing it by the keys, puts its name in the edit.
     connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { edFileName->setText(item->text()); });
+    connect(ListBox1, &QListWidget::itemSelectionChanged, this, [this] {
+        const auto chosen = ListBox1->selectedItems();
+        if (!chosen.isEmpty()) edFileName->setText(chosen.front()->text());
+    });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         edFileName->setText(item->text());
         okClicked();

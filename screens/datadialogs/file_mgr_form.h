@@ -41,7 +41,7 @@ private:
 };
 
 // The load chooser as the store's callers need it. A run without anyone at a display answers
-// as cancelled, unless a form-event script plays the dialog.
+// as cancelled, unless a form-event script (QV7_FORM_EVENTS) plays the run.
 class QtFMgrDialog final : public data::FMgrDialog {
 public:
     std::optional<std::string> run(const std::string& caption, const std::string& label,

@@ -60,15 +60,9 @@ std::optional<int> keyOf(const std::string& k) {
 // Events the step's events cause (posted routines, refreshes) run before the next step.
 constexpr int kSettleHops = 8;
 
-bool gPlaying = false;
-
 class Player final : public QObject {
 public:
-    Player() {
-        gPlaying = true;
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    }
-    ~Player() override { gPlaying = false; }
+    Player() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
 
 protected:
     void customEvent(QEvent*) override {
@@ -112,7 +106,6 @@ private:
             return;
         }
         FormComponent* c = form.findComponent(s.name);
-        if (!c && runDialogStep(s)) return;
         if (!c) {
             std::cerr << "events line " << s.line << ": the form has no component " << s.name << "\n";
             return;
@@ -148,34 +141,11 @@ private:
         if (s.verb == "key") keyTo(w, *keyOf(s.arg));
     }
 
-    // A step on a widget of the run time's own modal dialog (a chooser over the form).
-    static bool runDialogStep(const Step& s) {
-        QWidget* modal = QApplication::activeModalWidget();
-        QWidget* w = modal ? modal->findChild<QWidget*>(QString::fromStdString(s.name)) : nullptr;
-        if (!w) return false;
-        if (s.verb == "click") {
-            clickOn(w);
-            return true;
-        }
-        if (s.verb != "type" && s.verb != "key") return false;
-        w->setFocus(Qt::TabFocusReason);
-        if (s.verb == "type") {
-            if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-            const QString text = QString::fromStdString(toUtf8(s.arg));
-            for (const QChar ch : text) keyTo(w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
-        } else {
-            keyTo(w, *keyOf(s.arg));
-        }
-        return true;
-    }
-
     std::size_t next_ = 0;
     int hops_ = 0;
 };
 
 }  // namespace
-
-bool formEventScriptPlaying() { return gPlaying; }
 
 bool parseFormEventScript(const std::string& text, std::string& error) {
     steps().clear();

@@ -8,9 +8,8 @@
 //                          Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Space, F1-F12
 //   menu NAME              the menu item chosen
 //   close                  the form closed as by its close box
-// Blank lines and lines starting with "#" are skipped. While a modal dialog of the run time is
-// up (not a form), NAME is one of its widgets by object name. A step whose component is
-// missing is reported on stderr and skipped.
+// Blank lines and lines starting with "#" are skipped. A step whose component is missing is
+// reported on stderr and skipped.
 
 #include <string>
 
@@ -18,8 +17,6 @@ namespace qv::ui {
 
 // Starts the events of the file named by QV7_FORM_EVENTS, if any (once per process).
 void startFormEventScript();
-// True while a script's steps are being played (its windows have someone to answer them).
-bool formEventScriptPlaying();
 // The steps of one script text; false with the line's number in error for a bad line.
 bool parseFormEventScript(const std::string& text, std::string& error);
 

@@ -38,7 +38,8 @@ data::DictFileDef shipments(bool changed) {
     else
         f.fields.push_back({.name = "SHIPQTY", .type = 'I', .size = 5, .offset = 25, .shortName = "SQTY"});
     f.segments = {{.keyName = "SH.NO", .keyNum = 1, .field = "SHIPNO", .unique = true},
-                  {.keyName = "SH_AMT", .keyNum = 2, .field = "SHIPAMT", .descending = true}};
+                  {.keyName = "SH_AMT", .keyNum = 2, .field = "SHIPAMT", .descending = true},
+                  {.keyName = "SH_SENT", .keyNum = 3, .field = "SHIPSENT"}};
     return f;
 }
 
@@ -149,19 +150,26 @@ QUIT
     // Nothing of the restructure is left beside the table.
     for (const auto& e : fs::directory_iterator(inst.dir()))
         EXPECT_NE(e.path().filename().string().rfind("$", 0), 0u) << e.path();
-    // The descending amount tag orders as a user expects, read by a program.
+    // The tags order as a user expects, read by a program: amounts descending through zero
+    // to a negative one, dates across three centuries with the one set to 0 first.
     runWell("WALK", R"(DEFINE H TYPE R
 TRACE START "WALK.LOG"
 OPENV "SHIPMENT.C01" FNUM H
-FINDV F FNUM H KEY SH_AMT ERR DONE
+FINDV F FNUM H KEY SH_AMT ERR BYDATE
 LOOP:
 TRACE WRITE SHIPNO
-FINDV N FNUM H ERR DONE
+FINDV N FNUM H ERR BYDATE
 GOTO LOOP
+BYDATE:
+FINDV F FNUM H KEY SH_SENT ERR DONE
+LOOP2:
+TRACE WRITE SHIPNO
+FINDV N FNUM H ERR DONE
+GOTO LOOP2
 DONE:
 QUIT
 )");
-    EXPECT_EQ(inst.logLines("WALK.LOG"), (std::vector<std::string>{"B2", "C3", "A1"}));
+    EXPECT_EQ(inst.logLines("WALK.LOG"), (std::vector<std::string>{"B2", "C3", "A1", "C3", "A1", "B2"}));
 }
 
 }  // namespace

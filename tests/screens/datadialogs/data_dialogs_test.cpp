@@ -94,6 +94,10 @@ TEST_F(FMgrForm, AClickCopiesTheItemAndADoubleClickIsOk) {
     QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, centreOf(f.ListBox1, 2));
     EXPECT_EQ(f.edFileName->text(), "ZETA.RWN");
     EXPECT_TRUE(f.isVisible());
+    // Moving along the list with the keys chooses too.
+    f.ListBox1->setFocus();
+    QTest::keyClick(f.ListBox1, Qt::Key_Up);
+    EXPECT_EQ(f.edFileName->text(), "MENU.RWN");
     QTest::mouseClick(f.ListBox1->viewport(), Qt::LeftButton, {}, centreOf(f.ListBox1, 0));
     EXPECT_TRUE(f.isVisible());
     QTest::mouseDClick(f.ListBox1->viewport(), Qt::LeftButton, {}, centreOf(f.ListBox1, 0));
