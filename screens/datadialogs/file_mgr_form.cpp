@@ -132,15 +132,4 @@ std::optional<std::string> QtFMgrDialog::run(const std::string& caption, const s
     return form.fileName();
 }
 
-std::optional<std::string> RunFMgrSaveDialog(const std::string& caption, const std::string& proposed,
-                                             const std::vector<std::string>& items, QWidget* parent) {
-    if (!answerable()) return std::nullopt;
-    TFMgrFrm form(true, parent);
-    form.setWindowTitle(qs(caption.empty() ? std::string("Save To File Manager") : caption));
-    form.setItems(items);
-    form.setFileName(proposed);
-    if (form.exec() != QDialog::Accepted) return std::nullopt;
-    return form.fileName();
-}
-
 }  // namespace qv::ui

@@ -48,8 +48,4 @@ public:
                                    const std::vector<std::string>& items) override;
 };
 
-// The save chooser of the developer and the report designer: the chosen name, or nullopt.
-std::optional<std::string> RunFMgrSaveDialog(const std::string& caption, const std::string& proposed,
-                                             const std::vector<std::string>& items, QWidget* parent);
-
 }  // namespace qv::ui
