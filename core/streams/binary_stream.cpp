@@ -76,7 +76,9 @@ private:
         }
         o.className = shortString();
         if (o.className.empty()) fail("an object has no class name");
+        if (!isStreamSymbol(o.className)) fail("a class name is not a name");
         o.name = shortString();
+        if (!o.name.empty() && !isStreamSymbol(o.name)) fail("an object name is not a name");
         properties(o.properties, d);
         while (byte() != 0) {
             --pos_;
@@ -89,6 +91,7 @@ private:
         for (;;) {
             std::string name = shortString();
             if (name.empty()) return;
+            if (!isStreamPropertyName(name)) fail("a property name is not a name");
             props.push_back({std::move(name), value(d + 1)});
         }
     }
@@ -135,8 +138,11 @@ private:
                 v.real = std::bit_cast<double>(le(8));
                 break;
             case StreamValueKind::String:
+                v.text = shortString();
+                break;
             case StreamValueKind::Ident:
                 v.text = shortString();
+                if (!isStreamSymbol(v.text)) fail("an identifier is not a name");
                 break;
             case StreamValueKind::LString:
             case StreamValueKind::Utf8String:
@@ -157,6 +163,7 @@ private:
                 for (;;) {
                     std::string e = shortString();
                     if (e.empty()) break;
+                    if (!isStreamSymbol(e)) fail("a set element is not a name");
                     v.set.push_back(std::move(e));
                 }
                 break;

@@ -240,4 +240,27 @@ bool sameStreamName(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool isStreamSymbolStart(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || u == '_' || u >= 0x80;
+}
+
+bool isStreamSymbolChar(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return isStreamSymbolStart(c) || (u >= '0' && u <= '9') || u == '.';
+}
+
+bool isStreamSymbol(std::string_view s) {
+    if (s.empty() || !isStreamSymbolStart(s.front())) return false;
+    for (char c : s)
+        if (!isStreamSymbolChar(c)) return false;
+    return true;
+}
+
+bool isStreamPropertyName(std::string_view s) {
+    for (std::string_view word : {"end", "object", "inherited", "inline"})
+        if (sameStreamName(s, word)) return false;
+    return isStreamSymbol(s);
+}
+
 }  // namespace qv::core

@@ -125,6 +125,14 @@ inline constexpr std::size_t kStreamMaxBytes = 64u << 20;  // one stream
 // Case-insensitive comparison of stream names (ASCII letters).
 bool sameStreamName(std::string_view a, std::string_view b);
 
+// What the text form can hold as a class, object, property or identifier name: a letter or
+// underscore, then letters, digits, underscores and dots. Bytes from 0x80 up are code-page
+// letters. A name a text stream would take for one of its own words is not a property name.
+bool isStreamSymbolStart(char c);
+bool isStreamSymbolChar(char c);
+bool isStreamSymbol(std::string_view s);
+bool isStreamPropertyName(std::string_view s);
+
 }  // namespace qv::core
 
 namespace qv::core {

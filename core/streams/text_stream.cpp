@@ -222,8 +222,6 @@ struct Token {
     char ch = 0;            // Char; the suffix of a Real (0, 's', 'c', 'd')
 };
 
-bool symbolStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool symbolChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.'; }
 
 class TextReader {
 public:
@@ -257,9 +255,9 @@ private:
         tok_ = Token{};
         if (pos_ >= t_.size()) return;
         const char c = t_[pos_];
-        if (symbolStart(c)) {
+        if (isStreamSymbolStart(c)) {
             const std::size_t start = pos_;
-            while (pos_ < t_.size() && symbolChar(t_[pos_])) ++pos_;
+            while (pos_ < t_.size() && isStreamSymbolChar(t_[pos_])) ++pos_;
             tok_.kind = Tok::Symbol;
             tok_.text = std::string(t_.substr(start, pos_ - start));
         } else if (c == '\'' || c == '#' || c == '^') {

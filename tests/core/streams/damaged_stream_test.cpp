@@ -37,6 +37,17 @@ TEST(DamagedStream, BinaryFailuresNameWhatIsWrong) {
         {"objects nested too deeply", deep, "nested too deeply"},
         {"lists nested too deeply", deepList, "nested too deeply"},
         {"garbage after the root", root(std::string(2, '\0')) + "xyz", "bytes follow the end"},
+        // Names the text form could not hold: converting such a form to text would give a text
+        // that no reader takes back.
+        {"class name begins with a digit", "TPF0" + shortStr("1X") + shortStr("A") + std::string(2, '\0'),
+         "a class name is not a name"},
+        {"object name with a blank", "TPF0" + shortStr("TX") + shortStr("Fr m") + std::string(2, '\0'),
+         "an object name is not a name"},
+        {"property called end", root(shortStr("end") + "\x02\x01" + std::string(2, '\0')), "a property name is not a name"},
+        {"identifier with a quote", root(shortStr("P") + "\x07" + shortStr("a'b") + std::string(2, '\0')),
+         "an identifier is not a name"},
+        {"set element with a blank", root(shortStr("P") + "\x0B" + shortStr("fs Bold") + std::string(3, '\0')),
+         "a set element is not a name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,6 +57,17 @@ TEST(DamagedStream, BinaryFailuresNameWhatIsWrong) {
     }
     // Padding after the root object is allowed (stores keep spare bytes).
     EXPECT_TRUE(readBinaryStream(root(std::string(2, '\0')) + std::string(10, '\0')).ok());
+}
+
+TEST(DamagedStream, CodePageLettersInNamesSurviveTheTextForm) {
+    // "Kunden\xFCbersicht" and "Gr\xF6\xDFe" are CP1252 names a form may carry.
+    const std::string bytes = "TPF0" + shortStr("TQELForm") + shortStr("Kunden\xFC" "bersicht") +
+                              shortStr("Gr\xF6\xDF" "e") + "\x07" + shortStr("\xE9t\xE9") + std::string(2, '\0');
+    auto tree = readBinaryStream(bytes);
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    auto again = readTextStream(writeTextStream(*tree));
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_TRUE(*again == *tree);
 }
 
 TEST(DamagedStream, TextFailuresNameTheLine) {
