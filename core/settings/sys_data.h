@@ -6,6 +6,7 @@
 
 #include "core/memory/address_space.h"
 #include "core/settings/colors.h"
+#include "platform/ipc/shared_memory.h"  // complete: the areas' unique_ptr is destroyed inline
 
 #include <array>
 #include <cstdint>
@@ -17,7 +18,6 @@
 
 namespace qv::platform {
 class IniFile;
-class SharedMemory;
 }
 
 namespace qv::core {
