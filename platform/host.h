@@ -53,6 +53,7 @@ struct FileDialogRequest {
     std::string initialName;
     std::string filter;                   // "Run files (*.RUN)|*.RUN|All files|*"
     bool save = false;
+    bool directory = false;               // a directory is chosen (no filter, no name)
 };
 
 class Host {

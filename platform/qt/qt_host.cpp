@@ -195,6 +195,11 @@ std::optional<std::string> QtHost::fileDialog(const FileDialogRequest& request) 
     const QString caption = toQt(request.caption);
     QString start = toQt(request.initialDirectory);
     if (!request.initialName.empty()) start = start.isEmpty() ? toQt(request.initialName) : start + "/" + toQt(request.initialName);
+    if (request.directory) {
+        const QString dir = QFileDialog::getExistingDirectory(QApplication::activeWindow(), caption, start);
+        if (dir.isEmpty()) return std::nullopt;
+        return fromQt(dir);
+    }
     const QString filter = toQt(qtFileFilter(request.filter));
     const QString chosen = request.save
                                ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter)

@@ -376,6 +376,8 @@ std::string dfltValue(TPrgData& prg, const std::string& d) {
     return rtrim(prg.GetString('F', ref.FldLoc));
 }
 
+}  // namespace
+
 void FldEnter(TQELForm& form, FormComponent& c) {
     TPrgData* prg = liveProgram(form);
     FieldControl* f = fieldOf(c);
@@ -406,6 +408,8 @@ void FldEnter(TQELForm& form, FormComponent& c) {
     form.PreFldHldr = form.LastFld;
     form.LastFld = &c;
 }
+
+namespace {
 
 void FldExit(TQELForm& form, FormComponent& c) {
     TPrgData* prg = liveProgram(form);

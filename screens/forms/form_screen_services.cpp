@@ -1,5 +1,7 @@
 #include "screens/forms/form_screen_services.h"
 
+#include "screens/forms/component_registry.h"
+
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "screens/forms/form_hub.h"
@@ -153,6 +155,20 @@ PropOutcome FormScreenServices::SetObjectProp_3(std::string_view object, std::st
     const PropOutcome r = lookup(object, property, c, v);
     if (r == PropOutcome::Found && kindOf(v) == PropKind::Text) c->setProperty(property, StreamValue::ofString(std::string(value)));
     return r;
+}
+
+std::string FormScreenServices::AddObject(std::string_view name, std::string_view className) {
+    TQELForm* form = currentForm();
+    if (!form || name.empty() || !core::sameName(className, "TPOPUPMENU") || form->findComponent(name)) return {};
+    auto made = componentRegistry().create("TPopupMenu");
+    if (!made) return {};
+    FormComponent& c = form->adopt(std::move(made));
+    c.setName(std::string(name));
+    c.parent = form;
+    form->children.push_back(&c);
+    form->childAdded(c);
+    c.loaded();
+    return std::string(name);
 }
 
 void FormScreenServices::RefreshForm() {

@@ -29,6 +29,8 @@ public:
     core::PropOutcome SetObjectProp_3(std::string_view object, std::string_view property, std::string_view value) override;
     // The operand's value, by the property's kind (integer, logical or text).
     core::PropOutcome SetObjectPropValue(std::string_view object, std::string_view property, char typ, std::int32_t loc) override;
+    // A popup menu (the one class programs may add) on the current form.
+    std::string AddObject(std::string_view name, std::string_view className) override;
 };
 
 FormScreenServices& formScreenServices();

@@ -273,6 +273,44 @@ void TQELForm::bringToFront() {
     window_->activateWindow();
 }
 
+namespace {
+
+constexpr std::pair<const char*, std::uint32_t> kBorderIcons[] = {
+    {"biSystemMenu", 1}, {"biMinimize", 2}, {"biMaximize", 4}, {"biHelp", 8}};
+
+}  // namespace
+
+std::uint32_t TQELForm::borderIcons() const {
+    std::uint32_t bits = 0;
+    for (const std::string& name : value("BorderIcons").set)
+            for (const auto& [n, bit] : kBorderIcons)
+                if (core::sameName(name, n)) bits |= bit;
+    return bits;
+}
+
+void TQELForm::setBorderIcons(std::uint32_t icons) {
+    std::vector<std::string> names;
+    for (const auto& [n, bit] : kBorderIcons)
+        if (icons & bit) names.emplace_back(n);
+    values["BorderIcons"] = StreamValue::ofSet(names);
+    Qt::WindowFlags flags = window_->windowFlags() | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+    flags.setFlag(Qt::WindowSystemMenuHint, icons & 1);
+    flags.setFlag(Qt::WindowMinimizeButtonHint, (icons & 1) && (icons & 2));
+    flags.setFlag(Qt::WindowMaximizeButtonHint, (icons & 1) && (icons & 4));
+    flags.setFlag(Qt::WindowContextHelpButtonHint, (icons & 1) && (icons & 8));
+    flags.setFlag(Qt::WindowCloseButtonHint, icons & 1);
+    const bool shown = window_->isVisible();
+    window_->setWindowFlags(flags);
+    if (shown) window_->show();
+}
+
+void TQELForm::setStayOnTop() {
+    values["FormStyle"] = StreamValue::ofIdent("fsStayOnTop");
+    const bool shown = window_->isVisible();
+    window_->setWindowFlags(window_->windowFlags() | Qt::WindowStaysOnTopHint);
+    if (shown) window_->show();
+}
+
 FormComponent* TQELForm::findComponent(std::string_view n) const {
     for (const auto& c : components_)
         if (core::sameName(c->name(), n)) return c.get();

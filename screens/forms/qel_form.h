@@ -59,6 +59,10 @@ public:
     bool enabled() const override;
     void enable() override;
     void bringToFront() override;
+    // BorderIcons as bits: 1 system menu, 2 minimise, 4 maximise, 8 help.
+    std::uint32_t borderIcons() const override;
+    void setBorderIcons(std::uint32_t icons);
+    void setStayOnTop();
 
     QWidget* window() const;
     QMenuBar* menuBar() const;

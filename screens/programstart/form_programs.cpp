@@ -145,6 +145,56 @@ MainFormOutcome startWithMainForm(TPrgData& prg, const std::string& formName, bo
     return MainFormOutcome::Shown;
 }
 
+TQELForm* CreateScreen(std::unique_ptr<TQELForm> owned, const std::string& formName, bool disableCurrent,
+                       FormComponent** firstField) {
+    if (firstField) *firstField = nullptr;
+    TPrgData* prgPtr = PrgData;
+    if (!prgPtr || !core::isLiveProgram(prgPtr) || formName.empty()) return nullptr;
+    TPrgData& prg = *prgPtr;
+    auto* current = dynamic_cast<TQELForm*>(prg.WinForm);
+    if (current) current->LastFld = current->PreFldHldr = nullptr;
+    TQELForm& form = *owned;
+    const std::string before = form.name();
+    DuringFormCreate = true;
+    // A bare name is beside the run file.
+    const bool hasDirectory = formName.find_first_of("\\/:") != std::string::npos;
+    const std::string path = hasDirectory ? formName : (fs::path(prg.CurrentPrgName).parent_path() / formName).string();
+    form.LocalPrgData = &prg;
+    if (!CheckAndLoadForm(prg, path, form) || form.name() == before) {
+        DuringFormCreate = false;
+        return nullptr;
+    }
+    form.DFMName = bareName(formName);
+    form.ProgramName = bareName(prg.CurrentPrgName);
+    if (disableCurrent && current) current->window()->setEnabled(false);
+    form.window()->hide();
+    DuringFormCreate = false;
+    form.values["No_Refresh"] = core::StreamValue::ofBool(false);
+    form.InOnDisplay = false;
+    form.ConvertPos();
+    FormComponent* first = nullptr;
+    if (const auto active = form.value("ActiveControl"); active.kind != core::StreamValueKind::Nil)
+        first = form.findComponent(active.bytes());
+    if (firstField) *firstField = first;
+    prg.ScrnArray.push_back(std::move(owned));
+    prg.WinForm = &form;
+    form.PrgDataHldr = &prg;
+    form.MainForm = false;
+    const std::string closeLabel = form.textValue("OnClose");
+    form.ClosePrgLoc = closeLabel.empty() ? -1 : prg.GetLabelByName(upper(closeLabel));
+    const std::string startLabel = upper(form.textValue("OnStart"));
+    prg.ExitLoop = false;
+    if (const std::string open = form.textValue("OpenFiles"); !open.empty()) runSetupRoutine(prg, upper(open));
+    if (!core::isLiveProgram(&prg) || prg.FindWinForm(form.name()) < 0) return nullptr;
+    bindEvents(form, prg);
+    SetupScrnFlds(form, prg);
+    if (!startLabel.empty()) runSetupRoutine(prg, startLabel);
+    if (!core::isLiveProgram(&prg) || prg.FindWinForm(form.name()) < 0) return nullptr;
+    prg.WinForm = &form;
+    RefreshWinScreen();
+    return &form;
+}
+
 bool FormCloseQuery(TQELForm& form) {
     if (form.Tag() < 0) return true;
     if (form.ClosePrgLoc >= 0) {

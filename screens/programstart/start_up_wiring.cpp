@@ -70,6 +70,8 @@
 #include "screens/oldstyle/screen_input.h"
 #include "screens/oldstyle/oldstyle_commands.h"
 #include "screens/mainform/program_runner.h"
+#include "screens/forms/form_functions.h"
+#include "screens/programstart/form_commands.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/program_functions.h"
@@ -381,6 +383,8 @@ void fillDispatchTables() {
     lang::registerStreamFunctions(tables);
     lang::registerObjectFunctions(tables);
     ui::registerProgramFunctions(tables);
+    ui::registerFormCommands(tables);
+    ui::registerFormFunctions(tables);
     // The data grid's commands, EXPORTGRID over the integration stand-in, and its form classes.
     ui::registerDataGrid(tables);
     lang::installExpressionEvaluator();

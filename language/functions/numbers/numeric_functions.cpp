@@ -33,16 +33,18 @@ struct RandomState final : core::ProgramState {
     bool seeded = false;
 };
 
+void seed(core::TPrgData& prg, RandomState& r) {
+    const auto t = platform::host().now().time_since_epoch().count();
+    std::seed_seq seq{static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(t) >> 32,
+                      static_cast<std::uint64_t>(prg.ProgramIDNum()), reinterpret_cast<std::uintptr_t>(&prg)};
+    r.generator.seed(seq);
+    r.seeded = true;
+}
+
 std::uint16_t draw() {
     core::TPrgData& prg = framePrg();
     RandomState& r = prg.state<RandomState>();
-    if (!r.seeded) {
-        const auto t = platform::host().now().time_since_epoch().count();
-        std::seed_seq seq{static_cast<std::uint64_t>(t), static_cast<std::uint64_t>(t) >> 32,
-                          static_cast<std::uint64_t>(prg.ProgramIDNum()), reinterpret_cast<std::uintptr_t>(&prg)};
-        r.generator.seed(seq);
-        r.seeded = true;
-    }
+    if (!r.seeded) seed(prg, r);
     return static_cast<std::uint16_t>(std::uniform_int_distribution<std::uint32_t>(0, kRandomRange - 1)(r.generator));
 }
 
@@ -245,5 +247,9 @@ void registerNumericFunctions(core::Dispatch& tables) {
     tables.registerFunction(128, rf_SIGN);
     tables.registerFunction(283, rf_rndmnodupe);
 }
+
+void reseedRandom(core::TPrgData& prg) { seed(prg, prg.state<RandomState>()); }
+
+void resetNoDupeList() { noDupeList() = NoDupeList{}; }
 
 }  // namespace qv::lang

@@ -4,10 +4,16 @@
 
 namespace qv::core {
 class Dispatch;
+class TPrgData;
 }
 
 namespace qv::lang {
 
 void registerNumericFunctions(core::Dispatch& tables);
+
+// RANDOMIZE: the program's generator seeded afresh from the clock.
+void reseedRandom(core::TPrgData& prg);
+// RESETDUPELIST: the numbers the no-duplicate draw has handed out are forgotten.
+void resetNoDupeList();
 
 }  // namespace qv::lang

@@ -1,0 +1,161 @@
+#include "screens/forms/form_functions.h"
+
+#include "core/cipher/encrypt_file.h"
+#include "core/interpreter/dispatch.h"
+#include "core/program/prg_data.h"
+#include "core/services/screen_services.h"
+#include "core/shared/string_helpers.h"
+#include "core/startup/run_time_settings.h"
+#include "data/dictionary/dict_globals.h"
+#include "language/functions/frame/function_frame.h"
+#include "language/functions/frame/result_setters.h"
+#include "platform/codepage/codepage.h"
+#include "platform/host.h"
+#include "screens/forms/form_screen_services.h"
+#include "screens/forms/menu_components.h"
+#include "screens/forms/qel_form.h"
+
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <cctype>
+
+namespace qv::ui {
+
+using lang::TFuncOps;
+
+namespace {
+
+std::string upperTrimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void saveText(const std::string& text, TFuncOps& fo) { lang::SaveAlpha(text, text.size(), fo.RecvFld); }
+
+void rf_add_object(TFuncOps& fo) {
+    const std::string name = lang::opText(fo, 1);
+    const std::string made = formScreenServices().AddObject(name, upperTrimmed(lang::opString(fo, 2)));
+    saveText(made, fo);
+}
+
+void rf_encrypt(TFuncOps& fo) {
+    const std::string file = lang::opText(fo, 1), phrase = lang::opText(fo, 2);
+    if (file.empty() || phrase.empty()) return lang::SaveLogical(false, fo.RecvFld);
+    const auto path = data::dataPathResolver().resolve(file);
+    lang::SaveLogical(path && core::DoEncryptFile(platform::host(), *path, phrase), fo.RecvFld);
+}
+
+void rf_last_click_obj(TFuncOps& fo) {
+    TQELForm* form = currentForm();
+    saveText(form ? form->LastClickObj : std::string(), fo);
+}
+
+void rf_report_lines(TFuncOps& fo) { lang::SaveRec(core::screenServices().ReportLines(), fo.RecvFld); }
+
+void rf_replace(TFuncOps& fo) {
+    const std::string text = lang::opTextNoTrim(fo, 1);
+    const std::string result = core::replace(text, lang::opTextNoTrim(fo, 2), lang::opTextNoTrim(fo, 3), lang::opBool(fo, 4));
+    saveText(result, fo);
+}
+
+void rf_widget(TFuncOps& fo) { lang::SaveInt(static_cast<std::uint16_t>(lang::opInt(fo, 1) + 1), fo.RecvFld); }
+
+void rf_last_obj_name(TFuncOps& fo) {
+    TQELForm* form = currentForm();
+    std::string name = "No Active Object";
+    if (form)
+        if (QWidget* focus = form->window()->focusWidget())
+            for (const auto& c : form->components())
+                if (c->widget() && (c->widget() == focus || c->widget()->isAncestorOf(focus))) name = c->name();
+    saveText(name, fo);
+}
+
+void rf_status_bar(TFuncOps& fo) {
+    TQELForm* form = currentForm();
+    FormComponent* bar = form ? form->findComponent(upperTrimmed(lang::opString(fo, 1))) : nullptr;
+    if (!bar || !core::sameName(bar->className(), "TStatusBar")) return saveText("Object Not Found", fo);
+    const std::int32_t n = lang::opInt(fo, 2);
+    const std::size_t index = n <= 1 ? 0 : static_cast<std::size_t>(n - 1);
+    auto panels = bar->getProperty("Panels");
+    std::string before;
+    const bool simple = bar->getProperty("SimplePanel").value_or(core::StreamValue::ofBool(false)).kind == core::StreamValueKind::True;
+    if (simple || !panels || index >= panels->items.size()) {
+        // A bar without panels shows its simple text in the first place.
+        if (index != 0) return saveText(before, fo);
+        before = bar->getProperty("SimpleText").value_or(core::StreamValue::ofString("")).bytes();
+        if (lang::opGiven(fo, 3)) bar->setProperty("SimpleText", core::StreamValue::ofString(lang::opTextNoTrim(fo, 3)));
+        return saveText(before, fo);
+    }
+    auto& item = panels->items[index];
+    for (auto& p : item.properties)
+        if (core::sameName(p.name, "Text")) before = p.value.bytes();
+    if (lang::opGiven(fo, 3)) {
+        bool set = false;
+        for (auto& p : item.properties)
+            if (core::sameName(p.name, "Text")) {
+                p.value = core::StreamValue::ofString(lang::opTextNoTrim(fo, 3));
+                set = true;
+            }
+        if (!set) item.properties.push_back({"Text", core::StreamValue::ofString(lang::opTextNoTrim(fo, 3))});
+        bar->setProperty("Panels", *panels);
+    }
+    saveText(before, fo);
+}
+
+void rf_text_width(TFuncOps& fo) {
+    TQELForm* form = currentForm();
+    std::string text = lang::opTextNoTrim(fo, 1);
+    std::int32_t count = lang::opInt(fo, 2);
+    if (count == 0) count = static_cast<std::int32_t>(text.size());
+    if (count <= 0 || !form) return lang::SaveRec(0, fo.RecvFld);
+    if (text.empty()) {
+        const std::string c = lang::opTextNoTrim(fo, 3);
+        text.assign(static_cast<std::size_t>(count), c.empty() ? 'F' : c[0]);
+    }
+    const QFontMetrics metrics(form->window()->font());
+    lang::SaveRec(metrics.horizontalAdvance(QString::fromStdString(platform::cp1252ToUtf8(text))), fo.RecvFld);
+}
+
+void rf_get_path(TFuncOps& fo) {
+    platform::FileDialogRequest r;
+    r.directory = true;
+    r.initialDirectory = lang::opText(fo, 1);
+    if (r.initialDirectory.empty()) r.initialDirectory = core::runTimeSettings().DfltPath;
+    r.caption = lang::opText(fo, 2);
+    if (r.caption.empty()) r.caption = "Choose a path";
+    const auto chosen = platform::host().fileDialog(r);
+    if (!chosen || chosen->empty()) return saveText("", fo);
+    std::string dir = upperTrimmed(*chosen);
+    if (dir.back() != '\\' && dir.back() != '/') dir += '\\';
+    saveText(dir, fo);
+}
+
+void rf_get_run_prg(TFuncOps& fo) {
+    platform::FileDialogRequest r;
+    r.caption = "Open/Run QEL program";
+    r.filter = "QEL program files(*.rwn;*.run)|*.rwn;*.run";
+    r.initialDirectory = lang::opText(fo, 2);
+    if (r.initialDirectory.empty()) r.initialDirectory = core::runTimeSettings().DfltPath;
+    const auto chosen = platform::host().fileDialog(r);
+    saveText(chosen.value_or(""), fo);
+}
+
+}  // namespace
+
+void registerFormFunctions(core::Dispatch& tables) {
+    tables.registerFunction(210, rf_get_path);
+    tables.registerFunction(222, rf_text_width);
+    tables.registerFunction(223, rf_get_run_prg);
+    tables.registerFunction(224, rf_status_bar);
+    tables.registerFunction(232, rf_last_obj_name);
+    tables.registerFunction(250, rf_add_object);
+    tables.registerFunction(251, rf_encrypt);
+    tables.registerFunction(262, rf_last_click_obj);
+    tables.registerFunction(263, rf_report_lines);
+    tables.registerFunction(265, rf_replace);
+    tables.registerFunction(269, rf_widget);
+}
+
+}  // namespace qv::ui
