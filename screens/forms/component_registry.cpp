@@ -1,5 +1,6 @@
 #include "screens/forms/component_registry.h"
 
+#include "screens/forms/dual_list.h"
 #include "screens/forms/holder_component.h"
 
 namespace qv::ui {
@@ -22,6 +23,7 @@ ComponentRegistry& componentRegistry() {
         ComponentRegistry r;
         registerKeepingControls(r);
         registerPlatformControls(r);
+        registerDualListDialog(r);
         registerFieldControls(r);
         registerCharts(r);
         return r;

@@ -7,10 +7,12 @@
 #include "screens/forms/menu_components.h"
 #include "screens/forms/qel_form.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -81,9 +83,15 @@ protected:
             QCoreApplication::postEvent(this, new QEvent(QEvent::User));
             return;
         }
-        form->window()->activateWindow();
         const Step step = steps()[next_++];
-        run(*form, step);
+        // A dialog of the run time's own (not a form) takes the steps while it shows.
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal->objectName() == "DualListDialog")
+            runInDialog(*modal, step);
+        else {
+            form->window()->activateWindow();
+            run(*form, step);
+        }
         hops_ = kSettleHops;
         QCoreApplication::postEvent(this, new QEvent(QEvent::User));
     }
@@ -98,6 +106,26 @@ private:
         const QPointF global = w->mapToGlobal(at);
         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
+    static void runInDialog(QWidget& dialog, const Step& s) {
+        auto* w = dialog.findChild<QWidget*>(QString::fromStdString(s.name));
+        if (!w) {
+            std::cerr << "events line " << s.line << ": the dialog has no " << s.name << "\n";
+            return;
+        }
+        if (s.verb == "click") {
+            if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
+            return;
+        }
+        if (s.verb == "select")
+            if (auto* list = qobject_cast<QListWidget*>(w)) {
+                const auto found = list->findItems(QString::fromStdString(toUtf8(s.arg)), Qt::MatchExactly);
+                for (QListWidgetItem* item : found) item->setSelected(true);
+                if (found.isEmpty()) std::cerr << "events line " << s.line << ": " << s.name << " has no item " << s.arg << "\n";
+                return;
+            }
+        std::cerr << "events line " << s.line << ": " << s.verb << " does not act on " << s.name << "\n";
     }
 
     void run(TQELForm& form, const Step& s) {
@@ -162,6 +190,7 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
         words >> s.verb >> s.name;
         std::getline(words >> std::ws, s.arg);
         const bool ok = s.verb == "close" || ((s.verb == "click" || s.verb == "menu") && !s.name.empty()) ||
+                        (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
                         (s.verb == "type" && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
         if (!ok) {
             error = "events line " + std::to_string(n) + " is not understood: " + line;

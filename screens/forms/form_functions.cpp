@@ -2,7 +2,9 @@
 
 #include "core/cipher/encrypt_file.h"
 #include "core/interpreter/dispatch.h"
+#include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
 #include "core/services/screen_services.h"
 #include "core/shared/string_helpers.h"
 #include "core/startup/run_time_settings.h"
@@ -11,6 +13,7 @@
 #include "language/functions/frame/result_setters.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
+#include "screens/forms/dual_list.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/menu_components.h"
 #include "screens/forms/qel_form.h"
@@ -38,6 +41,23 @@ void rf_add_object(TFuncOps& fo) {
     const std::string name = lang::opText(fo, 1);
     const std::string made = formScreenServices().AddObject(name, upperTrimmed(lang::opString(fo, 2)));
     saveText(made, fo);
+}
+
+void rf_dual_list_exec(TFuncOps& fo) {
+    TQELForm* form = currentForm();
+    const std::string name = upperTrimmed(lang::opString(fo, 1));
+    auto* dual = form ? dynamic_cast<DualListDialog*>(form->findComponent(name)) : nullptr;
+    if (!dual) return;
+    core::TPrgData* prg = core::PrgData;
+    const std::int32_t recv = fo.RecvFld;  // routines run meanwhile reuse the operand block
+    const auto lists = dual->Execute();
+    // The dialog let the program's events run: its form may be gone.
+    if (!prg || !core::isLiveProgram(prg)) return;
+    bool formLive = false;
+    for (const auto& f : prg->ScrnArray) formLive = formLive || f.get() == static_cast<core::ProgramForm*>(form);
+    if (lists && formLive)
+        if (auto* still = dynamic_cast<DualListDialog*>(form->findComponent(name))) still->takeLists(*lists);
+    lang::SaveLogical(lists.has_value(), recv);
 }
 
 void rf_encrypt(TFuncOps& fo) {
@@ -146,6 +166,7 @@ void rf_get_run_prg(TFuncOps& fo) {
 
 void registerFormFunctions(core::Dispatch& tables) {
     tables.registerFunction(210, rf_get_path);
+    tables.registerFunction(220, rf_dual_list_exec);
     tables.registerFunction(222, rf_text_width);
     tables.registerFunction(223, rf_get_run_prg);
     tables.registerFunction(224, rf_status_bar);

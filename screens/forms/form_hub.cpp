@@ -457,6 +457,8 @@ void CheckForChanges(TQELForm& form, FormComponent& c) {
     }
 }
 
+}  // namespace
+
 void MenuClick(TQELForm& form, FormComponent& c) {
     TPrgData* prg = liveProgram(form);
     if (!prg) return;
@@ -466,6 +468,8 @@ void MenuClick(TQELForm& form, FormComponent& c) {
     const std::int32_t pos = eventLabel(*prg, c, "Click");
     if (pos >= 0) postTarget(form, *prg).post(kMsgDoRunRtn, pos);
 }
+
+namespace {
 
 void NavClick(TQELForm& form, FormComponent& c, TQELNavigator& nav, int button) {
     TPrgData* prg = liveProgram(form);

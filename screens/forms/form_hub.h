@@ -49,6 +49,8 @@ std::string GetWinString(char typ, std::int32_t loc, std::int32_t element, bool 
 bool CheckValids();
 // The control entered: its Pre label, help text and the form's last field.
 void FldEnter(TQELForm& form, FormComponent& c);
+// A click on a menu item, button or other clickable component: "<Name>.Click" is posted.
+void MenuClick(TQELForm& form, FormComponent& c);
 // Message 2026: the control's Pre label.
 void CheckPre(TQELForm& form, std::int64_t componentIndex);
 // The binding of a component, nullptr when it has none.

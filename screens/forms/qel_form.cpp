@@ -14,6 +14,7 @@
 #include <QGuiApplication>
 #include <QLayout>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 
 namespace qv::ui {
@@ -323,11 +324,56 @@ FormComponent& TQELForm::adopt(std::unique_ptr<FormComponent> c) {
     return *components_.back();
 }
 
+namespace {
+
+int routineDepth = 0;
+
+// A posted routine that arrived while its poster still ran: posted again once it has ended.
+struct DeferredRoutine {
+    QPointer<QWidget> window;
+    std::int32_t position;
+    int depth;  // the routine depth when it was posted
+};
+std::vector<DeferredRoutine>& deferredRoutines() {
+    static std::vector<DeferredRoutine> list;
+    return list;
+}
+
+}  // namespace
+
+RoutineScope::RoutineScope() { ++routineDepth; }
+
+RoutineScope::~RoutineScope() {
+    --routineDepth;
+    auto& list = deferredRoutines();
+    std::vector<DeferredRoutine> due;
+    for (auto it = list.begin(); it != list.end();) {
+        if (it->depth > routineDepth) {
+            due.push_back(*it);
+            it = list.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& d : due)
+        if (d.window) {
+            auto* w = static_cast<FormWindow*>(d.window.data());
+            QCoreApplication::postEvent(w, new platform::WindowMessageEvent({w->handle(), kMsgDoRunRtn, d.position, d.depth}));
+        }
+}
+
+int RoutineScope::depth() { return routineDepth; }
+
+void TQELForm::postAfterRoutine(std::int32_t position) {
+    // lparam carries the poster's depth; 0 (clicks, timers) never waits.
+    post(kMsgDoRunRtn, position, std::max(routineDepth, 1));
+}
+
 void TQELForm::post(std::uint32_t message, std::int64_t wparam, std::int64_t lparam) {
     QCoreApplication::postEvent(window_, new platform::WindowMessageEvent({window_->handle(), message, wparam, lparam}));
 }
 
-void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t) {
+void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t lparam) {
     auto& hooks = formProgramHooks();
     core::TPrgData* prg = core::PrgData;
     switch (message) {
@@ -379,6 +425,10 @@ void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::i
             {
                 const std::int32_t pos = static_cast<std::int32_t>(wparam);
                 wparam = -1;
+                if (lparam > 0 && routineDepth >= lparam) {
+                    deferredRoutines().push_back({window_, pos, static_cast<int>(lparam)});
+                    return;
+                }
                 if (hooks.runWinPrgLoc) hooks.runWinPrgLoc(pos);
             }
             return;

@@ -45,6 +45,18 @@ inline constexpr std::uint32_t kMsgDoRefresh = 2030;
 inline constexpr std::uint32_t kMsgDoRunRtn = 2031;
 inline constexpr std::uint32_t kMsgDoPopupMenu = 2032;
 
+// Routines of Windows-style programs running now, nested. A routine posted by POSTMSG waits
+// until the routine that posted it has returned, even when the interpreter lets window
+// messages through meanwhile.
+class RoutineScope {
+public:
+    RoutineScope();
+    ~RoutineScope();
+    RoutineScope(const RoutineScope&) = delete;
+    RoutineScope& operator=(const RoutineScope&) = delete;
+    static int depth();
+};
+
 class FormWindow;
 
 class TQELForm final : public StoredComponent, public core::ProgramForm {
@@ -80,6 +92,8 @@ public:
     // Posts one of the private messages; it runs when the current event has returned.
     void post(std::uint32_t message, std::int64_t wparam = 0, std::int64_t lparam = 0);
     void handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t lparam);
+    // Posts a routine that runs only once the routine running now has returned.
+    void postAfterRoutine(std::int32_t position);
 
     void loaded() override;
     // The form's menu bar from its Menu property.

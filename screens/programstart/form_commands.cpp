@@ -6,14 +6,22 @@
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "core/traps/trap_operations.h"
+#include "controls/grid/grid_controller.h"
+#include "controls/gridbind/grid_forms.h"
+#include "core/streams/binary_stream.h"
 #include "data/dbfile/btrv.h"
+#include "data/dictionary/dict_globals.h"
+#include "data/store/file_mgr_store.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "language/functions/numbers/numeric_functions.h"
+#include "language/functions/system/system_functions.h"
 #include "platform/host.h"
 #include "screens/forms/form_component.h"
 #include "screens/forms/form_files.h"
 #include "screens/forms/form_hub.h"
+#include "screens/forms/form_menus.h"
+#include "screens/forms/form_save.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/object_refs.h"
 #include "screens/forms/qel_form.h"
@@ -29,6 +37,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -117,7 +127,84 @@ void r_post_msg() {
     if (!prg) return;
     TQELForm* form = formOf(prg->WinForm);
     const std::int32_t pos = prg->GetLabelByName(upper(text(*prg, 0)));
-    if (form && pos >= 0) form->post(kMsgDoRunRtn, pos);
+    if (form && pos >= 0) form->postAfterRoutine(pos);
+}
+
+// The name with its extension replaced (a Windows name: either separator).
+std::string withExtension(const std::string& name, const std::string& ext) {
+    const std::size_t sep = name.find_last_of("\\/");
+    const std::size_t dot = name.rfind('.');
+    const bool hasExt = dot != std::string::npos && (sep == std::string::npos || dot > sep);
+    return (hasExt ? name.substr(0, dot) : name) + ext;
+}
+
+bool fileExistsFM(const std::string& name) {
+    if (data::Btrv) return data::FileExistsFM(data::Btrv->dictionary(), name);
+    const auto path = data::resolveDataPath(name);
+    std::error_code ec;
+    return path && std::filesystem::exists(*path, ec);
+}
+
+// Written beside and moved in, so that a failed save leaves the old file whole.
+bool writeFormFile(const std::string& name, const std::string& bytes, std::string& reason) {
+    const auto path = data::resolveDataPath(name);
+    if (!path) {
+        reason = path.error();
+        return false;
+    }
+    std::filesystem::path part = *path;
+    part += ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.close();
+        if (!out) {
+            std::error_code ec;
+            std::filesystem::remove(part, ec);
+            reason = "it cannot be written";
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(part, *path, ec);
+    if (ec) {
+        std::filesystem::remove(part, ec);
+        reason = ec.message();
+        return false;
+    }
+    return true;
+}
+
+void r_save_form() {
+    TPrgData* prg = program();
+    if (!prg) return;
+    std::string to = text(*prg, 5);
+    if (to.empty()) {
+        core::DoWarnErrDirect("You didn't include a save to file name.  The form will not be saved.");
+        return;
+    }
+    to = withExtension(to, ".dfm");
+    const std::string formName = text(*prg, 0);
+    TQELForm* form = nullptr;
+    for (const auto& f : prg->ScrnArray)
+        if (core::sameName(f->formName(), formName)) form = formOf(f.get());
+    if (!form) {
+        core::DoWarnErrDirect("The form name: " + formName + " was not found in the list of active forms " +
+                              "and will not be saved.");
+        return;
+    }
+    if (fileExistsFM(to)) {
+        platform::MessageBoxRequest box;
+        box.caption = "FM exists confirmation";
+        box.text = "The file " + to + " already exists.  Do you want to overwrite?";
+        box.buttons = platform::MsgButtons::YesNo;
+        box.icon = platform::MsgIcon::Question;
+        box.topmost = true;
+        if (platform::host().showMessage(box) != platform::MsgResult::Yes) return;
+    }
+    std::string reason;
+    if (!writeFormFile(to, core::writeBinaryStream(liveFormTree(*form)), reason))
+        core::DoWarnErrDirect("The form could not be saved to " + to + ": " + reason);
 }
 
 void r_refresh_form() { RefreshWinScreen(); }
@@ -177,9 +264,36 @@ void r_drop_down() {
     TPrgData* prg = program();
     if (!prg) return;
     const std::string name = upper(text(*prg, 0));
-    // Columns of a data grid keep their own lists; this one fills combo boxes.
-    if (!text(*prg, 5).empty()) return;
     const char action = static_cast<char>(prg->GetSLTyp(10));
+    if (const std::string gridName = upper(text(*prg, 5)); !gridName.empty()) {
+        GridComponent* grid = findGrid(gridName);
+        if (!grid) return;
+        for (GridColumn& column : grid->controller().columns) {
+            if (upper(column.ColumnName) != name) continue;
+            if (action == 'C') {
+                column.ComboItems.clear();
+            } else if (action == 'A' || action == 'T') {
+                const std::string value = trim(prg->GetSLString(11));
+                if (action == 'A') {
+                    column.ComboItems.push_back(value);
+                } else {
+                    column.ComboItems.clear();
+                    std::size_t at = 0;
+                    while (at <= value.size()) {
+                        std::size_t end = value.find('\n', at);
+                        if (end == std::string::npos) end = value.size();
+                        std::string line = value.substr(at, end - at);
+                        if (!line.empty() && line.back() == '\r') line.pop_back();
+                        if (end < value.size() || !line.empty()) column.ComboItems.push_back(line);
+                        at = end + 1;
+                    }
+                }
+                if (column.ComboItemsSort) std::sort(column.ComboItems.begin(), column.ComboItems.end());
+            }
+            return;
+        }
+        return;
+    }
     auto& ss = formScreenServices();
     auto items = ss.GetObjectStrings(name, "ITEMS");
     if (!items) return;
@@ -386,6 +500,7 @@ void registerFormCommands(core::Dispatch& tables) {
     tables.registerCommand(217, r_load_form);
     tables.registerCommand(218, r_release_form);
     tables.registerCommand(219, r_activate_form);
+    tables.registerCommand(224, r_save_form);
     tables.registerCommand(225, r_inherited);
     tables.registerCommand(226, r_set_all_objects);
     tables.registerCommand(227, r_pause);
@@ -394,6 +509,10 @@ void registerFormCommands(core::Dispatch& tables) {
     tables.registerCommand(230, r_resetdupelist);
     tables.registerCommand(233, r_load_form_top);
     tables.registerFunction(207, rf_load_screen);
+    auto& menus = lang::formMenuOps();
+    menus.addItem = addFormMenuItem;
+    menus.attachPopup = attachDropDownMenu;
+    menus.createPopup = createPopupMenu;
 }
 
 }  // namespace qv::ui

@@ -45,14 +45,6 @@ std::int32_t eventLabel(TPrgData& prg, const FormComponent& c, std::string_view 
     return prg.GetLabelByName(upper(c.name() + "." + std::string(event)));
 }
 
-// Clicks run "<Name>.Click" of the form's program after the click's own event has returned.
-void MenuClick(TQELForm& form, FormComponent& c) {
-    TPrgData* prg = form.LocalPrgData;
-    if (!prg || !core::isLiveProgram(prg)) return;
-    const std::int32_t pos = eventLabel(*prg, c, "Click");
-    if (pos >= 0) (prg->WinForm ? *static_cast<TQELForm*>(prg->WinForm) : form).post(kMsgDoRunRtn, pos);
-}
-
 // The platform's classes: clicks of menus and buttons and the timers' ".Call" labels (the
 // system's own controls are bound by the hub).
 void bindEvents(TQELForm& form, TPrgData& prg) {

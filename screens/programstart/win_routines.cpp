@@ -84,7 +84,10 @@ void RunWinPrgLoc(std::int32_t position) {
     const std::int32_t saved = prg->FPrgPtr;
     prg->FPrgPtr = position;
     auto& seams = core::interpreterSeams();
-    if (seams.pushStack(*prg, core::MinusTwo) && seams.pushStack(*prg, prg->TempDataUsedHldr)) RunWinPrg();
+    {
+        RoutineScope scope;
+        if (seams.pushStack(*prg, core::MinusTwo) && seams.pushStack(*prg, prg->TempDataUsedHldr)) RunWinPrg();
+    }
     afterRoutine(prg, saved);
 }
 

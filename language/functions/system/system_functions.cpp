@@ -392,16 +392,35 @@ void rf_sysops(TFuncOps& fo) {
     case 0: SaveLogical(bringNextRuntimeForward(), fo.RecvFld); return;
     case 1: SaveLogical(platform::host().applicationMayEnd(), fo.RecvFld); return;
     case 12: SaveLogical(makeShortcut(fo), fo.RecvFld); return;
-    case 7: case 8: case 9:
-        // Menus on forms belong to the forms.
-        core::DoWarnErrDirect(fmt::format("SYSOPS action {} is not available in this run time.", opInt(fo, 1)));
-        SaveLogical(false, fo.RecvFld);
+    case 7: case 8: case 9: {
+        const FormMenuOps& ops = formMenuOps();
+        const std::int32_t action = opInt(fo, 1);
+        if ((action == 7 && !ops.addItem) || (action == 8 && !ops.attachPopup) || (action == 9 && !ops.createPopup)) {
+            core::DoWarnErrDirect(fmt::format("SYSOPS action {} is not available in this run time.", action));
+            SaveLogical(false, fo.RecvFld);
+            return;
+        }
+        bool done = false;
+        if (action == 7)
+            done = ops.addItem(trimmed(opString(fo, 2)), trimmed(opString(fo, 3)), trimmed(opString(fo, 4)),
+                               trimmed(opString(fo, 5)));
+        else if (action == 8)
+            done = ops.attachPopup(trimmed(opString(fo, 2)), trimmed(opString(fo, 3)));
+        else
+            done = ops.createPopup(trimmed(opString(fo, 2)));
+        SaveLogical(done, fo.RecvFld);
         return;
+    }
     default: SaveLogical(true, fo.RecvFld); return;
     }
 }
 
 }  // namespace
+
+FormMenuOps& formMenuOps() {
+    static FormMenuOps ops;
+    return ops;
+}
 
 std::uint32_t& LastTickGLO() {
     static std::uint32_t tick = systemTickCount();

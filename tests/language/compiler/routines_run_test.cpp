@@ -52,7 +52,8 @@ TEST_P(CompiledExpressions, EvaluateToTheExpectedValue) {
     const auto& [c, style] = GetParam();
     load(style);
     ASSERT_TRUE(compile({"DEFINE S TYPE A SIZE 40", "DEFINE R1 TYPE R", "DEFINE N1 TYPE N DEC 4",
-                         "DEFINE L1 TYPE L", "START:", "R1 = 7", "S = " + c.expression, "QUIT"}))
+                         "DEFINE L1 TYPE L", "DEFINE E TYPE A SIZE 10", "START:", "R1 = 7", "E = \"\"",
+                         "S = " + c.expression, "QUIT"}))
         << ::testing::PrintToString(messages());
     runFrom("START");
     std::string got = text("S");
@@ -72,6 +73,15 @@ INSTANTIATE_TEST_SUITE_P(
                           ExprCase{"Negative", "3 - 10", "-7"},
                           ExprCase{"AlphaPlusKeepsBlanks", "\"AB  \" + \"C\"", "AB  C"},
                           ExprCase{"AlphaMinusTrims", "\"AB  \" - \"C\"", "ABC"},
+                          // Empty operands: an empty text joins nothing; an empty field of
+                          // size 10 is ten blanks, which + keeps and - drops.
+                          ExprCase{"EmptyLiteralBetween", "\"[\" + \"\" + \"]\"", "[]"},
+                          ExprCase{"EmptyLiteralFirst", "\"\" + \"AB\"", "AB"},
+                          ExprCase{"EmptyLiteralLast", "\"AB\" + \"\"", "AB"},
+                          ExprCase{"EmptyLiteralsOnly", "\"\" + \"\"", ""},
+                          ExprCase{"EmptyFieldKeepsItsBlanks", "\"[\" + E + \"]\"", "[          ]"},
+                          ExprCase{"EmptyFieldMinus", "\"[\" - E - \"]\"", "[]"},
+                          ExprCase{"EmptyFieldFirst", "E - \"AB\"", "AB"},
                           ExprCase{"Contained", "\"ABC\" $ \"XXABCXX\"", ".T."},
                           ExprCase{"Comparison", "R1 < 3", ".F."},
                           ExprCase{"FieldInArithmetic", "R1 * R1 - 1", "48"}),

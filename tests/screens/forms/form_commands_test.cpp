@@ -267,10 +267,11 @@ TRACE START "FUNCS.LOG"
 T = ADD_OBJECT("MENU2", "tpopupmenu")
 TRACE WRITE T
 T = ADD_OBJECT("MENU2", "TPOPUPMENU")
-T = "again [" + T + "]"
+* + keeps all of T (sixty blanks), which pushes "]" past its end; - joins trimmed texts
+T = "again [" - T - "]"
 TRACE WRITE T
 T = ADD_OBJECT("B9", "TBUTTON")
-T = "button [" + T + "]"
+T = "button [" - T - "]"
 TRACE WRITE T
 T = STATUS_BAR("BAR", 0)
 TRACE WRITE T
@@ -299,7 +300,7 @@ TRACE WRITE T
 T = LAST_OBJ()
 TRACE WRITE T
 T = GET_PATH("", "")
-T = "path [" + T + "]"
+T = "path [" - T - "]"
 TRACE WRITE T
 QUIT
 RET
@@ -318,6 +319,273 @@ RET
                                                "Object Not Found", "width of FFFFF", "a + b + c", "xAx", "widget 42",
                                                "No Active Object", "path []"};
     EXPECT_EQ(lines, expected) << r.err;
+}
+
+}  // namespace
+}  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+std::vector<std::string> squeezed(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        std::string out;
+        for (char c : line)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+        line = out;
+    }
+    return lines;
+}
+
+// A routine posted from an event routine waits until that routine has returned, though the
+// interpreter lets window messages through between its commands; one posted from the posted
+// routine waits for that one in turn.
+TEST_F(FormCommands, PostedRoutinesRunAfterTheirPosterReturns) {
+    write("POSTS.SRC", R"(#WINFORM CMDFORM
+DEFINE I TYPE R
+START:
+TRACE START "POSTS.LOG"
+RET
+B1.CLICK:
+POSTMSG "FIRST"
+I = 0
+WHILE I < 200
+  I = I + 1
+ENDWHILE
+TRACE WRITE "click done"
+RET
+FIRST:
+POSTMSG "SECOND"
+I = 0
+WHILE I < 200
+  I = I + 1
+ENDWHILE
+TRACE WRITE "first ran"
+RET
+SECOND:
+TRACE WRITE "second ran"
+QUIT
+RET
+)");
+    write("POSTS.EVENTS", "click B1\n");
+    ASSERT_EQ(compile("POSTS.SRC"), 0);
+    const auto r = run("POSTS.RWN", {{"QV7_FORM_EVENTS", (app() / "POSTS.EVENTS").string()}});
+    EXPECT_EQ(squeezed(test::traceLines(app() / "POSTS.LOG")),
+              (std::vector<std::string>{"click done", "first ran", "second ran"}))
+        << r.err;
+}
+
+// SYSOPS 9 makes a pop-up menu, 7 puts items into it and under a main-menu item (their
+// clicks run "<Name>.Click"), 8 makes it a tool button's drop-down menu; wrong kinds, missing
+// parents and a name already taken give false.
+TEST_F(FormCommands, SysopsBuildsMenusOnTheForm) {
+    form("MENUFORM", R"(object MenuForm: TQELForm
+  Caption = 'Menus'
+  ClientHeight = 120
+  ClientWidth = 300
+  Menu = MainMenu1
+  WindowState = wsNormal
+  object MainMenu1: TMainMenu
+    object FileMenu: TMenuItem
+      Caption = '&File'
+    end
+  end
+  object Tools: TToolBar
+    Left = 0
+    Top = 0
+    Width = 300
+    Height = 29
+    object TB1: TToolButton
+      Left = 0
+      Top = 2
+      Caption = 'Go'
+    end
+  end
+  object B1: TButton
+    Left = 8
+    Top = 40
+    Width = 60
+    Height = 24
+    Caption = 'One'
+  end
+end
+)");
+    write("MENUS.SRC", R"(#WINFORM MENUFORM
+DEFINE T TYPE A SIZE 60
+DEFINE L TYPE L
+DEFINE N TYPE R
+START:
+TRACE START "MENUS.LOG"
+L = SYSOPS(9, "POP1")
+T = "popup " + L
+TRACE WRITE T
+L = SYSOPS(9, "POP1")
+T = "popup again " + L
+TRACE WRITE T
+L = SYSOPS(7, "POP1", "SAVEITEM", "Save it", "Ctrl+S")
+T = "popup item " + L
+TRACE WRITE T
+L = SYSOPS(7, "FILEMENU", "NEWITEM", "New", "")
+T = "main item " + L
+TRACE WRITE T
+L = SYSOPS(7, "NOSUCH", "X1", "X", "")
+T = "missing parent " + L
+TRACE WRITE T
+L = SYSOPS(7, "B1", "X2", "X", "")
+T = "button parent " + L
+TRACE WRITE T
+L = SYSOPS(7, "POP1", "SAVEITEM", "Again", "")
+T = "name taken " + L
+TRACE WRITE T
+L = SYSOPS(8, "TB1", "POP1")
+T = "drop-down " + L
+TRACE WRITE T
+L = SYSOPS(8, "B1", "POP1")
+T = "not a tool button " + L
+TRACE WRITE T
+L = SYSOPS(8, "TB1", "NOPOP")
+T = "no popup " + L
+TRACE WRITE T
+T = GET_OBJ_PROP("SAVEITEM", "Caption")
+TRACE WRITE T
+N = GET_OBJ_PROP("SAVEITEM", "ShortCut")
+T = "shortcut " + N
+TRACE WRITE T
+RET
+SAVEITEM.CLICK:
+TRACE WRITE "save item clicked"
+RET
+NEWITEM.CLICK:
+TRACE WRITE "new item clicked"
+QUIT
+RET
+)");
+    write("MENUS.EVENTS", "menu SAVEITEM\nmenu NEWITEM\n");
+    ASSERT_EQ(compile("MENUS.SRC"), 0);
+    const auto r = run("MENUS.RWN", {{"QV7_FORM_EVENTS", (app() / "MENUS.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {
+        "popup .T.",         "popup again .F.",   "popup item .T.",       "main item .T.",
+        "missing parent .F.", "button parent .F.", "name taken .F.",       "drop-down .T.",
+        "not a tool button .F.", "no popup .F.",  "Save it",              "shortcut 16467",
+        "save item clicked", "new item clicked"};
+    EXPECT_EQ(squeezed(test::traceLines(app() / "MENUS.LOG")), expected) << r.err;
+    EXPECT_NE(r.err.find("Error while creating menu item"), std::string::npos) << r.err;
+}
+
+// SAVE_FORM writes the form as it stands (a caption set by the program, a pop-up menu
+// added); without TO or for a form the program lacks it warns and writes nothing; an
+// existing file is overwritten once the user agrees; the saved form loads again.
+TEST_F(FormCommands, SaveFormWritesTheLiveForm) {
+    write("SAVER.SRC", R"(#WINFORM CMDFORM
+DEFINE T TYPE A SIZE 60
+START:
+SAVE_FORM "CmdForm"
+SAVE_FORM "NoForm" TO "LOST"
+SET_OBJECT "NOTE" PROPERTY "CAPTION" VALUE "First save"
+T = ADD_OBJECT("POPX", "TPOPUPMENU")
+SAVE_FORM "CmdForm" TO "SAVED.TXT"
+SET_OBJECT "NOTE" PROPERTY "CAPTION" VALUE "Second save"
+SAVE_FORM "CMDFORM" TO "SAVED"
+QUIT
+RET
+)");
+    ASSERT_EQ(compile("SAVER.SRC"), 0);
+    const auto r = run("SAVER.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("You didn't include a save to file name.  The form will not be saved."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The form name: NoForm was not found in the list of active forms and will not be saved."),
+              std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The file SAVED.dfm already exists.  Do you want to overwrite?"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(app() / "LOST.dfm"));
+    EXPECT_FALSE(fs::exists(app() / "SAVED.TXT"));
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-text", "SAVED.dfm", "SAVED.out"}, app()), 0);
+    const std::string text = platform::readWholeFile(app() / "SAVED.out").value_or("");
+    for (const char* part : {"object CmdForm: TQELForm", "Caption = 'Second save'", "object POPX: TPopupMenu",
+                             "object B3: TButton", "Caption = 'Three'", "object Pick: TQELComboBox"})
+        EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    EXPECT_EQ(text.find("Designed"), std::string::npos) << text;
+
+    write("RELOAD.SRC", R"(#WINFORM SAVED
+DEFINE T TYPE A SIZE 60
+START:
+TRACE START "RELOAD.LOG"
+T = GET_OBJ_PROP("NOTE", "Caption")
+TRACE WRITE T
+T = GET_OBJ_PROP("B2", "Caption")
+TRACE WRITE T
+QUIT
+RET
+)");
+    ASSERT_EQ(compile("RELOAD.SRC"), 0);
+    const auto again = run("RELOAD.RWN");
+    EXPECT_EQ(squeezed(test::traceLines(app() / "RELOAD.LOG")), (std::vector<std::string>{"Second save", "Two"})) << again.err;
+}
+
+// The dual-list dialog: OK gives true with both lists as the user left them; Cancel gives
+// false and leaves them; a name that is no such dialog stores nothing.
+TEST_F(FormCommands, DualListDialogGivesItsListsOnOk) {
+    form("DUALFORM", R"(object DualForm: TQELForm
+  Caption = 'Dual'
+  ClientHeight = 80
+  ClientWidth = 200
+  WindowState = wsNormal
+  object B1: TButton
+    Left = 8
+    Top = 8
+    Width = 60
+    Height = 24
+    Caption = 'Pick'
+  end
+  object Chooser: TDualListDialog
+    Title = 'Choose fields'
+    Label1Caption = '&Available Fields'
+    Label2Caption = '&Chosen Fields'
+    List1.Strings = (
+      'alpha'
+      'beta'
+      'gamma')
+  end
+end
+)");
+    write("DUAL.SRC", R"(#WINFORM DUALFORM
+DEFINE T TYPE A SIZE 60
+DEFINE L TYPE L
+DEFINE N, M TYPE I
+START:
+TRACE START "DUAL.LOG"
+L = .T.
+L = DUAL_LIST_EXEC("B1")
+T = "not a dialog " + L
+TRACE WRITE T
+RET
+B1.CLICK:
+L = DUAL_LIST_EXEC("CHOOSER")
+T = "result " + L
+TRACE WRITE T
+N = STRINGS("CHOOSER", "List1", 101)
+M = STRINGS("CHOOSER", "List2", 101)
+T = "counts " + N + M
+TRACE WRITE T
+T = STRINGS("CHOOSER", "List1", 102, "", 1)
+TRACE WRITE T
+T = STRINGS("CHOOSER", "List2", 102, "", 2)
+TRACE WRITE T
+IF .NOT. L
+  QUIT
+ENDIF
+RET
+)");
+    write("DUAL.EVENTS",
+          "click B1\nselect List1 beta\nselect List1 gamma\nclick IncludeBtn\nclick OkBtn\n"
+          "click B1\nclick ExAllBtn\nclick CancelBtn\n");
+    ASSERT_EQ(compile("DUAL.SRC"), 0);
+    const auto r = run("DUAL.RWN", {{"QV7_FORM_EVENTS", (app() / "DUAL.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"not a dialog .T.", "result .T.", "counts 1 2", "alpha", "gamma",
+                                               "result .F.", "counts 1 2", "alpha", "gamma"};
+    EXPECT_EQ(squeezed(test::traceLines(app() / "DUAL.LOG")), expected) << r.err;
 }
 
 }  // namespace
