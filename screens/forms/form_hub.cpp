@@ -19,10 +19,13 @@
 #include "screens/forms/qel_form.h"
 
 #include <QAbstractButton>
+#include <QTimeEdit>
 #include <QMetaObject>
 #include <QTimer>
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace qv::ui {
@@ -143,6 +146,50 @@ bool resolve(TPrgData& prg, const TWinScrnFld& b, TGetFldInfo& info) {
     return true;
 }
 
+std::int32_t sizeOfTimeType(TimeType t) {
+    switch (t) {
+        case TimeType::tf_5: return 5;
+        case TimeType::tf_7: return 7;
+        case TimeType::tf_8: return 8;
+        case TimeType::tf10: return 10;
+        case TimeType::tf11: return 11;
+        case TimeType::tf13: return 13;
+    }
+    return 5;
+}
+
+bool longHours(TimeType t) { return t == TimeType::tf_7 || t == TimeType::tf10 || t == TimeType::tf13; }
+bool withSeconds(TimeType t) { return t != TimeType::tf_5 && t != TimeType::tf_7; }
+bool withHundredths(TimeType t) { return t == TimeType::tf11 || t == TimeType::tf13; }
+
+// Two or four digits at a place of the text; blanks and anything else read as 0.
+unsigned digitsAt(const std::string& text, std::size_t at, std::size_t n) {
+    unsigned v = 0;
+    for (std::size_t i = at; i < at + n; ++i) {
+        const char c = i < text.size() ? text[i] : ' ';
+        v = v * 10 + (std::isdigit(static_cast<unsigned char>(c)) ? static_cast<unsigned>(c - '0') : 0u);
+    }
+    return v;
+}
+
+// A stored value for the time storage of program fields: a time of size 10 or seconds as a
+// number of size 14 with 2 decimals.
+void storeTimeValue(TPrgData& prg, const TGetFldInfo& info, std::int32_t loc, lang::TQELTime t) {
+    std::uint8_t bytes[4];
+    lang::storeTime(bytes, t);
+    storeBytes(prg, info, loc, 'T', bytes, 4, 10);
+}
+
+void showTimeEdit(TQELTimeEdit& t, const TWinScrnFld& b) {
+    TPrgData* prg = core::PrgData;
+    TGetFldInfo info;
+    if (!prg || !resolve(*prg, b, info)) return;
+    const lang::TQELTime v = lang::GetTimeValue(info, lang::valueMode(*prg));
+    static_cast<QTimeEdit&>(t.widget())
+        .setTime(QTime(static_cast<int>(lang::timeHours(v)) % 24, static_cast<int>(lang::timeMinutes(v)) % 60,
+                       static_cast<int>(lang::timeSeconds(v)) % 60));
+}
+
 }  // namespace
 
 const TWinScrnFld* bindingOf(const FormComponent& c) {
@@ -174,6 +221,109 @@ std::string GetWinString(char typ, std::int32_t loc, std::int32_t element, bool 
     }
     prg->TempDataUsed = temp;
     return text;
+}
+
+std::string GetWinTimeStr(TQELTimeEnter& t, const TWinScrnFld& b) {
+    TPrgData* prg = core::PrgData;
+    TGetFldInfo info;
+    if (!prg || !resolve(*prg, b, info)) return {};
+    const auto temp = prg->TempDataUsed;
+    const TimeType type = t.timeFieldType();
+    unsigned h = 0, m = 0, sec = 0, hs = 0;
+    std::string marker;
+    if (t.elapsedTime()) {
+        double secs = lang::GetNumValue(info, lang::valueMode(*prg));
+        if (!std::isfinite(secs) || secs < 0) secs = 0;
+        secs = std::min(secs, 35999999.0);
+        const auto whole = static_cast<unsigned>(secs);
+        h = whole / 3600;
+        m = whole % 3600 / 60;
+        sec = whole % 60;
+        hs = std::min(99u, static_cast<unsigned>(std::lround((secs - whole) * 100)));
+    } else {
+        const lang::TQELTime v = lang::GetTimeValue(info, lang::valueMode(*prg));
+        h = lang::timeHours(v);
+        m = lang::timeMinutes(v);
+        sec = lang::timeSeconds(v);
+        hs = v & 0xFF;
+        if (longHours(type)) {
+            const bool pm = h >= 12 && h <= 23;
+            if (h > 12) h -= 12;
+            if (h == 0 && v != 0) h = 12;
+            const auto& dt = lang::dateTimeSettings();
+            marker = pm ? (t.PMString.empty() ? dt.TimePMStr : t.PMString) : (t.AMString.empty() ? dt.TimeAMStr : t.AMString);
+            t.AMSet = !pm;
+        }
+    }
+    prg->TempDataUsed = temp;
+    const bool elapsed = t.elapsedTime();
+    char out[64];
+    switch (type) {
+        case TimeType::tf_5: std::snprintf(out, sizeof out, "%2.2u:%2.2u", h, m); break;
+        case TimeType::tf_7:
+            if (elapsed) std::snprintf(out, sizeof out, "%4.4u:%2.2u", h, m);
+            else std::snprintf(out, sizeof out, "%2.2u:%2.2u %2s", h, m, marker.c_str());
+            break;
+        case TimeType::tf_8: std::snprintf(out, sizeof out, "%2.2u:%2.2u:%2.2u", h, m, sec); break;
+        case TimeType::tf10:
+            if (elapsed) std::snprintf(out, sizeof out, "%4.4u:%2.2u:%2.2u", h, m, sec);
+            else std::snprintf(out, sizeof out, "%2.2u:%2.2u:%2.2u %.2s", h, m, sec, marker.c_str());
+            break;
+        case TimeType::tf11: std::snprintf(out, sizeof out, "%2.2u:%2.2u:%2.2u.%2.2u", h, m, sec, hs); break;
+        case TimeType::tf13:
+            if (elapsed) std::snprintf(out, sizeof out, "%4.4u:%2.2u:%2.2u.%2.2u", h, m, sec, hs);
+            else std::snprintf(out, sizeof out, "%2.2u:%2.2u:%2.2u.%2.2u %.2s", h, m, sec, hs, marker.c_str());
+            break;
+    }
+    return out;
+}
+
+std::string UpdateFldValueT2(const TQELTimeEnter& t, const TWinScrnFld& b, const std::string& text) {
+    TPrgData* prg = core::PrgData;
+    if (b.FldTyp == 0 || !prg) return text;
+    if (b.TypZ) return {};
+    TGetFldInfo info;
+    if (!resolve(*prg, b, info)) return text;
+    const TimeType type = t.timeFieldType();
+    double seconds = 0;
+    lang::TQELTime clock = 0;
+    if (t.elapsedTime()) {
+        const std::size_t hd = longHours(type) ? 4 : 2;
+        seconds = digitsAt(text, 0, hd) * 3600.0 + digitsAt(text, hd + 1, 2) * 60.0;
+        if (withSeconds(type)) seconds += digitsAt(text, hd + 4, 2);
+        if (withHundredths(type)) seconds += digitsAt(text, hd + 7, 2) / 100.0;
+    } else {
+        clock = lang::CvtStrToTime(sizeOfTimeType(type), text);
+    }
+    if (info.typ == 'C') {
+        if (info.CBFldType == 'N' || info.CBFldType == 'F') {
+            storeDouble(*prg, info, b.FldLoc, t.elapsedTime() ? seconds : lang::CvtTimeToFltPt(clock), 20, 4);
+        } else {
+            const std::int32_t whole =
+                t.elapsedTime() ? static_cast<std::int32_t>(std::lround(seconds)) : lang::CvtTimeToInt(clock);
+            storeBytes(*prg, info, b.FldLoc, 'R', &whole, 4, 11);
+        }
+        return text;
+    }
+    if (t.elapsedTime())
+        storeDouble(*prg, info, b.FldLoc, seconds, 14, 2);
+    else
+        storeTimeValue(*prg, info, b.FldLoc, clock);
+    return text;
+}
+
+void UpdateFldValueT(const TWinScrnFld& b, std::uint32_t packedTime) {
+    TPrgData* prg = core::PrgData;
+    if (b.FldTyp == 0 || b.TypZ || !prg) return;
+    TGetFldInfo info;
+    if (!resolve(*prg, b, info)) return;
+    if (info.typ == 'C') {
+        const std::int32_t ms = static_cast<std::int32_t>(
+            (lang::timeHours(packedTime) * 3600u + lang::timeMinutes(packedTime) * 60u + lang::timeSeconds(packedTime)) * 1000u);
+        storeBytes(*prg, info, b.FldLoc, 'R', &ms, 4, 11);
+        return;
+    }
+    storeTimeValue(*prg, info, b.FldLoc, packedTime);
 }
 
 std::string UpdateFldValue(const TWinScrnFld& b, const std::string& text) {
@@ -310,6 +460,21 @@ void showValue(FormComponent& c, FieldControl& f, const TWinScrnFld& b) {
     const bool entry = dynamic_cast<TQELENTER*>(&f) || dynamic_cast<TQELNumEnter*>(&f);
     if (entry && !DontChange.empty() && core::sameName(DontChange, c.name())) {
         DontChange.clear();
+        return;
+    }
+    if (auto* t = dynamic_cast<TQELTimeEnter*>(&f)) {
+        const std::string text = GetWinTimeStr(*t, b);
+        if (isTwelveHour(t->timeFieldType()) && !t->elapsedTime()) {
+            // The mask carries the marker: swapped to the one the text shows.
+            const bool am = t->AMSet;
+            t->AMSet = !am;
+            t->SwapAmPm();
+        }
+        t->setValueText(text);
+        return;
+    }
+    if (auto* t = dynamic_cast<TQELTimeEdit*>(&f)) {
+        showTimeEdit(*t, b);
         return;
     }
     const bool noFormat = dynamic_cast<TQELNumEnter*>(&f) != nullptr;
@@ -573,6 +738,16 @@ void UpdateData(FormComponent& c, bool redisplay) {
         return;
     }
     if (dynamic_cast<TQELMemo*>(f) && !f->FldModified()) return;
+    if (auto* t = dynamic_cast<TQELTimeEnter*>(f)) {
+        UpdateFldValueT2(*t, *b, t->valueText());
+        return;
+    }
+    if (auto* t = dynamic_cast<TQELTimeEdit*>(f)) {
+        const QTime q = static_cast<QTimeEdit&>(t->widget()).time();
+        UpdateFldValueT(*b, lang::packTime(static_cast<unsigned>(q.hour()), static_cast<unsigned>(q.minute()),
+                                           static_cast<unsigned>(q.second()), 0));
+        return;
+    }
     const std::string typed = f->valueText();
     const std::string shown = UpdateFldValue(*b, typed);
     // The stored form goes back once the user has finished with the control, never while typing.

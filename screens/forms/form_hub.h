@@ -20,6 +20,7 @@ namespace qv::ui {
 
 class FormComponent;
 class TQELForm;
+class TQELTimeEnter;
 
 // The binding of one control to a program field.
 struct TWinScrnFld {
@@ -40,6 +41,11 @@ void RefreshWinScreen();
 void UpdateData(FormComponent& control, bool redisplay);
 // Stores a text into a bound field; the result is the text to show ("ERR" for a bad date).
 std::string UpdateFldValue(const TWinScrnFld& binding, const std::string& text);
+// A time entry's text for its field (clock times with the AM/PM text of the 12-hour layouts,
+// or elapsed hours from seconds), and its text stored back; the time picker's time stored.
+std::string GetWinTimeStr(TQELTimeEnter& t, const TWinScrnFld& binding);
+std::string UpdateFldValueT2(const TQELTimeEnter& t, const TWinScrnFld& binding, const std::string& text);
+void UpdateFldValueT(const TWinScrnFld& binding, std::uint32_t packedTime);
 // The current element of a binding (0-based).
 std::int32_t GetArrayElement(const TWinScrnFld& binding);
 // The field's display text for a type letter and location at a 0-based element.

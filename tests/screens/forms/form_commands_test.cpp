@@ -588,5 +588,193 @@ RET
     EXPECT_EQ(squeezed(test::traceLines(app() / "DUAL.LOG")), expected) << r.err;
 }
 
+
+// COMBO_ITEM with GRID fills the combo list of the grid's column by that name: ADD appends
+// (in order when the column sorts its list), TEXT replaces the list by the text's lines, CLR
+// empties it; a column or grid that is not there is left alone. The lists are read back from
+// the form as SAVE_FORM writes it.
+TEST_F(FormCommands, ComboItemFillsAGridColumnsList) {
+    form("GRIDFORM", R"(object GridForm: TQELForm
+  Caption = 'Grid'
+  ClientHeight = 160
+  ClientWidth = 320
+  WindowState = wsNormal
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 300
+    Height = 120
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        Header = 'Item'
+        Name = 'ITEMCOL'
+        ComboItemsSort = True
+      end
+      item
+        Header = 'Qty'
+        Name = 'QTYCOL'
+        ComboItems.Strings = (
+          'old')
+      end
+      item
+        Header = 'Note'
+        Name = 'NOTECOL'
+        ComboItems.Strings = (
+          'kept')
+      end>
+  end
+end
+)");
+    write("GRIDCOMBO.SRC", R"(#WINFORM GRIDFORM
+DEFINE T TYPE A SIZE 60
+START:
+COMBO_ITEM NAME "itemcol" GRID "LINES" ADD "pear"
+COMBO_ITEM NAME "ITEMCOL" GRID "lines" ADD "apple"
+T = "one" + CRLF() + "two"
+COMBO_ITEM NAME "QTYCOL" GRID "LINES" TEXT T
+COMBO_ITEM NAME "NOTECOL" GRID "NOGRID" CLR
+COMBO_ITEM NAME "NOCOL" GRID "LINES" CLR
+SAVE_FORM "GridForm" TO "GRIDONE"
+COMBO_ITEM NAME "QTYCOL" GRID "LINES" CLR
+SAVE_FORM "GridForm" TO "GRIDTWO"
+QUIT
+RET
+)");
+    ASSERT_EQ(compile("GRIDCOMBO.SRC"), 0);
+    const auto r = run("GRIDCOMBO.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    auto columns = [&](const std::string& name) {
+        EXPECT_EQ(test::runTool({QVFORMCONV_EXE, "--to-text", name + ".dfm", name + ".out"}, app()), 0);
+        std::string text = platform::readWholeFile(app() / (name + ".out")).value_or("");
+        std::string squeezedText;
+        for (char c : text)
+            if (c != ' ' && c != '\r' && c != '\n') squeezedText += c;
+        return squeezedText;
+    };
+    const std::string one = columns("GRIDONE");
+    EXPECT_NE(one.find("Name='ITEMCOL'"), std::string::npos) << one;
+    EXPECT_NE(one.find("ComboItems.Strings=('apple''pear')"), std::string::npos) << one;
+    EXPECT_NE(one.find("ComboItems.Strings=('one''two')"), std::string::npos) << one;
+    EXPECT_NE(one.find("ComboItems.Strings=('kept')"), std::string::npos) << one;
+    EXPECT_EQ(one.find("'old'"), std::string::npos) << one;
+    const std::string two = columns("GRIDTWO");
+    EXPECT_EQ(two.find("'one'"), std::string::npos) << two;
+    EXPECT_NE(two.find("ComboItems.Strings=('apple''pear')"), std::string::npos) << two;
+}
+
+
+// Values between controls and fields by type: a text cut to its field, an integer that drops
+// what stops it, the 12-hour clock times with their AM/PM text, elapsed times as seconds both
+// ways, a check box into a logical.
+TEST_F(FormCommands, ValuesMoveBetweenControlsAndFieldsByType) {
+    form("VALUES", R"(object ValueForm: TQELForm
+  Caption = 'Values'
+  ClientHeight = 200
+  ClientWidth = 300
+  WindowState = wsNormal
+  object EA: TQELENTER
+    Left = 8
+    Top = 8
+    Width = 100
+    Height = 22
+    TabOrder = 0
+    FieldName = 'FA'
+  end
+  object EI: TQELENTER
+    Left = 8
+    Top = 34
+    Width = 100
+    Height = 22
+    TabOrder = 1
+    FieldName = 'FI'
+  end
+  object EE: TQELTimeEnter
+    Left = 8
+    Top = 60
+    Width = 100
+    Height = 22
+    TabOrder = 2
+    FieldName = 'FE'
+    ElapsedTime = True
+    TimeFieldType = tf10
+  end
+  object ET: TQELTimeEnter
+    Left = 8
+    Top = 86
+    Width = 100
+    Height = 22
+    TabOrder = 3
+    FieldName = 'FT'
+  end
+  object CB: TQELCheckBox
+    Left = 8
+    Top = 112
+    Width = 100
+    Height = 22
+    TabOrder = 4
+    FieldName = 'FL'
+    Caption = 'Yes'
+  end
+  object B1: TButton
+    Left = 8
+    Top = 140
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    write("VALUES.SRC", R"(#WINFORM VALUES
+DEFINE T TYPE A SIZE 60
+DEFINE FA TYPE A SIZE 5
+DEFINE FI TYPE I
+DEFINE FE TYPE N SIZE 10 DEC 2
+DEFINE FT TYPE T SIZE 7
+DEFINE FL TYPE L
+START:
+TRACE START "VALUES.LOG"
+FA = "abc"
+FE = 45015
+FT = "13:05"
+FL = .F.
+REFRESHFORM
+T = GET_OBJ_PROP("EA", "Text")
+TRACE WRITE T
+T = GET_OBJ_PROP("EE", "Text")
+TRACE WRITE T
+T = GET_OBJ_PROP("ET", "Text")
+TRACE WRITE T
+FT = "00:30"
+REFRESHFORM
+T = GET_OBJ_PROP("ET", "Text")
+TRACE WRITE T
+FT = "00:00"
+REFRESHFORM
+T = GET_OBJ_PROP("ET", "Text")
+TRACE WRITE T
+RET
+B1.CLICK:
+T = "FA [" - FA - "]"
+TRACE WRITE T
+T = "FI " + FI
+TRACE WRITE T
+T = "FE " + FE
+TRACE WRITE T
+T = "FL " + FL
+TRACE WRITE T
+QUIT
+RET
+)");
+    write("VALUES.EVENTS",
+          "type EA abcdefg\nkey EA Tab\ntype EI 1x2\nkey EI Tab\ntype EE 00010203\nkey EE Tab\nclick CB\nclick B1\n");
+    ASSERT_EQ(compile("VALUES.SRC"), 0);
+    const auto r = run("VALUES.RWN", {{"QV7_FORM_EVENTS", (app() / "VALUES.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"abc",    "0012:30:15", "01:05 PM", "12:30 AM", "00:00 AM",
+                                               "FA [abcde]", "FI 12",   "FE 3723.00", "FL .T."};
+    EXPECT_EQ(squeezed(test::traceLines(app() / "VALUES.LOG")), expected) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
