@@ -65,6 +65,7 @@
 #include "screens/cellview/base_form_view.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/field_format.h"
+#include "screens/oldstyle/memo_edit.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_functions.h"
 #include "screens/oldstyle/screen_input.h"
@@ -367,6 +368,7 @@ void fillDispatchTables() {
     lang::registerIntegrationFunctions(tables);
     lang::registerSystemFunctions(tables);
     ui::oldstyle::registerScreenFunctions(tables);
+    ui::oldstyle::registerMemoEdit(tables);
     lang::registerStringFunctions(tables);
     lang::registerDateFunctions(tables);
     lang::registerNumericFunctions(tables);
