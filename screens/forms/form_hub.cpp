@@ -629,7 +629,8 @@ void MenuClick(TQELForm& form, FormComponent& c) {
     if (!prg) return;
     if (DuringRefresh > 0 && isChoice(fieldOf(c))) return;
     form.LastClickObj = c.name();
-    if (form.LastFld && form.LastFld != &c) UpdateData(*form.LastFld, true);
+    // The sender included: a check box clicked is its own last field, and its routine reads it.
+    if (form.LastFld) UpdateData(*form.LastFld, true);
     const std::int32_t pos = eventLabel(*prg, c, "Click");
     if (pos >= 0) postTarget(form, *prg).post(kMsgDoRunRtn, pos);
 }

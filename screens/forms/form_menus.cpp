@@ -32,7 +32,7 @@ void menuItemError() {
     platform::MessageBoxRequest box;
     box.caption = "unit8";
     box.text = "Error while creating menu item";
-    box.icon = platform::MsgIcon::Error;
+    box.icon = platform::MsgIcon::Warning;
     platform::host().showMessage(box);
 }
 

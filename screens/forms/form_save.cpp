@@ -3,6 +3,9 @@
 #include "screens/forms/component_registry.h"
 #include "screens/forms/qel_form.h"
 
+#include <QPointer>
+#include <QWidget>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -13,6 +16,19 @@ namespace {
 
 class TreeWriter {
 public:
+    TreeWriter() = default;
+    TreeWriter(const TreeWriter&) = delete;
+    TreeWriter& operator=(const TreeWriter&) = delete;
+    // The comparison components own no Qt parent: their windows go with them.
+    ~TreeWriter() {
+        for (auto& [name, c] : fresh_) {
+            auto* form = dynamic_cast<TQELForm*>(c.get());
+            QPointer<QWidget> w = form ? form->window() : c ? c->widget() : nullptr;
+            c.reset();
+            delete w.data();
+        }
+    }
+
     core::StreamObject object(const FormComponent& c) {
         core::StreamObject o;
         o.className = c.className();

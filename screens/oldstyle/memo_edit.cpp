@@ -111,7 +111,8 @@ void rf_edit(lang::TFuncOps& fo) {
             saved = true;
             break;
         }
-        if (prg->LastChr == kEscChr) break;
+        // Esc typed leaves its key code; its button leaves the key's value.
+        if (prg->LastKey == core::vk::Escape || prg->LastChr == kEscChr) break;
         if (prg->LastKey == core::vk::Return && st.edit.text.size() + 2 <= st.edit.maxLen) {
             st.edit.text.insert(std::min(st.edit.caret, st.edit.text.size()), "\r\n");
             st.edit.caret += 2;

@@ -352,7 +352,7 @@ POSTMSG "FIRST"
 I = 0
 WHILE I < 200
   I = I + 1
-ENDWHILE
+ENDW
 TRACE WRITE "click done"
 RET
 FIRST:
@@ -360,7 +360,7 @@ POSTMSG "SECOND"
 I = 0
 WHILE I < 200
   I = I + 1
-ENDWHILE
+ENDW
 TRACE WRITE "first ran"
 RET
 SECOND:
@@ -710,7 +710,7 @@ TEST_F(FormCommands, ValuesMoveBetweenControlsAndFieldsByType) {
   object CB: TQELCheckBox
     Left = 8
     Top = 112
-    Width = 100
+    Width = 40
     Height = 22
     TabOrder = 4
     FieldName = 'FL'
@@ -767,7 +767,7 @@ QUIT
 RET
 )");
     write("VALUES.EVENTS",
-          "type EA abcdefg\nkey EA Tab\ntype EI 1x2\nkey EI Tab\ntype EE 00010203\nkey EE Tab\nclick CB\nclick B1\n");
+          "type EA abcdefg\nkey EA Tab\ntype EI 1x2\nkey EI Tab\ntype EE 00010203\nkey EE Tab\nkey CB Space\nclick B1\n");
     ASSERT_EQ(compile("VALUES.SRC"), 0);
     const auto r = run("VALUES.RWN", {{"QV7_FORM_EVENTS", (app() / "VALUES.EVENTS").string()}});
     EXPECT_EQ(r.status, 0) << r.err;

@@ -33,7 +33,10 @@ QUIT
 )";
     const ScreenRun run = screenOf(inst, c.name, source, c.keys);
     ASSERT_EQ(run.result.exitCode, 0) << run.describe();
-    EXPECT_EQ(inst.logLines("MEMO.LOG"), c.log) << run.describe();
+    // The saved text ends at its zero byte, which the trace writes with it.
+    std::vector<std::string> log = inst.logLines("MEMO.LOG");
+    for (std::string& line : log) line = line.substr(0, line.find('\0'));
+    EXPECT_EQ(log, c.log) << run.describe();
     // The window shows what it showed before the memo, and the memo's buttons are gone.
     for (const std::string& row : run.text) EXPECT_EQ(row.find("F10 To Save Memo"), std::string::npos) << run.describe();
 }
