@@ -188,7 +188,13 @@ void r_chain() {
     prg->ChainProgramName = name;
     const bool oldTarget = !contains(name, ".RWN") && (!prg->WinPrg || contains(name, ".RUN"));
     prg->ChainRunType = oldTarget ? ChainRunKind::ptOld : ChainRunKind::ptNew;
-    // Without a main form there is no form to post the chain to: every caller waits for it.
+    // A main-menu program hands the chain to its form and ends the routine: the menu is not
+    // waiting for the program it starts. Without a form to take it, it waits like any caller.
+    if (prg->UseAsMainMenu() && prg->WinForm && prg->WinForm->postChain(!oldTarget)) {
+        prg->ChainNextLineNum = -1;
+        prg->ExitLoop = true;
+        return;
+    }
     prg->ChainWaiting = true;
     prg->ChainNextLineNum = prg->FPrgPtr;
     if (oldTarget) runOldStyleProgram(name);

@@ -3,6 +3,9 @@
 #include "core/program/prg_data.h"
 
 #include "core/errors/message_numbers.h"
+#include "core/memory/address_space.h"
+#include "core/program/live_programs.h"
+#include "core/program/program_seams.h"
 #include "core/runfile/run_file_codec.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"

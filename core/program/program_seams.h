@@ -37,6 +37,9 @@ public:
     virtual int programMenuCount() { return 0; }
     virtual void activateLastProgramMenuEntry() {}
     virtual void closeMainForm() {}
+    // The first running program, else the first loaded one, whose file name without
+    // directory and extension is `name` (any case); nullptr when none is.
+    virtual TPrgData* findProgram(const std::string& /*name*/) { return nullptr; }
 
     // Handing control back to the caller after a program ends.
     virtual void resumeWinCaller(TPrgData& /*caller*/) {}
@@ -73,6 +76,9 @@ public:
     virtual bool enabled() const { return true; }
     virtual void enable() {}
     virtual void bringToFront() {}
+    // Asks the form to run the program's pending CHAIN once the current event has returned
+    // (a main-menu program's CHAIN); false when this form cannot take the request.
+    virtual bool postChain(bool /*windowsStyle*/) { return false; }
 };
 
 }  // namespace qv::core

@@ -45,6 +45,18 @@ void PutTrap(TPrgData& prg, std::int32_t number, const TTrap& trap) {
     if (prg.WinPrg) trapSeams().enableKeyPreview(prg);
 }
 
+std::string GetTrapLabelName(TPrgData& prg, std::int32_t number) {
+    const TTrap t = GetTrap(prg, number);
+    if (t.LblLoc <= 0) return {};
+    // A GOSUB trap of a Windows-style program holds its label's code position.
+    if (prg.WinPrg && t.Status == TTrapStatus::tsGosub) {
+        for (std::int32_t n = 1; n <= prg.NumLbls(); ++n)
+            if (prg.FixupLabel(n) == t.LblLoc) return prg.GetLabelName(n);
+        return {};
+    }
+    return prg.GetLabelName(t.LblLoc);
+}
+
 bool ChkTrap(TPrgData& prg, std::int32_t number) {
     if (!inRange(number)) return false;
     const TTrapStatus s = GetTrap(prg, number).Status;

@@ -7,6 +7,7 @@
 #include "core/traps/trap_types.h"
 
 #include <cstdint>
+#include <string>
 
 namespace qv::core {
 
@@ -18,6 +19,8 @@ void SetTrapsIgnore(TPrgData& prg);         // F1..F10 and ESC ignored
 // Trap 1..128; a number outside gives a default trap (GetTrap) or changes nothing (PutTrap).
 TTrap GetTrap(TPrgData& prg, std::int32_t number);
 void PutTrap(TPrgData& prg, std::int32_t number, const TTrap& trap);
+// The name of the label a trap runs; empty when it has none or the program keeps no names.
+std::string GetTrapLabelName(TPrgData& prg, std::int32_t number);
 
 // True when the trap will act.
 bool ChkTrap(TPrgData& prg, std::int32_t number);

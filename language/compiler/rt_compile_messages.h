@@ -14,6 +14,7 @@ inline constexpr const char* TooManyLoaded = "You have tried to include more tha
 inline constexpr const char* FileNotFound1 = "The file: ";
 inline constexpr const char* FileNotFound2 = " could not be found in either the ";
 inline constexpr const char* FileNotFound3 = "Source Path or in the Library Path.";
+inline constexpr const char* FileNotInStore = " could not be found in WQELFMGR";
 inline constexpr const char* LoadFailed =
     "Error while trying to load source file (you may have run out of memory or resources):";
 inline constexpr const char* NoLines = "The source file did not have any lines:";

@@ -10,12 +10,15 @@
 
 #include "core/cipher/decrypt_routines.h"
 #include "core/errors/error_report.h"
+#include "core/program/run_time_globals.h"
 #include "language/compiler/label_links.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compile_messages.h"
 #include "language/compiler/rt_compiler.h"
+#include "language/compiler/stored_sources.h"
 #include "language/source/statement_tokenizer.h"
 #include "platform/codepage/source_text.h"
+#include "platform/files/whole_file.h"
 #include "platform/paths/windows_name.h"
 #include "platform/settings/ini_file.h"
 
@@ -377,31 +380,36 @@ std::optional<std::vector<std::string>> TRTCompilerFull::LoadSourceFile(const st
         CompileError(rtcomp_msg::TooManyLoaded, name);
         return std::nullopt;
     }
-    auto path = findSource(name);
-    if (!path) {
+    const auto notFound = [&](const std::string& text) -> std::optional<std::vector<std::string>> {
         missing = true;
-        const std::string text =
-            std::string(rtcomp_msg::FileNotFound1) + name + rtcomp_msg::FileNotFound2 + rtcomp_msg::FileNotFound3;
         if (policy_.missingSourceIsError) CompileError(text, {});
         else core::DoErrMsgBox(text, {}, true);
         return std::nullopt;
+    };
+    std::optional<std::string> raw;
+    if (core::FileMgrInUse) {
+        raw = readStoredSource(name);
+        if (!raw) return notFound(std::string(rtcomp_msg::FileNotFound1) + name + rtcomp_msg::FileNotInStore);
+    } else {
+        auto path = findSource(name);
+        if (!path)
+            return notFound(std::string(rtcomp_msg::FileNotFound1) + name + rtcomp_msg::FileNotFound2 +
+                            rtcomp_msg::FileNotFound3);
+        raw = platform::readWholeFile(*path);
+        if (!raw) {
+            CompileError(rtcomp_msg::LoadFailed, name);
+            return std::nullopt;
+        }
     }
     std::string text;
     if (typ == 'i' || typ == 'l') {
-        if (!core::DecryptSourceFile(*path, text)) {
+        if (!core::DecryptSource(*raw, text)) {
             CompileError(rtcomp_msg::LoadFailed, name);
             return std::nullopt;
         }
     } else {
-        std::ifstream in(*path, std::ios::binary);
-        if (!in) {
-            CompileError(rtcomp_msg::LoadFailed, name);
-            return std::nullopt;
-        }
-        std::stringstream ss;
-        ss << in.rdbuf();
         // An include written by a UTF-8 editor is converted as the main source is.
-        platform::SourceText source = platform::sourceTextToCp1252(ss.str());
+        platform::SourceText source = platform::sourceTextToCp1252(*raw);
         if (source.badLine > 0) {
             CompileError(rtcomp_msg::LoadFailed, name);
             return std::nullopt;

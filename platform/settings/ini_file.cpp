@@ -210,8 +210,11 @@ bool IniFile::readBool(std::string_view section, std::string_view key, bool fall
     const auto v = value(section, key);
     if (!v) return fallback;
     if (const auto n = parseInteger(*v)) return *n != 0;
-    if (cp1252EqualNoCase(*v, "true")) return true;
-    if (cp1252EqualNoCase(*v, "false")) return false;
+    // Settings files written by hand say Y or Yes as often as 1 or True.
+    for (std::string_view word : {"true", "y", "yes"})
+        if (cp1252EqualNoCase(*v, word)) return true;
+    for (std::string_view word : {"false", "n", "no"})
+        if (cp1252EqualNoCase(*v, word)) return false;
     return fallback;
 }
 

@@ -373,6 +373,11 @@ void TQELForm::post(std::uint32_t message, std::int64_t wparam, std::int64_t lpa
     QCoreApplication::postEvent(window_, new platform::WindowMessageEvent({window_->handle(), message, wparam, lparam}));
 }
 
+bool TQELForm::postChain(bool windowsStyle) {
+    post(kMsgDoChainPrg, windowsStyle ? 1 : 0);
+    return true;
+}
+
 void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::int64_t lparam) {
     auto& hooks = formProgramHooks();
     core::TPrgData* prg = core::PrgData;

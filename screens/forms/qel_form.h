@@ -75,6 +75,7 @@ public:
     std::uint32_t borderIcons() const override;
     void setBorderIcons(std::uint32_t icons);
     void setStayOnTop();
+    bool postChain(bool windowsStyle) override;
 
     QWidget* window() const;
     QMenuBar* menuBar() const;

@@ -269,6 +269,13 @@ void freeCalledPrograms() {
     if (current && core::isLiveProgram(current)) makeCurrent(current);
 }
 
+TPrgData* findLoadedProgram(const std::string& name) {
+    const std::string wanted = upperTrimmed(name);
+    for (const auto& c : callPrgArray())
+        if (core::isLiveProgram(c->prg.get()) && bareUpper(c->prg->CurrentPrgName) == wanted) return c->prg.get();
+    return nullptr;
+}
+
 bool endCalledProgram(TPrgData* prg) {
     Called* entry = entryOf(prg);
     if (!entry) return false;

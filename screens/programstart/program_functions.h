@@ -7,6 +7,7 @@
 // one takes it from the list at once and frees it when the outermost of them returns.
 
 #include <cstdint>
+#include <string>
 
 namespace qv::core {
 class Dispatch;
@@ -23,5 +24,7 @@ std::int32_t calledProgramCount();
 void freeCalledPrograms();
 // A called program ended itself (QUIT without a form); false when prg is not one.
 bool endCalledProgram(core::TPrgData* prg);
+// The first loaded program whose file name without directory and extension is `name`.
+core::TPrgData* findLoadedProgram(const std::string& name);
 
 }  // namespace qv::ui

@@ -14,8 +14,10 @@
 #include "core/version3/version3_commands.h"
 #include "data/dbfile/btrv.h"
 #include "data/store/file_mgr_store.h"
+#include "platform/codepage/codepage.h"
 #include "data/store/store_chooser.h"
 #include "platform/host.h"
+#include "screens/forms/form_files.h"
 #include "screens/forms/form_application.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/programstart/form_programs.h"
@@ -39,6 +41,10 @@ ProgramStart* installed = nullptr;
 class RunnerSeams final : public core::ProgramSeams {
 public:
     bool inProgramList(const TPrgData& prg) override { return programStart().listed(&prg); }
+    TPrgData* findProgram(const std::string& name) override {
+        if (TPrgData* running = programStart().findRunning(name)) return running;
+        return findLoadedProgram(name);
+    }
     void resumeWinCaller(TPrgData& caller) override {
         core::setErrorSubject(&caller);
         RunWinPrgLocChain(caller.ChainNextLineNum);
@@ -78,6 +84,16 @@ std::string joined(std::string_view a, const std::string& b, std::string_view c)
     s += b;
     s += c;
     return s;
+}
+
+void reportEscaped(std::string_view what) {
+    TPrgData* prg = PrgData;
+    std::string text(start_text::kEscapedPrefix);
+    if (prg) text += prg->CurrentPrgName;
+    text += ": ";
+    text += what;
+    core::DoRunErrDirect(text);
+    if (prg && core::isLiveProgram(prg)) prg->QuitPrg = true;
 }
 
 // The name of the main form a Windows-style program names; empty without one.
@@ -146,6 +162,20 @@ std::optional<std::string> ProgramStart::pickFromFileManager(const std::string& 
 
 bool ProgramStart::listed(const TPrgData* prg) const {
     return std::any_of(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
+}
+
+TPrgData* ProgramStart::findRunning(const std::string& name) const {
+    const auto bare = [](const std::string& n) {
+        std::string s = bareName(n);
+        while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+        return platform::cp1252ToUpper(s);
+    };
+    std::string wanted = name;
+    while (!wanted.empty() && (wanted.back() == ' ' || wanted.back() == '\0')) wanted.pop_back();
+    wanted = platform::cp1252ToUpper(wanted);
+    for (const auto& p : programs_)
+        if (p->ProgramFound && core::isLiveProgram(p.get()) && bare(p->CurrentPrgName) == wanted) return p.get();
+    return nullptr;
 }
 
 std::vector<RunningProgram> ProgramStart::running() const {
@@ -290,10 +320,14 @@ void ProgramStart::oldStyleEnded(TPrgData& prg) {
 
 void ProgramStart::runOldStyle(TPrgData* prg) {
     for (;;) {
+        // What escapes the loop ends the program, with its message and trace line; the
+        // handing back below still runs.
         try {
             core::ExeRunPrg();
-        } catch (const std::exception&) {
-            // What escapes the loop ends the program; the handing back below still runs.
+        } catch (const std::exception& e) {
+            reportEscaped(e.what());
+        } catch (...) {
+            reportEscaped(start_text::kEscapedUnknown);
         }
         TPrgData* cur = PrgData;
         if (!cur) return;

@@ -33,6 +33,8 @@ public:
     void RunOldPrg(const std::string& runFile) override;
     void RunNewPrg(const std::string& runFile) override;
     std::vector<RunningProgram> running() const override;
+    // The first running program whose file name without directory and extension is `name`.
+    core::TPrgData* findRunning(const std::string& name) const;
     void freeAll() override;
     bool firstStartFailed() const override { return firstStartFailed_; }
     std::optional<std::string> pickFromFileManager(const std::string& title) override;

@@ -20,5 +20,8 @@ inline constexpr std::string_view kNeedsFormPrefix = "The program ";
 inline constexpr std::string_view kNeedsFormSuffix = " has a main form, and forms cannot be shown without a display.";
 inline constexpr std::string_view kModalFormsActive = "There are active modal forms which need to first be needed to be exited.";
 inline constexpr std::string_view kStartLabel = "START";
+// What escaped a program's run: it ends the program, and says why.
+inline constexpr std::string_view kEscapedPrefix = "An error occurred while running the program ";
+inline constexpr std::string_view kEscapedUnknown = "an unknown error";
 
 }  // namespace qv::ui::start_text

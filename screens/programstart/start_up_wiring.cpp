@@ -24,6 +24,7 @@
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_table.h"
+#include "data/store/file_mgr_store.h"
 #include "data/exportimport/export_import.h"
 #include "data/filecmds/file_commands.h"
 #include "screens/datadialogs/convert_form.h"
@@ -34,6 +35,7 @@
 #include "language/values/program_values.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
+#include "language/compiler/stored_sources.h"
 #include "language/expr/calc_expr.h"
 #include "language/fieldcmds/field_commands.h"
 #include "language/functions/charts/chart_functions.h"
@@ -438,6 +440,11 @@ void installProgramStart() {
     // With windows, every base form gets its view on the screen.
     cellview::installBaseFormView();
     core::setProgramSeams(&programStartSeams());
+    // With the store in use the compiler reads its sources from it.
+    lang::setStoredSourceReader(+[](const std::string& name) -> std::optional<std::string> {
+        if (!data::Btrv) return std::nullopt;
+        return data::LoadFileBytes(data::Btrv->dictionary(), name);
+    });
     // Until a dictionary opens, numbered messages read the texts its builder installs.
     core::setMessageTable(&data::builtInMessageTable());
     // An ending program's open transaction and files are the database object's business.

@@ -40,25 +40,7 @@ void rf_prglne(TFuncOps& fo) { SaveInt(framePrg().PrgLineNum, fo.RecvFld); }
 void rf_zero_rec(TFuncOps& fo) { SaveRec(0, fo.RecvFld); }
 void rf_zero_int(TFuncOps& fo) { SaveInt(0, fo.RecvFld); }
 
-// The label a trap runs: a label number, or for a GOSUB trap of a Windows-style program the
-// label's code position.
-void rf_trap_label(TFuncOps& fo) {
-    core::TPrgData& prg = framePrg();
-    const core::TTrap t = core::GetTrap(prg, opInt(fo, 1));
-    std::string name;
-    if (t.Status == core::TTrapStatus::tsGoto || t.Status == core::TTrapStatus::tsGosub) {
-        if (prg.WinPrg && t.Status == core::TTrapStatus::tsGosub) {
-            for (std::int32_t n = 1; n <= prg.NumLbls(); ++n)
-                if (prg.FixupLabel(n) == t.LblLoc) {
-                    name = prg.GetLabelName(n);
-                    break;
-                }
-        } else {
-            name = prg.GetLabelName(t.LblLoc);
-        }
-    }
-    saveText(name, fo.RecvFld);
-}
+void rf_trap_label(TFuncOps& fo) { saveText(core::GetTrapLabelName(framePrg(), opInt(fo, 1)), fo.RecvFld); }
 
 void rf_trap_do(TFuncOps& fo) {
     const std::int32_t n = opInt(fo, 1);

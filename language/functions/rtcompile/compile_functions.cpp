@@ -3,10 +3,12 @@
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
 #include "data/dictionary/dict_globals.h"
 #include "language/compiler/expr_front_ends.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
+#include "language/compiler/stored_sources.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 
@@ -64,7 +66,10 @@ void rf_compile_src(TFuncOps& fo) {
     const std::int32_t mode = opInt(fo, 1);
     const std::string second = trimmedRight(opText(fo, 2));
     std::vector<std::string> lines;
-    if (mode == 1) {
+    if (mode == 1 && core::FileMgrInUse) {
+        // The store in use: the source comes from it, never from the disk.
+        if (auto bytes = readStoredSource(second)) lines = linesOf(*bytes);
+    } else if (mode == 1) {
         const auto path = data::dataPathResolver().resolve(second);
         std::ifstream in;
         if (path) in.open(*path, std::ios::binary);

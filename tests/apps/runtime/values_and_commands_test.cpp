@@ -110,6 +110,40 @@ QUIT
     EXPECT_EQ(r.err.find('@'), std::string::npos) << r.err;
 }
 
+// What escapes a command (here the thread that would reap a started process cannot start) ends
+// the program with a fatal message that names it, in the trace too, and a failed exit status.
+TEST(RunTimeMessages, AnErrorEscapingACommandIsReportedAndEndsTheProgram) {
+    Installation inst;
+    ASSERT_EQ(inst.compile("ESCAPES", R"(DEFINE REC TYPE A SIZE 4
+DEFINE H, N TYPE R
+TRACE START "ESCAPES.LOG"
+? "before"
+OPENV "NOTHREAD.FLG" TYPE X SIZE 4 BUFF REC FNUM H
+REC = "flag"
+SAVE @H NOCNF
+CLOSE @H
+N = EXEC_TOP_WAIT("true", 0)
+? "not reached"
+QUIT
+)").exitCode,
+              0);
+    ProcessOptions o;
+    o.env["LD_PRELOAD"] = FAIL_THREAD_START_LIB;
+    // The sanitizer runtime is linked into the program; the preloaded library comes first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    o.env["QV_NO_THREADS_FLAG"] = inst.path("NOTHREAD.FLG").string();
+    const auto r = inst.run("ESCAPES.RUN", {}, o);
+    EXPECT_EQ(r.out, "before\n") << describe(r);
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    const std::string shown = "An error occurred while running the program ";
+    EXPECT_NE(r.err.find("[Fatal Error] " + shown), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ESCAPES.RUN: "), std::string::npos) << r.err;
+    bool traced = false;
+    for (const auto& line : inst.logLines("ESCAPES.LOG")) traced = traced || line.find(shown) != std::string::npos;
+    EXPECT_TRUE(traced);
+}
+
 // A program compiled with --debug (debug words after every command's operands, left out of
 // the header's spec size) loads, runs its expression temporaries and names the source line of
 // a message.

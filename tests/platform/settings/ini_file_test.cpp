@@ -142,6 +142,20 @@ TEST(IniFile, TypedGetters) {
     EXPECT_EQ(ini.readString("T", "empty", "dflt"), "");   // present but empty is not absent
 }
 
+// Hand-written settings answer yes or no in words as well as numbers.
+TEST(IniFile, BooleansReadYesAndNoWords) {
+    const IniFile ini = IniFile::parse("[T]\nbigY=Y\nsmallY=y\nYes=Yes\nloudYes=YES\nbigN=N\nsmallN=n\nNo=No\n"
+                                       "nope=nope\nyess=yess\nspaced= y \n");
+    struct Case { const char* key; bool fallback; bool expected; };
+    const Case cases[] = {
+        {"bigY", false, true}, {"smallY", false, true}, {"Yes", false, true}, {"loudYes", false, true},
+        {"spaced", false, true}, {"bigN", true, false}, {"smallN", true, false}, {"No", true, false},
+        // Other words keep the fallback.
+        {"nope", true, true}, {"nope", false, false}, {"yess", false, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ini.readBool("T", c.key, c.fallback), c.expected) << c.key;
+}
+
 TEST(IniFile, NewFileUsesWindowsLineEndings) {
     IniFile ini;
     ASSERT_TRUE(ini.writeString("Setup", "Titlebar", "X"));
