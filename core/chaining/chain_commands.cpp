@@ -68,9 +68,9 @@ std::string hostPath(const std::string& name) {
     return resolved ? resolved->string() : name;
 }
 
-void reportEscaped(const std::string& what, const std::exception& e) {
+void reportEscaped(const std::string& what, const std::string& why) {
     // The message goes to the trace as well when it is on.
-    DoWarnErrDirect(what + ": " + e.what());
+    DoWarnErrDirect(what + ": " + why);
 }
 
 // Splits a command tail at blanks, keeping double-quoted parts together; no shell sees it.
@@ -303,7 +303,9 @@ void DoRunRap(std::int32_t n) {
     try {
         ExeRunPrg();
     } catch (const std::exception& e) {
-        reportEscaped("The program " + name + " ended with an error", e);
+        reportEscaped("The program " + name + " ended with an error", e.what());
+    } catch (...) {
+        reportEscaped("The program " + name + " ended with an error", "an unknown failure");
     }
     programSeams().closePrgFiles(*prg);
     TPrgData* back = isLiveProgram(prg->LastPrg) ? prg->LastPrg : cur;
@@ -390,7 +392,11 @@ void playNamed(std::string name, bool addWav) {
     }
     if (name.empty()) return;
     if (!hasDirectory(name)) name = runTimeSettings().DfltPath + name;
-    chainServices().playWave(hostPath(name));
+    // A missing file plays nothing: there is no default sound in its place.
+    const std::string path = hostPath(name);
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return;
+    if (!chainServices().playWave(path)) chainServices().beep();
 }
 }  // namespace
 
@@ -410,7 +416,13 @@ void r_up_arrow() {
     if (TPrgData* prg = PrgData) chainState(*prg).ClickStart = prg->FPrgPtr;
 }
 
+// Commands of older versions that programs still carry; they do nothing here.
+void r_ignored() {}
+
 void registerChainCommands(Dispatch& tables) {
+    // Only where no subsystem has a handler of its own.
+    for (std::uint32_t n : {0u, 114u, 105u, 39u, 96u, 111u, 117u, 118u, 119u, 132u, 148u, 157u, 158u, 180u, 182u, 195u})
+        if (!tables.command(n)) tables.registerCommand(n, r_ignored);
     tables.registerCommand(48, r_chain);
     tables.registerCommand(87, r_quit_prg);
     tables.registerCommand(234, r_quit_all);

@@ -18,11 +18,8 @@ bool executable(const std::string& path) {
 
 void ChainServices::beep() { platform::host().beep(platform::MsgIcon::Warning); }
 
-bool ChainServices::playWave(const std::string&) {
-    // Without a sound device the user still hears that something happened.
-    beep();
-    return false;
-}
+// Without a sound player; the command beeps instead.
+bool ChainServices::playWave(const std::string&) { return false; }
 
 bool ChainServices::startFile(const std::string& hostPath, const std::vector<std::string>& arguments,
                               const std::string& workingDirectory) {

@@ -149,4 +149,25 @@ Result<void> writeQrImage(const std::filesystem::path& file, std::string_view te
     return {};
 }
 
+namespace {
+Result<void> generate(const std::filesystem::path& file, std::string_view text, int pixelSize, int margin,
+                      ImageKind kind) {
+    QrImageOptions o;
+    o.pixelsPerModule = pixelSize;
+    o.marginModules = margin;
+    o.kind = kind;
+    return writeQrImage(file, text, o);
+}
+}  // namespace
+
+Result<void> TQRCode::GeneratePngFile(const std::filesystem::path& file, std::string_view text, int pixelSize,
+                                      int margin) {
+    return generate(file, text, pixelSize, margin, ImageKind::Png);
+}
+
+Result<void> TQRCode::GenerateBitmapFile(const std::filesystem::path& file, std::string_view text, int pixelSize,
+                                         int margin) {
+    return generate(file, text, pixelSize, margin, ImageKind::Bmp);
+}
+
 }  // namespace qv::platform

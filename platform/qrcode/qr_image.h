@@ -21,4 +21,14 @@ struct QrImageOptions {
 // Written beside the target and renamed, so a failure leaves no half image.
 Result<void> writeQrImage(const std::filesystem::path& file, std::string_view text, const QrImageOptions& options);
 
+// The image writers as the run time's callers know them: module size in pixels, quiet zone
+// in modules.
+class TQRCode {
+public:
+    static Result<void> GeneratePngFile(const std::filesystem::path& file, std::string_view text, int pixelSize,
+                                        int margin);
+    static Result<void> GenerateBitmapFile(const std::filesystem::path& file, std::string_view text, int pixelSize,
+                                           int margin);
+};
+
 }  // namespace qv::platform

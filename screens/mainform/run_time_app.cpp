@@ -1,9 +1,11 @@
 #include "screens/mainform/run_time_app.h"
 
+#include "core/chaining/chain_services.h"
 #include "core/startup/startup_plan.h"
 #include "core/startup/startup_texts.h"
 #include "platform/codepage/codepage.h"
 #include "platform/qt/qt_host.h"
+#include "platform/qt/qt_sound.h"
 #include "screens/forms/form_application.h"
 #include "screens/mainform/batch_host.h"
 #include "screens/mainform/batch_output.h"
@@ -38,6 +40,16 @@ core::StartUpOutcome startUp(int argc, char** argv) {
     return outcome;
 }
 
+// With windows, sounds play and the wait cursor shows.
+class WindowedChainServices final : public core::ChainServices {
+public:
+    bool playWave(const std::string& hostPath) override { return platform::playWaveFile(hostPath); }
+    void setWaitCursor(bool wait) override {
+        ChainServices::setWaitCursor(wait);
+        platform::setApplicationWaitCursor(wait);
+    }
+};
+
 bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
 
 int runBatch(int argc, char** argv) {
@@ -69,6 +81,11 @@ int runWindows(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(core::startup_text::kApplicationTitle.data()));
     platform::QtHost qtHost;
     platform::ScopedHost scoped(qtHost);
+    WindowedChainServices chainServices;
+    core::setChainServices(&chainServices);
+    struct Uninstall {
+        ~Uninstall() { core::setChainServices(nullptr); }
+    } uninstall;
 
     core::startUpPieces().logonDialog = [](core::RunTimeSettings& s) {
         TFLogon logon(s, core::serverConnection());

@@ -47,8 +47,8 @@ void rf_qrcode(TFuncOps& fo) {
         const auto dot = name.find_last_of('.');
         o.kind = dot != std::string::npos && name.substr(dot + 1, 3) == "BMP" ? platform::ImageKind::Bmp
                                                                               : platform::ImageKind::Png;
-        (void)platform::writeQrImage(*path, text, o);
-        ok = fs::exists(*path, ec);
+        // An image left from an earlier call must not count as this one's.
+        ok = platform::writeQrImage(*path, text, o).ok();
     }
     SaveLogical(ok, fo.RecvFld);
 }

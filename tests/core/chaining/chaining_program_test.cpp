@@ -37,6 +37,28 @@ bool eventually(F condition, std::chrono::seconds limit = std::chrono::seconds(3
     return true;
 }
 
+// A tenth of a second of silence: 8 kHz, 8-bit mono PCM.
+std::string tinyWave() {
+    const std::uint32_t samples = 800;
+    auto le = [](std::string& s, std::uint32_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    };
+    std::string w = "RIFF";
+    le(w, 36 + samples, 4);
+    w += "WAVEfmt ";
+    le(w, 16, 4);
+    le(w, 1, 2);        // PCM
+    le(w, 1, 2);        // mono
+    le(w, 8000, 4);
+    le(w, 8000, 4);
+    le(w, 1, 2);
+    le(w, 8, 2);
+    w += "data";
+    le(w, samples, 4);
+    w.append(samples, '\x80');
+    return w;
+}
+
 class Chaining : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ::prctl(PR_SET_CHILD_SUBREAPER, 1); }
@@ -143,6 +165,42 @@ QUIT
     ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); }));
 }
 
+// Three run times: the child hands on one of its values to a grandchild of its own.
+TEST_F(Chaining, ChildChainsOnToAThirdRunTime) {
+    build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "CHILD.RUN" NEWRUNTIME WITH "from parent"
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"},
+           {"CHILD.SRC", R"(DEFINE P1 TYPE A SIZE 12
+PARAM P1
+TRACE START "CHILD.LOG"
+TRACE WRITE P1
+CHAIN "GRAND.RUN" NEWRUNTIME WITH P1, "from child"
+TRACE WRITE "child goes on"
+TRACE STOP
+QUIT
+)"},
+           {"GRAND.SRC", R"(DEFINE G1, G2 TYPE A SIZE 12
+PARAM G1, G2
+TRACE START "GRAND.LOG"
+TRACE WRITE G1
+TRACE WRITE G2
+TRACE STOP
+QUIT
+)"}});
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    const auto r = run("PARENT.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    ASSERT_TRUE(eventually([&] { return lines("GRAND.LOG").size() == 2 && lines("CHILD.LOG").size() == 2; })) << r.err;
+    EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"from parent", "child goes on"}));
+    EXPECT_EQ(lines("GRAND.LOG"), (std::vector<std::string>{"from parent", "from child"}));
+    ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); })) << "all three freed their slots";
+}
+
 TEST_F(Chaining, ParentStopsWaitingForAChildThatCannotStart) {
     build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
 CHAIN "MISSING.RUN" NEWRUNTIME
@@ -189,6 +247,43 @@ QUIT
     EXPECT_EQ(lines("HELLO.LOG"), std::vector<std::string>{"hello"});
 }
 
+// Commands older programs carry that do nothing here, and the sound and cursor commands,
+// which a run without windows accepts without a sound device.
+TEST_F(Chaining, AcceptedCommandsAndSoundsLetTheProgramGoOn) {
+    build({{"QUIET.SRC", R"(DEFINE X TYPE A SIZE 4
+TRACE START "QUIET.LOG"
+NOP
+PAINT "X" FROM 1,1 THRU 2,2
+COLOR NORM 1
+BKG
+FRG
+REV
+BRKRET
+FILTER 1
+PRT_NUM 1
+POKE 1 FLD X NCHR 1
+PEEK 1 FLD X NCHR 1
+MOUSE ON
+COMM 1
+CLIK_SRCH_LIMIT
+TRACE WRITE "accepted"
+BELL
+SOUND X FILE "CHIME.WAV"
+PLAYWAV "chime"
+PLAYWAV "NOSUCH"
+CURSOR WAIT
+CURSOR
+TRACE WRITE "sounds"
+TRACE STOP
+QUIT
+)"}});
+    std::ofstream(app / "CHIME.WAV", std::ios::binary) << tinyWave();
+    const auto r = run("QUIET.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("QUIET.LOG"), (std::vector<std::string>{"accepted", "sounds"})) << r.err;
+    EXPECT_EQ(r.err, "");
+}
+
 TEST_F(Chaining, ChainRapAndParametersInOneRunTime) {
     build({{"MAIN.SRC", R"(DEFINE A, B, C TYPE A SIZE 10
 TRACE START "MAIN.LOG"
@@ -207,6 +302,7 @@ CHAINR 3
 EXEC "NO_SUCH_PROGRAM"
 TRACE WRITE "after exec"
 CHAIN "SUB" WITH A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C
+CHAIN "SUB" WITH B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C
 TRACE WRITE "done"
 TRACE STOP
 QUIT
@@ -227,6 +323,7 @@ QUIT
         "third", "unset",                   // a RAP name with its extension
         "after exec",
         "unset", "unset",                   // 21 values: refused, nothing passed
+        "second", "third",                  // 20 values: the most a WITH list passes
         "done"};
     EXPECT_EQ(lines("MAIN.LOG"), expected) << r.err;
     EXPECT_NE(r.err.find("The position is beyond the end of the buffer"), std::string::npos) << "RAP 0 and 11 warn: " << r.err;

@@ -177,10 +177,17 @@ QUIT
 TEST(SystemFunctions, QrCodeImagesDecodeToTheirText) {
     Installation inst;
     auto r = inst.run("QRPRG", R"SRC(DEFINE L TYPE L
+DEFINE LONG TYPE A SIZE 3500
 TRACE START "LOG.TXT"
 L = QRCODE("INVOICE.PNG", "INV-1001 total 99.90", 0, 6)
 IF L
   TRACE WRITE "png"
+ENDIF
+FILLMEM 1 START 1 NCHR 3500 CHR "X"
+EQU_MID LONG MEM_AREA 1 START 1 NCHR 3500
+L = QRCODE("INVOICE.PNG", LONG, 0, 6)
+IF L
+  TRACE WRITE "a text too long for a QR code"
 ENDIF
 L = QRCODE("CODE.BMP", "bitmap text", 2, 4)
 IF L
@@ -202,6 +209,7 @@ QUIT
 )SRC");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), (std::vector<std::string>{"png", "bmp", "lower"}));
+    // The text too long failed and left the image before it as it was.
     auto decoded = runProgram({"/usr/bin/zbarimg", "-q", "--raw", "INVOICE.PNG"}, inst.dir());
     EXPECT_EQ(decoded.out, "INV-1001 total 99.90\n") << decoded.err;
     EXPECT_EQ(readFile(inst.dir() / "CODE.BMP").substr(0, 2), "BM");
