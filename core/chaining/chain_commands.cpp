@@ -378,7 +378,8 @@ void r_run() {
     const std::string tail = prg->GetSLTyp(5) ? trimmed(prg->GetSLString(5)) : std::string();
     if (!hasDirectory(name)) name = runTimeSettings().DfltPath + name;
     const bool started = chainServices().startFile(hostPath(name), splitTail(tail), runTimeSettings().DfltPath);
-    chainState(*prg).ExecPrgOk = !started;
+    // EXEC() answers it from the program: true when the start failed.
+    prg->ExecPrgOk = !started;
 }
 
 void r_bell() { chainServices().beep(); }

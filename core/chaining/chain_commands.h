@@ -21,7 +21,6 @@ struct TRapBuff {
 
 struct ChainState {
     std::array<TRapBuff, 10> RapBuff{};   // buffer n is element n - 1
-    bool ExecPrgOk = false;               // EXEC() answers it: true when the start failed
     std::int32_t ClickStart = 0;
 };
 

@@ -98,7 +98,10 @@ void TForm1::buildMenus() {
 void TForm1::rebuildRunning() {
     runningMenu_->clear();
     const auto programs = runner_.running();
-    for (const auto& p : programs) runningMenu_->addAction(qs(p.name));
+    for (const auto& p : programs) {
+        const void* id = p.id;
+        runningMenu_->addAction(qs(p.name), this, [this, id] { runner_.restore(id); });
+    }
     runningMenu_->setEnabled(!programs.empty());
 }
 

@@ -12,6 +12,7 @@ namespace qv::ui {
 struct RunningProgram {
     std::string name;
     bool oldStyle = false;
+    const void* id = nullptr;   // what restore() takes; only compared
 };
 
 class ProgramRunner {
@@ -21,6 +22,9 @@ public:
     virtual void RunNewPrg(const std::string& runFile) = 0;
     // `PrgArray`, oldest first.
     virtual std::vector<RunningProgram> running() const = 0;
+    // A program picked from the list of running ones comes forward (or the program it waits
+    // for); one that has ended since the list was shown gets a warning.
+    virtual void restore(const void* id) { (void)id; }
     // The current program is inside an old-style record list (Run Program then does nothing).
     virtual bool currentInOldGrid() const { return false; }
     // Frees every running program (last first) and the called ones.

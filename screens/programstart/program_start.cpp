@@ -181,8 +181,29 @@ TPrgData* ProgramStart::findRunning(const std::string& name) const {
 std::vector<RunningProgram> ProgramStart::running() const {
     std::vector<RunningProgram> list;
     for (const auto& p : programs_)
-        if (p->ProgramFound) list.push_back({p->CurrentPrgName, !p->WinPrg});
+        if (p->ProgramFound) list.push_back({p->CurrentPrgName, !p->WinPrg, p.get()});
     return list;
+}
+
+void ProgramStart::restore(const void* id) {
+    auto it = std::find_if(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == id; });
+    if (it == programs_.end() || !(*it)->ProgramFound) {
+        core::DoWarnErrDirect(start_text::kNotInListToRestore);
+        return;
+    }
+    TPrgData* prg = it->get();
+    // A program waiting for the one it chained to: that one comes forward instead.
+    for (std::size_t guard = 0; guard < programs_.size(); ++guard) {
+        TPrgData* next = prg->ChainedTo;
+        if (!next || !listed(next) || next->ChainedFrom != prg) break;
+        prg = next;
+    }
+    makeCurrent(prg);
+    if (prg->WinPrg) {
+        core::screenServices().RefreshForm();
+    } else if (const core::TWindow* base = core::programWindows(*prg).BaseWind) {
+        core::screenServices().BringWindowToFront(base->handle);
+    }
 }
 
 void ProgramStart::makeCurrent(TPrgData* prg) {

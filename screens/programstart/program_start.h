@@ -35,6 +35,7 @@ public:
     std::vector<RunningProgram> running() const override;
     // The first running program whose file name without directory and extension is `name`.
     core::TPrgData* findRunning(const std::string& name) const;
+    void restore(const void* id) override;
     void freeAll() override;
     bool firstStartFailed() const override { return firstStartFailed_; }
     std::optional<std::string> pickFromFileManager(const std::string& title) override;

@@ -23,5 +23,6 @@ inline constexpr std::string_view kStartLabel = "START";
 // What escaped a program's run: it ends the program, and says why.
 inline constexpr std::string_view kEscapedPrefix = "An error occurred while running the program ";
 inline constexpr std::string_view kEscapedUnknown = "an unknown error";
+inline constexpr std::string_view kNotInListToRestore = "Cannot find program in list during restore procedure.";
 
 }  // namespace qv::ui::start_text

@@ -284,6 +284,24 @@ QUIT
     EXPECT_EQ(r.err, "");
 }
 
+TEST_F(Chaining, QuitAllEndsEveryProgramOfTheRunTime) {
+    build({{"MAIN.SRC", R"(TRACE START "ALL.LOG"
+TRACE WRITE "main"
+CHAIN "SUB"
+TRACE WRITE "main again"
+TRACE STOP
+QUIT
+)"},
+           {"SUB.SRC", R"(TRACE WRITE "sub"
+QUIT_ALL
+TRACE WRITE "sub again"
+QUIT
+)"}});
+    const auto r = run("MAIN.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("ALL.LOG"), (std::vector<std::string>{"main", "sub"})) << r.err;
+}
+
 TEST_F(Chaining, ChainRapAndParametersInOneRunTime) {
     build({{"MAIN.SRC", R"(DEFINE A, B, C TYPE A SIZE 10
 TRACE START "MAIN.LOG"
@@ -301,6 +319,13 @@ RAP "SUB.RUN" NUM 3 WITH C
 CHAINR 3
 EXEC "NO_SUCH_PROGRAM"
 TRACE WRITE "after exec"
+IF EXEC()
+  TRACE WRITE "exec failed"
+ENDIF
+EXEC "/bin/true"
+IF .NOT. EXEC()
+  TRACE WRITE "exec started"
+ENDIF
 CHAIN "SUB" WITH A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C
 CHAIN "SUB" WITH B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C, A, B, C
 TRACE WRITE "done"
@@ -321,7 +346,7 @@ QUIT
         "first", "second", "main goes on",  // CHAIN of a name without extension: old style
         "first", "second",                  // CHAINR 2: the RAP buffer with its WITH list
         "third", "unset",                   // a RAP name with its extension
-        "after exec",
+        "after exec", "exec failed", "exec started",
         "unset", "unset",                   // 21 values: refused, nothing passed
         "second", "third",                  // 20 values: the most a WITH list passes
         "done"};

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -132,6 +133,27 @@ QUIT
          at = r.err.find("The value exceeds the size of the extra memory area.", at + 1))
         ++warnings;
     EXPECT_EQ(warnings, 4u) << r.err;
+}
+
+TEST_F(Version3Program, SortWithoutItsSetUpWritesNothing) {
+    fs::create_directories(app);
+    auto held = platform::SharedMemory::open(app.string() + "/QV7RT_EMA1", 1024);
+    ASSERT_TRUE(held) << held.error();
+    const auto r = run({{"NOSET.SRC", R"(DEFINE KEY TYPE A SIZE 4
+TRACE START "NOSET.LOG"
+KEY = "KKKK"
+TRACE WRITE "before"
+SORT3 1 DO 1
+TRACE STOP
+QUIT
+)"}},
+                       "NOSET.RUN");
+    const auto lines = test::traceLines(app / "NOSET.LOG");
+    ASSERT_FALSE(lines.empty()) << r.err;
+    EXPECT_EQ(lines.front(), "before");
+    EXPECT_NE(r.err.find("The extra memory area is not valid"), std::string::npos) << r.err;
+    const std::uint8_t* d = (*held)->data();
+    EXPECT_TRUE(std::all_of(d, d + 1024, [](std::uint8_t b) { return b == 0; })) << "nothing written into the area";
 }
 
 TEST_F(Version3Program, WindowCountsGoThroughSharedAreasToAnotherProcess) {

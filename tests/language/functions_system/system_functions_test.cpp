@@ -219,6 +219,33 @@ QUIT
     EXPECT_EQ(bmp.out, "bitmap text\n") << bmp.err;
 }
 
+TEST(SystemFunctions, ShortcutsOnTheDesktopAndAtLogInThatTheValidatorAccepts) {
+    Installation inst;
+    TempDir home;
+    auto r = inst.run("LINKS", R"SRC(DEFINE L TYPE L
+TRACE START "LOG.TXT"
+L = SYSOPS(12, "D", "Tools", "Order Book", "/opt/qv7/qv7runtime", "/data/orders", "/data/orders")
+IF L
+  TRACE WRITE "desktop"
+ENDIF
+L = SYSOPS(12, "S", "\", "Order Book", "/opt/qv7/qv7runtime", "/data/orders", "/data/orders")
+IF L
+  TRACE WRITE "log-in"
+ENDIF
+QUIT
+)SRC",
+                      {{"HOME", home.path().string()}, {"XDG_CONFIG_HOME", (home.path() / "cfg").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), (std::vector<std::string>{"desktop", "log-in"})) << r.err;
+    for (const fs::path& file : {home.path() / "Desktop" / "Tools" / "Order Book.desktop",
+                                 home.path() / "cfg" / "autostart" / "Order Book.desktop"}) {
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const auto v = runProgram({"/usr/bin/desktop-file-validate", file.string()}, home.path());
+        EXPECT_EQ(v.status, 0) << file << v.out << v.err;
+        EXPECT_NE(readFile(file).find("Exec=/opt/qv7/qv7runtime /data/orders\n"), std::string::npos) << readFile(file);
+    }
+}
+
 TEST(SystemFunctions, SerialPortOverAPseudoTerminalPair) {
     TempDir links;
     const std::string a = (links.path() / "ttyA").string(), b = (links.path() / "ttyB").string();

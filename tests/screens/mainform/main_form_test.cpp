@@ -25,7 +25,9 @@ public:
     void RunNewPrg(const std::string& f) override { started.push_back("new:" + f); }
     std::vector<ui::RunningProgram> running() const override { return programs; }
     void freeAll() override { ++freed; }
+    void restore(const void* id) override { restored.push_back(id); }
     std::vector<std::string> started;
+    std::vector<const void*> restored;
     std::vector<ui::RunningProgram> programs;
     int freed = 0;
 };
@@ -67,10 +69,14 @@ TEST_F(MainFormTest, MenusHaveTheSystemsItems) {
     EXPECT_EQ(captions(form->reopenMenu()), (QStringList{"&Clear MRU List", "&Remove Obsolete"}));
     EXPECT_FALSE(form->runningMenu()->isEnabled());  // nothing running
 
-    runner.programs = {{"ORDERS.RWN", false}};
+    const int orders = 0, stock = 0;
+    runner.programs = {{"ORDERS.RWN", false, &orders}, {"STOCK.RUN", true, &stock}};
     emit form->fileMenu()->aboutToShow();
     EXPECT_TRUE(form->runningMenu()->isEnabled());
-    EXPECT_EQ(captions(form->runningMenu()), QStringList{"ORDERS.RWN"});
+    EXPECT_EQ(captions(form->runningMenu()), (QStringList{"ORDERS.RWN", "STOCK.RUN"}));
+    // Picking a running program asks the runner to bring that one forward.
+    form->runningMenu()->actions().at(1)->trigger();
+    EXPECT_EQ(runner.restored, std::vector<const void*>{&stock});
 
     form->fileMgrAction()->trigger();
     EXPECT_TRUE(settings.FileMgrInUse);

@@ -10,6 +10,7 @@
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/run_commands.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/recording_screen_services.h"
 #include "tests/support/run_file_builder.h"
 #include "tests/support/temp_dir.h"
 
@@ -211,6 +212,30 @@ TEST_F(ChainingTest, ProgramThatStaysIdleIsListedUntilFreed) {
     runner.freeAll();
     EXPECT_TRUE(runner.running().empty());
     EXPECT_EQ(core::PrgData, nullptr);
+}
+
+TEST_F(ChainingTest, RestoringFromTheListBringsForwardTheProgramOrTheOneItWaitsFor) {
+    // A chains to B, whose start routine returns: both are listed, A waiting for B.
+    write("A.RWN", Style::Windows, {Chain{"B"}, Probe{'c'}, Quit{}});
+    write("B.RWN", Style::Windows, {Probe{'b'}, Ret{}});
+    test::RecordingScreenServices screens;
+    core::ScopedScreenServices scopedScreens{screens};
+    runner.RunNewPrg("A");
+    const auto listed = runner.running();
+    ASSERT_EQ(listed.size(), 2u);
+    core::TPrgData* b = probePrograms.at(0);
+    core::PrgData = nullptr;
+    screens.calls.clear();
+    runner.restore(listed[0].id);
+    EXPECT_EQ(core::PrgData, b) << "A waits for B, so B comes forward";
+    EXPECT_EQ(screens.calls, std::vector<std::string>{"RefreshForm"});
+    runner.restore(listed[1].id);
+    EXPECT_EQ(core::PrgData, b);
+    EXPECT_TRUE(host.boxes.empty()) << ::testing::PrintToString(boxTexts());
+    // A program that ended after the list was shown.
+    runner.freeAll();
+    runner.restore(listed[1].id);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Warning Error: Cannot find program in list during restore procedure."});
 }
 
 }  // namespace
