@@ -6,6 +6,7 @@
 #include "core/errors/run_error.h"
 #include "core/program/run_time_globals.h"
 #include "core/services/screen_services.h"
+#include "core/traps/enter_file.h"
 #include "data/dbfile/btrv.h"
 #include "data/filecmds/file_commands.h"
 #include "data/filecmds/range_state.h"
@@ -93,8 +94,10 @@ void r_rel() {
 void NavigationKeyAction(core::TPrgData& prg, std::int32_t trapNumber) {
     TBtrv* b = Btrv;
     if (!b || trapNumber < 5 || trapNumber > 9) return;
-    std::int32_t handle = prg.FPrimaryHndl != 0 ? prg.FPrimaryHndl : prg.FDfltHndl;
-    std::int32_t key = prg.FPrimaryHndl != 0 ? prg.FPrimaryKey : prg.FDfltKey;
+    std::int32_t handle = prg.FDfltHndl, key = prg.FDfltKey;
+    if (prg.FPrimaryHndl != 0) handle = prg.FPrimaryHndl, key = prg.FPrimaryKey;
+    else if (const core::EnterFileState& e = core::enterFileState(prg); e.CurrentEnterHndl != 0)
+        handle = e.CurrentEnterHndl, key = e.CurrentEnterKey;
     if (handle == 0 || !b->control(handle)) return;
     static constexpr struct {
         char letter;

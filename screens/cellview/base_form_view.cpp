@@ -11,12 +11,15 @@
 #include "core/program/run_time_globals.h"
 #include "screens/oldstyle/key_buttons.h"
 #include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_commands.h"
 #include "screens/oldstyle/screen_input.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
 #include <QTimer>
@@ -233,6 +236,11 @@ void BaseFormView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), qcolor(screen_.formBkg()));
 }
 
+void BaseFormView::closeEvent(QCloseEvent* e) {
+    if (oldstyle::baseFormCloseQuery(core::PrgData)) e->accept();
+    else e->ignore();
+}
+
 void BaseFormView::syncChildren(std::uint32_t parent, QWidget* parentWidget, const cells::PixelRect& parentPx) {
     for (std::uint32_t h : screen_.children(parent)) {
         const cells::CellWindow* w = screen_.find(h);
@@ -301,7 +309,9 @@ void BaseFormView::syncKeyButtons() {
     if (const auto& c = screen_.clock()) {
         if (!clock_) clock_ = new QLabel(this);
         clock_->setText(QString::fromStdString(c->text));
-        clock_->setGeometry((c->left - 1) * g.colPixels, (c->top - 1) * g.rowPixels, c->size * g.colPixels, g.rowPixels);
+        const auto cellsWide = std::max<std::int32_t>(c->size, static_cast<std::int32_t>(c->text.size()));
+        clock_->setGeometry((c->left - 1) * g.colPixels, (c->top - 1) * g.rowPixels, cellsWide * g.colPixels,
+                            g.rowPixels);
         clock_->show();
         clock_->raise();
     } else if (clock_) {
@@ -322,6 +332,29 @@ QWidget* BaseFormView::fieldControl(const std::string& name) const {
 
 namespace {
 std::unique_ptr<BaseFormView> theView;
+
+// ASK with the program's button captions: Yes/No or OK/Cancel, each renamed button as wide
+// as its caption and a margin.
+platform::MsgResult askWithCaptions(const oldstyle::Question& q) {
+    const bool yesNo = q.box.buttons == platform::MsgButtons::YesNo;
+    QMessageBox box(QMessageBox::Question, QString::fromStdString(platform::cp1252ToUtf8(q.box.caption)),
+                    QString::fromStdString(platform::cp1252ToUtf8(q.box.text)), QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    QPushButton* first = box.addButton(yesNo ? "&Yes" : "OK", QMessageBox::AcceptRole);
+    QPushButton* second = box.addButton(yesNo ? "&No" : "Cancel", QMessageBox::RejectRole);
+    for (auto [button, caption] : {std::pair{first, &q.first}, std::pair{second, &q.second}}) {
+        if (caption->empty()) continue;
+        button->setText(QString::fromStdString(platform::cp1252ToUtf8(*caption)));
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance(button->text()) + 10);
+    }
+    box.setDefaultButton(q.secondDefault ? second : first);
+    box.setEscapeButton(second);
+    if (q.box.topmost) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    box.exec();
+    const bool yes = box.clickedButton() == first;
+    if (yesNo) return yes ? platform::MsgResult::Yes : platform::MsgResult::No;
+    return yes ? platform::MsgResult::Ok : platform::MsgResult::Cancel;
+}
 }
 
 BaseFormView* baseFormView() { return theView.get(); }
@@ -335,6 +368,7 @@ void installBaseFormView() {
         theView->show();
     });
     oldstyle::setBaseFormFreed([] { theView.reset(); });
+    oldstyle::setQuestionBox(askWithCaptions);
 }
 
 }  // namespace qv::ui::cellview

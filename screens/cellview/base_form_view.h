@@ -31,6 +31,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    // The close button: old-style programs keep the form (their ESC or INT trap runs).
+    void closeEvent(QCloseEvent* e) override;
 
 private:
     void syncChildren(std::uint32_t parent, QWidget* parentWidget, const cells::PixelRect& parentPx);

@@ -20,11 +20,12 @@ namespace {
 
 // Spec-line positions.
 constexpr std::int32_t say_value = 0;
-constexpr std::int32_t msg_text = 0;
+constexpr std::int32_t msg_text = 0, msg_nowait = 5;
 
 // What the screens installed before the batch side was put in front of them.
 core::ScreenTextOutput screenSide;
 core::CommandHandler screenSay = nullptr;
+core::CommandHandler screenMessage = nullptr;
 
 void writeOut(std::string_view cp1252) {
     const std::string utf8 = platform::cp1252ToUtf8(std::string(cp1252));
@@ -64,9 +65,11 @@ void r_batch_say() {
     writeOut(shownText(*prg, prg->GetSLInfo(say_value)) + '\n');
 }
 
+// A message goes to standard output; one that does not wait stays on the screen too.
 void r_batch_message() {
     TPrgData* prg = PrgData;
     if (!prg) return;
+    if (screenMessage && prg->GetSLFlag(msg_nowait)) screenMessage();
     writeOut(prg->GetSLString(msg_text) + '\n');
 }
 
@@ -83,7 +86,10 @@ void registerBatchOutputCommands(core::Dispatch& tables) {
         screenSay = tables.command(23);
         tables.registerCommand(23, r_batch_say);
     }
-    tables.registerCommand(106, r_batch_message);
+    if (tables.command(106) != r_batch_message) {
+        screenMessage = tables.command(106);
+        tables.registerCommand(106, r_batch_message);
+    }
 }
 
 }  // namespace qv::ui

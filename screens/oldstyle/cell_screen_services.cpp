@@ -1,5 +1,7 @@
 #include "screens/oldstyle/cell_screen_services.h"
 
+#include "screens/oldstyle/list_commands.h"
+
 #include "core/program/prg_data.h"
 #include "platform/codepage/codepage.h"
 #include "core/program/run_time_globals.h"
@@ -35,6 +37,16 @@ void CellScreenServices::RefreshSingleField(char typ, std::int32_t loc, std::int
 std::string CellScreenServices::DoFieldFormat(double value, std::int32_t dsize, std::int32_t, std::int32_t bits,
                                               std::int32_t dec) {
     return oldstyle::DoFieldFormat(value, dsize, bits, dec);
+}
+
+std::int32_t CellScreenServices::ListLineNum() {
+    return oldstyle::listRunning() ? oldstyle::activeListLine() : forms_.ListLineNum();
+}
+char CellScreenServices::ListAction() {
+    return oldstyle::listRunning() ? oldstyle::activeListAction() : forms_.ListAction();
+}
+std::string CellScreenServices::ListChrs() {
+    return oldstyle::listRunning() ? oldstyle::activeListChrs() : forms_.ListChrs();
 }
 
 void CellScreenServices::DisplayErrMsg(std::string_view text, bool wait, std::int32_t howLong) {

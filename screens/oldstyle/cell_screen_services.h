@@ -79,9 +79,10 @@ public:
     void BringWindowToFront(core::TWindowHandle window) override;
     void FreeWindow(core::TWindowHandle window) override;
 
-    std::int32_t ListLineNum() override { return forms_.ListLineNum(); }
-    char ListAction() override { return forms_.ListAction(); }
-    std::string ListChrs() override { return forms_.ListChrs(); }
+    // An old-style record list that runs answers first.
+    std::int32_t ListLineNum() override;
+    char ListAction() override;
+    std::string ListChrs() override;
 
 private:
     core::ScreenServices& forms_;

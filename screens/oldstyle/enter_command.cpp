@@ -6,6 +6,7 @@
 #include "core/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "core/traps/enter_file.h"
 #include "core/traps/trap_operations.h"
 #include "core/chaining/chain_commands.h"
 #include "language/values/field_values.h"
@@ -272,6 +273,13 @@ void r_enter() {
     }
     name = control->name;
     const char fieldType = control->fieldType;
+    // The navigation keys find on this field's file while it is entered (and its trap runs).
+    struct EnterFile {
+        core::EnterFileState& e;
+        ~EnterFile() { e.CurrentEnterHndl = e.CurrentEnterKey = 0; }
+    } enterFile{core::enterFileState(p)};
+    enterFile.e.CurrentEnterHndl = info.fileHndl > 0 ? info.fileHndl : 0;
+    enterFile.e.CurrentEnterKey = info.fileHndl > 0 ? info.keyNum : 0;
     mem.lastEnter = self;
     mem.lastElem = info.elemNum;
     mem.group = p.GetSLInt(at::group);

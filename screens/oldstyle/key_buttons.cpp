@@ -190,6 +190,28 @@ void tickClock() {
     s->setClock(c);
 }
 
+namespace {
+
+// CLOCK ON (the default) or OFF, AT a cell of the base form, MIL for the 8-character time.
+// A second CLOCK ON replaces the first, so no clock is left ticking unseen.
+void r_clock() {
+    core::TPrgData& p = prg();
+    if (!p.GetSLFlag(0)) {
+        if (cells::CellScreen* s = baseScreen()) s->setClock(std::nullopt);
+        return;
+    }
+    cells::Clock c;
+    const auto at = p.GetSLAt(1);
+    c.left = std::max(1, at.X);
+    c.top = std::max(1, at.Y);
+    c.size = p.GetSLFlag(11) ? 8 : 10;
+    c.text = timeNow(c.size);
+    screen().setClock(c);
+    lastTick = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
 void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area) {
     if (p.ButtonClickAlready()) return;
     const InputState& st = inputState(p);
@@ -210,6 +232,7 @@ void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area) {
 void registerKeyButtonCommands(core::Dispatch& tables) {
     tables.registerCommand(188, r_button);
     tables.registerCommand(196, r_hotspot);
+    tables.registerCommand(136, r_clock);
 }
 
 }  // namespace qv::ui::oldstyle

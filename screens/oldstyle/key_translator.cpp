@@ -134,4 +134,16 @@ KeyOutcome keyPress(std::uint16_t ch, std::uint8_t shift, KeyFields f) {
     return o;
 }
 
+CloseOutcome closeQuery(bool programRunning, bool windowsStyle, const KeyContext& c) {
+    CloseOutcome o;
+    if (programRunning) {
+        if (c.duringEnter && acts(c, kEscTrap)) o.runTrap = kEscTrap;
+        else if (!c.duringEnter && acts(c, kIntTrap)) o.runTrap = kIntTrap;
+        if (o.runTrap) return o;
+    }
+    o.allowed = windowsStyle && !ignored(c, kEscTrap) && !ignored(c, kIntTrap);
+    o.closeAll = o.allowed;
+    return o;
+}
+
 }  // namespace qv::ui::oldstyle

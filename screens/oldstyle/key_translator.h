@@ -44,4 +44,13 @@ KeyOutcome keyDown(std::int32_t key, std::uint8_t shift, const KeyContext& conte
 // A character was typed; `shift` is the shift set with it. consumed: swallowed after a trap.
 KeyOutcome keyPress(std::uint16_t character, std::uint8_t shift, KeyFields fields);
 
+// The user asked to close the base form (its close button). programRunning: a program is
+// current and running; windowsStyle: that program is a Windows-style one.
+struct CloseOutcome {
+    bool allowed = false;
+    std::int32_t runTrap = 0;     // run now; the form stays
+    bool closeAll = false;        // every program is being closed
+};
+CloseOutcome closeQuery(bool programRunning, bool windowsStyle, const KeyContext& context);
+
 }  // namespace qv::ui::oldstyle

@@ -3,6 +3,7 @@
 #include "screens/oldstyle/enter_command.h"
 #include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/key_buttons.h"
+#include "screens/oldstyle/list_commands.h"
 #include "screens/oldstyle/menu_commands.h"
 #include "screens/oldstyle/screen_commands.h"
 #include "screens/oldstyle/field_output.h"
@@ -20,6 +21,7 @@ void registerOldStyleCommands(core::Dispatch& tables) {
     registerMenuCommands(tables);
     registerScreenCommands(tables);
     registerKeyButtonCommands(tables);
+    registerListCommands(tables);
 }
 
 }  // namespace qv::ui::oldstyle

@@ -1,4 +1,4 @@
-// ASK, ERR, CAPTION, SCRN and SETLINE.
+// ASK, MSG, ERR, CAPTION, SCRN, WHELP and SETLINE.
 
 #include "screens/oldstyle/screen_commands.h"
 
@@ -9,19 +9,28 @@
 #include "core/startup/run_time_settings.h"
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
+#include "platform/desktop/small_components.h"
 #include "platform/host.h"
+#include "platform/paths/path_resolver.h"
+#include "platform/process/command_line.h"
 #include "screens/oldstyle/command_support.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
+#include "screens/oldstyle/screen_messages.h"
+#include "core/output/visual_control.h"
+#include "core/settings/sys_data.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 
 namespace qv::ui::oldstyle {
 
 namespace {
 
 bool captionFrozen = false;
+QuestionBox questionBox = nullptr;
 
 std::string trimmed(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -46,11 +55,14 @@ void r_ask() {
     box.buttons = yesNo ? platform::MsgButtons::YesNo : platform::MsgButtons::OkCancel;
     box.icon = platform::MsgIcon::Question;
     box.topmost = true;
+    Question q{box, textOperand(p, 20), textOperand(p, 25), p.GetSLTyp(5) != 0 && !p.GetSLBool(5)};
     bool yes = false;
     if (const char scripted = takeScriptedAnswer()) {
         yes = scripted == 'Y';
     } else {
-        const platform::MsgResult r = platform::host().showMessage(box);
+        // Our own box takes the program's captions and default; the host's box shows the rest.
+        const bool own = questionBox && (!q.first.empty() || !q.second.empty() || q.secondDefault);
+        const platform::MsgResult r = own ? questionBox(q) : platform::host().showMessage(box);
         yes = r == platform::MsgResult::Yes || r == platform::MsgResult::Ok;
     }
     p.DoAskQuestion = yes;
@@ -105,6 +117,110 @@ void r_scrn() {
     }
 }
 
+struct MessagePanel final : core::ProgramState {
+    std::uint32_t handle = 0;
+};
+
+bool runFileIsOldStyle(const core::TPrgData& p) {
+    std::string name = p.CurrentPrgName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return !p.WinPrg && name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0;
+}
+
+// MSG: a message box; with NOWAIT in an old-style program a white panel across the middle
+// of the screen that stays while the program goes on, until the next REDSP.
+void r_message() {
+    core::TPrgData& p = prg();
+    const std::string text = textOperand(p, 0);
+    const bool sound = p.GetSLFlag(6);
+    if (p.GetSLFlag(5) && runFileIsOldStyle(p)) {
+        freeMessagePanel(p);
+        cells::CellScreen& screen = CreateBaseForm();
+        const core::TSysData& s = sys();
+        cells::WindowSpec spec;
+        spec.left = 6;
+        spec.top = std::max(1, s.VideoRows / 2 - 1);
+        spec.height = 4;
+        spec.width = std::max(1, s.VideoCols - 10);
+        spec.bkg = 0xFFFFFF;
+        spec.text = 0;
+        const core::TVisualControl& vc = core::programWindows(p);
+        spec.parent = vc.BaseWind ? static_cast<std::uint32_t>(vc.BaseWind->handle) : 0;
+        const std::uint32_t h = screen.createWindow(spec);
+        std::vector<std::string> lines = SetupMemo(text, spec.width);
+        if (lines.size() > 4) lines.resize(4);
+        const auto first = static_cast<std::int32_t>(4 - lines.size()) / 2 + 1;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const auto len = static_cast<std::int32_t>(lines[i].size());
+            screen.writeContent(h, first + static_cast<std::int32_t>(i), (spec.width - len) / 2 + 1, lines[i]);
+        }
+        screen.raise(h);
+        p.state<MessagePanel>().handle = h;
+        return;
+    }
+    const bool warning = letterOperand(p, 10) == 'W';
+    platform::MessageBoxRequest box;
+    box.caption = p.GetSLTyp(15) ? textOperand(p, 15) : std::string(warning ? "Warning" : "Information");
+    box.text = text;
+    box.icon = warning ? platform::MsgIcon::Warning : platform::MsgIcon::Information;
+    box.topmost = true;
+    if (sound) platform::host().beep(warning ? platform::MsgIcon::Warning : platform::MsgIcon::None);
+    platform::host().showMessage(box);
+}
+
+std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A help file's host path, looked up in any case beside the data.
+std::string helpFilePath(const std::string& name) {
+    const std::string dir = core::runTimeSettings().DfltPath;
+    platform::PathSettings ps;
+    ps.base = dir.empty() ? std::filesystem::current_path() : std::filesystem::path(dir);
+    ps.defaultRoot = ps.base.root_path();
+    auto resolved = platform::PathResolver(ps).resolve(name);
+    return resolved ? resolved->string() : std::string();
+}
+
+void startHelpViewer(const std::string& program, std::vector<std::string> arguments) {
+    platform::ProcessRequest r;
+    r.program = program;
+    r.arguments = std::move(arguments);
+    (void)platform::host().startProcess(r);
+}
+
+// WHELP: the help file's viewer, by its kind. Viewers are outside programs started with an
+// argument vector; where one is missing nothing is shown.
+void r_whelp() {
+    core::TPrgData& p = prg();
+    std::string name = textOperand(p, 0);
+    if (name.empty()) name = trimmed(core::runTimeSettings().GloHelpFileName);
+    if (name.empty()) return;
+    const std::string file = helpFilePath(name);
+    if (file.empty()) return;
+    const std::string ext = upper(std::filesystem::path(file).extension().string());
+    const std::string topic = textOperand(p, 10);
+    const std::optional<std::int32_t> context = optionalInt(p, 5);
+    if (ext == ".CHM") {
+        if (topic.empty() && !context) {
+            platform::openWithDesktop(file);
+            return;
+        }
+        const auto viewer = platform::findOnPath("HH.EXE");
+        if (!viewer) return;
+        if (!topic.empty()) startHelpViewer(*viewer, {file + "::/" + topic + ".htm"});
+        else startHelpViewer(*viewer, {"-mapid", std::to_string(*context), file});
+    } else if (ext == ".HLP") {
+        std::error_code ec;
+        const std::filesystem::path viewer = std::filesystem::current_path(ec) / "xphlp32.exe";
+        if (ec || !std::filesystem::is_regular_file(viewer, ec)) return;
+        if (!topic.empty()) startHelpViewer(viewer.string(), {"-k", topic, file});
+        else if (context) startHelpViewer(viewer.string(), {"-n", std::to_string(*context), file});
+        else startHelpViewer(viewer.string(), {file});
+    }
+}
+
 // SETLINE: the field emptied to zero bytes, then the values of WITH from its start when
 // they fit.
 void r_setline() {
@@ -139,7 +255,18 @@ void r_setline() {
 
 }  // namespace
 
+void setQuestionBox(QuestionBox box) { questionBox = box; }
+
+void freeMessagePanel(core::TPrgData& p) {
+    MessagePanel& m = p.state<MessagePanel>();
+    if (m.handle == 0) return;
+    if (cells::CellScreen* s = baseScreen(); s && s->find(m.handle)) s->free(m.handle);
+    m.handle = 0;
+}
+
 void registerScreenCommands(core::Dispatch& tables) {
+    tables.registerCommand(106, r_message);
+    tables.registerCommand(198, r_whelp);
     tables.registerCommand(91, r_ask);
     tables.registerCommand(88, r_err);
     tables.registerCommand(189, r_caption);

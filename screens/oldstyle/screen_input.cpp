@@ -1,6 +1,9 @@
 #include "screens/oldstyle/screen_input.h"
 
 #include "core/chaining/chain_commands.h"
+#include "core/chaining/handle_storage.h"
+#include "language/functions/environment/environment_functions.h"
+#include "platform/ipc/control_socket.h"
 #include "core/errors/error_report.h"
 #include "core/shared/function_keys.h"
 #include "core/traps/key_traps.h"
@@ -32,6 +35,11 @@ std::optional<NamedKey> keyNamed(std::string name) {
     if (name == "ENTER" || name == "RETURN") return NamedKey{core::vk::Return, core::ssNone};
     if (name == "BKSP" || name == "BACKSPACE") return NamedKey{8, core::ssNone};
     if (name == "SPACE") return NamedKey{32, core::ssNone};
+    // Keys the key-value table has no name for: Alt+digit, F11 and F12.
+    if (name.size() == 2 && name[0] == '@' && name[1] >= '1' && name[1] <= '9') return NamedKey{name[1], core::ssAlt};
+    const bool alt = name.rfind("@F1", 0) == 0;
+    if (name == "F11" || name == "@F11") return NamedKey{122, alt ? core::ssAlt : core::ssNone};
+    if (name == "F12" || name == "@F12") return NamedKey{123, alt ? core::ssAlt : core::ssNone};
     for (const core::FKey& k : core::FKeys)
         if (k.Name == name) return NamedKey{k.Key, k.SS};
     return std::nullopt;
@@ -182,7 +190,9 @@ bool loadInputScript() {
     return true;
 }
 
-bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::uint16_t character) {
+namespace {
+
+KeyContext keyContext(core::TPrgData& prg) {
     InputState& st = inputState(prg);
     KeyContext c;
     c.changeArrows = st.changeArrows;
@@ -191,6 +201,48 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
     c.inOldGrid = st.inOldGrid > 0;
     c.trapActs = [&prg](std::int32_t t) { return core::ChkTrap(prg, t); };
     c.trapIgnored = [&prg](std::int32_t t) { return core::ChkTrapIgnore(prg, t); };
+    return c;
+}
+
+// Alt+F12: the first run time of the data directory; Alt+F11: the next one after this.
+void bringRunTimeForward(bool first) {
+    core::HandleStorage* storage = core::formHandleStorage();
+    if (!storage) return;
+    const std::int32_t self = core::ownHandle();
+    std::optional<std::int32_t> target;
+    if (first) {
+        if (storage->firstProcess() != 0) target = storage->firstProcess();
+    } else {
+        target = storage->nextProcess(self, storage->firstProcess() == self);
+    }
+    // This process is in front already when it is the one named.
+    if (target && *target > 0 && *target != self) (void)platform::askProcess(static_cast<pid_t>(*target), "front");
+}
+
+}  // namespace
+
+bool baseFormCloseQuery(core::TPrgData* prg) {
+    if (!prg) return true;   // nothing runs that could lose anything
+    InputState& st = inputState(*prg);
+    const CloseOutcome o = closeQuery(prg->FPrgCounter > 0, prg->WinPrg, keyContext(*prg));
+    if (o.runTrap) {
+        core::DoTrap(*prg, o.runTrap, false);
+        prg->TrapWaiting = true;
+        prg->KeyPressed = true;
+        st.doCheckValid = false;
+        return false;
+    }
+    if (o.closeAll) {
+        lang::CloseAll = true;
+        prg->EscPressed = true;
+        prg->KeyPressed = true;
+    }
+    return o.allowed;
+}
+
+bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::uint16_t character) {
+    InputState& st = inputState(prg);
+    const KeyContext c = keyContext(prg);
     KeyFields f{prg.LastKey, prg.LastChr, static_cast<std::uint8_t>(prg.LastShift), prg.KeyPressed,
                 prg.TrapWaiting, prg.TrapWaitingNum};
     KeyOutcome o;
@@ -223,6 +275,7 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
     if (o.fieldHelp) st.helpWanted = true;
     if (o.runTrapNow) core::DoTrap(prg, o.runTrapNow, false);
     if (o.rapBuffer) core::DoRunRap(o.rapBuffer);
+    if (o.bringFirstRunTime || o.bringNextProgram) bringRunTimeForward(o.bringFirstRunTime);
     if (st.edit.active && (typed || !o.consumed)) showEdit(prg);
     // During an entry the control's text lives here: the view only shows it.
     return o.consumed || st.edit.active;

@@ -4,7 +4,8 @@
 //
 // A run without a user takes its keys from the file QV7_SCREEN_KEYS names, one per line:
 //   key NAME        a named key (F1, SF2, ^A, @F4, ESC, UP, DOWN, LTA, RTA, HOME, END, PGUP, PGDN,
-//                   INSERT, DELETE, TAB, BCKTAB, ENTER, BKSP, ^R, ...)
+//                   INSERT, DELETE, TAB, BCKTAB, ENTER, BKSP, ^R, @1..@9,
+//                   F11, F12, @F11, @F12, ...)
 //   type TEXT       the characters of TEXT typed one by one
 //   click COL,ROW   a click on that cell of the screen
 //   answer WORD     the next question (ASK) answered yes, no, ok or cancel
@@ -78,6 +79,10 @@ InputState& inputState(core::TPrgData& prg);
 // One key through the base form: the program's key state, its traps, and the entry being
 // edited. character: what the key types (0: none). True when the key was taken.
 bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::uint16_t character);
+// The base form's close button; true when the form may close. A program running its ESC or
+// INT trap instead keeps it.
+bool baseFormCloseQuery(core::TPrgData* prg);
+
 // A click on a screen cell (from 1).
 void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row);
 

@@ -9,6 +9,7 @@
 #include "core/settings/sys_data.h"
 #include "screens/oldstyle/command_support.h"
 #include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_commands.h"
 #include "screens/oldstyle/window_commands.h"
 
 #include <algorithm>
@@ -131,6 +132,7 @@ void r_redsp() {
         else vc.Redisplay(0, true);
     }
     if (!sco) RefreshForm(p);
+    freeMessagePanel(p);
 }
 
 void r_rscr() {

@@ -3,7 +3,12 @@
 // Ctrl+R, clicks on other fields, help, and a run whose keys run out.
 #include "tests/screens/oldstyle/screen_fixture.h"
 
+#include "core/chaining/handle_storage.h"
+#include "platform/ipc/control_socket.h"
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace qv::test {
 namespace {
@@ -19,13 +24,18 @@ struct EnterRun {
     std::vector<std::string> log;
 };
 
-EnterRun enterRun(const std::string& name, const std::string& body, const std::vector<std::string>& keys,
-                  const std::string& extra = "") {
-    Installation inst;
+EnterRun enterRun(const Installation& inst, const std::string& name, const std::string& body,
+                  const std::vector<std::string>& keys, const std::string& extra = "") {
     EnterRun r;
     r.run = screenOf(inst, name, kHead + body + kTail + extra + kScreen, keys);
     r.log = inst.logLines("ENTER.LOG");
     return r;
+}
+
+EnterRun enterRun(const std::string& name, const std::string& body, const std::vector<std::string>& keys,
+                  const std::string& extra = "") {
+    Installation inst;
+    return enterRun(inst, name, body, keys, extra);
 }
 
 struct EnterCase {
@@ -206,6 +216,99 @@ QUIT
     EXPECT_EQ(inst.logLines("SCRFN.LOG"),
               (std::vector<std::string>{"4", "2", "H", "10", "66", "S", "319", "97", "0"}))
         << run.describe();
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// F5 to F9 at their default find on the file of the field being entered (not on the file
+// the program used last), refresh the screen, and run the ENTER again; a failed find shows
+// the key's message, and an ignored key does nothing.
+TEST(EnterNavigationKeys, DefaultF5ToF9FindOnTheEnteredFieldsFile) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const std::string format = "\\S CUSTS\n-\nNo  :\nName:\n\\FIELDS\n" + screenFieldLine("CUSTNO", 7, 1) + "\n" +
+                               screenFieldLine("CUSTNAME", 7, 2) + "\n\\\\\n";
+    const ScreenRun run = screenOf(inst, "NAVKEYS", R"(DEFINE H, G TYPE R
+TRACE START "NAV.LOG"
+OPENV "CUSTOMER" FNUM H
+OPENV "ORDERS" FNUM G
+CUSTNO = "C001"
+CUSTNAME = "ALICE"
+SAVE @H NOCNF
+CUSTNO = "C002"
+CUSTNAME = "BOB"
+SAVE @H NOCNF
+CUSTNO = "C003"
+CUSTNAME = "CHARLIE"
+SAVE @H NOCNF
+ORDNO = "O1"
+ORDCUST = "C001"
+SAVE @G NOCNF
+FINDV F FNUM G KEY ORDKEY
+MOUNT CUSTS TYPE S
+ENTER CUSTNO
+TRACE WRITE CUSTNAME
+ENTER CUSTNO
+TRACE WRITE CUSTNAME
+ENTER CUSTNO
+TRACE WRITE CUSTNAME
+TRAP F8 IGNR
+ENTER CUSTNO
+TRACE WRITE CUSTNAME
+TRACE WRITE ORDNO
+TRACE STOP
+QUIT
+)" + format,
+                                   {"key F6", "key ENTER",                 // last: CHARLIE
+                                    "key F7", "key ENTER",                 // previous: BOB
+                                    "type C001", "key F9", "key F7", "key ENTER",   // ALICE, then nothing before her
+                                    "key F5", "key F8", "key ENTER"});     // ALICE; F8 ignored
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    // A failed find leaves the record as it was; its message goes to the trace too.
+    EXPECT_EQ(inst.logLines("NAV.LOG"),
+              (std::vector<std::string>{"CHARLIE", "BOB", "*** ERROR *** You are at the beginning of the file.", "ALICE",
+                                        "ALICE", "O1"}))
+        << "the orders file was never moved\n" << run.describe();
+    EXPECT_NE(run.result.err.find("You are at the beginning of the file."), std::string::npos) << run.describe();
+    EXPECT_EQ(run.result.err.find("You have reached the end of the file."), std::string::npos)
+        << "F8 is ignored\n" << run.describe();
+    EXPECT_EQ(rows(run, 1, 2), (std::vector<std::string>{"No  : C001", "Name: ALICE"})) << run.describe();
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Alt+3 runs RAP buffer 3 and the entry goes on with its text; Alt+F11 asks the next run time
+// of the data directory (here the test, in the first slot) to come forward.
+TEST(EnterBaseFormKeys, AltDigitRunsItsRapBufferAndAltF11BringsTheNextRunTime) {
+    Installation inst;
+    // The trace is the process's: the buffer's program shows itself on standard output.
+    ASSERT_EQ(inst.compile("SUB", "? \"sub ran\"\nQUIT\n").exitCode, 0);
+    auto storage = core::HandleStorage::open(inst.dir().string() + "/");
+    ASSERT_TRUE(storage) << storage.error();
+    ASSERT_TRUE((*storage)->registerHandle(core::ownHandle(), true));
+    platform::ControlSocket socket;
+    std::atomic<int> fronts = 0;
+    ASSERT_TRUE(socket.listen([&](const std::string& r) {
+        if (r == "front") ++fronts;
+        return std::string("ok");
+    }));
+    const EnterRun r = enterRun(inst, "ALTKEYS", "RAP \"SUB\" NUM 3\nENTER NAME\nENTER QTY\n",
+                                {"type ab", "key @3", "type c", "key ENTER", "key @F11", "key @F12", "type 9",
+                                 "key ENTER"});
+    socket.stop();
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"abc", "9"})) << r.run.describe();
+    EXPECT_NE(r.run.result.out.find("sub ran"), std::string::npos) << r.run.describe();
+    // Alt+F12 names the first run time, which is the program's own: nobody else is asked.
+    EXPECT_EQ(fronts, 1) << r.run.describe();
 }
 
 }  // namespace

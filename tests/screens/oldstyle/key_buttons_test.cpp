@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 namespace qv::test {
 namespace {
 
@@ -68,3 +70,46 @@ QUIT
 }  // namespace
 }  // namespace qv::test
 
+
+namespace qv::test {
+namespace {
+
+// CLOCK shows the time at its cell from the start: 8 characters with MIL, else 10 with the
+// AM/PM marker; a second CLOCK replaces the first, and OFF takes it away.
+TEST(Clock, ShowsTheTimeAtItsCellAndIsReplacedOrRemoved) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string clockLine;   // 9 a digit, x A or P (the time display of size 10); empty: no clock
+    };
+    const Case cases[] = {
+        {"CLKMIL", "CLOCK AT 60,1 MIL\n", "clock 60,1 \"99:99:99\""},
+        {"CLKAMPM", "CLOCK ON AT 5,2\n", "clock 5,2 \"99:99:99 xM\""},
+        {"CLKTWICE", "CLOCK AT 5,2\nCLOCK AT 9,3 MIL\n", "clock 9,3 \"99:99:99\""},
+        {"CLKOFF", "CLOCK AT 5,2\nCLOCK OFF\n", ""},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        const ScreenRun run = screenOf(inst, c.name, "WINDOW AT 1,1 LEN 5 WDT 20\n" + c.body + "QUIT\n");
+        ASSERT_EQ(run.result.exitCode, 0) << c.name << run.describe();
+        std::vector<std::string> clocks;
+        for (const auto& l : run.drawn)
+            if (l.rfind("clock ", 0) == 0) clocks.push_back(l);
+        if (c.clockLine.empty()) {
+            EXPECT_TRUE(clocks.empty()) << c.name << run.describe();
+            continue;
+        }
+        ASSERT_EQ(clocks.size(), 1u) << c.name << run.describe();
+        bool matches = clocks[0].size() == c.clockLine.size();
+        for (std::size_t i = 0; matches && i < c.clockLine.size(); ++i) {
+            const char want = c.clockLine[i], got = clocks[0][i];
+            matches = want == '9' ? std::isdigit(static_cast<unsigned char>(got)) != 0
+                      : want == 'x' ? (got == 'A' || got == 'P' || got == 'a' || got == 'p')
+                                    : (want == 'M' ? (got == 'M' || got == 'm') : got == want);
+        }
+        EXPECT_TRUE(matches) << c.name << ": " << clocks[0];
+    }
+}
+
+}  // namespace
+}  // namespace qv::test

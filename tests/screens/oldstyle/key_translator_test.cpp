@@ -95,6 +95,7 @@ TEST(KeyTranslator, KeyDownTable) {
         {"F1 in ENTER is the field help", 112, ssNone, enter, 112, 112, true, false, 0, true, 0, "help"},
         {"Alt+3 runs RAP buffer 3", '3', ssAlt, {}, '3', '3', true, false, 0, true, 0, "rap3"},
         {"Alt+F12 brings the first run time", 123, ssAlt, {}, 123, 123, true, false, 0, true, 0, "first"},
+        {"Alt+F11 brings the next program", 122, ssAlt, {}, 122, 122, true, false, 0, true, 0, "next"},
         {"Enter in ENTER leaves the field", 13, ssNone, enter, 13, 13, true, false, 0, true, 0, "exit"},
         {"Down in ENTER leaves the field", 40, ssNone, enter, 40, 40, true, false, 0, true, 0, "exit"},
         {"Up in ENTER checks the up arrow", 38, ssNone, enter, 38, 38, true, false, 0, true, 0, "up-exit"},
@@ -146,6 +147,36 @@ TEST(KeyTranslator, KeyPressTableAndThe999Rule) {
         EXPECT_EQ(o.fields.lastKey, c.lastKey) << c.what;
         EXPECT_EQ(o.fields.lastChr, c.lastChr) << c.what;
         EXPECT_EQ(o.consumed, c.consumed) << c.what;
+    }
+}
+
+// The close button: refused for old-style programs, the ESC or INT trap running instead.
+TEST(KeyTranslator, CloseQueryTable) {
+    const State enter = flags(false, true, false, false);
+    struct Case {
+        const char* what;
+        bool running, windowsStyle;
+        State state;
+        bool allowed;
+        int runTrap;
+    };
+    const Case cases[] = {
+        {"an old-style program: refused", true, false, {}, false, 0},
+        {"ESC set during ENTER runs it", true, false, acts({11}, enter), false, 11},
+        {"INT set during ENTER does not run", true, false, acts({12}, enter), false, 0},
+        {"INT set outside ENTER runs it", true, false, acts({12}), false, 12},
+        {"ESC set outside ENTER does not run", true, false, acts({11}), false, 0},
+        {"a Windows-style program may close", true, true, {}, true, 0},
+        {"unless ESC is ignored", true, true, ignores({11}), false, 0},
+        {"or INT is ignored", true, true, ignores({12}), false, 0},
+        {"a trap set wins over closing", true, true, acts({12}), false, 12},
+        {"nothing running, Windows-style current", false, true, acts({12}), true, 0},
+    };
+    for (const auto& c : cases) {
+        const CloseOutcome o = closeQuery(c.running, c.windowsStyle, contextOf(c.state));
+        EXPECT_EQ(o.allowed, c.allowed) << c.what;
+        EXPECT_EQ(o.closeAll, c.allowed) << c.what;
+        EXPECT_EQ(o.runTrap, c.runTrap) << c.what;
     }
 }
 

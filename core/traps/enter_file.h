@@ -1,0 +1,17 @@
+#pragma once
+// The file and key of the field an ENTER is taking (0: none): the navigation keys find on
+// that file when the program has no primary file.
+
+#include "core/program/prg_data.h"
+
+#include <cstdint>
+
+namespace qv::core {
+
+struct EnterFileState final : ProgramState {
+    std::int32_t CurrentEnterHndl = 0, CurrentEnterKey = 0;
+};
+
+inline EnterFileState& enterFileState(TPrgData& prg) { return prg.state<EnterFileState>(); }
+
+}  // namespace qv::core

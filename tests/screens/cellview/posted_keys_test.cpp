@@ -1,0 +1,180 @@
+// A compiled old-style program run through the production wiring with the Qt view offscreen,
+// the user's steps posted as real Qt events while it waits.
+#include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/startup/run_time_settings.h"
+#include "core/startup/startup_pieces.h"
+#include "core/startup/startup_plan.h"
+#include "platform/qt/qt_host.h"
+#include "screens/cellview/base_form_view.h"
+#include "screens/mainform/program_runner.h"
+#include "screens/oldstyle/cell_screen_services.h"
+#include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_input.h"
+#include "screens/programstart/start_up_wiring.h"
+#include "tests/apps/runtime/installation.h"
+#include "tests/screens/oldstyle/screen_fixture.h"
+#include "tests/support/fixed_gui_app.h"
+
+#include <gtest/gtest.h>
+
+#include <QKeyEvent>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <functional>
+
+namespace qv::ui::cellview {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One step of the user: a key (with the text it types) or the close button.
+struct UserStep {
+    int key = 0;
+    Qt::KeyboardModifiers mods = Qt::NoModifier;
+    QString text{};
+    bool close = false;
+    QString answer{};   // a question is up: click its button of this caption
+};
+UserStep typed(char c) { return {Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c))}; }
+UserStep digit(char c) { return {Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c))}; }
+UserStep key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return {k, m, {}}; }
+
+struct Observed {
+    bool viewVisibleAfterClose = false;
+    QStringList controlTexts;   // the field controls' texts when the program ended
+    QStringList boxButtons;     // the question's buttons, the default one marked with '*'
+    bool watchdogFired = false;
+};
+
+Observed* observing = nullptr;
+
+// Runs the program with the steps posted one at a time, each once the program waits in an
+// ENTER; a watchdog ends a program that would wait for ever.
+Observed runWithPostedKeys(const test::Installation& inst, const std::string& runFile, std::deque<UserStep> steps) {
+    Observed seen;
+    platform::QtHost qtHost;
+    platform::ScopedHost scopedHost{qtHost};
+    const fs::path cwd = fs::current_path();
+    const core::RunTimeSettings saved = core::runTimeSettings();
+    for (const auto& [k, v] : inst.environment()) ::setenv(k.c_str(), v.c_str(), 1);
+    installProgramStart();
+    {
+        std::string exe = "qv7runtime", arg = inst.dir().string();
+        char* argv[] = {exe.data(), arg.data(), nullptr};
+        core::StartUpPlan plan(core::processStartUpInput(2, argv), core::runTimeSettings(), core::startUpPieces());
+        EXPECT_FALSE(plan.run().ended);
+    }
+    // Counts the key presses that reach the application (ahead of the run time's key filter).
+    struct Counter final : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::KeyPress) ++count;
+            return false;
+        }
+    } delivered;
+    int posted = 0;
+    bool counting = false;
+    QTimer feeder;
+    feeder.setInterval(5);
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        core::TPrgData* prg = core::PrgData;
+        BaseFormView* view = baseFormView();
+        if (!prg || !view || steps.empty()) return;
+        if (!counting) {
+            // Installed after the view's key filter, so it sees each key first.
+            qApp->installEventFilter(&delivered);
+            counting = true;
+        }
+        // One step at a time: the last key has reached the program and the entry has seen it.
+        if (delivered.count < posted || prg->EnterExit || prg->TrapWaiting) return;
+        if (steps.front().answer.isEmpty() && !oldstyle::inputState(*prg).edit.active) return;
+        if (!steps.empty() && !steps.front().answer.isEmpty()) {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            const QString want = steps.front().answer;
+            steps.pop_front();
+            QAbstractButton* click = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                seen.boxButtons << b->text() + (b == box->defaultButton() ? "*" : "");
+                if (b->text() == want) click = b;
+            }
+            if (click) click->click();
+            return;
+        }
+        const UserStep s = steps.front();
+        steps.pop_front();
+        if (s.close) {
+            view->close();
+            seen.viewVisibleAfterClose = view->isVisible();
+            return;
+        }
+        ++posted;
+        QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, s.key, s.mods, s.text));
+        QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, s.key, s.mods, s.text));
+    });
+    feeder.start();
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [&] {
+        seen.watchdogFired = true;
+        if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+        if (core::PrgData) core::PrgData->QuitPrg = true;
+    });
+    watchdog.start(60000);
+    observing = &seen;
+    oldstyle::setProgramScreenEndingObserver([] {
+        if (BaseFormView* view = baseFormView()) {
+            view->sync();
+            for (QLineEdit* e : view->findChildren<QLineEdit*>()) observing->controlTexts << e->text().trimmed();
+        }
+    });
+    programRunner().RunOldPrg(runFile);
+    oldstyle::setProgramScreenEndingObserver(nullptr);
+    feeder.stop();
+    watchdog.stop();
+    qApp->removeEventFilter(&delivered);
+    EXPECT_TRUE(steps.empty()) << steps.size() << " steps were never taken";
+    closeProgramStart();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    core::runTimeSettings() = saved;
+    core::PrgData = nullptr;
+    core::TerminateApp = false;
+    fs::current_path(cwd);
+    return seen;
+}
+
+// ASK with the program's captions: our own box shows them on its two buttons, the second
+// the default with DFLT false, and the answer is the button clicked.
+TEST(PostedKeys, AskShowsTheProgramsButtonCaptions) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile("GUIASK", R"(DEFINE R TYPE A SIZE 4
+TRACE START "GUIASK.LOG"
+ASK "Save the order?" LEFTBUTTON "Keep" RIGHTBUTTON "Drop" DFLT (1 = 2)
+R = "drop"
+IF ASK()
+R = "keep"
+ENDIF
+TRACE WRITE R
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    UserStep answer;
+    answer.answer = "Drop";
+    const Observed seen = runWithPostedKeys(inst, "GUIASK.RUN", {answer});
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_EQ(seen.boxButtons, (QStringList{"Keep", "Drop*"}));
+    EXPECT_EQ(inst.logLines("GUIASK.LOG"), std::vector<std::string>{"drop"});
+}
+
+}  // namespace
+}  // namespace qv::ui::cellview
