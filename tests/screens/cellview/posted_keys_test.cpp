@@ -43,9 +43,6 @@ struct UserStep {
     bool close = false;
     QString answer{};   // a question is up: click its button of this caption
 };
-UserStep typed(char c) { return {Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c))}; }
-UserStep digit(char c) { return {Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c))}; }
-UserStep key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return {k, m, {}}; }
 
 struct Observed {
     bool viewVisibleAfterClose = false;
