@@ -1,5 +1,6 @@
 #include "controls/gridview/data_grid.h"
 
+#include "controls/editcore/field_core.h"
 #include "controls/widgets/number_date_time.h"
 #include "controls/widgets/qt_bridge.h"
 #include "language/values/date_time.h"
@@ -7,13 +8,16 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 
 namespace qv::ui {
@@ -80,7 +84,7 @@ const std::vector<std::string>& optionNames() {
                                                 "goAlwaysShowEditor", "goThumbTracking"};
     return names;
 }
-constexpr std::int64_t kGoRowMoving = 1 << 8, kGoEditing = 1 << 10, kGoRowSelect = 1 << 12;
+constexpr std::int64_t kGoRowMoving = 1 << 8, kGoColMoving = 1 << 9, kGoEditing = 1 << 10, kGoRowSelect = 1 << 12;
 
 bool isNumber(const std::string& s) {
     std::size_t i = 0, digits = 0;
@@ -271,7 +275,7 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
 TQELDataGrid::TQELDataGrid(QWidget* parent)
     : QTableView(parent), delegate_(*this), bar_(new QScrollBar(Qt::Vertical, this)), text_(new QLineEdit(viewport())),
       combo_(new QComboBox(viewport())), spin_(new QSpinBox(viewport())), ellipsis_(new QToolButton(viewport())),
-      date_(new TQELDateEdit(viewport())), time_(new TQELTimeEnter(viewport())) {
+      date_(new TQELDateEdit(viewport())), time_(new TQELTimeEnter(viewport())), timer_(new QTimer(this)) {
     model_.view = this;
     controller_ = std::make_unique<GridController>(unboundHost(), model_);
     model_.setController(controller_.get());
@@ -298,6 +302,23 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     spin_->setRange(0, 100);
     spin_->setSingleStep(1);
     spin_->setFrame(false);
+    // A column dragged by its heading (goColMoving) moves in the grid's own columns; the header
+    // keeps its sections in order, so the view and the columns always agree.
+    QObject::connect(horizontalHeader(), &QHeaderView::sectionMoved, this, [this](int, int from, int to) {
+        QHeaderView* h = horizontalHeader();
+        {
+            const QSignalBlocker block(h);
+            h->moveSection(to, from);
+        }
+        if (!controller_ || from < controller_->FixedCols || to < controller_->FixedCols) return;
+        if (editMode_) HideInplaceEdit(true);
+        controller_->ColumnMoved(from, to);
+    });
+    // Mouse moves reach the form (2104) without a button held, too.
+    viewport()->setMouseTracking(true);
+    timer_->setInterval(500);
+    QObject::connect(timer_, &QTimer::timeout, this, [this] { gridTimer(); });
+    timer_->start();
     // Filling the combo for a cell happens before EditMode is set, so only the user's changes count.
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!editMode_ || !controller_ || !OnComboChange || index < 0) return;
@@ -767,8 +788,38 @@ void TQELDataGrid::keyPressEvent(QKeyEvent* e) {
     QTableView::keyPressEvent(e);
 }
 
+void TQELDataGrid::postMouse(std::uint32_t message, const QPoint& viewportPos) {
+    const QPoint screen = viewport()->mapToGlobal(viewportPos);
+    postTo(formHandleFor(this), message, screen.x(), screen.y());
+}
+
+void TQELDataGrid::gridTimer() {
+    if (!Hovering || !controller_ || !controller_->active() || !isVisible() || editMode_) return;
+    const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+    if (!viewport()->rect().contains(at)) return;
+    const QModelIndex idx = indexAt(at);
+    if (!idx.isValid()) return;
+    GridController& g = *controller_;
+    const int row = idx.row() + 1, col = idx.column();
+    if (row > g.dataRows() || col < g.FixedCols || (row == g.row() && col == g.col())) return;
+    g.SelectCell(col, row);
+}
+
+void TQELDataGrid::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton) postMouse(msg::LeftUp, e->position().toPoint());
+    else if (e->button() == Qt::RightButton) postMouse(msg::RightUp, e->position().toPoint());
+    QTableView::mouseReleaseEvent(e);
+}
+
+void TQELDataGrid::mouseMoveEvent(QMouseEvent* e) {
+    postMouse(msg::MouseMove, e->position().toPoint());
+    QTableView::mouseMoveEvent(e);
+}
+
 void TQELDataGrid::mousePressEvent(QMouseEvent* e) {
     const QPoint at = e->position().toPoint();
+    if (e->button() == Qt::LeftButton) postMouse(msg::LeftDown, at);
+    else if (e->button() == Qt::RightButton) postMouse(msg::RightDown, at);
     const QModelIndex idx = indexAt(at);
     if (!controller_ || !idx.isValid()) {
         QTableView::mousePressEvent(e);
@@ -877,12 +928,14 @@ const PropertyTable& TQELDataGrid::propertyTable() const {
                          bits |= g.controller_->goEditing ? kGoEditing : kGoRowSelect;
                          if (g.controller_->goRowMoving) bits |= kGoRowMoving;
                      }
+                     if (g.horizontalHeader()->sectionsMovable()) bits |= kGoColMoving;
                      return bits;
                  },
                  [](TQELDataGrid& g, std::int64_t v) {
                      if (!g.controller_) return;
                      g.controller_->goEditing = (v & kGoEditing) != 0;
                      g.controller_->goRowMoving = (v & kGoRowMoving) != 0;
+                     g.horizontalHeader()->setSectionsMovable((v & kGoColMoving) != 0);
                  });
         b.color("SelectionColor", [](const TQELDataGrid& g) { return g.SelectionColor; },
                 [](TQELDataGrid& g, std::int64_t v) { g.SelectionColor = static_cast<TColor>(v); g.viewport()->update(); });
@@ -895,6 +948,7 @@ const PropertyTable& TQELDataGrid::propertyTable() const {
                       [](TQELDataGrid& g, int v) { g.VAlignment = std::clamp(v, 0, 2); });
         b.boolean("StartAtEnd", [](const TQELDataGrid& g) { return g.controller_ && g.controller_->StartAtEnd; },
                   [](TQELDataGrid& g, bool v) { if (g.controller_) g.controller_->StartAtEnd = v; });
+        b.boolean("Hovering", [](const TQELDataGrid& g) { return g.Hovering; }, [](TQELDataGrid& g, bool v) { g.Hovering = v; });
         b.boolean("NoAutoUpdate", [](const TQELDataGrid& g) { return g.NoAutoUpdate; }, [](TQELDataGrid& g, bool v) { g.NoAutoUpdate = v; });
         b.boolean("UpCase", [](const TQELDataGrid&) { return false; }, [](TQELDataGrid&, bool) {});
         b.text("FastSearchFld", [](const TQELDataGrid& g) { return g.FastSearchFld; },

@@ -20,6 +20,7 @@ class QLineEdit;
 class QComboBox;
 class QSpinBox;
 class QToolButton;
+class QTimer;
 
 namespace qv::ui {
 class TQELDateEdit;
@@ -96,6 +97,11 @@ public:
     int VAlignment = 1;   // vtaCenter 0, vtaTop 1, vtaBottom 2
     std::string FastSearchFld;
     bool NoAutoUpdate = false;
+    // The current cell follows the mouse (checked by the grid's timer).
+    bool Hovering = false;
+    // The grid's timer (every 500 ms while shown): with Hovering the data cell under the
+    // mouse becomes current.
+    void gridTimer();
 
     // Editing.
     bool EditMode() const { return editMode_; }
@@ -127,6 +133,8 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
 
 private:
@@ -134,6 +142,8 @@ private:
     void syncFromController();
     bool editorKey(QKeyEvent* e);
     void placeEditor(QWidget* w);
+    // Mouse messages 2104-2108 to the form, at the mouse's screen position.
+    void postMouse(std::uint32_t message, const QPoint& viewportPos);
     CellEditorKind editorKind() const;
     std::string cellText() const;
 
@@ -148,6 +158,7 @@ private:
     QToolButton* ellipsis_;
     TQELDateEdit* date_;
     TQELTimeEnter* time_;
+    QTimer* timer_;
     // The key event the open editor saw last: when it comes back up to the grid unused, the
     // grid handles it instead of handing it to the editor again.
     const QEvent* seenByEditor_ = nullptr;

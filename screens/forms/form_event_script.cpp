@@ -8,6 +8,7 @@
 #include "screens/forms/qel_form.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
@@ -102,6 +103,8 @@ private:
         QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
     }
     static void clickOn(QWidget* w) {
+        // A grid or memo takes clicks in its viewport, as a user's click lands there.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
         const QPointF at(w->width() / 2.0, w->height() / 2.0);
         const QPointF global = w->mapToGlobal(at);
         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));

@@ -119,7 +119,8 @@ public:
     FormComponent* LastFld = nullptr;
     FormComponent* PreFldHldr = nullptr;
     std::string LastClickObj;
-    std::int32_t LastMouseX = 0;
+    // Where the last mouse message that ran a trap was, in client coordinates.
+    std::int32_t LastMouseX = 0, LastMouseY = 0;
     int Tag() const { return static_cast<int>(intValue("Tag")); }
     void setTag(int tag) { values["Tag"] = core::StreamValue::ofInteger(tag); }
     bool noRefresh() const { return boolValue("No_Refresh"); }

@@ -279,7 +279,8 @@ TEST_F(GridProgram, FileAndListGridsDrivenByTheirCommands) {
 
 // The customer grid as a user works it, over the example's xBase table: keys and typing from
 // an events file reach the grid of the real run time. A duplicate customer number is refused
-// with the box and the row keeps what was typed; the corrected number saves the whole row.
+// with the box and the row keeps what was typed; the corrected number saves the whole row. A
+// click on the grid runs the program's MOUSE_LBD trap.
 const char* kTypedForm = R"(object TypedForm: TQELForm
   Caption = 'Customers'
   ClientHeight = 240
@@ -328,11 +329,15 @@ START:
 TRACE START "TYPED.LOG"
 OPENV "CUSTOMER.DBF" FNUM HC
 WLISTF "CUSTGRID" SETUP FNUM HC KEY CUSTKEY
+TRAP MOUSE_LBD GOSUB CLICKED
 RET
 CUSTGRID.MOVE:
 TRACE WRITE "move"
 TRACE WRITE CUSTNO
 TRACE WRITE CUSTNAME
+RET
+CLICKED:
+TRACE WRITE "clicked"
 RET
 DONEBTN.CLICK:
 OK = EXPORTGRID("CUSTGRID", "TYPED.XLSX")
@@ -353,6 +358,8 @@ key CustGrid Down
 key CustGrid Left
 type CustGrid C009
 key CustGrid Down
+# A click on the grid posts its mouse message to the form, which runs the MOUSE_LBD trap.
+click CustGrid
 click DoneBtn
 )";
 
@@ -390,6 +397,8 @@ TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) 
     const auto at = run.err.find(refusal);
     EXPECT_NE(at, std::string::npos) << run.err;
     EXPECT_EQ(run.err.find(refusal, at + 1), std::string::npos) << run.err;
+    EXPECT_NE(log.find("clicked|"), std::string::npos) << log;
+    EXPECT_LT(log.find("clicked|"), log.find("exported|.T.|")) << log;
     EXPECT_NE(log.find("exported|.T.|"), std::string::npos) << log;
     // The table: customer 2 is now C009 with the typed name; customer 1 is as it was.
     const std::string dbf = file("CUSTOMER.DBF");

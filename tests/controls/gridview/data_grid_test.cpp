@@ -1,3 +1,4 @@
+#include "controls/editcore/field_core.h"
 #include "controls/gridview/data_grid.h"
 #include "controls/widgets/number_date_time.h"
 #include "controls/widgets/qt_bridge.h"
@@ -7,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QCursor>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -422,6 +425,83 @@ TEST_F(GridEditing, TheComboEditorReportsSelectionsAndTypedChanges) {
     QTest::keyClicks(grid->comboEditor(), "x");
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back(), "1,2,-1,Betax");
+}
+
+TEST_F(GridEditing, MouseMessagesGoToTheFormAtScreenPositions) {
+    start();
+    const QPoint at = cellRect(2, 1).center();
+    const QPoint screen = grid->viewport()->mapToGlobal(at);
+    QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at);
+    QTest::mousePress(grid->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid->viewport(), Qt::RightButton, {}, at);
+    for (std::uint32_t m : {msg::LeftDown, msg::LeftUp, msg::RightDown, msg::RightUp}) {
+        SCOPED_TRACE(m);
+        const auto posted = postedWith(m);
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].window, formHandle());
+        EXPECT_EQ(posted[0].wparam, screen.x());
+        EXPECT_EQ(posted[0].lparam, screen.y());
+    }
+    QMouseEvent move(QEvent::MouseMove, QPointF(at + QPoint(4, 0)), QPointF(grid->viewport()->mapToGlobal(at + QPoint(4, 0))),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(grid->viewport(), &move);
+    const auto moves = postedWith(msg::MouseMove);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back().wparam, screen.x() + 4);
+    EXPECT_EQ(moves.back().lparam, screen.y());
+}
+
+// The grid's timer with Hovering: the data cell under the mouse becomes current, not a cell
+// below the last row, not while Hovering is off or an editor is open.
+TEST_F(GridEditing, HoveringMakesTheCellUnderTheMouseCurrent) {
+    start();
+    auto* c = grid->controller();
+    struct Case {
+        bool hovering, editing;
+        QPoint at;   // in the viewport
+        int row, col;
+    };
+    const QPoint below(cellRect(1, 1).center().x(), cellRect(4, 1).bottom() + 30);
+    const Case cases[] = {
+        {false, false, cellRect(3, 1).center(), 1, 0},
+        {true, false, cellRect(3, 1).center(), 3, 1},
+        {true, false, below, 1, 0},
+        {true, true, cellRect(2, 2).center(), 1, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.row * 10 + k.col);
+        c->SelectCell(0, 1);
+        if (k.editing) QTest::keyClick(grid, Qt::Key_F2);
+        grid->Hovering = k.hovering;
+        QCursor::setPos(grid->viewport()->mapToGlobal(k.at));
+        grid->gridTimer();
+        EXPECT_EQ(c->row(), k.row);
+        EXPECT_EQ(c->col(), k.col);
+        if (grid->EditMode()) grid->HideInplaceEdit(false);
+    }
+}
+
+// Dragging a column by its heading (goColMoving) moves the grid's column with its cells;
+// without the option the headings stay put, and a fixed column does not move.
+TEST_F(GridEditing, ColumnsDraggedByTheirHeadings) {
+    start();
+    auto* c = grid->controller();
+    QHeaderView* h = grid->horizontalHeader();
+    EXPECT_FALSE(h->sectionsMovable());
+    const std::int64_t options = grid->prop("Options")->integer;
+    grid->setProp("Options", PropValue::ofInt(options | (1 << 9), PropKind::Set));
+    ASSERT_TRUE(h->sectionsMovable());
+    EXPECT_NE(grid->prop("Options")->integer & (1 << 9), 0);
+    h->moveSection(0, 2);   // what a drag of the first heading onto the third does
+    EXPECT_EQ(c->columns[2].FieldName, "CODE");
+    EXPECT_EQ(c->columns[0].FieldName, "NAME");
+    EXPECT_EQ(shown(0, 2), "C001");
+    EXPECT_EQ(grid->gridModel().headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), "CODE");
+    EXPECT_EQ(h->visualIndex(2), 2);   // the header keeps its sections in order
+    c->FixedCols = 1;
+    h->moveSection(0, 1);
+    EXPECT_EQ(c->columns[0].FieldName, "NAME");
 }
 
 TEST_F(GridEditing, InsertAndDeleteKeysWithTheRowEvents) {
