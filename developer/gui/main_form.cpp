@@ -3,7 +3,7 @@
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_form.h"
 #include "developer/gui/dict_lookup.h"
-#include "developer/gui/fmgr_form.h"
+#include "developer/gui/dict_source_store.h"
 #include "developer/gui/small_dialogs.h"
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"

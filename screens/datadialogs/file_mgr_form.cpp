@@ -1,5 +1,6 @@
 #include "screens/datadialogs/file_mgr_form.h"
 
+#include "data/dictionary/dict_globals.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace qv::ui {
@@ -110,8 +112,28 @@ void TFMgrFrm::setFileName(const std::string& name) { edFileName->setText(qs(nam
 
 std::string TFMgrFrm::fileName() const { return bytes(edFileName->text()); }
 
+std::optional<std::string> TFMgrFrm::choose(const std::string& caption, const std::string& label,
+                                            const std::vector<std::string>& items, const std::string& start) {
+    setWindowTitle(qs(caption));
+    Label1->setText(qs(label));
+    setItems(items);
+    setFileName(start);
+    if (exec() != QDialog::Accepted) return std::nullopt;
+    return fileName();
+}
+
 void TFMgrFrm::okClicked() {
-    const data::ChooserVerdict v = data::CheckChooserOk(GetSaveName, fileName(), items_);
+    std::string name = fileName();
+    // Typed without its extension, a listed entry of the save type is still the one to ask about.
+    if (GetSaveName && !saveType_.empty()) {
+        const auto b = name.find_first_not_of(' ');
+        const std::string bare = b == std::string::npos ? std::string() : data::rtrim(name.substr(b));
+        const std::string typed = data::upper(bare) + "." + data::upper(saveType_);
+        if (!bare.empty() && bare.find('.') == std::string::npos &&
+            std::find(items_.begin(), items_.end(), typed) != items_.end())
+            name = typed;
+    }
+    const data::ChooserVerdict v = data::CheckChooserOk(GetSaveName, name, items_);
     if (!v.message.empty()) return tell(v.message);
     if (v.askOverwrite) {
         const platform::MessageBoxRequest ask{"", std::string(data::kOverwriteQuestion), platform::MsgButtons::OkCancel,
@@ -125,11 +147,7 @@ std::optional<std::string> QtFMgrDialog::run(const std::string& caption, const s
                                              const std::vector<std::string>& items) {
     if (!answerable()) return std::nullopt;
     TFMgrFrm form(false, QApplication::activeWindow());
-    form.setWindowTitle(qs(caption));
-    form.Label1->setText(qs(label));
-    form.setItems(items);
-    if (form.exec() != QDialog::Accepted) return std::nullopt;
-    return form.fileName();
+    return form.run(caption, label, items);
 }
 
 }  // namespace qv::ui

@@ -87,7 +87,7 @@ protected:
         const Step step = steps()[next_++];
         // A dialog of the run time's own (not a form) takes the steps while it shows.
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->objectName() == "DualListDialog")
+        if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm"))
             runInDialog(*modal, step);
         else {
             form->window()->activateWindow();

@@ -9,8 +9,9 @@
 //   menu NAME              the menu item chosen
 //   close                  the form closed as by its close box
 //   select LIST TEXT       in a dialog of the run time's own, its item TEXT selected
-// While such a dialog (the dual-list dialog) shows, NAME is one of its parts by object name:
-// List1, List2, IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, OkBtn, CancelBtn.
+// While such a dialog shows, NAME is one of its parts by object name: in the dual-list dialog
+// List1, List2, IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, OkBtn, CancelBtn; in the
+// file-manager chooser ListBox1, edFileName, btnOk, btnCancel.
 // Blank lines and lines starting with "#" are skipped. A step whose component is missing is
 // reported on stderr and skipped.
 

@@ -8,7 +8,9 @@
 #include "core/services/screen_services.h"
 #include "core/shared/string_helpers.h"
 #include "core/startup/run_time_settings.h"
+#include "data/dbfile/btrv.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/store/store_chooser.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "platform/codepage/codepage.h"
@@ -153,6 +155,15 @@ void rf_get_path(TFuncOps& fo) {
 }
 
 void rf_get_run_prg(TFuncOps& fo) {
+    if (core::FileMgrInUse && data::Btrv) {
+        core::TPrgData* prg = core::PrgData;
+        const std::int32_t recv = fo.RecvFld;  // routines run meanwhile reuse the operand block
+        const std::string chosen = data::GetLoadFromFileName(data::Btrv->dictionary(), data::fileMgrDialog(), "RUN",
+                                                             "Find RUN/RWN program in File Manager");
+        // The chooser let the program's events run: it may have ended meanwhile.
+        if (prg && core::isLiveProgram(prg)) lang::SaveAlpha(chosen, chosen.size(), recv);
+        return;
+    }
     platform::FileDialogRequest r;
     r.caption = "Open/Run QEL program";
     r.filter = "QEL program files(*.rwn;*.run)|*.rwn;*.run";

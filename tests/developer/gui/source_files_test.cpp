@@ -2,7 +2,8 @@
 // pdftotext, and sources kept in the file-manager store.
 #include "data/dictionary/cb_mgr.h"
 #include "developer/editor/src_edit_form.h"
-#include "developer/gui/fmgr_form.h"
+#include "developer/gui/dict_source_store.h"
+#include "screens/datadialogs/file_mgr_form.h"
 #include "tests/developer/gui/developer_fixture.h"
 #include "tests/support/process_run.h"
 
@@ -25,6 +26,7 @@ namespace qv::test {
 namespace {
 
 using namespace ui::dev;
+using ui::TFMgrFrm;
 
 class ScopedEnv {
 public:
@@ -121,8 +123,8 @@ protected:
     };
     void onChooser(TForm1& form, std::function<void(TFMgrFrm&)> act) {
         form.sourceStore()->setChooserHook([this, act](TFMgrFrm& d) {
-            seen = {d.windowTitle().toStdString(), d.label()->text().toStdString(), d.nameBox()->text().toStdString(), {}};
-            for (int i = 0; i < d.list()->count(); ++i) seen.items << d.list()->item(i)->text();
+            seen = {d.windowTitle().toStdString(), d.Label1->text().toStdString(), d.edFileName->text().toStdString(), {}};
+            for (int i = 0; i < d.ListBox1->count(); ++i) seen.items << d.ListBox1->item(i)->text();
             act(d);
         });
     }
@@ -142,8 +144,8 @@ TEST_F(StoreTest, SourcesOpenAndSaveInTheStoreByteForByte) {
     form.actionNamed("&New")->trigger();
     ed.currentView()->setText(QString::fromUtf8("// Gr\xC3\xBC\xC3\x9F" "e\r\nPMSG \"STORED\"\r\n"));
     onChooser(form, [](TFMgrFrm& d) {
-        QTest::keyClicks(d.nameBox(), "stored");
-        d.okButton()->click();
+        QTest::keyClicks(d.edFileName, "stored");
+        d.btnOk->click();
     });
     form.actionNamed("&Save")->trigger();
     EXPECT_EQ(seen.caption, "Save source file to File Manager");
@@ -178,12 +180,12 @@ TEST_F(StoreTest, SourcesOpenAndSaveInTheStoreByteForByte) {
 
     // Opened from the store's chooser: a name it does not list keeps the chooser open.
     onChooser(form, [this](TFMgrFrm& d) {
-        d.nameBox()->setText("NOPE");
-        d.okButton()->click();
+        d.edFileName->setText("NOPE");
+        d.btnOk->click();
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(host.boxes.back().text, "You must enter the name of a record that exists in the File Manager.");
-        d.list()->setCurrentRow(0);
-        d.okButton()->click();
+        d.ListBox1->setCurrentRow(0);
+        d.btnOk->click();
     });
     form.actionNamed("&Open")->trigger();
     EXPECT_EQ(seen.caption, "Load source file from File Manager");
@@ -219,14 +221,14 @@ TEST_F(StoreTest, SavingOverAListedEntryAsksFirst) {
     int shown = 0;
     onChooser(form, [&](TFMgrFrm& d) {
         ++shown;
-        d.nameBox()->setText("ORDERS");
+        d.edFileName->setText("ORDERS");
         host.scriptAnswer(platform::MsgResult::Cancel);
-        d.okButton()->click();
+        d.btnOk->click();
         EXPECT_TRUE(d.isVisible());
         EXPECT_EQ(host.boxes.back().text,
                   "The file you have entered already exists.  Are you sure you want to overwrite the existing record?");
         host.scriptAnswer(platform::MsgResult::Ok);
-        d.okButton()->click();
+        d.btnOk->click();
     });
     form.actionNamed("Save &As")->trigger();
     EXPECT_EQ(shown, 1);
