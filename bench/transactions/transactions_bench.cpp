@@ -7,6 +7,8 @@
 #include "data/dictionary/dictionary_builder.h"
 #include "data/keyed/record_manager.h"
 #include "data/xbase/table_library.h"
+#include "tests/support/keyed_client.h"
+#include "tests/support/keyed_file_defs.h"
 #include "tests/support/process_run.h"
 
 #include <algorithm>
@@ -37,22 +39,8 @@ void put16(std::uint8_t* p, std::uint16_t v) {
 
 data::DictionaryContent files() {
     data::DictionaryContent c;
-    data::DictFileDef cust;
-    cust.buffName = "CUST";
-    cust.fileName = "CUSTOMER";
-    cust.compCode = "B01";
-    cust.recType = 'B';
-    cust.fields = {{.name = "CUSTNO", .type = 'A', .size = 8}, {.name = "CUSTNAME", .type = 'A', .size = 30}};
-    cust.segments = {{.keyName = "CUSTKEY", .keyNum = 1, .field = "CUSTNO", .unique = true}};
-    c.files.push_back(cust);
-    data::DictFileDef cli;
-    cli.buffName = "CLI";
-    cli.fileName = "CLIENTS";
-    cli.compCode = "C  ";
-    cli.recType = 'C';
-    cli.fields = {{.name = "CLINO", .type = 'A', .size = 8}, {.name = "CLINAME", .type = 'A', .size = 30}};
-    cli.segments = {{.keyName = "CLIKEY", .keyNum = 1, .field = "CLINO", .unique = true}};
-    c.files.push_back(cli);
+    c.files = {test::twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 30, "CUSTKEY", false, ""}),
+               test::twoColumnFile({"CLI", "CLIENTS", "CLINO", 8, "CLINAME", 30, "CLIKEY", true, ""})};
     return c;
 }
 
@@ -110,22 +98,9 @@ long stored(const fs::path& dir, bool keyed) {
         xb::code4initUndo(c4);
         return n;
     }
-    data::keyed::PositionBlock pos{};
-    data::keyed::ClientId client{};
-    std::array<char, 255> key{};
-    const std::string p = (dir / "CUSTOMER.B01").string();
-    std::copy(p.begin(), p.end(), key.begin());
-    std::uint32_t len = 0;
-    if (data::keyed::recordManagerCall(data::keyed::op::Open, pos, nullptr, len, key.data(), 255, 0, client) != 0) return -1;
-    long n = 0;
-    std::array<char, 64> rec{};
-    for (std::uint16_t op = data::keyed::op::GetFirst;; op = data::keyed::op::GetNext, ++n) {
-        len = rec.size();
-        if (data::keyed::recordManagerCall(op, pos, rec.data(), len, key.data(), 255, 0, client) != 0) break;
-    }
-    len = 0;
-    data::keyed::recordManagerCall(data::keyed::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
-    return n;
+    test::KeyedClient reader(dir / "CUSTOMER.B01", 0);
+    if (reader.openStatus() != 0) return -1;
+    return static_cast<long>(reader.records(64).size());
 }
 
 double median(std::vector<double> v) {

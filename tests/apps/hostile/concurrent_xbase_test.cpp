@@ -1,6 +1,7 @@
 // Eight run times open one xBase table, append to it and close it, over and over: an open
 // during another process's append waits out its short lock and is never refused.
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/keyed_file_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <thread>
-
-// Designated initialisers leave the rest of each definition at its defaults on purpose.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 namespace qv::test {
 namespace {
@@ -28,14 +26,7 @@ int setting(const char* name, int fallback, int most) {
 // A table with room in its key for every pass's appends.
 data::DictionaryContent appendFiles() {
     auto files = Installation::exampleFiles();
-    data::DictFileDef t;
-    t.buffName = "APP";
-    t.fileName = "APPENDS";
-    t.compCode = "C  ";
-    t.recType = 'C';
-    t.fields = {{.name = "APPNO", .type = 'A', .size = 9}, {.name = "APPNAME", .type = 'A', .size = 20}};
-    t.segments = {{.keyName = "APPKEY", .keyNum = 1, .field = "APPNO", .unique = true}};
-    files.files.push_back(t);
+    files.files.push_back(twoColumnFile({"APP", "APPENDS", "APPNO", 9, "APPNAME", 20, "APPKEY", true, ""}));
     return files;
 }
 

@@ -3,6 +3,7 @@
 // removal, positioned write and index commit on the data files), and again over a loop of
 // transactions: the next run time finds either every change or none.
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/keyed_file_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,6 @@
 #include <iostream>
 #include <sstream>
 
-// Designated initialisers leave the rest of each definition at its defaults on purpose.
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-
 namespace qv::test {
 namespace {
 
@@ -22,33 +20,9 @@ namespace fs = std::filesystem;
 
 data::DictionaryContent threeFiles() {
     data::DictionaryContent c;
-    data::DictFileDef cust;
-    cust.buffName = "CUST";
-    cust.fileName = "CUSTOMER";
-    cust.compCode = "B01";
-    cust.recType = 'B';
-    cust.location = "DATA";
-    cust.fields = {{.name = "CUSTNO", .type = 'A', .size = 8}, {.name = "CUSTNAME", .type = 'A', .size = 12}};
-    cust.segments = {{.keyName = "CUSTKEY", .keyNum = 1, .field = "CUSTNO", .unique = true}};
-    c.files.push_back(cust);
-    data::DictFileDef ord;
-    ord.buffName = "ORD";
-    ord.fileName = "ORDERS";
-    ord.compCode = "B01";
-    ord.recType = 'B';
-    ord.location = "DATA";
-    ord.fields = {{.name = "ORDNO", .type = 'A', .size = 6}, {.name = "ORDCUST", .type = 'A', .size = 12}};
-    ord.segments = {{.keyName = "ORDKEY", .keyNum = 1, .field = "ORDNO", .unique = true}};
-    c.files.push_back(ord);
-    data::DictFileDef cli;
-    cli.buffName = "CLI";
-    cli.fileName = "CLIENTS";
-    cli.compCode = "C  ";
-    cli.recType = 'C';
-    cli.location = "DATA";
-    cli.fields = {{.name = "CLINO", .type = 'A', .size = 4}, {.name = "CLINAME", .type = 'A', .size = 12}};
-    cli.segments = {{.keyName = "CLIKEY", .keyNum = 1, .field = "CLINO", .unique = true}};
-    c.files.push_back(cli);
+    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 12, "CUSTKEY", false, "DATA"}),
+               twoColumnFile({"ORD", "ORDERS", "ORDNO", 6, "ORDCUST", 12, "ORDKEY", false, "DATA"}),
+               twoColumnFile({"CLI", "CLIENTS", "CLINO", 4, "CLINAME", 12, "CLIKEY", true, "DATA"})};
     return c;
 }
 

@@ -1,77 +1,14 @@
 // LOCK_OWNER names the process that holds a record's lock, from a compiled program run by
 // qv7runtime while another process holds the lock.
-#include "data/keyed/record_manager.h"
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/keyed_client.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-#include <array>
 
 namespace qv::test {
 namespace {
-
-namespace k = data::keyed;
-
-// A child process that holds the lock on one record of a keyed file until told to let go.
-class LockHolder {
-public:
-    LockHolder(const std::filesystem::path& file, const std::string& key) {
-        int up[2], down[2];
-        EXPECT_EQ(::pipe(up), 0);
-        EXPECT_EQ(::pipe(down), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            k::PositionBlock pos{};
-            k::ClientId client{};
-            client[0] = 0x57;
-            std::array<char, 255> kb{};
-            const std::string p = file.string();
-            std::copy(p.begin(), p.end(), kb.begin());
-            std::uint32_t len = 0;
-            char ok = k::recordManagerCall(k::op::Open, pos, nullptr, len, kb.data(), 255, 0, client) == 0 ? 'Y' : 'N';
-            kb.fill(' ');
-            std::copy(key.begin(), key.end(), kb.begin());
-            std::array<char, 128> rec{};
-            len = rec.size();
-            if (ok == 'Y' && k::recordManagerCall(k::op::GetEqual + k::modifier::NoWaitLock, pos, rec.data(), len,
-                                                  kb.data(), 255, 0, client) != 0)
-                ok = 'L';
-            (void)!::write(up[1], &ok, 1);
-            char c = 0;
-            (void)!::read(down[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        release_ = down[1];
-        char ok = 0;
-        EXPECT_EQ(::read(up[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 'Y');
-        ::close(up[0]);
-    }
-    ~LockHolder() {
-        release();
-        int st = 0;
-        if (pid_ > 0) ::waitpid(pid_, &st, 0);
-    }
-    void release() {
-        if (release_ < 0) return;
-        char c = 'x';
-        (void)!::write(release_, &c, 1);
-        ::close(release_);
-        release_ = -1;
-    }
-    pid_t pid() const { return pid_; }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
-};
 
 std::string loginName() {
     const passwd* pw = ::getpwuid(::geteuid());
@@ -99,7 +36,7 @@ QUIT
 )");
     ASSERT_EQ(load.exitCode, 0) << load.err;
 
-    LockHolder holder(inst.path("CUSTOMER.B01"), "C001");
+    KeyedLockHolder holder(inst.path("CUSTOMER.B01"), "C001", 0x57);
     const auto r = inst.compileAndRun("OWNER", R"(DEFINE HC TYPE R
 DEFINE T TYPE A SIZE 80
 TRACE START "OWNER.LOG"
@@ -133,7 +70,6 @@ QUIT
 
     // Once the holder has let go, the record has no owner to name.
     holder.release();
-    ::waitpid(holder.pid(), nullptr, 0);
     const auto after = inst.compileAndRun("AFTER", R"(DEFINE HC TYPE R
 DEFINE T TYPE A SIZE 80
 TRACE START "AFTER.LOG"

@@ -2,9 +2,10 @@
 // SIGKILL part way: every batch it reported committed is in the file after the next open,
 // and no batch is there in part (saves inside a transaction are not synced one by one, so
 // this is what the commit's one sync and the recovery must keep).
-#include "data/keyed/record_manager.h"
 #include "data/xbase/table_library.h"
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/keyed_client.h"
+#include "tests/support/keyed_file_defs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,12 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <fstream>
 #include <thread>
-
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 extern char** environ;
 
@@ -29,22 +27,8 @@ constexpr int kBatch = 10;
 
 data::DictionaryContent files() {
     data::DictionaryContent c;
-    data::DictFileDef cust;
-    cust.buffName = "CUST";
-    cust.fileName = "CUSTOMER";
-    cust.compCode = "B01";
-    cust.recType = 'B';
-    cust.fields = {{.name = "CUSTNO", .type = 'A', .size = 8}, {.name = "CUSTNAME", .type = 'A', .size = 20}};
-    cust.segments = {{.keyName = "CUSTKEY", .keyNum = 1, .field = "CUSTNO", .unique = true}};
-    c.files.push_back(cust);
-    data::DictFileDef cli;
-    cli.buffName = "CLI";
-    cli.fileName = "CLIENTS";
-    cli.compCode = "C  ";
-    cli.recType = 'C';
-    cli.fields = {{.name = "CLINO", .type = 'A', .size = 8}, {.name = "CLINAME", .type = 'A', .size = 20}};
-    cli.segments = {{.keyName = "CLIKEY", .keyNum = 1, .field = "CLINO", .unique = true}};
-    c.files.push_back(cli);
+    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 20, "CUSTKEY", false, ""}),
+               twoColumnFile({"CLI", "CLIENTS", "CLINO", 8, "CLINAME", 20, "CLIKEY", true, ""})};
     return c;
 }
 
@@ -66,24 +50,10 @@ std::string program(const std::string& file, const std::string& keyField, const 
 
 // The keys stored, in key order.
 std::vector<long> keyedKeys(const std::filesystem::path& file) {
-    namespace k = data::keyed;
-    k::PositionBlock pos{};
-    k::ClientId client{};
-    client[0] = 0x41;
-    std::array<char, 255> key{};
-    const std::string p = file.string();
-    std::copy(p.begin(), p.end(), key.begin());
-    std::uint32_t len = 0;
-    EXPECT_EQ(k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client), 0);
+    KeyedClient reader(file, 0x41);
+    EXPECT_EQ(reader.openStatus(), 0);
     std::vector<long> keys;
-    std::array<char, 64> rec{};
-    for (std::uint16_t op = k::op::GetFirst;; op = k::op::GetNext) {
-        len = rec.size();
-        if (k::recordManagerCall(op, pos, rec.data(), len, key.data(), 255, 0, client) != 0) break;
-        keys.push_back(std::stol(std::string(rec.data(), 8)));
-    }
-    len = 0;
-    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    for (const auto& rec : reader.records(64)) keys.push_back(std::stol(rec.substr(0, 8)));
     return keys;
 }
 

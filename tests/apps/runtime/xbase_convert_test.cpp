@@ -1,9 +1,12 @@
 // A keyed file turned into an xBase table and the table restructured after its dictionary
-// changed, by programs run by qv7runtime --batch, the table read back by an outside reader.
+// changed, by programs run by qv7runtime --batch, the table read back by an outside reader;
+// a restructure that the file system refuses part way loses nothing.
 #include "tests/apps/runtime/installation.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <sstream>
 
 // Designated initialisers leave the rest of each definition at its defaults on purpose.
@@ -170,6 +173,61 @@ DONE:
 QUIT
 )");
     EXPECT_EQ(inst.logLines("WALK.LOG"), (std::vector<std::string>{"B2", "C3", "A1", "C3", "A1", "B2"}));
+}
+
+const char* kRestructure = R"(DEFINE OK TYPE L
+TRACE START "RESTR.LOG"
+OK = RESTRUCTURE_DBF("SHIPMENT", "B01")
+TRACE WRITE "restructured " + OK
+QUIT
+)";
+
+// The file system refuses a rename or a removal, through a library preloaded into the run time.
+TEST_F(XbaseConvert, RestructureRefusedByTheFileSystemLosesNothing) {
+    runWell("WRITE", kWrite);
+    runWell("CONV", "DEFINE OK TYPE L\nOK = CONVERT_TO_DBF(\"SHIPMENT\", \"B01\", .T., .F.)\nQUIT\n");
+    const std::string before = table();
+    ASSERT_NE(before.find("SNO|SDUE|RDUE|SSENT|RSENT|SOK|STIME|SAMT|SQTY\n"), std::string::npos) << before;
+    ASSERT_TRUE(data::buildDictionary(inst.path("DICT"), content(true)).ok());
+    ASSERT_EQ(inst.compile("RESTR", kRestructure).exitCode, 0);
+    auto restructureRefusing = [&](const char* variable, const char* name) {
+        ProcessOptions o;
+        o.env["LD_PRELOAD"] = FAIL_FILE_OPS_LIB;
+        // The sanitizer runtime is linked into the program; the preloaded library comes first.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+        o.env[variable] = name;
+        const auto r = inst.run("RESTR.RUN", {}, o);
+        EXPECT_EQ(r.exitCode, 0) << describe(r);
+        return inst.logLines("RESTR.LOG");
+    };
+    auto leftovers = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(inst.dir()))
+            if (e.path().filename().string().rfind("$", 0) == 0) out.push_back(e.path().extension().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+
+    // The index cannot be moved aside: the table stays as it was, nothing is left beside it.
+    EXPECT_EQ(restructureRefusing("QV_FAIL_RENAME_FROM", "SHIPMENT.MDX"), std::vector<std::string>{"restructured .F."});
+    EXPECT_EQ(table(), before);
+    EXPECT_TRUE(leftovers().empty()) << testing::PrintToString(leftovers());
+
+    // The moved-aside copies cannot be removed: the new table is whole, the copies stay.
+    EXPECT_EQ(restructureRefusing("QV_FAIL_REMOVE_PREFIX", "$"), std::vector<std::string>{"restructured .T."});
+    const std::string after = table();
+    EXPECT_NE(after.find("SNO|SDUE|RDUE|SSENT|RSENT|SOK|STIME|SAMT|SNOTE\n"), std::string::npos) << after;
+    EXPECT_NE(after.find("|True|37815|-12.5|''\n"), std::string::npos) << after;
+    const auto kept = leftovers();
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), ".DBF"), 1) << testing::PrintToString(kept);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), ".MDX"), 1) << testing::PrintToString(kept);
+
+    // Another restructure beside those copies takes names of its own and leaves them alone.
+    runWell("RESTR", kRestructure);
+    EXPECT_EQ(inst.logLines("RESTR.LOG"), std::vector<std::string>{"restructured .T."});
+    EXPECT_EQ(table(), after);
+    EXPECT_EQ(leftovers(), kept);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "data/filecmds/file_commands.h"
 #include "language/values/external_fields.h"
 #include "tests/data/dictionary/fixture_dictionary.h"
+#include "tests/support/keyed_client.h"
 
 namespace qv::test {
 
@@ -36,26 +37,10 @@ void createKeyed(const std::filesystem::path& path, std::uint16_t recLen, const 
 }
 
 std::vector<std::string> keyedRecords(const std::filesystem::path& path) {
-    namespace k = data::keyed;
-    k::PositionBlock pos{};
-    k::ClientId client{};
-    client[0] = 0x7E;
-    std::array<char, 255> key{};
-    const std::string p = path.string();
-    std::copy(p.begin(), p.end(), key.begin());
-    std::uint32_t len = 0;
-    std::vector<std::string> out;
-    if (k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client) != 0) return out;
-    std::vector<char> rec(4096);
-    for (std::uint16_t op = k::op::GetFirst;; op = k::op::GetNext) {
-        len = static_cast<std::uint32_t>(rec.size());
-        if (k::recordManagerCall(op, pos, rec.data(), len, key.data(), 255, 0, client) != 0) break;
-        std::string r(rec.data(), len);
+    KeyedClient reader(path, 0x7E);
+    auto out = reader.records();
+    for (auto& r : out)
         while (!r.empty() && (r.back() == 0 || r.back() == ' ')) r.pop_back();
-        out.push_back(r);
-    }
-    len = 0;
-    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
     return out;
 }
 

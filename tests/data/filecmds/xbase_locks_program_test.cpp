@@ -6,9 +6,7 @@
 #include "core/program/program_seams.h"
 #include "data/dbfile/file_seams.h"
 #include "data/xbase/table_library.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/lock_holder.h"
 
 namespace qv::test {
 namespace {
@@ -16,44 +14,15 @@ namespace {
 namespace xb = data::xbase;
 
 // A child process with its own table handle that locks one record until told to let go.
-class TableLockHolder {
+class TableLockHolder : public ChildLockHolder {
 public:
-    TableLockHolder(const std::filesystem::path& table, long recNo) {
-        int up[2], down[2];
-        EXPECT_EQ(::pipe(up), 0);
-        EXPECT_EQ(::pipe(down), 0);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(up[0]);
-            ::close(down[1]);
-            xb::CODE4* c4 = xb::code4init();
-            xb::code4lockAttempts(c4, 1);
-            xb::DATA4* d = xb::d4open(c4, table.string());
-            char ok = d && xb::d4go(d, recNo) == 0 && xb::d4lock(d, recNo) == 0 ? 'Y' : 'N';
-            (void)!::write(up[1], &ok, 1);
-            char c = 0;
-            (void)!::read(down[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(up[1]);
-        ::close(down[0]);
-        release_ = down[1];
-        char ok = 0;
-        EXPECT_EQ(::read(up[0], &ok, 1), 1);
-        EXPECT_EQ(ok, 'Y');
-        ::close(up[0]);
-    }
-    ~TableLockHolder() {
-        char c = 'x';
-        (void)!::write(release_, &c, 1);
-        ::close(release_);
-        int st = 0;
-        ::waitpid(pid_, &st, 0);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int release_ = -1;
+    TableLockHolder(const std::filesystem::path& table, long recNo)
+        : ChildLockHolder([&](const std::function<void()>& held) {
+              xb::CODE4* c4 = xb::code4init();
+              xb::code4lockAttempts(c4, 1);
+              xb::DATA4* d = xb::d4open(c4, table.string());
+              if (d && xb::d4go(d, recNo) == 0 && xb::d4lock(d, recNo) == 0) held();
+          }) {}
 };
 
 class XbaseLockProgram : public FileProgram {
