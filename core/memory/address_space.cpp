@@ -68,6 +68,7 @@ void AddressSpace::release(Addr addr) {
     std::size_t size = roundUp(live_[static_cast<std::size_t>(i)].size, Alignment);
     live_.erase(live_.begin() + i);
     forget(start);
+    ++releases_;
     inUse_ -= size;
     // Hand whole pages back to the system (they read as zeros when touched again) and clear
     // the parts of pages at either edge, so that all free memory is zero.

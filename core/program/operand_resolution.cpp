@@ -57,6 +57,11 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         return;
     }
     if (kind == 'X') {
+        std::int32_t decoded;
+        if (expressionEvaluator().CalcExprDecoded(*this, loc, decoded, info)) {
+            LastFldLoc = decoded;
+            return;
+        }
         NestingGuard guard;
         // The result field fills every member.
         SpecLineScope keep(*this);
@@ -395,7 +400,14 @@ void TPrgData::PutFieldDirect(std::int32_t index, const TFldSpec& spec) {
 
 void TPrgData::ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::int32_t isize, std::int32_t dsize,
                       Addr loc) {
-    ChgFldSpec(ChangeFieldList()[fieldIndex(byteLoc)], newTyp, dec, isize, dsize, loc);
+    const std::int32_t idx = fieldIndex(byteLoc);
+    // A temporary is redeclared by every store into it and never held resolved: storing a
+    // function's result starts no new generation.
+    if (FFieldList[idx].Name[0] == runfile::TempFieldMark) {
+        ChgFldSpec(FFieldList[idx], newTyp, dec, isize, dsize, loc);
+        return;
+    }
+    ChgFldSpec(ChangeFieldList()[idx], newTyp, dec, isize, dsize, loc);
 }
 
 }  // namespace qv::core

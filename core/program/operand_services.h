@@ -28,6 +28,13 @@ public:
         described = false;
         return CalcExpr(prg, location);
     }
+    // Runs the expression from its decoded form when it has one: true with the result's
+    // location and descriptor set. A decoded run runs no nested code and leaves the spec
+    // line alone. False when it must be evaluated (nothing has changed then).
+    virtual bool CalcExprDecoded(TPrgData& prg, std::int32_t location, std::int32_t& result, TGetFldInfo& info) {
+        (void)prg, (void)location, (void)result, (void)info;
+        return false;
+    }
     // Compiles a macro field's text as one operand; nullopt (or kind 0) when empty or invalid.
     virtual std::optional<TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) = 0;
 };

@@ -9,6 +9,7 @@
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
 #include "core/services/screen_services.h"
+#include "language/expr/decoded_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/number_text.h"
 #include "language/values/program_values.h"
@@ -603,6 +604,17 @@ std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
 }
 
 std::int32_t CalcExpr(TPrgData& prg, std::int32_t location, TGetFldInfo* info, bool* described) {
+    if (info) {
+        std::int32_t result;
+        if (runDecodedExpr(prg, location, result, *info)) {
+            if (described) *described = true;
+            return result;
+        }
+    } else {
+        std::int32_t result;
+        TGetFldInfo unused;
+        if (runDecodedExpr(prg, location, result, unused)) return result;
+    }
     const std::span<const std::uint8_t> consts = prg.constBytes();
     if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4)
         throw core::RunError::direct("Expression code at constant " + std::to_string(location) +

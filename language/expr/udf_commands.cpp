@@ -3,6 +3,7 @@
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
 #include "language/expr/calc_expr.h"
+#include "language/expr/decoded_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/program_values.h"
 
@@ -45,6 +46,10 @@ public:
     std::int32_t CalcExprDescribed(TPrgData& prg, std::int32_t location, core::TGetFldInfo& info,
                                    bool& described) override {
         return lang::CalcExpr(prg, location, &info, &described);
+    }
+    bool CalcExprDecoded(TPrgData& prg, std::int32_t location, std::int32_t& result,
+                         core::TGetFldInfo& info) override {
+        return runDecodedExpr(prg, location, result, info);
     }
     std::optional<core::TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) override {
         return parseHook ? parseHook(prg, text) : std::nullopt;

@@ -48,6 +48,7 @@ data::DictionaryContent FileProgram::content() const { return fixtureContent(); 
 
 void FileProgram::SetUp() {
     CompiledProgram::SetUp();
+    compareDecodedRuns_ = false;   // clocks, random numbers and files move between runs
     data::registerFileCommands(core::dispatch());
     std::filesystem::create_directories(dataDir() / "DATA");
     auto built = data::buildDictionary(root.path() / "dict", content(), oddColumnNames());

@@ -25,8 +25,11 @@ protected:
     void load(Style style, bool debug = false);
     // Compiles the lines into the program; false when the compile failed.
     bool compile(const std::vector<std::string>& lines);
-    // Runs from a label until QUIT.
+    // Runs from a label until QUIT. Unless compareDecodedRuns_ is cleared (runs with effects
+    // outside the program, which cannot be run twice), it runs twice from the same state,
+    // with decoded expressions off and then on, and expects the same program state after both.
     void runFrom(const std::string& label);
+    bool compareDecodedRuns_ = true;
     std::string text(const std::string& field);
     std::int32_t number(const std::string& field);
     std::vector<std::string> messages() const;
@@ -43,6 +46,8 @@ protected:
     std::uint8_t specByte(std::int32_t index, int offset) const;
     // What a jump field holds for record `index` in this program's style.
     std::int32_t position(std::int32_t index) const;
+
+    void runOnce(std::int32_t position);
 
     RecordingHost host_;
     std::unique_ptr<platform::ScopedHost> scoped_;

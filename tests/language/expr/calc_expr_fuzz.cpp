@@ -1,11 +1,14 @@
 // Runs arbitrary bytes as expression code in a small program: any outcome but a fatal
-// error or a result is a fault.
+// error or a result is a fault. The bytes also run from a constant with decoded expressions
+// off and on, from the same state: the two must leave the program in the same state.
 #include "core/errors/run_error.h"
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/exe_run_prg.h"
+#include "core/interpreter/udf_buffer.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "language/expr/calc_expr.h"
+#include "language/expr/decoded_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/program_values.h"
 #include "tests/support/recording_host.h"
@@ -13,7 +16,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -45,10 +52,64 @@ struct World {
         b.command(0, {});
         b.constAlpha("HELLO");
         b.constNum(3.25);
+        scratch = b.constTyped('A', 0, static_cast<std::uint16_t>(lang::ExprBuffSize),
+                               std::vector<std::uint8_t>(lang::ExprBuffSize, 255));
         image = b.build();
         prg = std::make_unique<core::TPrgData>(std::span<const std::uint8_t>(image), "FUZZ.RUN", false, nullptr);
+        if (!prg->ProgramFound) return;
+        specs = prg->FieldList();
+        const std::uint8_t* seg = core::addressSpace().at(prg->FDefPtr[0].addr());
+        storage.assign(seg, seg + prg->FDefPtr[0].size());
     }
+    std::int32_t scratch = 0;
+    std::vector<core::TFldSpec> specs;
+    std::vector<std::uint8_t> storage;
 };
+
+// The program as an expression leaves it.
+struct State {
+    std::vector<std::uint8_t> specs, storage, temps;
+    std::int32_t used = 0, lastFld = 0, result = 0;
+    std::string error;
+    std::size_t boxes = 0;
+    bool operator==(const State&) const = default;
+};
+
+void resetState(World& w) {
+    core::TPrgData& prg = *w.prg;
+    for (std::int32_t k = 0; k < prg.NumTempFlds(); ++k) prg.TempFieldSpecAt(k) = w.specs[static_cast<std::size_t>(k)];
+    std::memcpy(core::addressSpace().at(prg.FDefPtr[0].addr()), w.storage.data(), w.storage.size());
+    std::memset(core::addressSpace().at(prg.TempData), 0, 4096);
+    prg.TempDataUsed = 0;
+    prg.LastFldLoc = 0;
+    prg.QuitPrg = prg.EscPressed = prg.UDFReturn = false;
+    core::callState(prg).FO.clear();
+    w.host.boxes.clear();
+}
+
+State runFromConstant(World& w) {
+    core::TPrgData& prg = *w.prg;
+    resetState(w);
+    State s;
+    try {
+        s.result = lang::CalcExpr(prg, w.scratch);
+    } catch (const core::RunError& e) {
+        s.error = e.what();
+    }
+    core::DoQuit(prg);
+    const auto& list = prg.FieldList();
+    s.specs.assign(reinterpret_cast<const std::uint8_t*>(list.data()),
+                   reinterpret_cast<const std::uint8_t*>(list.data() + list.size()));
+    const std::uint8_t* seg = core::addressSpace().at(prg.FDefPtr[0].addr());
+    s.storage.assign(seg, seg + prg.FDefPtr[0].size());
+    const std::int32_t used = std::clamp(prg.TempDataUsed, 0, 4096);
+    const std::uint8_t* t = core::addressSpace().at(prg.TempData);
+    s.temps.assign(t, t + used);
+    s.used = prg.TempDataUsed;
+    s.lastFld = prg.LastFldLoc;
+    s.boxes = w.host.boxes.size();
+    return s;
+}
 
 }  // namespace
 
@@ -65,5 +126,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     core::DoQuit(prg);
     world.host.boxes.clear();
+
+    // The same bytes as a constant of their own length, generic and then decoded (twice:
+    // decoding, then the decoded form kept).
+    const std::size_t n = std::min(size, lang::ExprBuffSize);
+    std::uint8_t* head = prg.constBytes().data() + world.scratch;
+    head[2] = static_cast<std::uint8_t>(n & 0xFF);
+    head[3] = static_cast<std::uint8_t>(n >> 8);
+    if (n) std::memcpy(head + 4, data, n);
+    prg.NoteConstWrite();
+    lang::setDecodedExpressions(false);
+    const State generic = runFromConstant(world);
+    lang::setDecodedExpressions(true);
+    for (int round = 0; round < 2; ++round) {
+        if (!(runFromConstant(world) == generic)) {
+            std::fprintf(stderr, "decoded and generic evaluation differ (round %d)\n", round);
+            std::abort();
+        }
+    }
+    resetState(world);
     return 0;
 }

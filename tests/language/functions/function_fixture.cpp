@@ -14,6 +14,7 @@ namespace qv::test {
 
 void FunctionProgram::SetUp() {
     CompiledProgram::SetUp();
+    compareDecodedRuns_ = false;   // clocks, random numbers and files move between runs
     auto& d = core::dispatch();
     lang::registerFunctionFrame(d);
     lang::registerStringFunctions(d);

@@ -1,0 +1,668 @@
+#include "language/expr/decoded_expr.h"
+
+#include "core/errors/run_error.h"
+#include "core/memory/address_space.h"
+#include "core/runfile/le_codec.h"
+#include "core/shared/field_sizes.h"
+#include "language/expr/expr_code.h"
+#include "language/values/date_time.h"
+#include "language/values/number_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace qv::lang {
+
+bool decodedExpressionsSetting(const char* text) {
+    if (!text) return true;
+    std::string t(text);
+    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return !(t == "0" || t == "off" || t == "no" || t == "false");
+}
+
+namespace {
+
+bool enabled = decodedExpressionsSetting(std::getenv("QV7_DECODED_EXPRESSIONS"));
+
+// Operator steps are at least 16 bytes and the code at most 1024.
+constexpr std::size_t kMaxSteps = ExprBuffSize / kOperatorStepSize;
+
+// How an operand's value is read.
+enum class Src : std::uint8_t {
+    I32,    // R: signed 32 bits
+    Lit,    // an integer literal ('N' operand): the value itself
+    U8,     // B
+    U16,    // I: signed only while a FOR command evaluates
+    Date,   // D: its day number
+    Time,   // T: its seconds (numbers keep the hundredths)
+    F64,    // N
+    Bool,   // L
+    Alpha,  // A and V
+};
+// The kind an operand normalises to before an operator sees it.
+enum class Cls : std::uint8_t { R, N, L, A };
+
+constexpr Cls classOf(Src s) {
+    switch (s) {
+    case Src::F64: return Cls::N;
+    case Src::Bool: return Cls::L;
+    case Src::Alpha: return Cls::A;
+    default: return Cls::R;
+    }
+}
+
+struct Operand {
+    Src src = Src::Lit;
+    std::int8_t temp = -1;     // the step whose result it is; -1: fixed storage at addr
+    core::Addr addr = 0;
+    std::int32_t bytes = 0;    // bytes a read touches (checked again when blocks go)
+    std::int32_t dsize = 0;    // alpha: its length; number: its display size
+    std::uint8_t dec = 0;
+    std::int32_t lit = 0;
+    std::int32_t maxLen = 0;   // alpha: the longest it can be
+};
+
+enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not };
+
+struct Step {
+    Kind kind = Kind::MoveR;
+    std::uint8_t op = 0;
+    bool negA = false, negB = false;
+    bool haveB = false;
+    Operand a, b;
+    std::int32_t target = 0;     // field location of the temporary
+    std::int32_t targetIdx = 0;  // its index
+    char typ = 0;                // what the step stores
+    std::int32_t dsize = 0;
+    std::uint8_t dec = 0;
+    std::int32_t maxBytes = 0;
+};
+
+struct Decoded {
+    std::int32_t loc = -1;
+    bool generic = false;      // the generic evaluator runs it
+    bool settled = false;      // generic for good: decoding it kept being undone
+    std::uint64_t gen = 0, rel = 0, cw = 0;
+    std::vector<Step> steps;
+    std::int32_t maxBytes = 0;
+    std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
+    std::uint32_t uses = 0, decodes = 0;
+};
+
+// Decoded expressions of one program, by constant location (open addressing).
+struct Cache final : core::ProgramState {
+    std::vector<std::int32_t> slots = std::vector<std::int32_t>(64, -1);   // index into entries
+    std::vector<Decoded> entries;
+
+    static std::size_t hash(std::int32_t loc) { return static_cast<std::uint32_t>(loc) * 0x9E3779B1u; }
+    Decoded* find(std::int32_t loc) {
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t i = hash(loc) & mask;; i = (i + 1) & mask) {
+            const std::int32_t e = slots[i];
+            if (e < 0) return nullptr;
+            if (entries[static_cast<std::size_t>(e)].loc == loc) return &entries[static_cast<std::size_t>(e)];
+        }
+    }
+    Decoded& insert(std::int32_t loc) {
+        if ((entries.size() + 1) * 2 > slots.size()) {
+            slots.assign(slots.size() * 2, -1);
+            for (std::size_t e = 0; e < entries.size(); ++e) place(entries[e].loc, static_cast<std::int32_t>(e));
+        }
+        entries.emplace_back();
+        entries.back().loc = loc;
+        place(loc, static_cast<std::int32_t>(entries.size() - 1));
+        return entries.back();
+    }
+    void place(std::int32_t loc, std::int32_t e) {
+        const std::size_t mask = slots.size() - 1;
+        std::size_t i = hash(loc) & mask;
+        while (slots[i] >= 0) i = (i + 1) & mask;
+        slots[i] = e;
+    }
+};
+
+Cache& cacheOf(core::TPrgData& prg) {
+    if (!prg.DecodedExprs) prg.DecodedExprs = std::make_unique<Cache>();
+    return static_cast<Cache&>(*prg.DecodedExprs);
+}
+
+// ---------------------------------------------------------------------------------------
+// Decoding
+
+class Decoder {
+public:
+    Decoder(core::TPrgData& prg, Decoded& d) : prg_(prg), d_(d) {}
+
+    bool decode(std::span<const std::uint8_t> code) {
+        std::size_t pos = 0;
+        while (true) {
+            if (pos >= code.size()) return false;
+            switch (classifyStep(code[pos], udfStart(prg_.UDFStart20()))) {
+            case StepKind::End:
+                return !d_.steps.empty();
+            case StepKind::Header:
+                if (code.size() - pos < kHeaderSize) return false;
+                pos += kHeaderSize;
+                break;
+            case StepKind::Operator: {
+                TCalcExpr s;
+                const auto len = decodeOperatorStep(code, pos, s);
+                if (!len || d_.steps.size() >= kMaxSteps) return false;
+                Step st;
+                if (!step(s, st)) return false;
+                d_.maxBytes += st.maxBytes;
+                d_.steps.push_back(st);
+                pos += *len;
+                break;
+            }
+            default:
+                return false;
+            }
+        }
+    }
+
+private:
+    // The step that last wrote the temporary at field index idx; -1 when none has.
+    int writerOf(std::int32_t idx) const {
+        for (std::size_t i = written_.size(); i-- > 0;)
+            if (written_[i].first == idx) return written_[i].second;
+        return -1;
+    }
+
+    bool fixedBytes(core::Addr addr, std::int32_t n) const {
+        return n <= 0 || core::addressSpace().valid(addr, static_cast<std::size_t>(n));
+    }
+
+    // Storage of type t (as a field or constant holds it) at addr.
+    bool storage(char t, core::Addr addr, std::int32_t dsize, std::uint8_t dec, Operand& o) const {
+        o.addr = addr;
+        o.dsize = dsize;
+        o.dec = dec;
+        switch (t) {
+        case 'R': o.src = Src::I32; o.bytes = 4; break;
+        case 'B': o.src = Src::U8; o.bytes = 1; break;
+        case 'I': o.src = Src::U16; o.bytes = 2; break;
+        case 'D': o.src = Src::Date; o.bytes = 4; break;
+        case 'T': o.src = Src::Time; o.bytes = 4; break;
+        case 'N': o.src = Src::F64; o.bytes = 8; break;
+        case 'L': o.src = Src::Bool; o.bytes = 1; break;
+        case 'A': case 'V':
+            if (dsize < 0) return false;
+            o.src = Src::Alpha;
+            o.bytes = dsize;
+            o.maxLen = dsize;
+            break;
+        default: return false;
+        }
+        return fixedBytes(addr, o.bytes);
+    }
+
+    bool operand(char typ, std::int32_t loc, Operand& o) {
+        switch (typ) {
+        case 'F': {
+            const std::int32_t idx = prg_.fieldIndex(loc);   // throws for a bad location
+            const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
+            if (!f.RdyToUse || f.DBFField || f.ValueExpTyp != 0) return false;
+            d_.lastFldLoc = loc;
+            if (f.Name[0] == core::runfile::TempFieldMark) {
+                const int w = writerOf(idx);
+                if (w < 0) return false;   // written before this expression: its shape is not known here
+                const Step& s = d_.steps[static_cast<std::size_t>(w)];
+                o = Operand{};
+                o.temp = static_cast<std::int8_t>(w);
+                o.dsize = s.dsize;
+                o.dec = s.dec;
+                switch (s.typ) {
+                case 'R': o.src = Src::I32; break;
+                case 'N': o.src = Src::F64; break;
+                case 'L': o.src = Src::Bool; break;
+                default: o.src = Src::Alpha; o.maxLen = s.maxBytes; break;
+                }
+                return true;
+            }
+            return storage(f.Typ, f.Pos, f.Dsize, f.Dec, o);
+        }
+        case 'C': {
+            const auto consts = prg_.constBytes();
+            if (loc < 0 || static_cast<std::size_t>(loc) >= consts.size()) return false;
+            const std::uint8_t* h = consts.data() + loc;
+            const char t = static_cast<char>(h[0]);
+            std::int32_t at = 1, dsize = 0, isize = 0;
+            std::uint8_t dec = 0;
+            switch (t) {
+            case 'B': case 'L': dsize = 3; isize = 1; break;
+            case 'I': dsize = 5; isize = 2; break;
+            case 'R': dsize = 10; isize = 4; break;
+            default:
+                if (consts.size() - static_cast<std::size_t>(loc) < 4) return false;
+                at = 4;
+                dec = h[1];
+                dsize = core::loadU16(h + 2);
+                isize = core::GetInternalSize(t, dsize);
+                break;
+            }
+            if (isize < 0 || consts.size() - static_cast<std::size_t>(loc) < static_cast<std::size_t>(at + isize))
+                return false;
+            return storage(t, prg_.constAddr(loc + at), dsize, dec, o);
+        }
+        case 'N':
+            o = Operand{};
+            o.src = Src::Lit;
+            o.lit = prg_.FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(loc)) : loc;
+            o.dsize = 10;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    bool step(const TCalcExpr& s, Step& st) {
+        const std::uint8_t op = s.OpType;
+        if (op > kLastExprOp || op == static_cast<std::uint8_t>(ExprOp::Contains)) return false;
+        st.op = op;
+        st.negA = s.Fld1Neg;
+        st.negB = s.Fld2Neg;
+        if (op == static_cast<std::uint8_t>(ExprOp::Not)) {
+            // Operand 1 is not read at all.
+            if (s.Fld2Typ == 0 || !operand(s.Fld2Typ, s.Fld2Loc, st.b) || classOf(st.b.src) == Cls::A) return false;
+            st.kind = Kind::Not;
+            return logical(s, st);
+        }
+        if (!operand(s.Fld1Typ, s.Fld1Loc, st.a)) return false;
+        const bool move = op == static_cast<std::uint8_t>(ExprOp::Move);
+        if (!move && (s.Fld2Typ == 0 || !operand(s.Fld2Typ, s.Fld2Loc, st.b))) return false;
+        st.haveB = !move;
+        const Cls ca = classOf(st.a.src), cb = move ? ca : classOf(st.b.src);
+        // Mixed texts and numbers convert through display texts: the generic evaluator's.
+        if ((ca == Cls::A) != (cb == Cls::A)) return false;
+
+        if (op <= static_cast<std::uint8_t>(ExprOp::Pow)) {
+            if (ca == Cls::A) {
+                st.kind = op == static_cast<std::uint8_t>(ExprOp::Add) ? Kind::CatAdd : Kind::CatTrim;
+                st.typ = 'A';
+                st.maxBytes = st.a.maxLen + (st.haveB ? st.b.maxLen : 0);
+                return target(s, st);
+            }
+            if (ca == Cls::L || cb == Cls::L) return false;
+            if (move) {
+                if (ca == Cls::N) {
+                    st.kind = Kind::MoveN;
+                    st.typ = 'N';
+                    st.dsize = st.a.dsize;
+                    st.dec = st.a.dec;
+                    st.maxBytes = 8;
+                } else {
+                    st.kind = Kind::MoveR;
+                    st.typ = 'R';
+                    st.dsize = 12;
+                    st.maxBytes = 4;
+                }
+                return target(s, st);
+            }
+            if (ca == Cls::N || cb == Cls::N) {
+                st.kind = Kind::ArithN;
+                st.typ = 'N';
+                st.dsize = 15;
+                st.dec = 4;
+                st.maxBytes = 8;
+            } else {
+                st.kind = Kind::ArithR;
+                st.typ = 'R';
+                st.dsize = 12;
+                st.maxBytes = 4;
+            }
+            return target(s, st);
+        }
+        if (op == static_cast<std::uint8_t>(ExprOp::And) || op == static_cast<std::uint8_t>(ExprOp::Or)) {
+            st.kind = op == static_cast<std::uint8_t>(ExprOp::And) ? Kind::And : Kind::Or;
+            return ca != Cls::A && logical(s, st);
+        }
+        // Comparisons.
+        if (ca == Cls::A) st.kind = Kind::CmpA;
+        else if (ca == Cls::L || cb == Cls::L) {
+            if (ca != cb) return false;
+            st.kind = Kind::CmpL;
+        } else if (ca == Cls::N || cb == Cls::N) st.kind = Kind::CmpN;
+        else st.kind = Kind::CmpR;
+        return logical(s, st);
+    }
+
+    bool logical(const TCalcExpr& s, Step& st) {
+        st.typ = 'L';
+        st.dsize = 3;
+        st.maxBytes = 1;
+        return target(s, st);
+    }
+
+    bool target(const TCalcExpr& s, Step& st) {
+        const std::int32_t idx = prg_.fieldIndex(s.TargetLoc);
+        const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
+        if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
+        st.target = s.TargetLoc;
+        st.targetIdx = idx;
+        written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
+        return true;
+    }
+
+    core::TPrgData& prg_;
+    Decoded& d_;
+    std::vector<std::pair<std::int32_t, int>> written_;
+};
+
+void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
+    d.steps.clear();
+    d.maxBytes = 0;
+    d.lastFldLoc = -1;
+    d.generic = true;
+    d.gen = prg.FieldGeneration();
+    d.rel = core::addressSpace().releaseCount();
+    d.cw = prg.ConstWriteCount();
+    ++d.decodes;
+    // Decoding that keeps being undone before it pays is given up.
+    if (d.decodes > 32 && d.uses < d.decodes * 4) {
+        d.settled = true;
+        return;
+    }
+    const auto consts = prg.constBytes();
+    if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4) return;
+    const std::uint8_t* head = consts.data() + location;
+    if (head[0] != 'A') return;
+    const std::size_t avail = consts.size() - static_cast<std::size_t>(location) - 4;
+    const std::size_t len = std::min<std::size_t>({core::loadU16(head + 2), ExprBuffSize, avail});
+    if (!core::addressSpace().valid(prg.TempData, static_cast<std::size_t>(core::TempDataAreaSize))) return;
+    try {
+        Decoder decoder(prg, d);
+        if (decoder.decode({head + 4, len})) d.generic = false;
+    } catch (const core::RunError&) {
+        // A location that names no field: the generic evaluator reports it.
+    }
+    if (d.generic) d.steps.clear();
+}
+
+// The blocks under the operands are still there (some block was released since).
+bool storageStillValid(const core::TPrgData& prg, const Decoded& d) {
+    const core::AddressSpace& space = core::addressSpace();
+    if (!space.valid(prg.TempData, static_cast<std::size_t>(core::TempDataAreaSize))) return false;
+    auto ok = [&](const Operand& o) {
+        return o.temp >= 0 || o.src == Src::Lit || o.bytes <= 0 ||
+               space.valid(o.addr, static_cast<std::size_t>(o.bytes));
+    };
+    for (const Step& s : d.steps)
+        if (!ok(s.a) || !ok(s.b)) return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------
+// Running
+
+std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
+
+std::int32_t powInt(std::int32_t x, std::int32_t y) {
+    const double r = std::exp(static_cast<double>(y) * std::log(static_cast<double>(x)));
+    if (!std::isfinite(r) || std::fabs(r) > 9e18) return 0;
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::int64_t>(std::nearbyint(r))));
+}
+
+class Runner {
+public:
+    Runner(core::TPrgData& prg) : prg_(prg), base_(core::addressSpace().at(0)), forCmd_(prg.ForCmd),
+                                  oldStyle_(prg.FOldRunPrgStyle) {}
+
+    void run(const Decoded& d, core::TGetFldInfo& info) {
+        for (std::size_t i = 0; i < d.steps.size(); ++i) one(d.steps[i], i);
+        const Step& last = d.steps.back();
+        const core::TFldSpec& spec = prg_.TempFieldSpecAt(last.targetIdx);
+        info.typ = spec.Typ;
+        info.loc = spec.Pos;
+        info.dec = spec.Dec;
+        info.dsize = spec.Dsize;
+        info.isize = spec.Isize;
+        info.arrayNum = spec.ArrayNum;
+        info.elemNum = 0;
+        info.fileHndl = -1;
+        info.keyNum = spec.FileFld ? spec.KeyNum : 0;
+        info.IsUpper = spec.UpcaseFlg;
+        info.MemoFldArrayNum = spec.MemoFldArrayNum;
+        info.PictTyp = spec.PictTyp;
+        info.PictLoc = spec.PictLoc;
+        info.FldSpecLoc = last.target;
+        info.CBFldType = 0;
+        info.CBFilePtr = 0;
+        info.CBFldStart = 0;
+    }
+
+private:
+    const std::uint8_t* ptr(const Operand& o) const { return base_ + (o.temp < 0 ? o.addr : at_[o.temp]); }
+    std::int32_t len(const Operand& o) const { return o.temp < 0 ? o.dsize : len_[o.temp]; }
+
+    std::int32_t intOf(const Operand& o) const {
+        const std::uint8_t* p = ptr(o);
+        switch (o.src) {
+        case Src::I32: return core::loadI32(p);
+        case Src::Lit: return o.lit;
+        case Src::U8: return p[0];
+        case Src::U16: {
+            const std::uint16_t v = core::loadU16(p);
+            return forCmd_ ? static_cast<std::int16_t>(v) : v;
+        }
+        case Src::Date: return CvtDateToInt(loadDate(p));
+        case Src::Time: return CvtTimeToInt(loadTime(p));
+        default: return 0;
+        }
+    }
+    // As the generic evaluator reads a number operand, or an integer one brought to numbers.
+    double numOf(const Operand& o) const {
+        const std::uint8_t* p = ptr(o);
+        switch (o.src) {
+        case Src::F64: {
+            double v;
+            std::memcpy(&v, p, 8);
+            return v;
+        }
+        case Src::I32: return core::loadI32(p);
+        case Src::Lit: return o.lit;
+        case Src::U8: return p[0];
+        case Src::U16: return core::loadU16(p);   // unsigned even in a FOR command
+        case Src::Date: return CvtDateToInt(loadDate(p));
+        case Src::Time: return CvtTimeToFltPt(loadTime(p));
+        default: return 0;
+        }
+    }
+    // The logical reading: the lowest byte of a stored integer; numbers, dates and times are false.
+    bool boolOf(const Operand& o) const {
+        switch (o.src) {
+        case Src::Lit: return (o.lit & 0xFF) != 0;
+        case Src::Bool: case Src::I32: case Src::U8: case Src::U16: return ptr(o)[0] != 0;
+        default: return false;
+        }
+    }
+    // An alpha operand's full text (old-style programs cut trailing control characters).
+    std::string_view text(const Operand& o) const {
+        const std::int32_t n = len(o);
+        if (n <= 0) return {};
+        std::string_view t(reinterpret_cast<const char*>(ptr(o)), static_cast<std::size_t>(n));
+        if (oldStyle_)
+            while (!t.empty() && static_cast<unsigned char>(t.back()) < 32) t.remove_suffix(1);
+        return t;
+    }
+
+    // The temporary takes the value's own shape in fresh temporary space (room was checked
+    // for the whole expression before the first step).
+    std::uint8_t* fresh(const Step& s, std::size_t i, char typ, std::int32_t isize, std::int32_t dsize,
+                        std::uint8_t dec) {
+        const core::Addr dest = prg_.GetCurTempDataPtr();
+        core::TPrgData::ChgFldSpec(prg_.TempFieldSpecAt(s.targetIdx), typ, dec, isize, dsize, dest);
+        prg_.TempDataUsed += isize;
+        at_[i] = dest;
+        len_[i] = dsize;
+        return base_ + dest;
+    }
+    void storeInt(const Step& s, std::size_t i, std::int32_t v) { core::storeI32(fresh(s, i, 'R', 4, 12, 0), v); }
+    void storeNum(const Step& s, std::size_t i, double v, std::int32_t dsize, std::uint8_t dec) {
+        std::memcpy(fresh(s, i, 'N', 8, dsize, dec), &v, 8);
+    }
+    void storeBool(const Step& s, std::size_t i, bool v) { *fresh(s, i, 'L', 1, 3, 0) = v ? 1 : 0; }
+
+    static bool relation(std::uint8_t op, int c) {
+        switch (static_cast<ExprOp>(op)) {
+        case ExprOp::Eq: return c == 0;
+        case ExprOp::Lt: return c < 0;
+        case ExprOp::Gt: return c > 0;
+        case ExprOp::Ne: return c != 0;
+        case ExprOp::Ge: return c >= 0;
+        case ExprOp::Le: return c <= 0;
+        default: return false;
+        }
+    }
+
+    void one(const Step& s, std::size_t i) {
+        switch (s.kind) {
+        case Kind::ArithR: {
+            std::int32_t a = intOf(s.a), b = intOf(s.b), r = 0;
+            if (s.negA) a = wrap(-std::int64_t{a});
+            if (s.negB) b = wrap(-std::int64_t{b});
+            switch (static_cast<ExprOp>(s.op)) {
+            case ExprOp::Add: r = wrap(std::int64_t{a} + b); break;
+            case ExprOp::Sub: r = wrap(std::int64_t{a} - b); break;
+            case ExprOp::Mul: r = wrap(std::int64_t{a} * b); break;
+            case ExprOp::Div: r = b == 0 ? 0 : wrap(std::int64_t{a} / b); break;
+            default: r = powInt(a, b); break;
+            }
+            storeInt(s, i, r);
+            return;
+        }
+        case Kind::ArithN: {
+            double a = numOf(s.a), b = numOf(s.b), r = 0;
+            if (s.negA) a = -a;
+            if (s.negB) b = -b;
+            switch (static_cast<ExprOp>(s.op)) {
+            case ExprOp::Add: r = a + b; break;
+            case ExprOp::Sub: r = a - b; break;
+            case ExprOp::Mul: r = a * b; break;
+            case ExprOp::Div: r = b == 0 ? 0 : a / b; break;
+            default: r = std::exp(b * std::log(a)); if (!std::isfinite(r)) r = 0; break;
+            }
+            storeNum(s, i, r, 15, 4);
+            return;
+        }
+        case Kind::MoveR: {
+            std::int32_t a = intOf(s.a);
+            if (s.negA) a = wrap(-std::int64_t{a});
+            storeInt(s, i, a);
+            return;
+        }
+        case Kind::MoveN: {
+            double a = numOf(s.a);
+            if (s.negA) a = -a;
+            storeNum(s, i, a, s.dsize, s.dec);
+            return;
+        }
+        case Kind::CatAdd:
+        case Kind::CatTrim: {
+            std::string_view t1 = text(s.a);
+            if (s.kind == Kind::CatAdd) {
+                if (oldStyle_) t1 = t1.substr(0, t1.find('\0'));
+            } else {
+                t1 = trimRight(t1);
+            }
+            std::string_view t2 = s.haveB ? text(s.b) : std::string_view{};
+            const auto n = static_cast<std::int32_t>(t1.size() + t2.size());
+            const auto* end = reinterpret_cast<const char*>(base_ + prg_.GetCurTempDataPtr()) + n;
+            // Both texts are read before the first byte is written: storage that reaches into
+            // the fresh space (it never should) is copied out first.
+            std::string own;
+            if ((!t1.empty() && t1.data() + t1.size() > end - n && t1.data() < end) ||
+                (!t2.empty() && t2.data() + t2.size() > end - n && t2.data() < end)) {
+                own.append(t1).append(t2);
+                t1 = own;
+                t2 = {};
+            }
+            std::uint8_t* d = fresh(s, i, 'A', n, n, 0);
+            if (!t1.empty()) std::memcpy(d, t1.data(), t1.size());
+            if (!t2.empty()) std::memcpy(d + t1.size(), t2.data(), t2.size());
+            return;
+        }
+        case Kind::CmpR: {
+            const std::int32_t a = intOf(s.a), b = intOf(s.b);
+            storeBool(s, i, relation(s.op, a < b ? -1 : a > b ? 1 : 0));
+            return;
+        }
+        case Kind::CmpN: {
+            const double a = numOf(s.a), b = numOf(s.b);
+            storeBool(s, i, relation(s.op, a < b ? -1 : a > b ? 1 : 0));
+            return;
+        }
+        case Kind::CmpL:
+            storeBool(s, i, relation(s.op, boolOf(s.a) == boolOf(s.b) ? 0 : 1));
+            return;
+        case Kind::CmpA: {
+            const std::int32_t n1 = len(s.a), n2 = len(s.b);
+            int c = 0;
+            if (n1 == 0 || n2 == 0) {
+                const bool blank1 = trimRight(text(s.a)).empty(), blank2 = trimRight(text(s.b)).empty();
+                c = blank1 && blank2 ? 0 : (!blank1 && n1 != 0) ? 1 : -1;
+            } else {
+                const std::string_view t1 = trimRight({reinterpret_cast<const char*>(ptr(s.a)), static_cast<std::size_t>(n1)});
+                const std::string_view t2 = trimRight({reinterpret_cast<const char*>(ptr(s.b)), static_cast<std::size_t>(n2)});
+                const int r = t1.empty() || t2.empty() ? 0 : std::memcmp(t1.data(), t2.data(), std::min(t1.size(), t2.size()));
+                c = r < 0 ? -1 : r > 0 ? 1 : t1.size() < t2.size() ? -1 : t1.size() > t2.size() ? 1 : 0;
+            }
+            storeBool(s, i, relation(s.op, c));
+            return;
+        }
+        case Kind::And: storeBool(s, i, boolOf(s.a) && boolOf(s.b)); return;
+        case Kind::Or: storeBool(s, i, boolOf(s.a) || boolOf(s.b)); return;
+        case Kind::Not: storeBool(s, i, !boolOf(s.b)); return;
+        }
+    }
+
+    core::TPrgData& prg_;
+    std::uint8_t* base_;
+    bool forCmd_, oldStyle_;
+    core::Addr at_[kMaxSteps];
+    std::int32_t len_[kMaxSteps];
+};
+
+}  // namespace
+
+bool decodedExpressionsOn() { return enabled; }
+void setDecodedExpressions(bool on) { enabled = on; }
+
+bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info) {
+    if (!enabled) return false;
+    Cache& cache = cacheOf(prg);
+    Decoded* d = cache.find(location);
+    if (!d) {
+        d = &cache.insert(location);
+        decode(prg, location, *d);
+    } else if (d->settled) {
+        return false;
+    } else if (d->gen != prg.FieldGeneration() || d->cw != prg.ConstWriteCount()) {
+        decode(prg, location, *d);
+    } else if (d->rel != core::addressSpace().releaseCount()) {
+        if (d->generic || !storageStillValid(prg, *d)) decode(prg, location, *d);
+        else d->rel = core::addressSpace().releaseCount();
+    }
+    if (d->generic) return false;
+    // Room for the longest results of every step: short of it, the generic evaluator says so.
+    if (prg.TempDataUsed < 0 || prg.GetTempRemain() < d->maxBytes) return false;
+    ++d->uses;
+    Runner(prg).run(*d, info);
+    if (d->lastFldLoc >= 0) prg.LastFldLoc = d->lastFldLoc;
+    result = d->steps.back().target;
+    return true;
+}
+
+DecodedState decodedState(core::TPrgData& prg, std::int32_t location) {
+    if (!prg.DecodedExprs) return DecodedState::Absent;
+    const Decoded* d = cacheOf(prg).find(location);
+    if (!d) return DecodedState::Absent;
+    return d->generic || d->settled ? DecodedState::Generic : DecodedState::Decoded;
+}
+
+}  // namespace qv::lang

@@ -1,0 +1,37 @@
+#pragma once
+// Decoded expressions: expression code decoded on first use into typed steps whose operands
+// are resolved to fixed storage, run without resolving operands again. A decoding holds while
+// the program's field-list generation, the address space's release count and the constant
+// buffer's write count stand where they stood when it was made (a moved release count only
+// has the operands' storage checked again).
+//
+// The decoded steps write every temporary exactly as the generic evaluator does (the same
+// bytes at the same place, the same redeclaration, the same temporary-area use). Expression
+// code with anything the decoder does not cover (function calls, arrays, macros, computed or
+// xBase fields, conversions between texts and numbers, a temporary area too full for the
+// worst case) runs on the generic evaluator as a whole, so that error texts and their order
+// stay exactly as they are.
+
+#include "core/program/prg_data.h"
+
+#include <cstdint>
+
+namespace qv::lang {
+
+// Whether decoded expressions are used. On unless QV7_DECODED_EXPRESSIONS is 0, off, no or
+// false in the environment at start-up; tests switch it to compare the two.
+bool decodedExpressionsOn();
+void setDecodedExpressions(bool on);
+// Parses the setting's text; true for anything but 0, off, no and false (any case).
+bool decodedExpressionsSetting(const char* text);
+
+// Runs the expression constant at `location` decoded. True when it ran: `result` is the field
+// location of its result and `info` its descriptor (as GetFld('F', result) gives it). False
+// when the generic evaluator must run it; nothing has changed then.
+bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info);
+
+// For tests: how the expression at `location` stands in the program's cache.
+enum class DecodedState { Absent, Decoded, Generic };
+DecodedState decodedState(core::TPrgData& prg, std::int32_t location);
+
+}  // namespace qv::lang

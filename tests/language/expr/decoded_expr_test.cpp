@@ -1,0 +1,318 @@
+// Decoded expressions against the generic evaluator: every operator over every operand kind
+// (field, constant, literal, temporary) and type, run both ways from the same state; the
+// whole program state afterwards (field specs with the temporaries, field storage, the
+// temporary area and its use, the last field resolved, the result, boxes shown, the error)
+// must be the same.
+#include "core/errors/run_error.h"
+#include "language/expr/decoded_expr.h"
+#include "language/values/date_time.h"
+#include "tests/language/expr/expr_fixture.h"
+
+#include <cstring>
+#include <set>
+#include <tuple>
+#include <vector>
+
+namespace qv::lang::testing {
+namespace {
+
+using core::TGetFldInfo;
+
+struct State {
+    std::vector<std::uint8_t> specs, storage, temps;
+    std::size_t slots = 0;
+    std::int32_t used = 0, lastFld = 0, result = 0;
+    TGetFldInfo info;
+    std::string error;
+    std::size_t boxes = 0;
+};
+
+bool sameInfo(const TGetFldInfo& a, const TGetFldInfo& b) {
+    return std::tie(a.typ, a.loc, a.dsize, a.isize, a.dec, a.arrayNum, a.elemNum, a.fileHndl, a.keyNum, a.IsUpper,
+                    a.MemoFldArrayNum, a.PictTyp, a.PictLoc, a.FldSpecLoc, a.CBFldType, a.CBFilePtr, a.CBFldStart) ==
+           std::tie(b.typ, b.loc, b.dsize, b.isize, b.dec, b.arrayNum, b.elemNum, b.fileHndl, b.keyNum, b.IsUpper,
+                    b.MemoFldArrayNum, b.PictTyp, b.PictLoc, b.FldSpecLoc, b.CBFldType, b.CBFilePtr, b.CBFldStart);
+}
+
+class DecodedExprTest : public ExprFixture {
+protected:
+    ~DecodedExprTest() override { setDecodedExpressions(true); }
+
+    // One program with a field of every covered type, constants and a scratch constant that
+    // each case's code is written into.
+    void build(test::Style style) {
+        b = test::RunFileBuilder(style, 8);
+        fR = b.field("R", 'R', 10);
+        fB = b.field("B", 'B', 3);
+        fI = b.field("I", 'I', 5);
+        fN = b.field("N", 'N', 12, test::FieldOptions{}.withDec(2));
+        fD = b.field("D", 'D', 8);
+        fT = b.field("T", 'T', 11);
+        fL = b.field("L", 'L', 3);
+        fA = b.field("A", 'A', 5);
+        fA2 = b.field("A2", 'A', 3);
+        fCtl = b.field("CTL", 'A', 4);
+        fV = b.field("V", 'V', 4);
+        const auto seven = b.constLong(7);
+        fComputed = b.field("CALC", 'R', 10, test::FieldOptions{}.withValueExp('C', seven));
+        fPtr = b.field("PTR", 'P', 35);
+        cAlpha = b.constAlpha("AB  ");
+        cEmpty = b.constAlpha("");
+        cNum = b.constNum(2.5, 1, 5);
+        cLong = b.constLong(100000);
+        cByte = b.constByte(7);
+        cInt = b.constInt(300);
+        cTrue = b.constLogical(true);
+        scratch = b.constTyped('A', 0, static_cast<std::uint16_t>(ExprBuffSize), std::vector<std::uint8_t>(ExprBuffSize, 255));
+        load();
+        auto put = [&](std::int32_t loc, const void* v, std::size_t n) {
+            std::memcpy(core::addressSpace().at(field(loc).loc), v, n);
+        };
+        const std::int32_t r = -7;
+        const std::uint8_t byte = 200;
+        const std::uint16_t i = 65535;
+        const double n = 12.5;
+        put(fR, &r, 4);
+        put(fB, &byte, 1);
+        put(fI, &i, 2);
+        put(fN, &n, 8);
+        storeDate(core::addressSpace().at(field(fD).loc), {15, 3, 2024});
+        storeTime(core::addressSpace().at(field(fT).loc), packTime(10, 20, 30, 45));
+        *core::addressSpace().at(field(fL).loc) = 255;
+        put(fA, "AB   ", 5);
+        put(fA2, "ABC", 3);
+        put(fCtl, "X\x01\0\0", 4);
+        put(fV, "abc ", 4);
+        initialSpecs = prg->FieldList();
+    }
+
+    std::vector<OperandRef> pool() const {
+        return {{'F', fR}, {'F', fB}, {'F', fI}, {'F', fN}, {'F', fD}, {'F', fT}, {'F', fL}, {'F', fA}, {'F', fA2},
+                {'F', fCtl}, {'F', fV}, {'F', fComputed}, {'C', cAlpha}, {'C', cEmpty}, {'C', cNum}, {'C', cLong},
+                {'C', cByte}, {'C', cInt}, {'C', cTrue}, {'N', 3}, {'N', 256}, {'N', -2}, {'N', 0}, {'F', fPtr}};
+    }
+
+    void reset() {
+        for (std::int32_t k = 0; k < prg->NumTempFlds(); ++k)
+            prg->TempFieldSpecAt(k) = initialSpecs[static_cast<std::size_t>(k)];
+        std::memset(core::addressSpace().at(prg->TempData), 0xEE, 512);
+        prg->TempDataUsed = 0;
+        prg->LastFldLoc = 0;
+        host_.boxes.clear();
+    }
+
+    State snapshot(std::int32_t result, const TGetFldInfo& info, std::string error) {
+        State s;
+        const auto& list = prg->FieldList();
+        // Up to the last slot in use (the free extra slots after it are many and alike).
+        std::size_t inUse = list.size();
+        while (inUse > 0 && static_cast<std::uint8_t>(list[inUse - 1].Name[0]) == 254) --inUse;
+        s.specs.assign(reinterpret_cast<const std::uint8_t*>(list.data()),
+                       reinterpret_cast<const std::uint8_t*>(list.data() + inUse));
+        s.slots = list.size();
+        for (const core::TFldSpec& f : list) {
+            if (f.Name[0] == core::runfile::TempFieldMark || !f.RdyToUse || f.Isize <= 0) continue;
+            if (!core::addressSpace().valid(f.Pos, static_cast<std::size_t>(f.Isize))) continue;
+            const std::uint8_t* p = core::addressSpace().at(f.Pos);
+            s.storage.insert(s.storage.end(), p, p + f.Isize);
+        }
+        const std::uint8_t* t = core::addressSpace().at(prg->TempData);
+        s.temps.assign(t, t + std::max(prg->TempDataUsed, 0) + 64);
+        s.used = prg->TempDataUsed;
+        s.lastFld = prg->LastFldLoc;
+        s.result = result;
+        s.info = info;
+        s.error = std::move(error);
+        s.boxes = host_.boxes.size();
+        return s;
+    }
+
+    // Runs the scratch expression once; through GetFld('X') as operands see it, or CalcExpr.
+    State runOnce(bool viaOperand) {
+        reset();
+        TGetFldInfo info;
+        std::int32_t result = 0;
+        std::string error;
+        try {
+            if (viaOperand) {
+                prg->GetFld('X', scratch, info);
+            } else {
+                bool described = false;
+                result = CalcExpr(*prg, scratch, &info, &described);
+                if (!described) info = TGetFldInfo{};
+            }
+        } catch (const core::RunError& e) {
+            error = e.what();
+        }
+        return snapshot(result, info, error);
+    }
+
+    // Each case starts from an empty cache, as a program does: the scratch constant is
+    // rewritten for every case, which a running program never does that often.
+    void writeCode(const ExprCodeWriter& w, bool dropCache = true) {
+        std::uint8_t* code = prg->constBytes().data() + scratch + 4;
+        std::memcpy(code, w.bytes().data(), w.size());
+        prg->NoteConstWrite();
+        if (dropCache) prg->DecodedExprs.reset();
+    }
+
+    // Generic, then decoded twice (a fresh decoding, then the cached one): the same state.
+    // Returns whether the decoded runs were decoded.
+    // The second decoded run is made for every third case only, to keep the table quick.
+    bool compare(const ExprCodeWriter& w, const std::string& what, bool viaOperand) {
+        writeCode(w);
+        setDecodedExpressions(false);
+        const State generic = runOnce(viaOperand);
+        setDecodedExpressions(true);
+        const int rounds = ++cases_ % 3 == 0 ? 2 : 1;
+        const bool decoded = [&] {
+            for (int round = 0; round < rounds; ++round) {
+                const State d = runOnce(viaOperand);
+                EXPECT_EQ(d.error, generic.error) << what << " round " << round;
+                EXPECT_EQ(d.result, generic.result) << what;
+                EXPECT_EQ(d.used, generic.used) << what;
+                EXPECT_EQ(d.lastFld, generic.lastFld) << what;
+                EXPECT_EQ(d.boxes, generic.boxes) << what;
+                EXPECT_TRUE(sameInfo(d.info, generic.info)) << what;
+                EXPECT_TRUE(d.specs == generic.specs && d.slots == generic.slots) << what << ": field specs differ";
+                EXPECT_TRUE(d.storage == generic.storage) << what << ": field storage differs";
+                EXPECT_TRUE(d.temps == generic.temps) << what << ": temporary area differs";
+                if (::testing::Test::HasFailure()) return false;
+            }
+            return decodedState(*prg, scratch) == DecodedState::Decoded;
+        }();
+        return decoded;
+    }
+
+    // Every operator (and one code past the last) over every pair of operands in one step,
+    // with and without negation markers; then the operators of each class over one operand
+    // of each type in two shapes more: a temporary moved from operand 1 and then used, and a
+    // result used again.
+    void everyCase(const std::string& config, bool markers,
+                   std::set<std::tuple<int, int, int>>* decodedCases = nullptr) {
+        const auto ops = pool();
+        int n = 0;
+        for (int op = 0; op <= kLastExprOp + 1; ++op) {
+            const auto code = static_cast<std::uint8_t>(op);
+            for (std::size_t i = 0; i < ops.size(); ++i) {
+                for (std::size_t j = 0; j < ops.size(); ++j) {
+                    const std::string what = config + " op " + std::to_string(op) + " " + std::to_string(i) + "," +
+                                             std::to_string(j);
+                    for (const bool neg : {false, true}) {
+                        // The markers act on arithmetic only.
+                        if (neg && (!markers || op > static_cast<int>(ExprOp::Pow))) continue;
+                        ExprCodeWriter one;
+                        one.header(tmp(1)).rawOp(code, ops[i], ops[j], tmp(1), neg, neg).end();
+                        const bool dec = compare(one, what + (neg ? " negated" : ""), ++n % 2 == 0);
+                        if (dec && decodedCases && !neg) decodedCases->emplace(op, static_cast<int>(i), static_cast<int>(j));
+                    }
+                    if (::testing::Test::HasFailure()) return;
+                }
+            }
+        }
+        // R, B, I, N, D, T, L, A, V, an empty alpha constant, a number constant, a literal.
+        const std::size_t oneOfEach[] = {0, 1, 2, 3, 4, 5, 6, 7, 10, 13, 14, 19};
+        const ExprOp classes[] = {ExprOp::Move, ExprOp::Add, ExprOp::Sub, ExprOp::Div, ExprOp::Eq, ExprOp::Lt,
+                                  ExprOp::And, ExprOp::Not};
+        for (const ExprOp op : classes) {
+            for (const std::size_t i : oneOfEach) {
+                for (const std::size_t j : oneOfEach) {
+                    const OperandRef a = ops[i], c = ops[j];
+                    const std::string what = config + " op " + std::to_string(static_cast<int>(op)) + " operands " +
+                                             std::to_string(i) + "," + std::to_string(j);
+                    ExprCodeWriter moved, again;
+                    moved.header(tmp(1)).op(ExprOp::Move, a, {}, tmp(2)).op(op, {'F', tmp(2)}, c, tmp(1)).end();
+                    again.header(tmp(3)).op(op, a, c, tmp(2)).op(op, {'F', tmp(2)}, a, tmp(3)).end();
+                    compare(moved, what + " through a moved temporary", false);
+                    compare(again, what + " with its result used again", true);
+                    if (::testing::Test::HasFailure()) return;
+                }
+            }
+        }
+    }
+
+    std::int32_t fR, fB, fI, fN, fD, fT, fL, fA, fA2, fCtl, fV, fComputed, fPtr;
+    std::int32_t cAlpha, cEmpty, cNum, cLong, cByte, cInt, cTrue, scratch;
+    std::vector<core::TFldSpec> initialSpecs;
+    int cases_ = 0;
+};
+
+TEST_F(DecodedExprTest, EveryOperatorOperandKindAndTypeAgreesWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    std::set<std::tuple<int, int, int>> decoded;
+    everyCase("windows", true, &decoded);
+    // The hot shapes must really run decoded: integer and number arithmetic, concatenation,
+    // comparisons of each kind, the logical operators.
+    const auto has = [&](ExprOp op, int a, int b) { return decoded.count({static_cast<int>(op), a, b}) == 1; };
+    EXPECT_TRUE(has(ExprOp::Add, 0, 19));   // R + 3
+    EXPECT_TRUE(has(ExprOp::Mul, 3, 14));   // N * 2.5
+    EXPECT_TRUE(has(ExprOp::Div, 1, 2));    // B / I
+    EXPECT_TRUE(has(ExprOp::Sub, 4, 4));    // D - D
+    EXPECT_TRUE(has(ExprOp::Add, 7, 12));   // A + 'AB  '
+    EXPECT_TRUE(has(ExprOp::Sub, 8, 10));   // A2 - V
+    EXPECT_TRUE(has(ExprOp::Eq, 7, 12));
+    EXPECT_TRUE(has(ExprOp::Lt, 0, 3));
+    EXPECT_TRUE(has(ExprOp::Ge, 5, 19));
+    EXPECT_TRUE(has(ExprOp::Ne, 6, 18));
+    EXPECT_TRUE(has(ExprOp::And, 6, 18));
+    EXPECT_TRUE(has(ExprOp::Not, 0, 6));
+    EXPECT_TRUE(has(ExprOp::Move, 3, 0));
+    // What needs a conversion through texts, a computed field or an unknown operator is the
+    // generic evaluator's.
+    EXPECT_FALSE(has(ExprOp::Add, 7, 0));
+    EXPECT_FALSE(has(ExprOp::Add, 11, 0));
+    EXPECT_FALSE(has(static_cast<ExprOp>(16), 0, 0));
+    EXPECT_FALSE(has(ExprOp::Contains, 7, 12));
+}
+
+TEST_F(DecodedExprTest, OldStyleProgramsAndForCommandsAgreeToo) {
+    build(test::Style::Old);
+    everyCase("old style", false);
+    if (HasFailure()) return;
+    build(test::Style::Windows);
+    prg->ForCmd = true;
+    everyCase("for command", false);
+}
+
+TEST_F(DecodedExprTest, AChangedFieldListOrReleasedStorageIsSeen) {
+    build(test::Style::Windows);
+    ExprCodeWriter w;
+    w.header(tmp(1)).op(ExprOp::Add, {'F', fR}, {'N', 1}, tmp(1)).end();
+    writeCode(w);
+    TGetFldInfo info;
+    prg->GetFld('X', scratch, info);
+    ASSERT_EQ(decodedState(*prg, scratch), DecodedState::Decoded);
+    EXPECT_EQ(GetIntValue(info), -6);
+    // R re-pointed at other storage as a number: the next run reads the new shape.
+    const core::Addr other = core::addressSpace().allocate(8);
+    const double v = 41.5;
+    std::memcpy(core::addressSpace().at(other), &v, 8);
+    prg->ChgFld(fR, 'N', 1, 8, 10, other);
+    prg->GetFld('X', scratch, info);
+    EXPECT_EQ(info.typ, 'N');
+    EXPECT_DOUBLE_EQ(GetNumValue(info), 42.5);
+    // Its storage released: the generic evaluator's error, not a read of freed memory.
+    core::addressSpace().release(other);
+    EXPECT_THROW(prg->GetFld('X', scratch, info), core::RunError);
+    // Code rewritten in place (and the write noted): the new code runs.
+    ExprCodeWriter rewritten;
+    rewritten.header(tmp(1)).op(ExprOp::Mul, {'N', 6}, {'N', 7}, tmp(1)).end();
+    writeCode(rewritten, false);
+    prg->GetFld('X', scratch, info);
+    EXPECT_EQ(decodedState(*prg, scratch), DecodedState::Decoded);
+    EXPECT_EQ(GetIntValue(info), 42);
+    // A store into a temporary (what a function result does) keeps the decoding.
+    const auto generation = prg->FieldGeneration();
+    prg->ChgFld(tmp(5), 'R', 0, 4, 12, prg->TempData);
+    EXPECT_EQ(prg->FieldGeneration(), generation);
+}
+
+TEST_F(DecodedExprTest, TheSettingReadsOffWords) {
+    struct Case { const char* text; bool on; };
+    const Case cases[] = {{nullptr, true}, {"1", true}, {"on", true}, {"0", false}, {"off", false},
+                          {"No", false}, {"FALSE", false}, {"", true}};
+    for (const auto& c : cases) EXPECT_EQ(decodedExpressionsSetting(c.text), c.on) << (c.text ? c.text : "unset");
+}
+
+}  // namespace
+}  // namespace qv::lang::testing
