@@ -70,10 +70,6 @@ public:
     std::uint8_t* at(Addr addr) noexcept { return base_ + addr; }
     const std::uint8_t* at(Addr addr) const noexcept { return base_ + addr; }
 
-    // Counts every release (and so every reallocation): while it stands still, a range found
-    // valid stays valid, which lets decoded operands skip the check on each access.
-    std::uint64_t releaseCount() const noexcept { return releases_; }
-
     std::size_t bytesInUse() const { return inUse_; }
     std::size_t blocksInUse() const { return live_.size(); }
     std::size_t capacity() const { return reserved_; }
@@ -91,7 +87,6 @@ private:
     std::vector<Block> live_;
     std::map<Addr, std::size_t> free_;   // start -> size, coalesced
     std::size_t inUse_ = 0;
-    std::uint64_t releases_ = 0;
     // The blocks found last: a program touches a handful of blocks (its fields, its
     // temporaries, its constants) over and over. Only live blocks are ever in here.
     mutable std::array<Block, 4> recent_{};

@@ -74,7 +74,6 @@ std::int32_t TPrgData::PutConst(std::int32_t count, const std::uint8_t* bytes) {
     }
     MaxRTConstSize = static_cast<std::int32_t>(cap);
     const std::int32_t at = FPci.ConstSize;
-    ++constWrites_;
     if (count) std::memcpy(ConstRTBuffer.data() + at, bytes, static_cast<std::size_t>(count));
     FPci.ConstSize += count;
     return at;

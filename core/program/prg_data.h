@@ -283,8 +283,6 @@ public:
         TFldSpec& f = FFieldList[static_cast<std::size_t>(fieldIndex(byteLoc))];
         return f.Name[0] == runfile::TempFieldMark ? &f : nullptr;
     }
-    // The same by field index, unchecked: for holders of an index checked in this generation.
-    TFldSpec& TempFieldSpecAt(std::int32_t index) { return FFieldList[static_cast<std::size_t>(index)]; }
 
     // --- lookups by name ---------------------------------------------------------------------
     std::int32_t FindFldByName(std::string_view name, FieldRef* out = nullptr) const;
@@ -306,13 +304,6 @@ public:
     // --- constant buffer ------------------------------------------------------------------------
     Addr constAddr(std::int32_t offset) const { return ConstRTBuffer.addr() + static_cast<Addr>(offset); }
     std::span<std::uint8_t> constBytes() { return ConstRTBuffer.span(); }
-    // Advanced by every write into the constant buffer made here (PutConst); anyone else
-    // writing into it calls NoteConstWrite.
-    std::uint64_t ConstWriteCount() const { return constWrites_; }
-    void NoteConstWrite() { ++constWrites_; }
-
-    // Expressions decoded for this program by the expression layer; dropped with it.
-    std::unique_ptr<ProgramState> DecodedExprs;
 
     // --- per-program state of other subsystems ------------------------------------------------
     template <class T>
@@ -450,7 +441,6 @@ private:
     std::vector<TFldSpec> FFieldList;
     // Advanced by every change of the list; a cache of resolved descriptors keys on it.
     std::uint64_t fieldGeneration_ = 1;
-    std::uint64_t constWrites_ = 0;
     // Starts a new generation on entry and on exit of a member that changes the list.
     struct FieldListChange {
         explicit FieldListChange(TPrgData& p) : p_(p) { ++p_.fieldGeneration_; }

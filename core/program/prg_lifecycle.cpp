@@ -106,7 +106,6 @@ void TPrgData::Destroy() {
     PrgNameRTBuffer.clear();
     seams.clearSharedHandleSlot(*this);
     states_.clear();
-    DecodedExprs.reset();
     if (errorSubject() == this) setErrorSubject(nullptr);
     if (MainMenuPrgPtr == this) {
         MainMenuPrgPtr = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/errors/run_error.h"
 #include "core/memory/address_space.h"
+#include "core/memory/release_count.h"
 #include "core/runfile/le_codec.h"
 #include "core/shared/field_sizes.h"
 #include "language/expr/expr_code.h"
@@ -76,26 +77,51 @@ struct Step {
     bool haveB = false;
     Operand a, b;
     std::int32_t target = 0;     // field location of the temporary
-    std::int32_t targetIdx = 0;  // its index
     char typ = 0;                // what the step stores
     std::int32_t dsize = 0;
     std::uint8_t dec = 0;
     std::int32_t maxBytes = 0;
 };
 
+// Constant bytes a decoding read: the code with its constant header, and the headers of
+// constant operands. They are compared before every use, so a constant rewritten in place
+// (a run-time compile rolled back and done again) is seen whoever wrote it.
+struct ConstBytes {
+    std::int32_t loc = 0;
+    std::uint8_t n = 0;
+    std::uint8_t bytes[4] = {};
+};
+
 struct Decoded {
     std::int32_t loc = -1;
     bool generic = false;      // the generic evaluator runs it
     bool settled = false;      // generic for good: decoding it kept being undone
-    std::uint64_t gen = 0, rel = 0, cw = 0;
+    std::uint64_t gen = 0, rel = 0;
+    std::vector<std::uint8_t> code;     // the constant as decoded, header included
+    std::vector<ConstBytes> heads;
     std::vector<Step> steps;
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
     std::uint32_t uses = 0, decodes = 0;
 };
 
+struct Cache;
+// The cache of the program used last, so that the program's state map is not searched on
+// every evaluation; a cache going away forgets itself here.
+struct LastCache {
+    const core::TPrgData* prg = nullptr;
+    Cache* cache = nullptr;
+} last;
+
 // Decoded expressions of one program, by constant location (open addressing).
 struct Cache final : core::ProgramState {
+    ~Cache() override {
+        if (last.cache == this) last = {};
+    }
+    void clear() {
+        slots.assign(64, -1);
+        entries.clear();
+    }
     std::vector<std::int32_t> slots = std::vector<std::int32_t>(64, -1);   // index into entries
     std::vector<Decoded> entries;
 
@@ -126,10 +152,12 @@ struct Cache final : core::ProgramState {
     }
 };
 
-Cache& cacheOf(core::TPrgData& prg) {
-    if (!prg.DecodedExprs) prg.DecodedExprs = std::make_unique<Cache>();
-    return static_cast<Cache&>(*prg.DecodedExprs);
+[[gnu::noinline]] Cache& findCache(core::TPrgData& prg) {
+    Cache& c = prg.state<Cache>();
+    last = {&prg, &c};
+    return c;
 }
+inline Cache& cacheOf(core::TPrgData& prg) { return last.prg == &prg ? *last.cache : findCache(prg); }
 
 // ---------------------------------------------------------------------------------------
 // Decoding
@@ -232,6 +260,8 @@ private:
             if (loc < 0 || static_cast<std::size_t>(loc) >= consts.size()) return false;
             const std::uint8_t* h = consts.data() + loc;
             const char t = static_cast<char>(h[0]);
+            // A constant keeps its letter: V is no alpha here, unlike a field's.
+            if (t == 'V') return false;
             std::int32_t at = 1, dsize = 0, isize = 0;
             std::uint8_t dec = 0;
             switch (t) {
@@ -248,6 +278,11 @@ private:
             }
             if (isize < 0 || consts.size() - static_cast<std::size_t>(loc) < static_cast<std::size_t>(at + isize))
                 return false;
+            ConstBytes head;
+            head.loc = loc;
+            head.n = static_cast<std::uint8_t>(at);
+            std::memcpy(head.bytes, h, static_cast<std::size_t>(at));
+            d_.heads.push_back(head);
             return storage(t, prg_.constAddr(loc + at), dsize, dec, o);
         }
         case 'N':
@@ -344,7 +379,6 @@ private:
         const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
         if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
         st.target = s.TargetLoc;
-        st.targetIdx = idx;
         written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         return true;
     }
@@ -356,12 +390,13 @@ private:
 
 void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
+    d.code.clear();
+    d.heads.clear();
     d.maxBytes = 0;
     d.lastFldLoc = -1;
     d.generic = true;
     d.gen = prg.FieldGeneration();
-    d.rel = core::addressSpace().releaseCount();
-    d.cw = prg.ConstWriteCount();
+    d.rel = core::addressSpaceReleases();
     ++d.decodes;
     // Decoding that keeps being undone before it pays is given up.
     if (d.decodes > 32 && d.uses < d.decodes * 4) {
@@ -381,7 +416,24 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     } catch (const core::RunError&) {
         // A location that names no field: the generic evaluator reports it.
     }
-    if (d.generic) d.steps.clear();
+    if (d.generic) {
+        d.steps.clear();
+        d.heads.clear();
+        return;
+    }
+    d.code.assign(head, head + 4 + len);
+}
+
+// The constants read while decoding hold what they held then.
+bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
+    const auto consts = prg.constBytes();
+    if (consts.size() < static_cast<std::size_t>(d.loc) + d.code.size() ||
+        std::memcmp(consts.data() + d.loc, d.code.data(), d.code.size()) != 0)
+        return false;
+    for (const ConstBytes& h : d.heads)
+        if (consts.size() < static_cast<std::size_t>(h.loc) + h.n || std::memcmp(consts.data() + h.loc, h.bytes, h.n) != 0)
+            return false;
+    return true;
 }
 
 // The blocks under the operands are still there (some block was released since).
@@ -415,8 +467,8 @@ public:
 
     void run(const Decoded& d, core::TGetFldInfo& info) {
         for (std::size_t i = 0; i < d.steps.size(); ++i) one(d.steps[i], i);
-        const Step& last = d.steps.back();
-        const core::TFldSpec& spec = prg_.TempFieldSpecAt(last.targetIdx);
+        const Step& final = d.steps.back();
+        const core::TFldSpec& spec = *prg_.TempFieldSpec(final.target);
         info.typ = spec.Typ;
         info.loc = spec.Pos;
         info.dec = spec.Dec;
@@ -430,7 +482,7 @@ public:
         info.MemoFldArrayNum = spec.MemoFldArrayNum;
         info.PictTyp = spec.PictTyp;
         info.PictLoc = spec.PictLoc;
-        info.FldSpecLoc = last.target;
+        info.FldSpecLoc = final.target;
         info.CBFldType = 0;
         info.CBFilePtr = 0;
         info.CBFldStart = 0;
@@ -496,7 +548,8 @@ private:
     std::uint8_t* fresh(const Step& s, std::size_t i, char typ, std::int32_t isize, std::int32_t dsize,
                         std::uint8_t dec) {
         const core::Addr dest = prg_.GetCurTempDataPtr();
-        core::TPrgData::ChgFldSpec(prg_.TempFieldSpecAt(s.targetIdx), typ, dec, isize, dsize, dest);
+        // A temporary in this generation (the decoder found it so).
+        core::TPrgData::ChgFldSpec(*prg_.TempFieldSpec(s.target), typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
         at_[i] = dest;
         len_[i] = dsize;
@@ -642,11 +695,13 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
         decode(prg, location, *d);
     } else if (d->settled) {
         return false;
-    } else if (d->gen != prg.FieldGeneration() || d->cw != prg.ConstWriteCount()) {
+    } else if (d->gen != prg.FieldGeneration()) {
         decode(prg, location, *d);
-    } else if (d->rel != core::addressSpace().releaseCount()) {
-        if (d->generic || !storageStillValid(prg, *d)) decode(prg, location, *d);
-        else d->rel = core::addressSpace().releaseCount();
+    } else if (d->rel != core::addressSpaceReleases()) {
+        if (d->generic || !storageStillValid(prg, *d) || !constantsUnchanged(prg, *d)) decode(prg, location, *d);
+        else d->rel = core::addressSpaceReleases();
+    } else if (!d->generic && !constantsUnchanged(prg, *d)) {
+        decode(prg, location, *d);
     }
     if (d->generic) return false;
     // Room for the longest results of every step: short of it, the generic evaluator says so.
@@ -658,8 +713,9 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
     return true;
 }
 
+void dropDecodedExprs(core::TPrgData& prg) { cacheOf(prg).clear(); }
+
 DecodedState decodedState(core::TPrgData& prg, std::int32_t location) {
-    if (!prg.DecodedExprs) return DecodedState::Absent;
     const Decoded* d = cacheOf(prg).find(location);
     if (!d) return DecodedState::Absent;
     return d->generic || d->settled ? DecodedState::Generic : DecodedState::Decoded;

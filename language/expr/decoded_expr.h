@@ -1,9 +1,10 @@
 #pragma once
 // Decoded expressions: expression code decoded on first use into typed steps whose operands
 // are resolved to fixed storage, run without resolving operands again. A decoding holds while
-// the program's field-list generation, the address space's release count and the constant
-// buffer's write count stand where they stood when it was made (a moved release count only
-// has the operands' storage checked again).
+// the program's field-list generation and the address space's release count stand where
+// they stood when it was made (a moved release count only has the operands' storage checked
+// again) and the constant bytes it read (the code, the constant operands' headers) are the
+// same, which is checked before every use.
 //
 // The decoded steps write every temporary exactly as the generic evaluator does (the same
 // bytes at the same place, the same redeclaration, the same temporary-area use). Expression
@@ -29,6 +30,9 @@ bool decodedExpressionsSetting(const char* text);
 // location of its result and `info` its descriptor (as GetFld('F', result) gives it). False
 // when the generic evaluator must run it; nothing has changed then.
 bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info);
+
+// Forgets every decoding of the program.
+void dropDecodedExprs(core::TPrgData& prg);
 
 // For tests: how the expression at `location` stands in the program's cache.
 enum class DecodedState { Absent, Decoded, Generic };

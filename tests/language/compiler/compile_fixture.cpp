@@ -86,6 +86,8 @@ namespace {
 struct ProgramSnapshot {
     std::vector<core::TFldSpec> specs;
     std::vector<std::vector<std::uint8_t>> segments;
+    // Each field's storage wherever it lies (fields added at run time have storage of their own).
+    std::vector<std::pair<core::Addr, std::vector<std::uint8_t>>> storage;
     std::vector<std::uint8_t> temps;
     std::vector<std::int32_t> stack;
     std::array<std::uint8_t, core::runfile::SpecLineSize> line{};
@@ -113,6 +115,15 @@ ProgramSnapshot snapshot(core::TPrgData& prg, std::size_t boxes) {
         const std::uint8_t* p = seg ? core::addressSpace().at(seg.addr()) : nullptr;
         s.segments.emplace_back(p, p ? p + seg.size() : nullptr);
     }
+    for (const core::TFldSpec& f : s.specs) {
+        const std::int32_t isize = f.Isize, elements = f.ArrayNum;   // packed: copied out
+        const core::Addr pos = f.Pos;
+        if (f.Name[0] == core::runfile::TempFieldMark || !f.RdyToUse || isize <= 0) continue;
+        const std::size_t n = static_cast<std::size_t>(isize) * static_cast<std::size_t>(std::max(elements, 1));
+        if (!core::addressSpace().valid(pos, n)) continue;
+        const std::uint8_t* p = core::addressSpace().at(pos);
+        s.storage.emplace_back(pos, std::vector<std::uint8_t>(p, p + n));
+    }
     const std::uint8_t* t = core::addressSpace().at(prg.TempData);
     s.temps.assign(t, t + kTempBytesCompared);
     s.stack = stackOf(prg);
@@ -137,6 +148,8 @@ void restore(core::TPrgData& prg, const ProgramSnapshot& s) {
         if (prg.FDefPtr[k] && !s.segments[k].empty())
             std::memcpy(core::addressSpace().at(prg.FDefPtr[k].addr()), s.segments[k].data(),
                         std::min(s.segments[k].size(), prg.FDefPtr[k].size()));
+    for (const auto& [at, bytes] : s.storage)
+        if (core::addressSpace().valid(at, bytes.size())) std::memcpy(core::addressSpace().at(at), bytes.data(), bytes.size());
     std::memcpy(core::addressSpace().at(prg.TempData), s.temps.data(), s.temps.size());
     std::int32_t x;
     while (core::interpreterSeams().popStack(prg, x)) {}
@@ -169,10 +182,12 @@ bool sameFields(const ProgramSnapshot& a, const ProgramSnapshot& b, std::string&
         core::TFldSpec x = a.specs[i], y = b.specs[i];
         if (x.Pos != y.Pos) {
             const auto bytesAt = [](const core::TFldSpec& f) {
-                const std::size_t n = static_cast<std::size_t>(std::max(f.Isize, 0)) *
-                                      static_cast<std::size_t>(std::max(f.ArrayNum, 1));
-                if (!core::addressSpace().valid(f.Pos, std::max<std::size_t>(n, 1))) return std::vector<std::uint8_t>{};
-                const std::uint8_t* p = core::addressSpace().at(f.Pos);
+                const std::int32_t isize = f.Isize, elements = f.ArrayNum;
+                const core::Addr pos = f.Pos;
+                const std::size_t n = static_cast<std::size_t>(std::max(isize, 0)) *
+                                      static_cast<std::size_t>(std::max(elements, 1));
+                if (!core::addressSpace().valid(pos, std::max<std::size_t>(n, 1))) return std::vector<std::uint8_t>{};
+                const std::uint8_t* p = core::addressSpace().at(pos);
                 return std::vector<std::uint8_t>(p, p + n);
             };
             if (bytesAt(x) != bytesAt(y)) {

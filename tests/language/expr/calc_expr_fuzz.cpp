@@ -77,7 +77,8 @@ struct State {
 
 void resetState(World& w) {
     core::TPrgData& prg = *w.prg;
-    for (std::int32_t k = 0; k < prg.NumTempFlds(); ++k) prg.TempFieldSpecAt(k) = w.specs[static_cast<std::size_t>(k)];
+    for (std::int32_t k = 0; k < prg.NumTempFlds(); ++k)
+        if (core::TFldSpec* t = prg.TempFieldSpec(k * prg.PrgFldSpecSize)) *t = w.specs[static_cast<std::size_t>(k)];
     std::memcpy(core::addressSpace().at(prg.FDefPtr[0].addr()), w.storage.data(), w.storage.size());
     std::memset(core::addressSpace().at(prg.TempData), 0, 4096);
     prg.TempDataUsed = 0;
@@ -134,7 +135,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     head[2] = static_cast<std::uint8_t>(n & 0xFF);
     head[3] = static_cast<std::uint8_t>(n >> 8);
     if (n) std::memcpy(head + 4, data, n);
-    prg.NoteConstWrite();
     lang::setDecodedExpressions(false);
     const State generic = runFromConstant(world);
     lang::setDecodedExpressions(true);

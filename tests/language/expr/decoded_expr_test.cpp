@@ -63,6 +63,7 @@ protected:
         cByte = b.constByte(7);
         cInt = b.constInt(300);
         cTrue = b.constLogical(true);
+        cV = b.constTyped('V', 0, 3, {'a', 'b', ' '});
         scratch = b.constTyped('A', 0, static_cast<std::uint16_t>(ExprBuffSize), std::vector<std::uint8_t>(ExprBuffSize, 255));
         load();
         auto put = [&](std::int32_t loc, const void* v, std::size_t n) {
@@ -89,12 +90,12 @@ protected:
     std::vector<OperandRef> pool() const {
         return {{'F', fR}, {'F', fB}, {'F', fI}, {'F', fN}, {'F', fD}, {'F', fT}, {'F', fL}, {'F', fA}, {'F', fA2},
                 {'F', fCtl}, {'F', fV}, {'F', fComputed}, {'C', cAlpha}, {'C', cEmpty}, {'C', cNum}, {'C', cLong},
-                {'C', cByte}, {'C', cInt}, {'C', cTrue}, {'N', 3}, {'N', 256}, {'N', -2}, {'N', 0}, {'F', fPtr}};
+                {'C', cByte}, {'C', cInt}, {'C', cTrue}, {'N', 3}, {'N', 256}, {'N', -2}, {'N', 0}, {'F', fPtr}, {'C', cV}};
     }
 
     void reset() {
         for (std::int32_t k = 0; k < prg->NumTempFlds(); ++k)
-            prg->TempFieldSpecAt(k) = initialSpecs[static_cast<std::size_t>(k)];
+            *prg->TempFieldSpec(k * b.fieldSpecSize()) = initialSpecs[static_cast<std::size_t>(k)];
         std::memset(core::addressSpace().at(prg->TempData), 0xEE, 512);
         prg->TempDataUsed = 0;
         prg->LastFldLoc = 0;
@@ -152,8 +153,7 @@ protected:
     void writeCode(const ExprCodeWriter& w, bool dropCache = true) {
         std::uint8_t* code = prg->constBytes().data() + scratch + 4;
         std::memcpy(code, w.bytes().data(), w.size());
-        prg->NoteConstWrite();
-        if (dropCache) prg->DecodedExprs.reset();
+        if (dropCache) dropDecodedExprs(*prg);
     }
 
     // Generic, then decoded twice (a fresh decoding, then the cached one): the same state.
@@ -232,7 +232,7 @@ protected:
     }
 
     std::int32_t fR, fB, fI, fN, fD, fT, fL, fA, fA2, fCtl, fV, fComputed, fPtr;
-    std::int32_t cAlpha, cEmpty, cNum, cLong, cByte, cInt, cTrue, scratch;
+    std::int32_t cAlpha, cEmpty, cNum, cLong, cByte, cInt, cTrue, cV, scratch;
     std::vector<core::TFldSpec> initialSpecs;
     int cases_ = 0;
 };
@@ -294,7 +294,7 @@ TEST_F(DecodedExprTest, AChangedFieldListOrReleasedStorageIsSeen) {
     // Its storage released: the generic evaluator's error, not a read of freed memory.
     core::addressSpace().release(other);
     EXPECT_THROW(prg->GetFld('X', scratch, info), core::RunError);
-    // Code rewritten in place (and the write noted): the new code runs.
+    // Code rewritten in place, by whatever means: the new code runs.
     ExprCodeWriter rewritten;
     rewritten.header(tmp(1)).op(ExprOp::Mul, {'N', 6}, {'N', 7}, tmp(1)).end();
     writeCode(rewritten, false);

@@ -1,0 +1,12 @@
+#pragma once
+// How many blocks the address space has released (reallocations included). While the count
+// stands still, a range once found valid stays valid, so whoever keeps checked addresses can
+// tell when to check them again.
+
+#include <cstdint>
+
+namespace qv::core {
+
+std::uint64_t addressSpaceReleases() noexcept;
+
+}  // namespace qv::core
