@@ -416,12 +416,12 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     } catch (const core::RunError&) {
         // A location that names no field: the generic evaluator reports it.
     }
+    // A generic one keeps its code too, so that code rewritten in place is decoded afresh.
+    d.code.assign(head, head + 4 + len);
     if (d.generic) {
         d.steps.clear();
         d.heads.clear();
-        return;
     }
-    d.code.assign(head, head + 4 + len);
 }
 
 // The constants read while decoding hold what they held then.
@@ -700,7 +700,7 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
     } else if (d->rel != core::addressSpaceReleases()) {
         if (d->generic || !storageStillValid(prg, *d) || !constantsUnchanged(prg, *d)) decode(prg, location, *d);
         else d->rel = core::addressSpaceReleases();
-    } else if (!d->generic && !constantsUnchanged(prg, *d)) {
+    } else if (!constantsUnchanged(prg, *d)) {
         decode(prg, location, *d);
     }
     if (d->generic) return false;

@@ -1,0 +1,96 @@
+// The decoded paths of the interpreter against the generic ones, through the real programs:
+// one compiled program run by qv7runtime --batch with QV7_DECODED_EXPRESSIONS off and on
+// writes the same lines, and the lines a person expects.
+#include "tests/apps/runtime/installation.h"
+
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
+
+// Arithmetic over every numeric type (a number stored into an integer rounds), texts joined
+// both ways (+ keeps the blanks of the first), comparisons, logic, the loop commands, a
+// function inside a loop and assignment across types.
+const char* const kProgram = R"(DEFINE I, K, N, R TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE Y TYPE N SIZE 8 DEC 1
+DEFINE B TYPE B
+DEFINE W TYPE I
+DEFINE S TYPE A SIZE 4 INIT "AB"
+DEFINE T, U TYPE A SIZE 12
+DEFINE L TYPE L
+TRACE START "PATHS.LOG"
+I = 0
+N = 0
+X = 0
+WHILE I < 50
+  I = I + 1
+  X = X + I * 2.5
+  T = S - "X"
+  IF T = "ABX"
+    N = N + 1
+  ENDIF
+  K = MAX(I, 3) + I
+ENDW
+TRACE WRITE I
+TRACE WRITE N
+TRACE WRITE X
+TRACE WRITE K
+B = 250
+B = B + 10
+TRACE WRITE B
+W = 65535
+W = W + 2
+TRACE WRITE W
+R = 7 / 2
+TRACE WRITE R
+R = -7 * -3 - 1
+TRACE WRITE R
+Y = X / 3
+TRACE WRITE Y
+R = X
+TRACE WRITE R
+U = S + "CD"
+TRACE WRITE U
+U = "[" + S - "]"
+TRACE WRITE U
+L = (I > 10 .AND. N = 50) .OR. .NOT. (X < 1)
+IF L
+  TRACE WRITE "L TRUE"
+ENDIF
+I = 0
+WHILE 1 = 1
+  I = I + 1
+  EXIT_IF I > 5
+  LOOP_IF I = 2
+  N = N * 10 + I
+ENDW
+TRACE WRITE N
+IF "AB" < "ABC" .AND. "B" > "AZ" .AND. "A  " = "A"
+  TRACE WRITE "TEXTS ORDERED"
+ELSE
+  TRACE WRITE "TEXTS NOT ORDERED"
+ENDIF
+TRACE STOP
+QUIT
+)";
+
+TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
+    Installation inst;
+    const auto compiled = inst.compile("PATHS", kProgram);
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    const std::vector<std::string> expected{"50", "50", "3187.50", "100", "4", "1", "3", "20", "1062.5", "3188",
+                                            "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED"};
+    for (const char* setting : {"0", "1"}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        const auto r = inst.run("PATHS.RUN", {}, o);
+        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
+        EXPECT_EQ(inst.logLines("PATHS.LOG"), expected) << "decoded " << setting;
+    }
+}
+
+}  // namespace
+}  // namespace qv::test
