@@ -1,5 +1,6 @@
 #include "tests/language/functions/function_fixture.h"
 
+#include "language/expr/decoded_expr.h"
 #include "language/functions/frame/function_table.h"
 #include "language/vocabulary/vocabulary.h"
 
@@ -137,6 +138,20 @@ TEST_F(NumericFunctions, RandomDrawsStayInTheirRangeAndNoDupeSpendsItWhole) {
         ASSERT_GE(n, 0);
         ASSERT_LE(n, 32766);
     }
+}
+
+// A function's result stored into its temporary starts no new field-list generation, so an
+// expression decoded beside it stays decoded however often the function runs.
+TEST_F(NumericFunctions, AFunctionResultKeepsTheFieldListGeneration) {
+    const lang::OperandRef call = compileExpr("MAX(R1, 3) + 1");
+    const lang::OperandRef sum = compileExpr("R1 + 1");
+    const auto generation = prg_->FieldGeneration();
+    for (int i = 0; i < 100; ++i) {
+        EXPECT_EQ(evalOp(call).integer, 4);
+        EXPECT_EQ(evalOp(sum).integer, 1);
+    }
+    EXPECT_EQ(prg_->FieldGeneration(), generation);
+    EXPECT_EQ(lang::decodedState(*prg_, sum.loc), lang::DecodedState::Decoded);
 }
 
 }  // namespace
