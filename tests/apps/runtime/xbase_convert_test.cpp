@@ -1,6 +1,7 @@
 // A keyed file turned into an xBase table and the table restructured after its dictionary
 // changed, by programs run by qv7runtime --batch, the table read back by an outside reader;
 // a restructure that the file system refuses part way loses nothing.
+#include "data/xbase/table_library.h"
 #include "tests/apps/runtime/installation.h"
 
 #include <gtest/gtest.h>
@@ -19,15 +20,21 @@ namespace fs = std::filesystem;
 
 std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
 
-// SHIPDUE and SHIPSENT are dates; RAWDUE and RAWSENT lie over their bytes so that a program
-// can put something there that is no date.
-data::DictFileDef shipments(bool changed) {
+// A keyed file of company code B01 whose dictionary rows also give it table columns.
+data::DictFileDef convertible(const char* buffName, const char* fileName) {
     data::DictFileDef f;
-    f.buffName = "SHIP";
-    f.fileName = "SHIPMENT";
+    f.buffName = buffName;
+    f.fileName = fileName;
     f.compCode = "B01";
     f.recType = 'B';
     f.xbaseColumns = true;
+    return f;
+}
+
+// SHIPDUE and SHIPSENT are dates; RAWDUE and RAWSENT lie over their bytes so that a program
+// can put something there that is no date.
+data::DictFileDef shipments(bool changed) {
+    data::DictFileDef f = convertible("SHIP", "SHIPMENT");
     f.fields = {{.name = "SHIPNO", .type = 'A', .size = 4, .shortName = "SNO"},
                 {.name = "SHIPDUE", .type = 'D', .size = 10, .offset = 4, .shortName = "SDUE"},
                 {.name = "RAWDUE", .type = 'A', .size = 4, .offset = 4, .shortName = "RDUE"},
@@ -46,9 +53,28 @@ data::DictFileDef shipments(bool changed) {
     return f;
 }
 
+// Keys of every kind the dictionary has: a dotted and an underscore name, a unique one, a
+// two-segment one that ignores case, a descending and an ascending number, a date.
+data::DictFileDef ledger() {
+    data::DictFileDef f = convertible("LEDG", "LEDGER");
+    f.recSize = 40;  // room for the keyed file's date key, whose dictionary size is its text's
+    f.fields = {{.name = "LEDGNO", .type = 'A', .size = 4, .shortName = "LNO"},
+                {.name = "LEDGNAME", .type = 'A', .size = 8, .shortName = "LNAME"},
+                {.name = "LEDGDATE", .type = 'D', .size = 10, .shortName = "LDATE"},
+                {.name = "LEDGAMT", .type = 'N', .size = 9, .dec = 2, .shortName = "LAMT"}};
+    f.segments = {{.keyName = "LG.NO", .keyNum = 1, .field = "LEDGNO", .unique = true},
+                  {.keyName = "LG_NAME", .keyNum = 2, .field = "LEDGNAME", .ignoreCase = true},
+                  {.keyName = "LG_NAME", .keyNum = 2, .field = "LEDGDATE"},
+                  {.keyName = "DOWN_AMT", .keyNum = 3, .field = "LEDGAMT", .descending = true},
+                  {.keyName = "BYAMT", .keyNum = 4, .field = "LEDGAMT"},
+                  {.keyName = "BYDATE", .keyNum = 5, .field = "LEDGDATE"}};
+    return f;
+}
+
 data::DictionaryContent content(bool changed) {
     auto c = Installation::exampleFiles();
     c.files.push_back(shipments(changed));
+    c.files.push_back(ledger());
     return c;
 }
 
@@ -228,6 +254,84 @@ TEST_F(XbaseConvert, RestructureRefusedByTheFileSystemLosesNothing) {
     EXPECT_EQ(inst.logLines("RESTR.LOG"), std::vector<std::string>{"restructured .T."});
     EXPECT_EQ(table(), after);
     EXPECT_EQ(leftovers(), kept);
+}
+
+// A walk along a tag, one trace line per record, after a line naming the walk.
+std::string walk(const std::string& key, const std::string& tag) {
+    return "TRACE WRITE \"by " + key + "\"\nFINDV F FNUM H KEY " + key + " ERR " + tag + "E\n" + tag + "L: TRACE WRITE LEDGNO\nFINDV N FNUM H ERR " + tag +
+           "E\nGOTO " + tag + "L\n" + tag + "E:\n";
+}
+
+// A seek on a key: the record it lands on, or "none".
+std::string seek(const std::string& mode, const std::string& key, const std::string& value, const std::string& tag) {
+    std::string shown = mode + " " + key + " ";
+    for (char c : value)
+        if (c != '"') shown += c;
+    return "CLR @H\nFINDV " + mode + " FNUM H KEY " + key + " VAL " + value + " ERR " + tag + "N\nTRACE WRITE \"" + shown +
+           ": \" + LEDGNO\nGOTO " + tag + "E\n" + tag + "N: TRACE WRITE \"" + shown + ": none\"\n" + tag + "E:\n";
+}
+
+// CREATE_DBF makes the columns and tags the dictionary describes, in a table marked as Windows
+// ANSI; records saved by a program walk and seek in the order a user expects: numbers by
+// value through negatives and decimals, dates across three centuries, names without regard to
+// case, deleted records left out, a unique key refusing its duplicate.
+TEST_F(XbaseConvert, CreatedTableWalksAndSeeksInTheOrderAUserExpects) {
+    std::string src = R"(DEFINE OK TYPE L
+DEFINE H TYPE R
+TRACE START "LEDGER.LOG"
+OK = CREATE_DBF("LEDGER", "B01", .F.)
+TRACE WRITE "created " + OK
+OPENV "LEDGER.C01" FNUM H
+)";
+    const char* rows[][4] = {{"A1", "smith", "03/01/2024", "-12.5"}, {"B2", "Jones", "12/31/1899", "100"},
+                             {"C3", "ADAMS", "07/04/2100", "0.25"},  {"D4", "baker", "01/01/1900", "-100.75"},
+                             {"E5", "Smith", "02/29/2000", "-2"},    {"F6", "jones", "12/31/1999", "0"},
+                             {"G7", "adams", "01/01/2000", "1234.56"}};
+    for (const auto& r : rows)
+        src += std::string("CLR @H\nLEDGNO = \"") + r[0] + "\"\nLEDGNAME = \"" + r[1] + "\"\nLEDGDATE = CTOD(\"" + r[2] +
+               "\")\nLEDGAMT = " + r[3] + "\nSAVE @H NOCNF\n";
+    src += "CLR @H\nLEDGNO = \"A1\"\nLEDGNAME = \"again\"\nSAVE @H NOCNF ERR DUP\nTRACE WRITE \"duplicate saved\"\nGOTO WALKS\n"
+           "DUP: TRACE WRITE \"duplicate refused\"\nWALKS:\n";
+    src += walk("BYAMT", "W1") + walk("DOWN_AMT", "W2") + walk("BYDATE", "W3") + walk("LG_NAME", "W4");
+    src += seek("G", "BYAMT", "-3", "S1") + seek("G", "BYAMT", "0.1", "S2") + seek("M", "BYAMT", "0", "S3") +
+           seek("G", "BYAMT", "5000", "S4") + seek("G", "BYDATE", "\"01/01/1950\"", "S5") +
+           seek("M", "BYDATE", "\"02/29/2000\"", "S6") + seek("G", "LG_NAME", "\"JON\"", "S7");
+    src += "FINDV M FNUM H KEY BYAMT VAL 0\nDEL @H NOCNF\n" + walk("BYDATE", "W5") + "CLOSE @H\nQUIT\n";
+    runWell("LEDGER", src);
+
+    // Marked as Windows ANSI for outside readers (the language-driver byte).
+    const std::string dbf = readFile(inst.path("LEDGER.DBF"));
+    ASSERT_GT(dbf.size(), 29u);
+    EXPECT_EQ(static_cast<unsigned char>(dbf[29]), 0x03);
+    // The columns and tags, as the library that made them reads them back.
+    {
+        namespace xb = data::xbase;
+        xb::CODE4* c4 = xb::code4init();
+        xb::DATA4* d = xb::d4open(c4, inst.path("LEDGER.DBF").string());
+        ASSERT_NE(d, nullptr);
+        std::vector<std::string> cols, tags;
+        for (int j = 1; j <= xb::d4numFields(d); ++j) {
+            xb::FIELD4* f = xb::d4fieldJ(d, j);
+            cols.push_back(xb::f4name(f) + " " + xb::f4type(f) + std::to_string(xb::f4len(f)) + "." + std::to_string(xb::f4decimals(f)));
+        }
+        for (xb::TAG4* g = xb::d4tagDefault(d); g; g = xb::d4tagNext(d, g)) tags.push_back(xb::t4alias(g) + " " + xb::t4exprCB(g));
+        xb::d4close(d);
+        xb::code4initUndo(c4);
+        EXPECT_EQ(cols, (std::vector<std::string>{"LNO C4.0", "LNAME C8.0", "LDATE D8.0", "LAMT F9.2"}));
+        EXPECT_EQ(tags, (std::vector<std::string>{"NO LNO", "NAME UPPER(LNAME+DTOS(LDATE))", "AMT STR(LAMT,9,2)",
+                                                  "BYAMT STR(LAMT,9,2)", "BYDATE DTOS(LDATE)"}));
+    }
+    EXPECT_EQ(inst.logLines("LEDGER.LOG"),
+              (std::vector<std::string>{
+                  "created .T.", "duplicate refused",
+                  "by BYAMT", "D4", "A1", "E5", "F6", "C3", "B2", "G7",
+                  "by DOWN_AMT", "G7", "B2", "C3", "F6", "E5", "A1", "D4",
+                  "by BYDATE", "B2", "D4", "F6", "G7", "E5", "A1", "C3",
+                  "by LG_NAME", "G7", "C3", "D4", "B2", "F6", "E5", "A1",
+                  "G BYAMT -3: E5", "G BYAMT 0.1: C3", "M BYAMT 0: F6", "G BYAMT 5000: none",
+                  "G BYDATE 01/01/1950: F6", "M BYDATE 02/29/2000: E5", "G LG_NAME JON: B2",
+                  "by BYDATE", "B2", "D4", "G7", "E5", "A1", "C3"}))
+        << describe(last);
 }
 
 }  // namespace
