@@ -61,11 +61,14 @@ void stopProgram() {
         currentSubject->setQuitPrg();
 }
 
-// Puts the insert where the first '@' stands, removing `removed` characters there.
+// Puts the insert where the first '@' stands, removing `removed` characters there. A
+// warning's mark takes its placeholder letter with it ("@x"); a blank or a stop after a bare
+// mark stays, so "The file @ could not be opened." keeps its words apart.
 std::string substitute(std::string text, std::string_view insert, std::int32_t btrvErrNum,
                        std::size_t removed) {
     auto at = text.find('@');
     if (at == std::string::npos) return text;
+    if (removed > 1 && !(at + 1 < text.size() && std::isalnum(static_cast<unsigned char>(text[at + 1])))) removed = 1;
     auto zero = insert.find('\0');
     if (zero != std::string_view::npos) insert = insert.substr(0, zero);
     std::string piece = trimTrailingBlanks(insert);

@@ -11,7 +11,7 @@ namespace qv::ui {
 class FormComponent;
 class TQELForm;
 
-class FormScreenServices final : public core::NullScreenServices {
+class FormScreenServices : public core::NullScreenServices {
 public:
     // A Windows-style program's form is refreshed from its fields; other screens are not ours.
     void RefreshForm() override;

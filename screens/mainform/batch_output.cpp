@@ -4,10 +4,12 @@
 #include "core/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "core/traps/operand_lists.h"
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
 #include "platform/codepage/codepage.h"
 
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -21,11 +23,13 @@ namespace {
 // Spec-line positions.
 constexpr std::int32_t say_value = 0;
 constexpr std::int32_t msg_text = 0, msg_nowait = 5;
+constexpr std::int32_t pmsg_list = 10, pmsg_nocr = 16, pmsg_ptw = 22;
 
 // What the screens installed before the batch side was put in front of them.
 core::ScreenTextOutput screenSide;
 core::CommandHandler screenSay = nullptr;
 core::CommandHandler screenMessage = nullptr;
+core::CommandHandler screenPmsg = nullptr;
 
 void writeOut(std::string_view cp1252) {
     const std::string utf8 = platform::cp1252ToUtf8(std::string(cp1252));
@@ -65,6 +69,27 @@ void r_batch_say() {
     writeOut(shownText(*prg, prg->GetSLInfo(say_value)) + '\n');
 }
 
+// A Windows-style program has no character-cell window for "?" and PMSG to write to: without
+// screens its values still reach standard output.
+void r_batch_pmsg() {
+    TPrgData* prg = PrgData;
+    if (!prg || !prg->WinPrg) {
+        if (screenPmsg) screenPmsg();
+        return;
+    }
+    const char letter = static_cast<char>(std::toupper(prg->GetSLTyp(pmsg_ptw)));
+    const char where = letter == 'P' || letter == 'S' ? letter : prg->FPrtWhere;
+    if (where != 'S') return;
+    core::TGetFldInfo items;
+    const core::TSpecLinePtr list = prg->GetSLInfo(pmsg_list);
+    if (list.Typ != 0) prg->GetFld(list.Typ, list.Loc, items);
+    std::string line;
+    if (items.typ != 0)
+        for (const core::TSpecLinePtr& ref : core::operandRefList(items)) line += shownText(*prg, ref);
+    if (!prg->GetSLFlag(pmsg_nocr)) line += '\n';
+    writeOut(line);
+}
+
 // A message goes to standard output; one that does not wait stays on the screen too.
 void r_batch_message() {
     TPrgData* prg = PrgData;
@@ -89,6 +114,10 @@ void registerBatchOutputCommands(core::Dispatch& tables) {
     if (tables.command(106) != r_batch_message) {
         screenMessage = tables.command(106);
         tables.registerCommand(106, r_batch_message);
+    }
+    if (tables.command(1) != r_batch_pmsg) {
+        screenPmsg = tables.command(1);
+        tables.registerCommand(1, r_batch_pmsg);
     }
 }
 

@@ -78,6 +78,7 @@
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/program_functions.h"
+#include "screens/programstart/program_screen_services.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
 #include "platform/settings/ini_file.h"
@@ -432,8 +433,9 @@ void installProgramStart() {
     // The printer (drawn through Qt, raw through CUPS) and the windows of printing.
     installPrinting();
     // Old-style screens answer for the base form and its windows; the rest (components of
-    // forms by name, for the property functions and commands) is the forms layer's.
-    static oldstyle::CellScreenServices screens(formScreenServices());
+    // forms by name, for the property functions and commands, and the routines of
+    // Windows-style programs) is the forms layer's.
+    static oldstyle::CellScreenServices screens(programScreenServices());
     core::setScreenServices(&screens);
     // Waits and entries of old-style programs take their keys from the base form.
     core::setTrapSeams(&oldstyle::screenTrapSeams());

@@ -30,6 +30,32 @@ TEST(BatchOutput, DisplayCommandsWriteToStandardOutput) {
     EXPECT_EQ(r.out, "hello world\nTotal:    12.50\nno line end here\nM\xC3\xBCller    \nDone \xC2\xA7 5\n") << r.err;
 }
 
+// A Windows-style program has no cell window for ? and PMSG, yet without screens they write
+// to standard output too (its texts right-trimmed, as Windows-style values read); a printer
+// destination writes nothing there.
+TEST(BatchOutput, WindowsStyleDisplayCommandsWriteToStandardOutput) {
+    Installation inst;
+    ASSERT_EQ(inst.compile("HELLOW", "#FORCERWN\n"
+                                     "DEFINE N TYPE N SIZE 8 DEC 2\n"
+                                     "DEFINE NAME TYPE A SIZE 10\n"
+                                     "START:\n"
+                                     "N = 12.5\n"
+                                     "NAME = \"M\xFCller\"\n"
+                                     "? \"hello world\"\n"
+                                     "PMSG \"Total: \", N\n"
+                                     "? \"no line end\" NOCR\n"
+                                     "? \"here\"\n"
+                                     "? \"printer\" PTW P\n"
+                                     "? NAME, \"|\"\n"
+                                     "SAY NAME AT 1,1\n"
+                                     "MSG \"Done\"\n"
+                                     "QUIT\n"
+                                     "RET\n").exitCode, 0);
+    const auto r = inst.run("HELLOW.RWN");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.out, "hello world\nTotal:   12.50\nno line endhere\nM\xC3\xBCller|\nM\xC3\xBCller\nDone\n") << r.err;
+}
+
 // An old-style program's PMSG keeps its place on the cell screen; standard output gets the
 // same text without the positions.
 TEST(BatchOutput, PmsgLandsOnTheScreenAndOnStandardOutput) {

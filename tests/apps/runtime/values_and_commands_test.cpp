@@ -110,6 +110,26 @@ QUIT
     EXPECT_EQ(r.err.find('@'), std::string::npos) << r.err;
 }
 
+// A warning's insert takes the place of its bare mark and keeps the blank after it.
+TEST(RunTimeMessages, AWarningsInsertKeepsTheWordsAroundIt) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    std::filesystem::remove(inst.path("CLIENTS.DBF"));
+    const auto r = inst.compileAndRun("OPENLOST", R"(DEFINE H TYPE R
+OPENV "CLIENTS.DBF" FNUM H
+? "after"
+QUIT
+)");
+    EXPECT_EQ(r.out, "after\n") << describe(r);
+    // "The file CLIENTS.DBF - <status> could not be opened."
+    const std::string head = "] The file CLIENTS.DBF - ";
+    const auto at = r.err.find(head);
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const auto after = r.err.find_first_not_of("-0123456789", at + head.size());
+    EXPECT_GT(after, at + head.size()) << r.err;
+    EXPECT_EQ(r.err.compare(after, 21, " could not be opened."), 0) << r.err;
+}
+
 // What escapes a command (here the thread that would reap a started process cannot start) ends
 // the program with a fatal message that names it, in the trace too, and a failed exit status.
 TEST(RunTimeMessages, AnErrorEscapingACommandIsReportedAndEndsTheProgram) {

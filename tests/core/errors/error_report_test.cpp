@@ -111,13 +111,15 @@ TEST_F(ErrorReport, InsertSubstitutionDiffersBetweenWarningAndFatal) {
     };
     const Case cases[] = {
         {"Unable to save @x record", "CUST", 0, "Unable to save CUST record", "Unable to save CUSTx record"},
-        {"Open @ failed", "ORDERS", 4, "Open ORDERS - 4failed", "Open ORDERS - 4 failed"},
+        {"Open @ failed", "ORDERS", 4, "Open ORDERS - 4 failed", "Open ORDERS - 4 failed"},
+        {"The file @ could not be opened.", "CUST.DBF", -220, "The file CUST.DBF - -220 could not be opened.",
+         "The file CUST.DBF - -220 could not be opened."},
         {"No insert here  ", "CUST", 7, "No insert here", "No insert here"},
         {"@1 and @2", "A", 0, "A and @2", "A1 and @2"},
         {"Padded @x", std::string("CUST    \0GARBAGE", 16), 0, "Padded CUST", "Padded CUSTx"},
         {"Ends with @", "CUST  ", 0, "Ends with CUST", "Ends with CUST"},
         {"Blank insert @x  ", "   ", 0, "Blank insert", "Blank insert x"},
-        {"Negative status @.", "F", -3, "Negative status F - -3", "Negative status F - -3."},
+        {"Negative status @.", "F", -3, "Negative status F - -3.", "Negative status F - -3."},
     };
     for (const auto& c : cases) {
         scene.table.rows[500] = c.text;

@@ -1,0 +1,135 @@
+// User functions of Windows-style programs, run by qv7runtime offscreen from compiled
+// sources: from the start routine of a form program and of a program without a form, from a
+// button's routine, nested and recursive, and often enough that a call leaving anything on
+// the program stack would overflow it.
+#include "tests/support/run_time_process.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace qv::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The routines every program below calls. Parameters are the program's own fields, so the
+// recursive one counts its depth rather than multiplying by a parameter the inner calls change.
+const char* const kRoutines = R"(FUNC TWICE(A, B)
+RET A * 2 + B
+FUNC OUTER(A)
+RET TWICE(A, 1) + TWICE(A, 2)
+FUNC DEPTH(K)
+IF K <= 0
+  RET 0
+ENDIF
+RET 1 + DEPTH(K - 1)
+FUNC GREET(S)
+RET "<" - S - ">"
+)";
+
+const char* const kDeclarations = R"(DEFINE A, B, K, N, I, SUM TYPE R
+DEFINE S TYPE A SIZE 10
+DEFINE T TYPE A SIZE 40
+)";
+
+// What START does in each program: each kind of call, then 300 calls in a loop (the stack
+// holds 2048 bytes, so a call that left its 8-byte frame behind would overflow it).
+const char* const kCalls = R"(N = TWICE(3, 4)
+T = "twice " + N
+TRACE WRITE T
+N = OUTER(5)
+T = "nested " + N
+TRACE WRITE T
+N = DEPTH(6)
+T = "recursive " + N
+TRACE WRITE T
+T = GREET("there")
+TRACE WRITE T
+SUM = 0
+I = 0
+WHILE I < 300
+  I = I + 1
+  SUM = SUM + TWICE(I, 0)
+ENDW
+T = "loop " + SUM
+TRACE WRITE T
+)";
+
+class FormProgramCalls : public ::testing::Test {
+protected:
+    fs::path app() const { return dir.path(); }
+    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
+    void makeApp(const std::map<std::string, std::string>& sources) {
+        write("CALLS.txt", R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 60
+  ClientWidth = 200
+  WindowState = wsNormal
+  object B1: TButton
+    Left = 8
+    Top = 8
+    Width = 60
+    Height = 24
+    Caption = 'One'
+  end
+end
+)");
+        ASSERT_EQ(test::runProcess({QVFORMCONV_EXE, "--to-binary", "CALLS.txt", "CALLS.DFM"}, app()).status, 0);
+        std::string error;
+        ASSERT_TRUE(test::makeApp(app(), QV_DEMO_APP_DIR, "[Setup]\r\nDataDictPath=DICT\r\n", sources, QVCOMPILE_EXE, error))
+            << error;
+    }
+    test::ProcessRun run(const std::string& program, const std::map<std::string, std::string>& env = {}) {
+        return test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app(), env);
+    }
+    test::TempDir dir;
+};
+
+const std::vector<std::string> kExpected = {"twice 10", "nested 23", "recursive 6", "<there>", "loop 90300"};
+
+// Numbers joined to a text keep their display width: runs of blanks count as one.
+std::vector<std::string> squeezed(std::vector<std::string> lines) {
+    for (std::string& line : lines) {
+        std::string out;
+        for (char c : line)
+            if (c != ' ' || out.empty() || out.back() != ' ') out += c;
+        line = out;
+    }
+    return lines;
+}
+
+TEST_F(FormProgramCalls, UserFunctionsRunFromTheStartRoutine) {
+    struct Case {
+        const char* program;
+        const char* header;
+    };
+    for (const Case c : {Case{"WITHFORM", "#WINFORM CALLS\n"}, Case{"NOFORM", "#FORCERWN\n"}}) {
+        SCOPED_TRACE(c.program);
+        fs::remove_all(app() / "DICT");
+        const std::string log = std::string(c.program) + ".LOG";
+        makeApp({{std::string(c.program) + ".SRC", std::string(c.header) + kDeclarations + "START:\nTRACE START \"" + log +
+                                                       "\"\n" + kCalls + "QUIT\nRET\n" + kRoutines}});
+        const auto r = run(std::string(c.program) + ".RWN");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(squeezed(test::traceLines(app() / log)), kExpected) << r.err;
+        EXPECT_EQ(r.err.find("too many pushes"), std::string::npos) << r.err;
+    }
+}
+
+TEST_F(FormProgramCalls, UserFunctionsRunFromAButtonsRoutine) {
+    makeApp({{"CLICKS.SRC", std::string("#WINFORM CALLS\n") + kDeclarations +
+                                "START:\nTRACE START \"CLICKS.LOG\"\nTRACE WRITE \"started\"\nRET\n"
+                                "B1.CLICK:\n" +
+                                kCalls + "QUIT\nRET\n" + kRoutines}});
+    write("CLICKS.EVENTS", "click B1\n");
+    const auto r = run("CLICKS.RWN", {{"QV7_FORM_EVENTS", (app() / "CLICKS.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> expected = {"started"};
+    expected.insert(expected.end(), kExpected.begin(), kExpected.end());
+    EXPECT_EQ(squeezed(test::traceLines(app() / "CLICKS.LOG")), expected) << r.err;
+}
+
+}  // namespace
+}  // namespace qv::ui
