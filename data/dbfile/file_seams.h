@@ -33,6 +33,7 @@ public:
     void resumeOldCaller(core::TPrgData& c, bool ended) override { next_.resumeOldCaller(c, ended); }
     std::optional<MemArea> memoryArea(int n) override { return next_.memoryArea(n); }
     std::optional<StoreEntry> storeRunEntry(const std::string& name) override { return next_.storeRunEntry(name); }
+    core::TPrgData* findProgram(const std::string& name) override { return next_.findProgram(name); }
 
     core::ProgramSeams& next() { return next_; }
 

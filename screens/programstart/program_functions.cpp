@@ -1,6 +1,9 @@
 #include "screens/programstart/program_functions.h"
 
 #include "core/errors/error_report.h"
+#include "core/errors/message_numbers.h"
+#include "core/errors/run_error.h"
+#include "core/memory/address_space.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -228,6 +232,13 @@ void rf_remove_prg(TFuncOps& fo) {
     lang::SaveLogical(true, fo.RecvFld);
 }
 
+void rf_reset_field(TFuncOps& fo) {
+    TPrgData& prg = lang::framePrg();
+    const std::string field = upperTrimmed(lang::opText(fo, 1));
+    const std::string program = upperTrimmed(lang::opText(fo, 2));
+    lang::SaveLogical(CheckResetFieldFunction(prg, program, field), fo.RecvFld);
+}
+
 void rf_form_ptr(TFuncOps& fo) { lang::SaveRec(referenceOf(lang::framePrg().WinForm), fo.RecvFld); }
 
 void rf_get_progcount(TFuncOps& fo) {
@@ -243,6 +254,7 @@ void rf_get_ini_path(TFuncOps& fo) { saveText(core::runTimeSettings().IniPath, f
 }  // namespace
 
 void registerProgramFunctions(core::Dispatch& tables) {
+    tables.registerFunction(211, rf_reset_field);
     tables.registerFunction(215, rf_load_prg);
     tables.registerFunction(216, rf_call_prg);
     tables.registerFunction(217, rf_form_ptr);
@@ -270,10 +282,71 @@ void freeCalledPrograms() {
 }
 
 TPrgData* findLoadedProgram(const std::string& name) {
-    const std::string wanted = upperTrimmed(name);
+    const std::string wanted = bareUpper(name);
     for (const auto& c : callPrgArray())
         if (core::isLiveProgram(c->prg.get()) && bareUpper(c->prg->CurrentPrgName) == wanted) return c->prg.get();
     return nullptr;
+}
+
+namespace {
+
+// Storage of its own that the field's Pos starts, outside the program's field segments.
+bool ownsBlock(const TPrgData& prg, const core::TFldSpec& f) {
+    if (!f.Alloc || f.FileFld || f.Pos == 0) return false;
+    for (const auto& seg : prg.FDefPtr)
+        if (seg && f.Pos >= seg.addr() && f.Pos < seg.addr() + seg.size()) return false;
+    return core::addressSpace().blockOf(f.Pos).start == f.Pos;
+}
+
+}  // namespace
+
+bool CheckResetFieldFunction(TPrgData& prg, const std::string& programName, const std::string& fieldName) {
+    TPrgData* other = core::programSeams().findProgram(programName);
+    if (!other || !core::isLiveProgram(other)) return false;
+    const std::string name = upperTrimmed(fieldName);
+    if (name.empty()) return false;
+    core::TFldSpec theirs{};
+    if (!other->FindFldByNameFS(name, theirs)) return false;
+    const std::int32_t loc = prg.FindFldByName(name);
+    if (loc < 0) return false;
+    if (other == &prg) return true;
+    // An xBase binding, a memo link or an operand reference means something only in the
+    // program that holds it.
+    if (theirs.DBFField || theirs.Typ == 'M' || theirs.Typ == 'F' || theirs.Isize <= 0) return false;
+    // The other program may end first: the field takes a copy of its value rather than a
+    // share of its storage.
+    const std::int32_t elements = theirs.ArrayNum;
+    const auto bytes = static_cast<std::size_t>(theirs.Isize) * static_cast<std::size_t>(elements > 1 ? elements : 1);
+    auto& space = core::addressSpace();
+    const auto from = space.bytes(theirs.Pos, bytes);
+    const core::Addr copy = space.allocate(bytes);
+    if (!copy) throw core::RunError(core::no_memory_avail, name);
+    std::memcpy(space.bytes(copy, bytes).data(), from.data(), bytes);
+
+    core::TFldSpec mine = prg.GetFieldDirectRT(loc);
+    if (ownsBlock(prg, mine)) space.release(mine.Pos);
+    mine.Typ = theirs.Typ;
+    mine.Dec = theirs.Dec;
+    mine.Dsize = theirs.Dsize;
+    mine.Isize = theirs.Isize;
+    mine.ArrayNum = theirs.ArrayNum;
+    mine.UpcaseFlg = theirs.UpcaseFlg;
+    mine.MemoFldArrayNum = theirs.MemoFldArrayNum;
+    mine.Pos = copy;
+    mine.Alloc = 1;
+    mine.FileFld = false;
+    mine.FileHndl = 0;
+    mine.KeyNum = 0;
+    mine.FBuffNum = 0;
+    mine.PictTyp = 0;
+    mine.PictLoc = 0;
+    mine.InitValFlg = false;
+    mine.ValueExpTyp = 0;
+    mine.ValueExpLoc = 0;
+    mine.RdyToUse = true;
+    prg.FldsAllocated = true;
+    prg.PutFieldDirectRT(loc, mine);
+    return true;
 }
 
 bool endCalledProgram(TPrgData* prg) {

@@ -26,5 +26,8 @@ void freeCalledPrograms();
 bool endCalledProgram(core::TPrgData* prg);
 // The first loaded program whose file name without directory and extension is `name`.
 core::TPrgData* findLoadedProgram(const std::string& name);
+// RESET_FIELD: prg's field of that name takes the definition and the value of the named
+// program's ready field (a running program, else a loaded one); false when either is missing.
+bool CheckResetFieldFunction(core::TPrgData& prg, const std::string& programName, const std::string& fieldName);
 
 }  // namespace qv::ui

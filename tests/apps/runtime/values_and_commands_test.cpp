@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 namespace qv::test {
 namespace {
 
@@ -201,6 +204,42 @@ QUIT
     EXPECT_TRUE(std::filesystem::exists(inst.path("MAIL.LOG")));
     EXPECT_TRUE(std::filesystem::exists(inst.path("FTP.LOG")));
     EXPECT_NE(r.err.find("Unable to create E-mail log file: NODIR/MAIL.LOG"), std::string::npos) << r.err;
+}
+
+// The other commands older programs carry: each is traced as run, does nothing and the
+// program goes on to the next line.
+TEST(RunTimeCommands, TheOtherIgnoredCommandsRunOn) {
+    struct Case {
+        const char* keyword;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"REMOUNT", "REMOUNT SCR1"},
+        {"AUTO_RUN", "AUTO_RUN N DELAY 5 RECORD"},
+        {"MEM_PTR", "MEM_PTR N START 1 SIZE 2 VAL 3 OCCURS 1 TIMES 1 DO S"},
+        {"MEM_SPC", "MEM_SPC N START 1 STOP 2 NCHR 3 DO S"},
+        {"PORT", "PORT N FLD S IN"},
+        {"INIT_REGION", "INIT_REGION S"},
+        {"MARK_REGION", "MARK_REGION S TAG N"},
+        {"NO_PRINT_FLD", "NO_PRINT_FLD S"},
+    };
+    std::string source = "DEFINE N TYPE R\nDEFINE S TYPE A SIZE 10\nN = 4\nS = \"kept\"\nTRACE START \"IGNORED8.LOG\"\n";
+    for (const Case& c : cases) source += std::string(c.line) + "\nTRACE WRITE \"after " + c.keyword + "\"\n";
+    source += "TRACE WRITE S\nTRACE WRITE N\nTRACE STOP\nQUIT\n\\S SCR1\n-\nHello\n\\\\\n";
+    Installation inst;
+    const auto r = inst.compileAndRun("IGNORED8", source);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.err.find("Invalid command number"), std::string::npos) << r.err;
+    std::vector<std::string> expected;
+    for (const Case& c : cases) expected.push_back(std::string("after ") + c.keyword);
+    expected.push_back("kept");
+    expected.push_back("4");
+    EXPECT_EQ(inst.logLines("IGNORED8.LOG"), expected);
+    // Each line was compiled into its own command, which the trace names.
+    std::ifstream in(inst.path("IGNORED8.LOG"));
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const Case& c : cases)
+        EXPECT_NE(log.find(std::string(" ") + c.keyword + " PrgLineNum"), std::string::npos) << c.keyword;
 }
 
 TEST(RunTimeCommands, ACommandNotBuiltYetNamesItself) {

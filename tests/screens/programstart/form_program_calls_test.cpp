@@ -1,7 +1,7 @@
-// User functions of Windows-style programs, run by qv7runtime offscreen from compiled
-// sources: from the start routine of a form program and of a program without a form, from a
-// button's routine, nested and recursive, and often enough that a call leaving anything on
-// the program stack would overflow it.
+// Routines of Windows-style programs reached through the engine, run by qv7runtime offscreen
+// from compiled sources: user functions from the start routine of a form program and of a
+// program without a form, from a button's routine, nested and recursive, and often enough
+// that a call leaving anything on the program stack would overflow it; a file trap's routine.
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -129,6 +129,36 @@ TEST_F(FormProgramCalls, UserFunctionsRunFromAButtonsRoutine) {
     std::vector<std::string> expected = {"started"};
     expected.insert(expected.end(), kExpected.begin(), kExpected.end());
     EXPECT_EQ(squeezed(test::traceLines(app() / "CLICKS.LOG")), expected) << r.err;
+}
+
+// A file command reaches a Windows-style program's routine too: the search trap runs after
+// every record found.
+TEST_F(FormProgramCalls, AFileTrapRunsItsRoutine) {
+    makeApp({{"FOUND.SRC", R"(#FORCERWN
+DEFINE HC, N TYPE R
+DEFINE T TYPE A SIZE 40
+START:
+TRACE START "FOUND.LOG"
+OPENV "CUSTOMER.DBF" FNUM HC
+TRAP RSRCH GOSUB FOUND
+FINDV F FNUM HC KEY CUSTKEY
+FINDV N FNUM HC KEY CUSTKEY
+T = "found " + N
+TRACE WRITE T
+QUIT
+RET
+FOUND:
+N = N + 1
+TRACE WRITE CUSTNAME
+RET
+)"}});
+    for (const char* file : {"CUSTOMER.DBF", "CUSTOMER.MDX"})
+        fs::copy_file(fs::path(QV_DEMO_APP_DIR) / file, app() / file, fs::copy_options::overwrite_existing);
+    const auto r = run("FOUND.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(squeezed(test::traceLines(app() / "FOUND.LOG")),
+              (std::vector<std::string>{"Acme Tools", "Bolt & Co", "found 2"}))
+        << r.err;
 }
 
 }  // namespace
