@@ -634,8 +634,12 @@ void GridController::RemoveRows(int rowIndex, int rCount) {
 void GridController::RowMoved(int fromIndex, int toIndex) {
     if (!listMode_ || removingRows_) return;
     if (fromIndex < 1 || fromIndex >= rowCount() || toIndex < 1 || toIndex >= rowCount() || fromIndex == toIndex) return;
+    ElementMoved(recNum_[static_cast<std::size_t>(fromIndex)], recNum_[static_cast<std::size_t>(toIndex)]);
+}
+
+void GridController::ElementMoved(std::int32_t from, std::int32_t to) {
+    if (!listMode_ || removingRows_ || from == to || from < 1 || to < 1) return;
     Change change(*this);
-    const std::int32_t from = recNum_[static_cast<std::size_t>(fromIndex)], to = recNum_[static_cast<std::size_t>(toIndex)];
     UpdateArray('S', to, from);
     // The display follows the arrays.
     const std::int32_t first = recNum_[1];

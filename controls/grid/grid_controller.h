@@ -183,6 +183,8 @@ public:
     void ClearRows(int rowIndex, int rCount);
     void UpdateArray(char whatToDo, std::int32_t startElem, std::int32_t times);
     void RowMoved(int fromIndex, int toIndex);
+    // The same by element: a drag that scrolled the grid may drop its row far from where it began.
+    void ElementMoved(std::int32_t fromElem, std::int32_t toElem);
     bool GetRowSelect(int row);
 
     // State.
@@ -202,6 +204,8 @@ public:
     bool locked() const { return locked_; }
     int scrollPosition() const { return scrollPos_; }
     bool scrollVisible() const { return scrollVisible_; }
+    // Rows of the list or records of the file, for the scroll hint.
+    std::int32_t totalRows() const { return listMode_ ? FActiveElem : host_->GetTotalNumRecs(fileHandle); }
     int updateCount() const { return updateCount_; }
 
 private:

@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
@@ -257,6 +258,7 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         if (col.Borders & cell_border::cbRight) p->drawLine(b.right() - 1, b.top(), b.right() - 1, b.bottom());
         if (col.Borders & cell_border::cbBottom) p->drawLine(b.left(), b.bottom() - 1, b.right(), b.bottom() - 1);
     }
+    if (fixed && row == grid_.pressedRow_ && index.column() == grid_.pressedCol_) drawPressedEdges(p, r);
     if (grid_.SelectionRectangle && selected) {
         // 2-pixel black lines along the outer edges of the selection.
         p->setPen(QPen(Qt::black, 2));
@@ -270,12 +272,52 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
     p->restore();
 }
 
+void drawPressedEdges(QPainter* p, const QRect& r) {
+    // Filled strips, not lines: exact pixels whatever the painter's antialiasing.
+    const QColor dark = gridColor(clr::BtnShadow);
+    p->fillRect(QRect(r.left(), r.top(), r.width(), 2), dark);
+    p->fillRect(QRect(r.left(), r.top(), 2, r.height()), dark);
+    p->fillRect(QRect(r.left() + 2, r.bottom(), r.width() - 2, 1), Qt::white);
+    p->fillRect(QRect(r.right(), r.top() + 2, 1, r.height() - 2), Qt::white);
+}
+
+GridHeader::GridHeader(TQELDataGrid& grid) : QHeaderView(Qt::Horizontal, &grid), grid_(grid) {
+    setSectionsClickable(true);
+    setHighlightSections(true);
+}
+
+void GridHeader::paintEvent(QPaintEvent* e) {
+    QHeaderView::paintEvent(e);
+    if (pressed_ < 0 || !grid_.FixedAsButtons || isSectionHidden(pressed_)) return;
+    QPainter p(viewport());
+    drawPressedEdges(&p, QRect(sectionViewportPosition(pressed_), 0, sectionSize(pressed_), viewport()->height()));
+}
+
+void GridHeader::mousePressEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && grid_.FixedAsButtons) {
+        pressed_ = logicalIndexAt(e->position().toPoint());
+        viewport()->update();
+    }
+    QHeaderView::mousePressEvent(e);
+}
+
+void GridHeader::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && pressed_ >= 0) {
+        pressed_ = -1;
+        viewport()->update();
+    }
+    QHeaderView::mouseReleaseEvent(e);
+}
+
 // ---- view ----------------------------------------------------------------------------------
 
 TQELDataGrid::TQELDataGrid(QWidget* parent)
     : QTableView(parent), delegate_(*this), bar_(new QScrollBar(Qt::Vertical, this)), text_(new QLineEdit(viewport())),
       combo_(new QComboBox(viewport())), spin_(new QSpinBox(viewport())), ellipsis_(new QToolButton(viewport())),
-      date_(new TQELDateEdit(viewport())), time_(new TQELTimeEnter(viewport())), timer_(new QTimer(this)) {
+      date_(new TQELDateEdit(viewport())), time_(new TQELTimeEnter(viewport())), timer_(new QTimer(this)),
+      dragTimer_(new QTimer(this)), hint_(new QLabel(this, Qt::ToolTip)) {
+    setHorizontalHeader(new GridHeader(*this));
+    horizontalHeader()->show();   // a header given to the view is hidden by its new parent
     model_.view = this;
     controller_ = std::make_unique<GridController>(unboundHost(), model_);
     model_.setController(controller_.get());
@@ -319,6 +361,11 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     timer_->setInterval(500);
     QObject::connect(timer_, &QTimer::timeout, this, [this] { gridTimer(); });
     timer_->start();
+    dragTimer_->setInterval(100);
+    QObject::connect(dragTimer_, &QTimer::timeout, this, [this] { dragTimer(); });
+    hint_->setAutoFillBackground(true);
+    hint_->setMargin(2);
+    hint_->hide();
     // Filling the combo for a cell happens before EditMode is set, so only the user's changes count.
     QObject::connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!editMode_ || !controller_ || !OnComboChange || index < 0) return;
@@ -355,7 +402,23 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
         // The indicator shows where the grid is, not where the slider was pushed.
         bar_->setSliderPosition(controller_->scrollPosition());
     });
+    // Scroll hints while a thumb is dragged: the row (or column) the position stands for.
+    QObject::connect(bar_, &QScrollBar::sliderMoved, this, [this](int pos) {
+        if (!controller_ || !(ScrollHints & 2)) return;
+        // The bar stands for the whole list or file, not only the rows on screen.
+        const std::int32_t total = std::max<std::int32_t>(1, controller_->totalRows());
+        const int span = bar_->maximum() - bar_->minimum();
+        const std::int64_t row = 1 + (span > 0 ? std::int64_t(pos - bar_->minimum()) * (total - 1) / span : 0);
+        showHint(QStringLiteral("Row : %1").arg(row));
+    });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::sliderMoved, this, [this](int pos) {
+        if (!controller_ || !(ScrollHints & 1)) return;
+        // Scrolled by whole columns: the position counts the columns left of the first shown.
+        showHint(QStringLiteral("Col : %1").arg(pos + 1));
+    });
+    QObject::connect(horizontalScrollBar(), &QScrollBar::sliderReleased, hint_, &QWidget::hide);
     QObject::connect(bar_, &QScrollBar::sliderReleased, this, [this] {
+        hint_->hide();
         if (!controller_ || controller_->DictLookUp) return;
         const int v = bar_->value();
         if (v <= bar_->minimum()) controller_->DoGotoTop();
@@ -392,7 +455,7 @@ void TQELDataGrid::syncFromController() {
         setColumnWidth(static_cast<int>(c), controller_->columns[c].Width);
     bar_->setVisible(controller_->scrollVisible());
     bar_->setValue(controller_->scrollPosition());
-    setViewportMargins(0, 0, bar_->isVisible() ? 16 : 0, 0);
+    placeMargins();
     if (controller_->dataRows() > 0 && controller_->col() < model_.columnCount())
         selectionModel()->setCurrentIndex(model_.index(controller_->row() - 1, controller_->col()), QItemSelectionModel::NoUpdate);
     viewport()->update();
@@ -805,14 +868,105 @@ void TQELDataGrid::gridTimer() {
     g.SelectCell(col, row);
 }
 
+void TQELDataGrid::showHint(const QString& text) {
+    QPalette pal = hint_->palette();
+    pal.setColor(QPalette::Window, gridColor(HintColor));
+    pal.setColor(QPalette::WindowText, Qt::black);
+    hint_->setPalette(pal);
+    hint_->setText(text);
+    hint_->adjustSize();
+    hint_->move(QCursor::pos() + QPoint(10, 0));
+    hint_->show();
+}
+
+int TQELDataGrid::dataRowAt(int y) const {
+    const int rows = controller_ ? controller_->dataRows() : 0;
+    if (rows <= 0) return 0;
+    const int at = rowAt(y);
+    if (at >= 0) return at + 1;
+    return y < 0 ? 1 : rows;
+}
+
+void TQELDataGrid::dragTo(const QPoint& at) {
+    dragY_ = at.y();
+    if (EnhRowColMove) {
+        const bool beyond = dragY_ < 0 || dragY_ >= viewport()->height();
+        if (beyond) dragTimer();
+        if (beyond && !dragTimer_->isActive()) dragTimer_->start();
+        else if (!beyond) dragTimer_->stop();
+    }
+    dropRow_ = dataRowAt(dragY_);
+    viewport()->update();
+}
+
+void TQELDataGrid::dragTimer() {
+    if (!dragRow_ || !EnhRowColMove || !controller_) return;
+    GridController& g = *controller_;
+    // One row further through the list: the window moves when its edge row is current.
+    const int col = std::max(g.col(), g.FixedCols);
+    if (dragY_ < 0) {
+        if (g.row() == 1 || g.SelectCell(col, 1)) g.DoLineUp();
+    } else if (dragY_ >= viewport()->height()) {
+        if (g.row() == g.dataRows() || g.SelectCell(col, g.dataRows())) g.DoLineDown();
+    }
+    dropRow_ = dataRowAt(dragY_);
+    viewport()->update();
+}
+
+void TQELDataGrid::endRowDrag(bool drop) {
+    dragTimer_->stop();
+    const int to = dropRow_;
+    const std::int32_t from = dragElem_;
+    dragRow_ = dropRow_ = 0;
+    viewport()->update();
+    if (!drop || !controller_ || to < 1 || to > controller_->dataRows()) return;
+    const std::int32_t toElem = controller_->recNum(to);
+    if (toElem != from) controller_->ElementMoved(from, toElem);
+}
+
+void TQELDataGrid::paintEvent(QPaintEvent* e) {
+    QTableView::paintEvent(e);
+    if (!dragRow_ || !EnhRowColMove || !dropRow_ || !controller_) return;
+    if (controller_->recNum(dropRow_) == dragElem_) return;
+    // Arrows at both ends of the line the row would drop on: under the row when it moves down.
+    const bool down = controller_->recNum(dropRow_) > dragElem_;
+    int y = rowViewportPosition(dropRow_ - 1) + (down ? rowHeight(dropRow_ - 1) - 1 : 0);
+    y = std::clamp(y, 4, viewport()->height() - 5);
+    QPainter p(viewport());
+    p.setPen(Qt::NoPen);
+    p.setBrush(gridColor(ArrowColor));
+    const int w = viewport()->width();
+    const QPoint left[] = {{0, y - 4}, {6, y}, {0, y + 4}};
+    const QPoint right[] = {{w - 1, y - 4}, {w - 7, y}, {w - 1, y + 4}};
+    p.drawPolygon(left, 3);
+    p.drawPolygon(right, 3);
+}
+
 void TQELDataGrid::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton) postMouse(msg::LeftUp, e->position().toPoint());
     else if (e->button() == Qt::RightButton) postMouse(msg::RightUp, e->position().toPoint());
+    if (e->button() == Qt::LeftButton) {
+        if (pressedRow_) {
+            pressedRow_ = 0;
+            pressedCol_ = -1;
+            viewport()->update();
+        }
+        if (dragRow_) {
+            endRowDrag(true);
+            e->accept();
+            return;
+        }
+    }
     QTableView::mouseReleaseEvent(e);
 }
 
 void TQELDataGrid::mouseMoveEvent(QMouseEvent* e) {
     postMouse(msg::MouseMove, e->position().toPoint());
+    if (dragRow_ && (e->buttons() & Qt::LeftButton)) {
+        dragTo(e->position().toPoint());
+        e->accept();
+        return;
+    }
     QTableView::mouseMoveEvent(e);
 }
 
@@ -828,6 +982,21 @@ void TQELDataGrid::mousePressEvent(QMouseEvent* e) {
     GridController& g = *controller_;
     if (editMode_) HideInplaceEdit(true);
     const int row = idx.row() + 1, col = idx.column();
+    if (e->button() == Qt::LeftButton && col < g.FixedCols && row <= g.dataRows()) {
+        // A fixed-column cell: a button when FixedAsButtons, the handle of its row with goRowMoving.
+        if (FixedAsButtons) {
+            pressedRow_ = row;
+            pressedCol_ = col;
+            viewport()->update();
+        }
+        if (g.goRowMoving && g.listMode()) {
+            dragRow_ = dropRow_ = row;
+            dragElem_ = g.recNum(row);
+            dragY_ = at.y();
+            e->accept();
+            return;
+        }
+    }
     const bool wasCurrent = row == g.row() && col == g.col();
     // Every cell move asks the controller, which may refuse (a failed check, a refused save).
     if (!wasCurrent && !g.SelectCell(col, row)) {
@@ -869,7 +1038,22 @@ void TQELDataGrid::resizeEvent(QResizeEvent* e) {
     const int w = 16;
     bar_->setGeometry(width() - w - frameWidth(), frameWidth() + horizontalHeader()->height(), w,
                       height() - 2 * frameWidth() - horizontalHeader()->height());
-    setViewportMargins(0, 0, bar_->isVisible() ? w : 0, 0);
+    placeMargins();
+}
+
+// The header row above the cells and the grid's own bar right of them: the item view's own
+// layout knows only the header.
+void TQELDataGrid::placeMargins() {
+    QHeaderView* h = horizontalHeader();
+    const int top = h->isHidden() ? 0 : h->sizeHint().height();
+    setViewportMargins(0, top, bar_->isVisible() ? 16 : 0, 0);
+    const QRect vg = viewport()->geometry();
+    h->setGeometry(vg.left(), vg.top() - top, vg.width(), top);
+}
+
+void TQELDataGrid::updateGeometries() {
+    QTableView::updateGeometries();
+    placeMargins();
 }
 
 const PropertyTable& TQELDataGrid::propertyTable() const {
@@ -948,6 +1132,17 @@ const PropertyTable& TQELDataGrid::propertyTable() const {
                       [](TQELDataGrid& g, int v) { g.VAlignment = std::clamp(v, 0, 2); });
         b.boolean("StartAtEnd", [](const TQELDataGrid& g) { return g.controller_ && g.controller_->StartAtEnd; },
                   [](TQELDataGrid& g, bool v) { if (g.controller_) g.controller_->StartAtEnd = v; });
+        b.boolean("EnhRowColMove", [](const TQELDataGrid& g) { return g.EnhRowColMove; },
+                  [](TQELDataGrid& g, bool v) { g.EnhRowColMove = v; });
+        b.boolean("FixedAsButtons", [](const TQELDataGrid& g) { return g.FixedAsButtons; },
+                  [](TQELDataGrid& g, bool v) { g.FixedAsButtons = v; });
+        b.enumeration("ScrollHints", {"ssNone", "ssHorizontal", "ssVertical", "ssBoth"},
+                      [](const TQELDataGrid& g) { return g.ScrollHints; },
+                      [](TQELDataGrid& g, int v) { g.ScrollHints = std::clamp(v, 0, 3); });
+        b.color("HintColor", [](const TQELDataGrid& g) { return g.HintColor; },
+                [](TQELDataGrid& g, std::int64_t v) { g.HintColor = static_cast<TColor>(v); });
+        b.color("ArrowColor", [](const TQELDataGrid& g) { return g.ArrowColor; },
+                [](TQELDataGrid& g, std::int64_t v) { g.ArrowColor = static_cast<TColor>(v); });
         b.boolean("Hovering", [](const TQELDataGrid& g) { return g.Hovering; }, [](TQELDataGrid& g, bool v) { g.Hovering = v; });
         b.boolean("NoAutoUpdate", [](const TQELDataGrid& g) { return g.NoAutoUpdate; }, [](TQELDataGrid& g, bool v) { g.NoAutoUpdate = v; });
         b.boolean("UpCase", [](const TQELDataGrid&) { return false; }, [](TQELDataGrid&, bool) {});

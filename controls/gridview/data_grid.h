@@ -10,11 +10,13 @@
 #include "controls/grid/grid_editors.h"
 
 #include <QAbstractTableModel>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 
 #include <memory>
 
+class QLabel;
 class QScrollBar;
 class QLineEdit;
 class QComboBox;
@@ -73,6 +75,25 @@ private:
 inline constexpr TColor kColorNone = 0x1FFFFFFF;
 QColor gridColor(TColor c);
 
+// The header row. With FixedAsButtons the heading the mouse holds is drawn pressed.
+class GridHeader final : public QHeaderView {
+public:
+    explicit GridHeader(TQELDataGrid& grid);
+    int pressedSection() const { return pressed_; }
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    TQELDataGrid& grid_;
+    int pressed_ = -1;
+};
+
+// Sunken edges over a cell drawn as a pressed button.
+void drawPressedEdges(QPainter* p, const QRect& r);
+
 class TQELDataGrid : public QTableView, public PropertyHolder {
 public:
     explicit TQELDataGrid(QWidget* parent = nullptr);
@@ -102,6 +123,21 @@ public:
     // The grid's timer (every 500 ms while shown): with Hovering the data cell under the
     // mouse becomes current.
     void gridTimer();
+    // Arrow marks at the drop place and scrolling at the edges while a row is dragged.
+    bool EnhRowColMove = false;
+    TColor ArrowColor = 0x0000FF;   // red
+    // Fixed cells are drawn pressed while the mouse holds them.
+    bool FixedAsButtons = false;
+    // The row (or column) the scroll thumb would show, while it is dragged: ssNone 0,
+    // ssHorizontal 1, ssVertical 2, ssBoth 3.
+    int ScrollHints = 0;
+    TColor HintColor = 0x00FFFF;    // yellow
+    QLabel* scrollHint() const { return hint_; }
+    // The row being dragged (0 when none) and the row it would drop on.
+    int dragRow() const { return dragRow_; }
+    int dropRow() const { return dropRow_; }
+    // Repeats the edge scroll while a dragged row is held beyond the rows.
+    void dragTimer();
 
     // Editing.
     bool EditMode() const { return editMode_; }
@@ -136,6 +172,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+    void updateGeometries() override;
 
 private:
     friend class GridDelegate;
@@ -145,6 +183,12 @@ private:
     // Mouse messages 2104-2108 to the form, at the mouse's screen position.
     void postMouse(std::uint32_t message, const QPoint& viewportPos);
     CellEditorKind editorKind() const;
+    void showHint(const QString& text);
+    void placeMargins();
+    // The data row under a viewport position, clamped to the rows shown.
+    int dataRowAt(int y) const;
+    void dragTo(const QPoint& at);
+    void endRowDrag(bool drop);
     std::string cellText() const;
 
     GridModel model_;
@@ -159,6 +203,12 @@ private:
     TQELDateEdit* date_;
     TQELTimeEnter* time_;
     QTimer* timer_;
+    QTimer* dragTimer_;
+    QLabel* hint_;
+    int dragRow_ = 0, dropRow_ = 0, dragY_ = 0;
+    std::int32_t dragElem_ = 0;
+    // A fixed-column cell held by the mouse (row, column), drawn pressed; row 0 when none.
+    int pressedRow_ = 0, pressedCol_ = -1;
     // The key event the open editor saw last: when it comes back up to the grid unused, the
     // grid handles it instead of handing it to the editor again.
     const QEvent* seenByEditor_ = nullptr;

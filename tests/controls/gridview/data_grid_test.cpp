@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -521,5 +522,235 @@ TEST_F(GridEditing, InsertAndDeleteKeysWithTheRowEvents) {
     QTest::keyClick(grid, Qt::Key_Delete, Qt::AltModifier);
     EXPECT_EQ(file.records.size(), 3u);
 }
+
+// A list grid over twelve elements with the first column fixed: rows are dragged by their
+// fixed cell (goRowMoving), eight at a time on screen.
+class GridRows : public DataGridTest {
+protected:
+    GridRows() {
+        file.fieldNames = {"CODE", "NAME"};
+        for (int i = 0; i < 12; ++i) {
+            file.arrays["CODE"].push_back(std::string(1, static_cast<char>('A' + i)));
+            file.arrays["NAME"].push_back("n" + std::to_string(i + 1));
+        }
+        auto* c = grid->controller();
+        c->FUseArrays = true;
+        c->FMaxElem = 12;
+        c->FActiveElem = 12;
+        c->FixedCols = 1;
+        c->goRowMoving = true;
+        c->columns[0].Width = c->columns[1].Width = 100;
+    }
+    void start() {
+        grid->setGeometry(0, 0, 300, 2 * grid->frameWidth() + grid->horizontalHeader()->sizeHint().height() + 18 * 8 + 4);
+        showForm();
+        ASSERT_TRUE(grid->controller()->PopulateGrid());
+        ASSERT_TRUE(grid->controller()->listMode());
+        ASSERT_EQ(grid->controller()->dataRows(), 8);
+    }
+    QRect cellRect(int row, int col) { return grid->visualRect(grid->gridModel().index(row - 1, col)); }
+    void press(const QPoint& at) { QTest::mousePress(grid->viewport(), Qt::LeftButton, {}, at); }
+    void moveHeld(const QPoint& at) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(grid->viewport()->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(grid->viewport(), &move);
+    }
+    void release(const QPoint& at) { QTest::mouseRelease(grid->viewport(), Qt::LeftButton, {}, at); }
+    std::string codes() {
+        std::string s;
+        for (const auto& e : file.arrays["CODE"]) s += e;
+        return s;
+    }
+};
+
+// Dropping a row moves its element to the drop row's place and the others between shift;
+// a drag from a data cell, a drop on the row itself or a grid without goRowMoving moves nothing.
+TEST_F(GridRows, RowsDraggedByTheirFixedCellMoveTheirElements) {
+    struct Case {
+        bool rowMoving;
+        int fromRow, fromCol, toRow;
+        const char* after;
+    };
+    const Case cases[] = {
+        {true, 2, 0, 5, "ACDEBFGHIJKL"},
+        {true, 6, 0, 1, "FABCDEGHIJKL"},
+        {true, 3, 0, 3, "ABCDEFGHIJKL"},
+        {true, 2, 1, 5, "ABCDEFGHIJKL"},
+        {false, 2, 0, 5, "ABCDEFGHIJKL"},
+    };
+    start();
+    const std::vector<std::string> original = file.arrays["CODE"];
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.fromRow) + ">" + std::to_string(k.toRow));
+        file.arrays["CODE"] = original;
+        grid->controller()->DoListRedisplay();
+        grid->controller()->goRowMoving = k.rowMoving;
+        press(cellRect(k.fromRow, k.fromCol).center());
+        moveHeld(cellRect((k.fromRow + k.toRow) / 2, 0).center());
+        moveHeld(cellRect(k.toRow, 0).center());
+        if (k.rowMoving && k.fromCol == 0) {
+            EXPECT_EQ(grid->dropRow(), k.toRow);
+        }
+        release(cellRect(k.toRow, 0).center());
+        EXPECT_EQ(grid->dragRow(), 0);
+        EXPECT_EQ(codes(), k.after);
+        // The display follows the arrays.
+        EXPECT_EQ(shown(0, 0).toStdString(), std::string(1, k.after[0]));
+    }
+}
+
+// With EnhRowColMove arrows in ArrowColor mark the line the row would drop on, above the drop
+// row when moving up and under it when moving down; without it there are no marks.
+TEST_F(GridRows, ArrowsMarkTheDropPlace) {
+    start();
+    grid->ArrowColor = 0x00FF00;   // green
+    const QColor mark(0, 255, 0);
+    auto markedAt = [&](int y) {
+        const QImage img = grid->viewport()->grab().toImage();
+        return img.pixelColor(1, y) == mark && img.pixelColor(img.width() - 2, y) == mark;
+    };
+    for (bool enh : {false, true}) {
+        SCOPED_TRACE(enh);
+        grid->EnhRowColMove = enh;
+        press(cellRect(2, 0).center());
+        moveHeld(cellRect(5, 0).center());
+        EXPECT_EQ(markedAt(cellRect(5, 0).bottom()), enh);
+        EXPECT_FALSE(markedAt(cellRect(5, 0).top() + 1));
+        moveHeld(cellRect(2, 0).center());   // back on itself: no mark
+        EXPECT_FALSE(markedAt(cellRect(2, 0).bottom()));
+        EXPECT_FALSE(markedAt(cellRect(2, 0).top()));
+        release(cellRect(2, 0).center());
+    }
+    press(cellRect(6, 0).center());
+    moveHeld(cellRect(3, 0).center());
+    EXPECT_TRUE(markedAt(cellRect(3, 0).top()));
+    release(cellRect(3, 0).center());
+    EXPECT_EQ(codes(), "ABFCDEGHIJKL");
+    EXPECT_FALSE(markedAt(cellRect(3, 0).top()));   // gone with the drop
+}
+
+// Held beyond the bottom (or above the top) with EnhRowColMove, the grid scrolls one row per
+// move and per tick of the drag timer, and the row drops on the edge row; without it nothing scrolls.
+TEST_F(GridRows, ADraggedRowScrollsTheGridAtItsEdges) {
+    start();
+    const QPoint below(cellRect(1, 0).center().x(), grid->viewport()->height() + 5);
+    press(cellRect(2, 0).center());
+    moveHeld(below);
+    EXPECT_EQ(shown(0, 0), "A");   // no EnhRowColMove
+    release(below);
+    EXPECT_EQ(codes(), "ACDEFGHBIJKL");   // dropped on the last row shown
+    file.arrays["CODE"] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+    grid->controller()->DoListRedisplay();
+    grid->controller()->DoGotoTop();
+    grid->EnhRowColMove = true;
+    press(cellRect(2, 0).center());
+    moveHeld(below);
+    EXPECT_EQ(shown(0, 0), "B");
+    grid->dragTimer();
+    grid->dragTimer();
+    EXPECT_EQ(shown(0, 0), "D");
+    EXPECT_EQ(grid->dropRow(), 8);
+    release(below);
+    EXPECT_EQ(codes(), "ACDEFGHIJKBL");   // B to the place of K, the last row shown
+    const QPoint above(below.x(), -5);
+    press(cellRect(8, 0).center());   // B again, now element 11 at the bottom of D..K
+    moveHeld(above);
+    grid->dragTimer();
+    grid->dragTimer();
+    grid->dragTimer();
+    grid->dragTimer();
+    EXPECT_EQ(shown(0, 0), "A");   // stops at the top
+    grid->dragTimer();
+    EXPECT_EQ(shown(0, 0), "A");
+    release(above);
+    EXPECT_EQ(codes(), "BACDEFGHIJKL");
+}
+
+// With FixedAsButtons a heading or a fixed-column cell held by the mouse is drawn pressed
+// (sunken edges) until the button is released; without it neither is.
+TEST_F(GridRows, FixedCellsHeldByTheMouseAreDrawnPressed) {
+    start();
+    grid->controller()->goRowMoving = false;
+    auto* h = static_cast<GridHeader*>(grid->horizontalHeader());
+    const QColor shadow = gridColor(clr::BtnShadow);
+    const QPoint heading(h->sectionViewportPosition(1) + 20, h->height() / 2);
+    auto headingPressed = [&] {
+        const QImage img = h->viewport()->grab().toImage();
+        return img.pixelColor(h->sectionViewportPosition(1) + 1, 1) == shadow &&
+               img.pixelColor(h->sectionViewportPosition(1) + 20, 1) == shadow;
+    };
+    const QRect cell = cellRect(3, 0);
+    auto cellPressed = [&] {
+        const QImage img = grid->viewport()->grab().toImage();
+        return img.pixelColor(cell.left() + 1, cell.top() + 1) == shadow &&
+               img.pixelColor(cell.left() + 1, cell.center().y()) == shadow;
+    };
+    for (bool buttons : {false, true}) {
+        SCOPED_TRACE(buttons);
+        grid->FixedAsButtons = buttons;
+        QTest::mousePress(h->viewport(), Qt::LeftButton, {}, heading);
+        EXPECT_EQ(headingPressed(), buttons);
+        QTest::mouseRelease(h->viewport(), Qt::LeftButton, {}, heading);
+        EXPECT_FALSE(headingPressed());
+        press(cell.center());
+        EXPECT_EQ(cellPressed(), buttons);
+        release(cell.center());
+        EXPECT_FALSE(cellPressed());
+    }
+}
+
+// While the thumb of the grid's bar is dragged a hint in HintColor shows the row it stands
+// for, across the whole file; the column bar's hint shows the first column shown.
+TEST_F(DataGridTest, ScrollHintsShowTheRowWhileTheThumbIsDragged) {
+    records(200);
+    grid->setGeometry(0, 0, 160, 2 + 24 + 18 * 8 + 2);
+    for (auto& c : grid->controller()->columns) c.Width = 120;
+    showForm();
+    ASSERT_TRUE(grid->controller()->PopulateGrid());
+    QScrollBar* bar = grid->positionBar();
+    ASSERT_TRUE(bar->isVisible());
+    QLabel* hint = grid->scrollHint();
+    struct Case {
+        int hints, pos;
+        const char* text;   // nullptr: no hint
+    };
+    const Case cases[] = {
+        {0, 50, nullptr}, {1, 50, nullptr}, {2, 1, "Row : 1"}, {2, 50, "Row : 99"}, {3, 100, "Row : 200"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pos);
+        grid->ScrollHints = k.hints;
+        bar->setSliderDown(true);
+        bar->setSliderPosition(k.pos == 1 ? 2 : 1);
+        bar->setSliderPosition(k.pos);
+        EXPECT_EQ(hint->isVisible(), k.text != nullptr);
+        if (k.text) {
+            EXPECT_EQ(hint->text(), k.text);
+        }
+        bar->setSliderDown(false);
+        EXPECT_FALSE(hint->isVisible());
+    }
+    grid->HintColor = 0x00FFFF;
+    grid->ScrollHints = 3;
+    bar->setSliderDown(true);
+    bar->setSliderPosition(30);
+    EXPECT_EQ(hint->grab().toImage().pixelColor(1, 1), QColor(255, 255, 0));
+    bar->setSliderDown(false);
+    QScrollBar* cols = grid->horizontalScrollBar();
+    ASSERT_GT(cols->maximum(), 0);
+    for (int hints : {2, 1}) {
+        grid->ScrollHints = hints;
+        cols->setSliderDown(true);
+        cols->setSliderPosition(1);
+        EXPECT_EQ(hint->isVisible(), hints == 1);
+        if (hints == 1) {
+            EXPECT_EQ(hint->text(), "Col : 2");
+        }
+        cols->setSliderDown(false);
+        EXPECT_FALSE(hint->isVisible());
+        cols->setValue(0);
+    }
+}
+
 }  // namespace
 }  // namespace qv::test
