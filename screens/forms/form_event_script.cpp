@@ -161,9 +161,13 @@ private:
             return;
         }
         w->setFocus(Qt::TabFocusReason);
-        if (s.verb == "type") {
-            if (auto* e = qobject_cast<QLineEdit*>(w)) e->selectAll();
-            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->selectAll();
+        if (s.verb == "type" || s.verb == "append") {
+            // "type" replaces what the control holds, "append" adds to it (a memo's next line).
+            if (auto* e = qobject_cast<QLineEdit*>(w)) s.verb == "type" ? e->selectAll() : e->end(false);
+            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
+                if (s.verb == "type") m->selectAll();
+                else m->moveCursor(QTextCursor::End);
+            }
             const QString text = QString::fromStdString(toUtf8(s.arg));
             // Printable ASCII keys are their upper-case codes.
             for (const QChar ch : text) keyTo(w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
@@ -194,7 +198,7 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
         std::getline(words >> std::ws, s.arg);
         const bool ok = s.verb == "close" || ((s.verb == "click" || s.verb == "menu") && !s.name.empty()) ||
                         (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
-                        (s.verb == "type" && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
+                        ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
         if (!ok) {
             error = "events line " + std::to_string(n) + " is not understood: " + line;
             steps().clear();

@@ -10,6 +10,7 @@
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "core/settings/sys_data.h"
+#include "core/shared/date_helpers.h"
 #include "data/dbfile/btrv.h"
 #include "language/values/number_text.h"
 #include "language/values/program_values.h"
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace qv::ui {
 
@@ -326,6 +328,20 @@ void UpdateFldValueT(const TWinScrnFld& b, std::uint32_t packedTime) {
     storeTimeValue(*prg, info, b.FldLoc, packedTime);
 }
 
+namespace {
+
+// The conversion reads any digits as a date; a text that names no calendar day is refused
+// rather than stored as a date that nothing can show. Nothing typed clears the date.
+std::optional<lang::TQELDate> readDate(std::int32_t dsize, const std::string& text) {
+    bool ok = false;
+    const lang::TQELDate d = lang::CvtStrToDate(dsize, text, ok);
+    if (!ok) return std::nullopt;
+    if (d.empty() || core::QELValidDate(d.Day, d.Month, d.Year)) return d;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string UpdateFldValue(const TWinScrnFld& b, const std::string& text) {
     TPrgData* prg = core::PrgData;
     if (b.FldTyp == 0 || !prg) return text;
@@ -337,9 +353,12 @@ std::string UpdateFldValue(const TWinScrnFld& b, const std::string& text) {
     if (info.typ == 'C') {
         // xBase fields convert in the value layer; a date that does not read is refused here.
         if (typ == 'D') {
-            bool ok = false;
-            lang::CvtStrToDate(info.dsize, text, ok);
-            if (!ok && !lang::trim(text).empty()) return "ERR";
+            const auto d = readDate(info.dsize, text);
+            if (!d) return "ERR";
+            std::uint8_t bytes[4];
+            lang::storeDate(bytes, *d);
+            storeBytes(*prg, info, loc, 'D', bytes, 4, info.dsize);
+            return text;
         }
         storeText(*prg, info, loc, typ == 'L' && text.empty() ? std::string("F") : text);
         return text;
@@ -370,11 +389,10 @@ std::string UpdateFldValue(const TWinScrnFld& b, const std::string& text) {
             return rtrim(lang::padLeft(std::to_string(r), width));
         }
         case 'D': {
-            bool ok = false;
-            const lang::TQELDate d = lang::CvtStrToDate(info.dsize, text, ok);
-            if (!ok) return "ERR";
+            const auto d = readDate(info.dsize, text);
+            if (!d) return "ERR";
             std::uint8_t bytes[4];
-            lang::storeDate(bytes, d);
+            lang::storeDate(bytes, *d);
             storeBytes(*prg, info, loc, 'D', bytes, 4, info.dsize);
             return rtrim(GetWinString(b.FldTyp, b.FldLoc, GetArrayElement(b)));
         }
@@ -749,7 +767,9 @@ void UpdateData(FormComponent& c, bool redisplay) {
                                            static_cast<unsigned>(q.second()), 0));
         return;
     }
-    const std::string typed = f->valueText();
+    // A date edit's value is its day number; the field takes the date as it is shown.
+    auto* dateEdit = dynamic_cast<TQELDateEdit*>(f);
+    const std::string typed = dateEdit ? dateEdit->maskedValue() : f->valueText();
     const std::string shown = UpdateFldValue(*b, typed);
     // The stored form goes back once the user has finished with the control, never while typing.
     if (redisplay && shown != typed && !dynamic_cast<TQELTimeEdit*>(f) && !dynamic_cast<TQELTimeEnter*>(f)) {
