@@ -159,6 +159,18 @@ KeyHookResult ChkKeys(const KeyHookInput& in) {
     return r;
 }
 
+namespace {
+KeyHook keyHook = nullptr;
+}  // namespace
+
+bool SetChkKeys(bool on) {
+    const bool was = keyHook != nullptr;
+    keyHook = on ? &ChkKeys : nullptr;
+    return was;
+}
+
+KeyHook installedKeyHook() { return keyHook; }
+
 void r_chain() {
     TPrgData* prg = PrgData;
     if (!prg) return;

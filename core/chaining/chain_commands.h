@@ -52,6 +52,11 @@ struct KeyHookResult {
     bool doCheckUpArrow = false;
 };
 KeyHookResult ChkKeys(const KeyHookInput& in);
+// SetChkKeys: the hook is on while an old-style program runs; the base form asks the
+// installed hook (none while off) about every key-down first. Gives the previous state.
+using KeyHook = KeyHookResult (*)(const KeyHookInput& in);
+bool SetChkKeys(bool on);
+KeyHook installedKeyHook();
 
 void r_chain();       // CHAIN     48
 void r_quit_prg();    // QUIT      87

@@ -245,6 +245,21 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
     const KeyContext c = keyContext(prg);
     KeyFields f{prg.LastKey, prg.LastChr, static_cast<std::uint8_t>(prg.LastShift), prg.KeyPressed,
                 prg.TrapWaiting, prg.TrapWaitingNum};
+    if (const core::KeyHook hook = core::installedKeyHook(); hook && key != 0) {
+        // No check boxes live on the base form.
+        const core::KeyHookResult h = hook({key, st.duringEnter, false, st.changeArrows});
+        if (h.handled) {
+            // The key ends the entry and goes no further; it is still the last key pressed.
+            prg.LastKey = key;
+            prg.LastChr = static_cast<std::uint16_t>(key);
+            prg.LastShift = shift;
+            prg.KeyPressed = true;
+            if (h.enterExit) prg.EnterExit = true;
+            if (h.doCheckUpArrow) st.doCheckUpArrow = true;
+            return true;
+        }
+        key = h.key;
+    }
     KeyOutcome o;
     o.fields = f;
     if (key != 0) o = keyDown(key, shift, c, f);

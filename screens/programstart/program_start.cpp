@@ -340,6 +340,11 @@ void ProgramStart::oldStyleEnded(TPrgData& prg) {
 }
 
 void ProgramStart::runOldStyle(TPrgData* prg) {
+    // The key hook is on while old-style programs run, and back as it was after this one.
+    struct KeyHookOn {
+        bool was = core::SetChkKeys(true);
+        ~KeyHookOn() { core::SetChkKeys(was); }
+    } keyHookOn;
     for (;;) {
         // What escapes the loop ends the program, with its message and trace line; the
         // handing back below still runs.

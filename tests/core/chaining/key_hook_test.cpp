@@ -36,5 +36,19 @@ TEST(KeyHook, KeysDuringEnterAndArrowCodes) {
     }
 }
 
+TEST(KeyHook, SwitchedOnAndBackAsItWas) {
+    ASSERT_EQ(installedKeyHook(), nullptr);
+    const bool outer = SetChkKeys(true);
+    EXPECT_FALSE(outer);
+    EXPECT_EQ(installedKeyHook(), &ChkKeys);
+    // A nested old-style program finds it on and leaves it on.
+    const bool nested = SetChkKeys(true);
+    EXPECT_TRUE(nested);
+    SetChkKeys(nested);
+    EXPECT_EQ(installedKeyHook(), &ChkKeys);
+    SetChkKeys(outer);
+    EXPECT_EQ(installedKeyHook(), nullptr);
+}
+
 }  // namespace
 }  // namespace qv::core
