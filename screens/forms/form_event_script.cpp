@@ -11,14 +11,18 @@
 #include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -87,7 +91,11 @@ protected:
         const Step step = steps()[next_++];
         // A dialog of the run time's own (not a form) takes the steps while it shows.
         QWidget* modal = QApplication::activeModalWidget();
-        if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm"))
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            answerBox(*box, step);
+        } else if (step.verb == "popup" || step.verb == "running") {
+            runningMenu(step);
+        } else if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm"))
             runInDialog(*modal, step);
         else {
             form->window()->activateWindow();
@@ -109,6 +117,48 @@ private:
         const QPointF global = w->mapToGlobal(at);
         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
         QCoreApplication::postEvent(w, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    }
+
+    static void answerBox(QMessageBox& box, const Step& s) {
+        if (s.verb != "answer") {
+            std::cerr << "events line " << s.line << ": a message box waits for an answer\n";
+            return;
+        }
+        std::cerr << "events line " << s.line << ": the box says: " << box.text().toStdString() << "\n";
+        for (QAbstractButton* b : box.buttons())
+            if (b->text().remove('&').compare(QString::fromStdString(s.name), Qt::CaseInsensitive) == 0) {
+                b->click();
+                return;
+            }
+        std::cerr << "events line " << s.line << ": the box has no button " << s.name << "\n";
+    }
+
+    // The main form's pop-up menu of running programs.
+    static void runningMenu(const Step& s) {
+        QWidget* main = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == "Form1") main = w;
+        QMenu* menu = main ? main->findChild<QMenu*>("RunPrgMenu") : nullptr;
+        if (!menu) {
+            std::cerr << "events line " << s.line << ": there is no pop-up menu of running programs\n";
+            return;
+        }
+        if (s.verb == "popup") {
+            const QPoint at(main->width() / 2, main->height() / 2);
+            QCoreApplication::postEvent(main, new QContextMenuEvent(QContextMenuEvent::Mouse, at, main->mapToGlobal(at)));
+            return;
+        }
+        const QString wanted = QString::fromStdString(s.name);
+        for (QAction* a : menu->actions()) {
+            const QString caption = a->text();
+            const QString file = caption.mid(std::max(caption.lastIndexOf('/'), caption.lastIndexOf('\\')) + 1);
+            if (file.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+            menu->hide();
+            // Queued, as a click would come: what it shows (a warning) must not hold up the steps.
+            QMetaObject::invokeMethod(a, &QAction::trigger, Qt::QueuedConnection);
+            return;
+        }
+        std::cerr << "events line " << s.line << ": the pop-up menu of running programs has no " << s.name << "\n";
     }
 
     static void runInDialog(QWidget& dialog, const Step& s) {
@@ -196,7 +246,9 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
         std::istringstream words(line);
         words >> s.verb >> s.name;
         std::getline(words >> std::ws, s.arg);
-        const bool ok = s.verb == "close" || ((s.verb == "click" || s.verb == "menu") && !s.name.empty()) ||
+        const bool ok = s.verb == "close" || s.verb == "popup" ||
+                        ((s.verb == "click" || s.verb == "menu" || s.verb == "running" || s.verb == "answer") &&
+                         !s.name.empty()) ||
                         (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
                         ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
         if (!ok) {

@@ -9,6 +9,12 @@
 //   menu NAME              the menu item chosen
 //   close                  the form closed as by its close box
 //   select LIST TEXT       in a dialog of the run time's own, its item TEXT selected
+//   popup                  the run time's pop-up menu of running programs shown (a right click
+//                          on its main form)
+//   running NAME           the item of that menu whose program file is NAME chosen, from the
+//                          menu as it was last shown
+//   answer BUTTON          in a message box that shows, its text written to stderr and the button
+//                          (OK, Yes, No, Cancel, ...) clicked
 // While such a dialog shows, NAME is one of its parts by object name: in the dual-list dialog
 // List1, List2, IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, OkBtn, CancelBtn; in the
 // file-manager chooser ListBox1, edFileName, btnOk, btnCancel.

@@ -13,8 +13,10 @@
 #include "screens/mainform/view_sizes.h"
 
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 
@@ -82,6 +84,8 @@ void TForm1::buildMenus() {
     });
     rebuildRunning();
     rebuildReopen();
+    runPrgMenu_ = new QMenu(this);
+    runPrgMenu_->setObjectName("RunPrgMenu");
 
     viewMenu_ = menuBar()->addMenu(qs(text::kView));
     const std::string_view sizes[3] = {text::kSmall, text::kMedium, text::kLarge};
@@ -95,14 +99,23 @@ void TForm1::buildMenus() {
     helpMenu_->addAction(qs(text::kAbout), this, [this] { showAbout(); });
 }
 
-void TForm1::rebuildRunning() {
-    runningMenu_->clear();
+void TForm1::fillRunning(QMenu* menu) {
+    menu->clear();
     const auto programs = runner_.running();
     for (const auto& p : programs) {
         const void* id = p.id;
-        runningMenu_->addAction(qs(p.name), this, [this, id] { runner_.restore(id); });
+        menu->addAction(qs(p.name), this, [this, id] { runner_.restore(id); });
     }
-    runningMenu_->setEnabled(!programs.empty());
+    menu->setEnabled(!programs.empty());
+}
+
+void TForm1::rebuildRunning() { fillRunning(runningMenu_); }
+
+void TForm1::contextMenuEvent(QContextMenuEvent* e) {
+    // Built as it shows: an item picked after its program ended gets the runner's warning.
+    fillRunning(runPrgMenu_);
+    runPrgMenu_->popup(e->globalPos());
+    e->accept();
 }
 
 void TForm1::rebuildReopen() {

@@ -56,6 +56,8 @@ public:
     QMenu* helpMenu() const { return helpMenu_; }
     QMenu* reopenMenu() const { return reopenMenu_; }
     QMenu* runningMenu() const { return runningMenu_; }
+    // `RunPrgMenu`: the running programs again, as the form's pop-up menu.
+    QMenu* runPrgMenu() const { return runPrgMenu_; }
     QAction* fileMgrAction() const { return fileMgrAction_; }
     TAboutForm* aboutForm() const { return about_; }
     const RecentFiles& recentFiles() const { return recent_; }
@@ -63,11 +65,13 @@ public:
 protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void buildMenus();
     void rebuildReopen();
     void rebuildRunning();
+    void fillRunning(QMenu* menu);
     void checkViewSize();
     void runFile(const std::string& name);
     void saveRecent();
@@ -83,6 +87,7 @@ private:
 
     QMenu* fileMenu_ = nullptr;
     QMenu* runningMenu_ = nullptr;
+    QMenu* runPrgMenu_ = nullptr;
     QMenu* reopenMenu_ = nullptr;
     QMenu* viewMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;

@@ -3,6 +3,7 @@
 // programs, the list of running programs, and freeing them at the end. The form-program
 // layer implements it; until it does, MissingProgramRunner says so.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     virtual void RunNewPrg(const std::string& runFile) = 0;
     // `PrgArray`, oldest first.
     virtual std::vector<RunningProgram> running() const = 0;
+    // What closes the main form when the process's first program ends (the windowed run
+    // gives it; a batch run ends when no program runs).
+    virtual void setMainFormCloser(std::function<void()> close) { (void)close; }
     // A program picked from the list of running ones comes forward (or the program it waits
     // for); one that has ended since the list was shown gets a warning.
     virtual void restore(const void* id) { (void)id; }

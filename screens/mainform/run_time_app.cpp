@@ -7,6 +7,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_application.h"
+#include "screens/forms/form_event_script.h"
 #include "screens/mainform/batch_host.h"
 #include "screens/mainform/batch_output.h"
 #include "core/interpreter/dispatch.h"
@@ -101,6 +102,17 @@ int runWindows(int argc, char** argv) {
         form.setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(s.MainFormCaption)));
         QApplication::setApplicationDisplayName(QString::fromStdString(platform::cp1252ToUtf8(s.ApplicationTitle)));
     }
+    // The first program's end closes the main form, and with it the run (after the event
+    // that ended it; a hidden form's close does not end the loop by itself).
+    runner.setMainFormCloser([&form] {
+        QTimer::singleShot(0, &form, [&form] {
+            if (form.close()) QCoreApplication::quit();
+        });
+    });
+    struct ForgetCloser {
+        ProgramRunner& r;
+        ~ForgetCloser() { r.setMainFormCloser({}); }
+    } forgetCloser{runner};
     form.showHint(outcome.showMainForm);
     if (outcome.showMainForm) form.show();
     // Then the default program runs; a process whose main form stays hidden ends with it.
@@ -111,6 +123,8 @@ int runWindows(int argc, char** argv) {
             QCoreApplication::quit();
         }
     });
+    // A windowed run can be driven by an events file too (its forms and the main form's menu).
+    startFormEventScript();
     const int code = QApplication::exec();
     qtHost.setEndQuery({});
     if (!qtHost.terminated() && form.isVisible()) form.close();

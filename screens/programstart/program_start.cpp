@@ -51,6 +51,7 @@ public:
     }
     void resumeOldCaller(TPrgData& caller, bool) override { core::setErrorSubject(&caller); }
     void endPrintJob(TPrgData& prg) override { core::EndOutput(prg); }
+    void closeMainForm() override { programStart().closeMainForm(); }
     void clearSharedHandleSlot(TPrgData& prg) override {
         if (!prg.WinPrg) programStart().oldStyleEnded(prg);
     }
@@ -195,7 +196,7 @@ void ProgramStart::restore(const void* id) {
     // A program waiting for the one it chained to: that one comes forward instead.
     for (std::size_t guard = 0; guard < programs_.size(); ++guard) {
         TPrgData* next = prg->ChainedTo;
-        if (!next || !listed(next) || next->ChainedFrom != prg) break;
+        if (!prg->ChainWaiting || !next || !listed(next) || !core::isLiveProgram(next) || next->ChainedFrom != prg) break;
         prg = next;
     }
     makeCurrent(prg);
@@ -242,6 +243,12 @@ void ProgramStart::freePrg(TPrgData* prg) {
     if (it == programs_.end()) {
         if (prg && core::isLiveProgram(prg)) prg->Destroy();
         return;
+    }
+    // Nobody keeps pointing at an ended program: a later pick from the list or a wait
+    // must not follow it (nor a new program that happens to take its place).
+    for (const auto& p : programs_) {
+        if (p->ChainedTo == prg) p->ChainedTo = nullptr;
+        if (p->ChainedFrom == prg) p->ChainedFrom = nullptr;
     }
     ++depth_;
     ended_.push_back(std::move(*it));
@@ -314,6 +321,9 @@ bool ProgramStart::replaceOldPrg(TPrgData& current, const std::string& runFile) 
     next->ThisIsFirstPrg = current.ThisIsFirstPrg;
     current.ThisIsFirstPrg = false;
     next->ChainedFrom = current.ChainedFrom;
+    // The caller now waits for the new instance.
+    if (current.ChainedFrom && listed(current.ChainedFrom) && current.ChainedFrom->ChainedTo == &current)
+        current.ChainedFrom->ChainedTo = next;
     next->PrgAdded = true;
     replacing_ = &current;
     replacement_ = next;

@@ -12,6 +12,7 @@
 #include "screens/mainform/program_runner.h"
 #include "screens/programstart/run_file_search.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,11 @@ public:
     void freeAll() override;
     bool firstStartFailed() const override { return firstStartFailed_; }
     std::optional<std::string> pickFromFileManager(const std::string& title) override;
+    void setMainFormCloser(std::function<void()> close) override { closeMainForm_ = std::move(close); }
+    // The first program ended: the main form closes (nothing without a closer).
+    void closeMainForm() const {
+        if (closeMainForm_) closeMainForm_();
+    }
 
     // RUN: loads runFile as an old-style program in place of `current`, which ends after its
     // command; false (current goes on) when it does not load.
@@ -70,6 +76,7 @@ private:
     core::TPrgData* replacing_ = nullptr;
     core::TPrgData* replacement_ = nullptr;
     bool firstStartFailed_ = false;
+    std::function<void()> closeMainForm_;
 };
 
 // The process's runner; setProgramStart installs it (not owned) for the commands and seams.

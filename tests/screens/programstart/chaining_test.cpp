@@ -238,5 +238,25 @@ TEST_F(ChainingTest, RestoringFromTheListBringsForwardTheProgramOrTheOneItWaitsF
     EXPECT_EQ(boxTexts(), std::vector<std::string>{"Warning Error: Cannot find program in list during restore procedure."});
 }
 
+// Once the chained program has ended, its caller no longer names it: a pick of the caller
+// brings the caller itself forward.
+TEST_F(ChainingTest, AnEndedChainedProgramLeavesNoLinkBehind) {
+    write("A.RWN", Style::Windows, {Chain{"B"}, Probe{'c'}, Ret{}});
+    write("B.RWN", Style::Windows, {Probe{'b'}, Ret{}});
+    runner.RunNewPrg("A");
+    const auto listed = runner.running();
+    ASSERT_EQ(listed.size(), 2u);
+    auto* a = static_cast<core::TPrgData*>(const_cast<void*>(listed[0].id));
+    ASSERT_EQ(a->ChainedTo, probePrograms.at(0));
+    runner.freePrg(probePrograms.at(0));
+    EXPECT_EQ(probeLog, "bc") << "A went on after its CHAIN";
+    EXPECT_EQ(a->ChainedTo, nullptr);
+    EXPECT_FALSE(a->ChainWaiting);
+    core::PrgData = nullptr;
+    runner.restore(listed[0].id);
+    EXPECT_EQ(core::PrgData, a);
+    EXPECT_TRUE(host.boxes.empty()) << ::testing::PrintToString(boxTexts());
+}
+
 }  // namespace
 }  // namespace qv::ui
