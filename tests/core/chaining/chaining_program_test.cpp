@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <thread>
 
 #include <sys/prctl.h>
@@ -154,6 +155,28 @@ QUIT
     EXPECT_EQ(run("SPINNER.RUN").status, 0);
     const std::int32_t spinner = storage->handshake();
     ASSERT_GT(spinner, 0);
+    // The child's command line carries no parameter string (nor the logon in it): that comes
+    // through the environment, enciphered.
+    {
+        std::ifstream in("/proc/" + std::to_string(spinner) + "/cmdline", std::ios::binary);
+        const std::string cmdline((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::string> args;
+        for (std::size_t at = 0; at < cmdline.size();) {
+            const std::size_t end = cmdline.find('\0', at);
+            args.push_back(cmdline.substr(at, end - at));
+            at = end == std::string::npos ? cmdline.size() : end + 1;
+        }
+        ASSERT_EQ(args.size(), 4u) << cmdline;
+        EXPECT_EQ(args[1], "@env");
+        EXPECT_EQ(args[2], "''");
+        EXPECT_EQ(args[3], "extra_param");
+        std::ifstream env("/proc/" + std::to_string(spinner) + "/environ", std::ios::binary);
+        const std::string envText((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
+        const auto var = envText.find("QV7RT_PARAMSTR=");
+        ASSERT_NE(var, std::string::npos);
+        const std::string value = envText.substr(var, envText.find('\0', var) - var);
+        EXPECT_EQ(value.find("SPIN"), std::string::npos) << "enciphered: " << value;
+    }
     ASSERT_EQ(storage->usedSlots().size(), 1u) << "the spinning child holds its slot";
     ASSERT_EQ(::kill(spinner, SIGKILL), 0);
     ASSERT_TRUE(eventually([&] { return !platform::processAlive(spinner); }));
@@ -199,6 +222,71 @@ QUIT
     EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"from parent", "child goes on"}));
     EXPECT_EQ(lines("GRAND.LOG"), (std::vector<std::string>{"from parent", "from child"}));
     ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); })) << "all three freed their slots";
+}
+
+// A child given no values, or an empty one, keeps what its fields hold; a value with a comma
+// is refused before any child starts, and the parent goes on.
+TEST_F(Chaining, ValuesAChildDoesNotGetLeaveItsFieldsAlone) {
+    build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "KEEP.RUN" NEWRUNTIME
+CHAIN "EMPTY.RUN" NEWRUNTIME WITH "", "given"
+CHAIN "KEEP.RUN" NEWRUNTIME WITH "a,b"
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"},
+           {"KEEP.SRC", R"(DEFINE P1 TYPE A SIZE 10
+P1 = "kept"
+PARAM P1
+TRACE START "KEEP.LOG"
+TRACE WRITE P1
+TRACE STOP
+QUIT
+)"},
+           {"EMPTY.SRC", R"(DEFINE P1, P2 TYPE A SIZE 10
+P1 = "kept"
+PARAM P1, P2
+TRACE START "EMPTY.LOG"
+TRACE WRITE P1
+TRACE WRITE P2
+TRACE STOP
+QUIT
+)"}});
+    auto storage = holdStorage();
+    ASSERT_TRUE(storage);
+    const auto r = run("PARENT.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("PARENT.LOG"), (std::vector<std::string>{"parent goes on"}));
+    EXPECT_NE(r.err.find("Passed value 1 may not contain a comma or a quote: \"a,b\"."), std::string::npos) << r.err;
+    ASSERT_TRUE(eventually([&] { return lines("KEEP.LOG").size() == 1 && lines("EMPTY.LOG").size() == 2; })) << r.err;
+    EXPECT_EQ(lines("KEEP.LOG"), std::vector<std::string>{"kept"}) << "one child only: the refused CHAIN started none";
+    EXPECT_EQ(lines("EMPTY.LOG"), (std::vector<std::string>{"kept", "given"}));
+    ASSERT_TRUE(eventually([&] { return storage->usedSlots().empty(); }));
+}
+
+// From a Windows-style program a name without extension chains new-style and a .RUN name
+// old-style; each runs and the caller goes on after its CHAIN.
+TEST_F(Chaining, RunTypesFromAWindowsStyleProgram) {
+    build({{"WIN.SRC", R"(#FORCERWN
+START:
+TRACE START "WIN.LOG"
+TRACE WRITE "win"
+CHAIN "OLDSUB.RUN"
+TRACE WRITE "after old"
+CHAIN "NEWSUB"
+TRACE WRITE "after new"
+TRACE STOP
+QUIT
+RET
+)"},
+           {"OLDSUB.SRC", "TRACE WRITE \"old style\"\nQUIT\n"},
+           {"NEWSUB.SRC", "#FORCERWN\nSTART:\nTRACE WRITE \"new style\"\nQUIT\nRET\n"}});
+    ASSERT_TRUE(fs::exists(app / "NEWSUB.RWN"));
+    ASSERT_FALSE(fs::exists(app / "NEWSUB.RUN"));
+    const auto r = run("WIN.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("WIN.LOG"), (std::vector<std::string>{"win", "old style", "after old", "new style", "after new"}))
+        << r.err;
 }
 
 TEST_F(Chaining, ParentStopsWaitingForAChildThatCannotStart) {
