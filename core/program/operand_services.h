@@ -29,8 +29,9 @@ public:
         return CalcExpr(prg, location);
     }
     // Runs the expression from its decoded form when it has one: true with the result's
-    // location and descriptor set. A decoded run runs no nested code and leaves the spec
-    // line alone. False when it must be evaluated (nothing has changed then).
+    // location and descriptor set. A decoded run runs no nested code and leaves the
+    // command's operand line (FSpecLine) alone. False when it must be evaluated (nothing
+    // has changed then).
     virtual bool CalcExprDecoded(TPrgData& prg, std::int32_t location, std::int32_t& result, TGetFldInfo& info) {
         (void)prg, (void)location, (void)result, (void)info;
         return false;
