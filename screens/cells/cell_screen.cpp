@@ -272,6 +272,12 @@ void CellScreen::setKeyAreaVisible(std::uint32_t id, bool visible) {
     changed();
 }
 
+void CellScreen::setKeyAreaImage(std::uint32_t id, std::string image) {
+    for (KeyArea& a : keyAreas_)
+        if (a.id == id) a.image = image;
+    changed();
+}
+
 const KeyArea* CellScreen::keyAreaAt(std::int32_t col, std::int32_t row) const {
     for (auto it = keyAreas_.rbegin(); it != keyAreas_.rend(); ++it)
         if (it->visible && col >= it->left && col < it->left + it->width && row >= it->top &&

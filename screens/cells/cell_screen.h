@@ -84,7 +84,8 @@ struct CellWindow {
     bool contentCell(std::int32_t row, std::int32_t col, std::size_t& line, std::size_t& column) const;
 };
 
-// A key button or hot spot on the base window: cells that act as a key when clicked.
+// A key button, key picture or hot spot on the base window: cells that act as a key when
+// clicked.
 struct KeyArea {
     std::uint32_t id = 0;
     std::int32_t left = 1, top = 1, height = 1, width = 1;
@@ -92,6 +93,9 @@ struct KeyArea {
     std::int32_t keyNumber = 0;   // position in the named-key table; 0 = Enter
     bool button = true;
     bool visible = true;
+    bool picture = false;         // a key picture (not a button): shows `image` in a frame
+    bool border = true;
+    std::string image;            // the picture's image file; empty: none loaded
 };
 
 // The clock of CLOCK ON: the time shown in cells of the base form.
@@ -158,6 +162,7 @@ public:
     std::uint32_t addKeyArea(KeyArea area);
     void freeKeyArea(std::uint32_t id);
     void setKeyAreaVisible(std::uint32_t id, bool visible);
+    void setKeyAreaImage(std::uint32_t id, std::string image);
     const std::vector<KeyArea>& keyAreas() const { return keyAreas_; }
     // The newest visible area holding the cell (from 1); nullptr when none does.
     const KeyArea* keyAreaAt(std::int32_t col, std::int32_t row) const;

@@ -17,7 +17,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPalette>
@@ -274,13 +276,53 @@ void BaseFormView::sync() {
     update();
 }
 
-// Key buttons over the windows; pressing one feeds its key to the program.
+namespace {
+
+// A key picture: its image at the top-left of a framed box, clipped by it; a press on it
+// feeds its key to the program.
+class KeyPicture final : public QLabel {
+public:
+    KeyPicture(cells::CellScreen& screen, std::uint32_t id, QWidget* parent) : QLabel(parent), screen_(screen), id_(id) {
+        setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    void follow(const cells::KeyArea& a) {
+        setFrameShape(a.border ? QFrame::Box : QFrame::NoFrame);
+        if (a.image != image_) {
+            image_ = a.image;
+            setPixmap(image_.empty() ? QPixmap() : QPixmap(QString::fromStdString(image_)));
+        }
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent*) override {
+        core::TPrgData* prg = core::PrgData;
+        if (!prg || prg->WinPrg) return;
+        for (const cells::KeyArea& k : screen_.keyAreas())
+            if (k.id == id_) {
+                const cells::KeyArea pressed = k;
+                oldstyle::pressKeyArea(*prg, pressed);
+                return;
+            }
+    }
+
+private:
+    cells::CellScreen& screen_;
+    std::uint32_t id_;
+    std::string image_;
+};
+
+}  // namespace
+
+// Key buttons and pictures over the windows; pressing one feeds its key to the program.
 void BaseFormView::syncKeyButtons() {
     const cells::Geometry& g = screen_.geometry();
     std::map<std::uint32_t, QWidget*> kept;
     for (const cells::KeyArea& a : screen_.keyAreas()) {
-        if (!a.button) continue;
+        if (!a.button && !a.picture) continue;
         QWidget*& w = keyButtons_[a.id];
+        if (!w && a.picture) w = new KeyPicture(screen_, a.id, this);
+        if (auto* picture = dynamic_cast<KeyPicture*>(w)) picture->follow(a);
         if (!w) {
             auto* b = new QPushButton(QString::fromStdString(platform::cp1252ToUtf8(a.caption)), this);
             b->setFocusPolicy(Qt::NoFocus);

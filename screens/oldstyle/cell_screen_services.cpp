@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -132,9 +133,13 @@ std::vector<std::string> screenDump() {
         if (!heading) out.push_back("#drawn");
         heading = true;
         char buf[96];
-        std::snprintf(buf, sizeof buf, "%s %d,%d %dx%d key %d%s", a.button ? "button" : "hot spot", a.left, a.top,
-                      a.height, a.width, a.keyNumber, a.visible ? "" : " hidden");
-        out.push_back(buf + (a.caption.empty() ? std::string() : " \"" + platform::cp1252ToUtf8(a.caption) + "\""));
+        std::snprintf(buf, sizeof buf, "%s %d,%d %dx%d key %d%s%s", a.picture ? "picture" : a.button ? "button" : "hot spot",
+                      a.left, a.top, a.height, a.width, a.keyNumber, a.visible ? "" : " hidden",
+                      a.picture && !a.border ? " no border" : "");
+        std::string line = buf + (a.caption.empty() ? std::string() : " \"" + platform::cp1252ToUtf8(a.caption) + "\"");
+        if (a.picture && !a.image.empty())
+            line += " image " + std::filesystem::path(a.image).filename().string();
+        out.push_back(line);
     }
     if (const auto& c = s->clock()) {
         if (!heading) out.push_back("#drawn");

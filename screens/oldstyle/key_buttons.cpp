@@ -1,4 +1,4 @@
-// BUTTON and HOT_SPOT: areas of the base window that act as a named key when clicked.
+// BUTTON, PICTURE and HOT_SPOT: areas of the base window that act as a named key when clicked.
 
 #include "screens/oldstyle/key_buttons.h"
 
@@ -7,6 +7,7 @@
 #include "core/program/prg_data.h"
 #include "core/shared/function_keys.h"
 #include "core/traps/key_traps.h"
+#include "data/dictionary/dict_globals.h"
 #include "language/values/date_time.h"
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <ctime>
 #include <cctype>
+#include <filesystem>
 #include <map>
 
 namespace qv::ui::oldstyle {
@@ -160,6 +162,75 @@ void r_hotspot() {
     storeInt(p, 20, handle);
 }
 
+// PICTURE: a framed image on the base window that acts as its key when clicked; REMOVE and
+// LOAD name pictures by the handle the NUM field was given.
+namespace picture {
+constexpr std::int32_t num = 20, file = 25, key = 30, noBorder = 35, load = 37, remove = 38, useRes = 39;
+
+struct PictureState final : core::ProgramState {
+    std::map<std::int32_t, std::uint32_t> pictures;   // handle -> area
+};
+
+// The image file's host path; empty when there is no such file.
+std::string imageFile(core::TPrgData& p) {
+    if (p.GetSLTyp(file) == 0) return {};
+    std::string name = p.GetSLString(file);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\0')) name.pop_back();
+    if (name.empty()) return {};
+    const auto path = data::dataPathResolver().resolve(name);
+    std::error_code ec;
+    return path && std::filesystem::is_regular_file(*path, ec) ? path->string() : std::string();
+}
+
+void loadInto(core::TPrgData& p, std::uint32_t area) {
+    // The run time carries no bitmaps of its own to load by name.
+    if (p.GetSLFlag(useRes)) return;
+    const std::string image = imageFile(p);
+    if (!image.empty()) screen().setKeyAreaImage(area, image);
+}
+
+void r_picture() {
+    core::TPrgData& p = prg();
+    if (p.WinPrg) return;
+    if (!core::programWindows(p).BaseWind) CreateBaseWindow(p);
+    PictureState& st = p.state<PictureState>();
+    const std::int32_t handle = p.GetSLTyp(num) ? p.GetSLInt(num) : 0;
+    if (p.GetSLFlag(remove)) {
+        if (handle == 0) {
+            for (const auto& [h, id] : st.pictures) screen().freeKeyArea(id);
+            st.pictures.clear();
+        } else if (const auto it = st.pictures.find(handle); it != st.pictures.end()) {
+            screen().freeKeyArea(it->second);
+            st.pictures.erase(it);
+        }
+        return;
+    }
+    if (p.GetSLFlag(load)) {
+        if (const auto it = st.pictures.find(handle); it != st.pictures.end()) loadInto(p, it->second);
+        return;
+    }
+    cells::KeyArea a = areaFrom(p, key);
+    a.button = false;
+    a.picture = true;
+    a.border = !p.GetSLFlag(noBorder);
+    const std::int32_t made = p.PictureHandle++;
+    if (p.PictureHandle > 0xFFFF) p.PictureHandle = 1;
+    const std::uint32_t area = screen().addKeyArea(a);
+    st.pictures[made] = area;
+    loadInto(p, area);
+    storeInt(p, num, made);
+}
+}  // namespace picture
+
+// LOAD_PICTURE in an old-style program is PICTURE on the same operands.
+void r_load_picture() {
+    if (prg().WinPrg) {
+        core::DoWarnErrDirect("LOAD_PICTURE into an image of a form is not available in this run time.");
+        return;
+    }
+    picture::r_picture();
+}
+
 }  // namespace
 
 namespace {
@@ -233,6 +304,9 @@ void registerKeyButtonCommands(core::Dispatch& tables) {
     tables.registerCommand(188, r_button);
     tables.registerCommand(196, r_hotspot);
     tables.registerCommand(136, r_clock);
+    tables.registerCommand(222, picture::r_picture);
+    tables.registerCommand(190, r_load_picture);
 }
+
 
 }  // namespace qv::ui::oldstyle

@@ -1,5 +1,5 @@
 #pragma once
-// Key buttons, hot spots and the clock.
+// Key buttons, key pictures, hot spots and the clock.
 
 #include "screens/cells/cell_screen.h"
 

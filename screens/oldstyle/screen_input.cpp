@@ -316,8 +316,13 @@ void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {
     const cells::Cell& cell = cells[static_cast<std::size_t>(col - 1)];
     const cells::CellWindow* w = screen->find(cell.window);
     if (!w) return;
-    if (st.inOldMenu && w->handle == st.menuWindow && !st.duringEnter) {
-        st.menuClick = row - w->top - w->tOffset + 1;
+    const cells::CellWindow* menu = st.inOldMenu && st.menuWindow != 0 && !st.duringEnter &&
+                                            (w->handle == st.menuWindow || w->parent == st.menuWindow)
+                                        ? screen->find(st.menuWindow)
+                                        : nullptr;
+    if (menu) {
+        st.menuClick = row - menu->top - menu->tOffset + 1;
+        st.menuClickCol = col - menu->left - menu->lOffset + 1;
         return;
     }
     for (const cells::ScreenField& f : w->fields) {

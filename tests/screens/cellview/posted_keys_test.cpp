@@ -43,6 +43,21 @@ struct UserStep {
     bool close = false;
     QString answer{};   // a question is up: click its button of this caption
 };
+UserStep typed(char c) {
+    if (c >= '0' && c <= '9') return {Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c))};
+    if (c >= 'A' && c <= 'Z') return {Qt::Key_A + (c - 'A'), Qt::ShiftModifier, QString(QChar(c))};
+    return {Qt::Key_A + (c - 'a'), Qt::NoModifier, QString(QChar(c))};
+}
+UserStep key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) { return {k, m, {}}; }
+std::deque<UserStep> typing(const std::string& text) {
+    std::deque<UserStep> steps;
+    for (char c : text) steps.push_back(typed(c));
+    return steps;
+}
+std::deque<UserStep> operator+(std::deque<UserStep> a, const std::deque<UserStep>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
 
 struct Observed {
     bool viewVisibleAfterClose = false;
@@ -172,6 +187,71 @@ QUIT
     EXPECT_EQ(seen.boxButtons, (QStringList{"Keep", "Drop*"}));
     EXPECT_EQ(inst.logLines("GUIASK.LOG"), std::vector<std::string>{"drop"});
 }
+
+const std::string kEntryScreen = "\\S CUST\n-\nName:\nQty :\n\\FIELDS\n" + test::screenFieldLine("NAME", 7, 1) + "\n" +
+                                 test::screenFieldLine("QTY", 7, 2) + "\n\\\\\n";
+
+// Keys typed on the base form go into the field being entered, Enter moves to the next
+// ENTER, Up goes back to the one before (its text selected, End keeps it), and both values
+// reach the program.
+TEST(PostedKeys, EnterTakesTypedFieldsInOrder) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile("GUIENTER", "DEFINE NAME TYPE A SIZE 8\nDEFINE QTY TYPE N SIZE 6 DEC 0\n"
+                                                   "TRACE START \"GUIENTER.LOG\"\nMOUNT CUST TYPE S\n"
+                                                   "ENTER NAME\nENTER QTY\nTRACE WRITE NAME\nTRACE WRITE QTY\n"
+                                                   "TRACE STOP\nQUIT\n" + kEntryScreen);
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    const Observed seen = runWithPostedKeys(
+        inst, "GUIENTER.RUN",
+        typing("Jo") + std::deque<UserStep>{key(Qt::Key_Return)} + typing("4") + std::deque<UserStep>{key(Qt::Key_Up), key(Qt::Key_End)} +
+            typing("nes") + std::deque<UserStep>{key(Qt::Key_Return)} + typing("42") +
+            std::deque<UserStep>{key(Qt::Key_Return)});
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_EQ(inst.logLines("GUIENTER.LOG"), (std::vector<std::string>{"Jones", "42"}));
+}
+
+UserStep closeButton() {
+    UserStep s;
+    s.close = true;
+    return s;
+}
+
+struct CloseCase {
+    const char* name;
+    std::string traps;
+    std::vector<std::string> log;
+};
+
+class PostedClose : public ::testing::TestWithParam<CloseCase> {};
+
+// The close button never closes an old-style program's base form: with the ESC trap set
+// during an entry its routine runs, otherwise nothing happens and the entry goes on.
+TEST_P(PostedClose, TheBaseFormStaysAndTheEscTrapRuns) {
+    const CloseCase& c = GetParam();
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile(
+        "GUICLOSE", "DEFINE NAME TYPE A SIZE 8\nDEFINE QTY TYPE N SIZE 6 DEC 0\nTRACE START \"GUICLOSE.LOG\"\n" + c.traps +
+                        "MOUNT CUST TYPE S\nENTER NAME\nTRACE WRITE NAME\nGOTO DONE\nOUT:\nTRACE WRITE \"trap\"\n"
+                        "DONE:\nTRACE STOP\nQUIT\n" + kEntryScreen);
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    // The entry still waits after a close the form refused; a trap ended it.
+    std::deque<UserStep> steps = typing("ab") + std::deque<UserStep>{closeButton()};
+    if (c.log.front() != "trap") steps = steps + typing("c") + std::deque<UserStep>{key(Qt::Key_Return)};
+    const Observed seen = runWithPostedKeys(inst, "GUICLOSE.RUN", steps);
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_TRUE(seen.viewVisibleAfterClose);
+    EXPECT_EQ(inst.logLines("GUICLOSE.LOG"), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(BaseForm, PostedClose, ::testing::Values(
+    CloseCase{"NoTraps", "", {"abc"}},
+    CloseCase{"EscTrap", "TRAP ESC GOTO OUT\n", {"trap"}},
+    // INT counts only outside an entry.
+    CloseCase{"IntTrapOnly", "TRAP INT GOTO OUT\n", {"abc"}},
+    CloseCase{"EscIgnored", "TRAP ESC IGNR\n", {"abc"}}
+), [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::ui::cellview

@@ -313,3 +313,65 @@ TEST(EnterBaseFormKeys, AltDigitRunsItsRapBufferAndAltF11BringsTheNextRunTime) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+struct NavCase {
+    const char* name;
+    std::string setup;               // after both files are open
+    std::string field;               // the field entered
+    std::vector<std::string> keys;
+    std::vector<std::string> log;    // CUSTNAME, ORDNO when the entry is over
+    std::string message;             // the key's failure message; empty: none
+};
+
+class NavigationKeys : public ::testing::TestWithParam<NavCase> {};
+
+// The file a navigation key finds on: the primary file, else the entered field's file, else
+// the file used last; each key's message when the find fails.
+TEST_P(NavigationKeys, FindOnThePrimaryOrTheEnteredFile) {
+    const NavCase& c = GetParam();
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const std::string format = "\\S NAVS\n-\nNo  :\nFree:\n\\FIELDS\n" + screenFieldLine("CUSTNO", 7, 1) + "\n" +
+                               screenFieldLine("FREE", 7, 2) + "\n\\\\\n";
+    const ScreenRun run = screenOf(inst, c.name,
+                                   "DEFINE H, G TYPE R\nDEFINE FREE TYPE A SIZE 8\nTRACE START \"NAV.LOG\"\n"
+                                   "OPENV \"CUSTOMER\" FNUM H\nOPENV \"ORDERS\" FNUM G\n" + c.setup +
+                                       "MOUNT NAVS TYPE S\nENTER " + c.field +
+                                       "\nTRACE WRITE CUSTNAME\nTRACE WRITE ORDNO\nTRACE STOP\nQUIT\n" + format,
+                                   c.keys);
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    std::vector<std::string> log = inst.logLines("NAV.LOG");
+    // An empty file leaves the buffer as it was made: zero bytes.
+    for (std::string& l : log) l.erase(l.find_last_not_of('\0') + 1);
+    // A failed find's message goes to the trace as well.
+    if (!c.message.empty()) {
+        ASSERT_FALSE(log.empty()) << run.describe();
+        EXPECT_EQ(log.front(), "*** ERROR *** " + c.message) << run.describe();
+        log.erase(log.begin());
+        EXPECT_NE(run.result.err.find(c.message), std::string::npos) << run.describe();
+    }
+    EXPECT_EQ(log, c.log) << run.describe();
+}
+
+const std::string kTwoEach = "CUSTNO = \"C001\"\nCUSTNAME = \"ALICE\"\nSAVE @H NOCNF\nCUSTNO = \"C002\"\n"
+                             "CUSTNAME = \"BOB\"\nSAVE @H NOCNF\nORDNO = \"O1\"\nSAVE @G NOCNF\nORDNO = \"O2\"\n"
+                             "SAVE @G NOCNF\nFINDV F FNUM H KEY CUSTKEY\nFINDV F FNUM G KEY ORDKEY\n";
+
+INSTANTIATE_TEST_SUITE_P(Keys, NavigationKeys, ::testing::Values(
+    // The primary file goes before the entered field's.
+    NavCase{"PRIMARY", kTwoEach + "SRCH @G KEY ORDKEY\n", "CUSTNO", {"key F6", "key ENTER"}, {"ALICE", "O2"}, ""},
+    NavCase{"ENTERED", kTwoEach, "CUSTNO", {"key F6", "key ENTER"}, {"BOB", "O1"}, ""},
+    // A field of no file, and no primary file: the file used last.
+    NavCase{"DEFAULTFILE", kTwoEach, "FREE", {"key F6", "key ENTER"}, {"ALICE", "O2"}, ""},
+    NavCase{"FIRSTEMPTY", "", "CUSTNO", {"key F5", "key ENTER"}, {"", ""}, "Error during FindFirst"},
+    NavCase{"LASTEMPTY", "", "CUSTNO", {"key F6", "key ENTER"}, {"", ""}, "Error during FindLast"},
+    NavCase{"PASTTHEEND", kTwoEach, "CUSTNO", {"key F6", "key F8", "key ENTER"}, {"BOB", "O1"},
+            "You have reached the end of the file."},
+    NavCase{"NOTFOUND", kTwoEach, "CUSTNO", {"type C9", "key F9", "key ENTER"}, {"ALICE", "O1"}, "Record not found"}
+), [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::test

@@ -1,9 +1,10 @@
-// Key buttons and hot spots from compiled sources: a click acts as the named key.
+// Key buttons, key pictures and hot spots from compiled sources: a click acts as the named key.
 #include "tests/screens/oldstyle/screen_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
 
 namespace qv::test {
 namespace {
@@ -48,8 +49,50 @@ INSTANTIATE_TEST_SUITE_P(Keys, KeyAreas, ::testing::Values(
     // A removed hot spot no longer answers; removing an unknown handle does nothing.
     KeyAreaCase{"REMOVED", "TRAP ESC GOTO OUT\nHOT_SPOT AT 60,28 LEN 2 WDT 10 KEY \"ESC\" NUM H\n"
                            "HOT_SPOT REMOVE NUM H\nH = 77\nHOT_SPOT REMOVE NUM H\nENTER NAME\nOUT:\n",
-                {"type Al", "click 65,29", "key ENTER"}, {"Al"}}
+                {"type Al", "click 65,29", "key ENTER"}, {"Al"}},
+    // A key picture acts as its key too; a removed one no longer answers.
+    KeyAreaCase{"PICTURE", "TRAP F3 GOTO OUT\nPICTURE AT 60,20 LEN 3 WDT 6 KEY \"F3\" NUM H\nENTER NAME\n"
+                           "NAME = \"no trap\"\nOUT:\n",
+                {"type Jo", "click 62,21"}, {"Jo"}},
+    KeyAreaCase{"PICTUREGONE", "TRAP F3 GOTO OUT\nPICTURE AT 60,20 LEN 3 WDT 6 KEY \"F3\" NUM H\n"
+                               "PICTURE REMOVE NUM H\nENTER NAME\nOUT:\n",
+                {"type Jo", "click 62,21", "type e", "key ENTER"}, {"Joe"}}
 ), [](const auto& info) { return std::string(info.param.name); });
+
+// PICTURE numbers its pictures from 1; LOAD puts an image into one by its number (a file that
+// is not there loads nothing), REMOVE with an unknown number does nothing, with 0 all go;
+// LOAD_PICTURE in an old-style program is PICTURE.
+TEST(KeyPictures, HandlesLoadAndRemove) {
+    Installation inst;
+    {
+        std::ofstream logo(inst.path("LOGO.BMP"), std::ios::binary);
+        logo << "BM";
+    }
+    const std::string head = "DEFINE P1, P2, P3 TYPE I\nTRACE START \"PICT.LOG\"\n"
+                             "PICTURE AT 60,2 LEN 3 WDT 6 KEY \"F3\" FILE \"logo.bmp\" NUM P1\n"
+                             "PICTURE AT 60,6 LEN 2 WDT 4 KEY \"@F4\" NO_BORDER NUM P2\n"
+                             "PICTURE AT 60,9 LEN 2 WDT 4 FILE \"NONE.BMP\" NUM P3\n"
+                             "TRACE WRITE P1\nTRACE WRITE P2\nTRACE WRITE P3\nTRACE STOP\n";
+    const ScreenRun loaded = screenOf(inst, "PICTLOAD", head + "P3 = 9\nPICTURE REMOVE NUM P3\n"
+                                                               "PICTURE LOAD NUM P2 FILE \"LOGO.BMP\"\nQUIT\n");
+    ASSERT_EQ(loaded.result.exitCode, 0) << loaded.describe();
+    EXPECT_EQ(inst.logLines("PICT.LOG"), (std::vector<std::string>{"1", "2", "3"})) << loaded.describe();
+    EXPECT_EQ(loaded.drawn, (std::vector<std::string>{"picture 60,2 3x6 key 3 image LOGO.BMP",
+                                                      "picture 60,6 2x4 key 34 no border image LOGO.BMP",
+                                                      "picture 60,9 2x4 key 0"}))
+        << loaded.describe();
+
+    const ScreenRun removed = screenOf(inst, "PICTGONE", head + "PICTURE REMOVE NUM P1\nQUIT\n");
+    ASSERT_EQ(removed.result.exitCode, 0) << removed.describe();
+    EXPECT_EQ(removed.drawn, (std::vector<std::string>{"picture 60,6 2x4 key 34 no border",
+                                                       "picture 60,9 2x4 key 0"}))
+        << removed.describe();
+    const ScreenRun all = screenOf(inst, "PICTALL", head + "P1 = 0\nPICTURE REMOVE NUM P1\n"
+                                                           "LOAD_PICTURE \"LOGO\" FILE \"LOGO.BMP\"\nQUIT\n");
+    ASSERT_EQ(all.result.exitCode, 0) << all.describe();
+    ASSERT_EQ(all.drawn.size(), 1u) << all.describe();
+    EXPECT_EQ(all.drawn[0].rfind("picture ", 0), 0u) << all.describe();
+}
 
 // SAVE_TO keeps a set aside, RSTR_FROM brings it back and frees the newer buttons; a field
 // that holds no saved set is refused.
