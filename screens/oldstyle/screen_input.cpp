@@ -224,7 +224,9 @@ void bringRunTimeForward(bool first) {
 bool baseFormCloseQuery(core::TPrgData* prg) {
     if (!prg) return true;   // nothing runs that could lose anything
     InputState& st = inputState(*prg);
-    const CloseOutcome o = closeQuery(prg->FPrgCounter > 0, prg->WinPrg, keyContext(*prg));
+    // The first program of a process has serial number 0, so the serial cannot tell whether
+    // one runs: a loaded current program does.
+    const CloseOutcome o = closeQuery(prg->ProgramFound, prg->WinPrg, keyContext(*prg));
     if (o.runTrap) {
         core::DoTrap(*prg, o.runTrap, false);
         prg->TrapWaiting = true;

@@ -223,6 +223,9 @@ struct CloseCase {
     std::vector<std::string> log;
 };
 
+// Names the case (not its bytes) in the listed test names.
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
 class PostedClose : public ::testing::TestWithParam<CloseCase> {};
 
 // The close button never closes an old-style program's base form: with the ESC trap set
