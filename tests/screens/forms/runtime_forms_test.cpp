@@ -128,6 +128,35 @@ TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
     (void)program;
 }
 
+// qv7runtime on the example's order form, driven by its events file: two orders typed into
+// controls bound to the ORDERS table's fields (text, date, number, logical, memo), customers
+// and products found by key, a quantity of 0 refused by the validity check, both orders saved
+// and stepped through with the navigator; the table read back by an outside DBF reader.
+TEST_F(RuntimeForms, ExampleOrderFormEntersOrdersIntoTheTable) {
+    const auto r = test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:ORDWIN.RWN"}, app(),
+                                    {{"QV7_FORM_EVENTS", (app() / "ORDWIN.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("An order needs a quantity above 0."), std::string::npos) << r.err;
+    const std::vector<std::string> expected = {"Order form started", "Customer", "Crane Supply", "Product", "Cordless drill",
+                                               "Saved order", "O1001", "253.65", "Customer", "Acme Tools", "Product",
+                                               "Hammer", "Saved order", "O1002", "22.50", "Moved to", "O1001", "Moved to",
+                                               "O1002", "Order form closing"};
+    EXPECT_EQ(test::traceLines(app() / "ORDWIN.LOG"), expected) << r.err;
+    // The reader takes a memo block's length without its 8-byte header: the zeros it reads
+    // past the text are cut.
+    write("orders.py", R"(import sys, dbfread
+for r in dbfread.DBF(sys.argv[1]):
+    print(r["ORDNO"], r["ORDCUST"], r["ORDDATE"].isoformat(), r["ORDPROD"], r["ORDQTY"], "%.2f" % r["ORDAMT"],
+          r["ORDPAID"], (r["ORDNOTE"] or "").rstrip("\0").replace("\r\n", "/"), sep="|")
+)");
+    const auto py = test::runProcess({"/usr/bin/python3", (app() / "orders.py").string(), (app() / "ORDERS.DBF").string()}, app());
+    EXPECT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out,
+              "O1001|C003|2026-12-15|P30|3|253.65|True|Deliver to the/back door\n"
+              "O1002|C001|2026-12-16|P10|2|22.50|False|\n")
+        << py.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
 
