@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace qv::ui {
@@ -14,8 +16,20 @@ void FieldControl::SetFSGridPtr(QWidget* grid) { core_.FSGridPtr = grid ? handle
 
 platform::WindowHandle FieldControl::trapTarget() const { return formHandleFor(&widget_); }
 
+namespace {
+// The control whose refused exit is taking the focus back.
+QPointer<QWidget>& returningTo() {
+    static QPointer<QWidget> w;
+    return w;
+}
+}  // namespace
+
 void FieldControl::focusIn(Qt::FocusReason reason) {
     noteFocusIn(reason);
+    if (QWidget* back = returningTo()) {
+        if (back != &widget_) return;   // only passing through
+        returningTo() = nullptr;
+    }
     if (inside_) return;
     inside_ = true;
     enter();
@@ -48,12 +62,34 @@ void FieldControl::enter() {
 
 void FieldControl::leave() {
     leaving();
+    keptFocus_ = false;
+    QPointer<QWidget> self(&widget_);
+    if (OnExit) OnExit();
+    if (!self) return;
+    if (keptFocus_) {
+        // Still entered: the class shows its value for editing again.
+        keptFocus_ = false;
+        inside_ = true;
+        entering();
+        return;
+    }
     if (swapped_) {
         widget_.setPalette(savedPalette_);
         widget_.setFont(savedFont_);
         swapped_ = false;
     }
-    if (OnExit) OnExit();
+}
+
+void FieldControl::keepFocus() {
+    keptFocus_ = true;
+    returningTo() = &widget_;
+    QPointer<QWidget> target(&widget_);
+    // After the focus change in progress has finished.
+    QTimer::singleShot(0, &widget_, [target] {
+        if (target) target->setFocus(Qt::OtherFocusReason);
+        // A control that cannot take the focus back must not hold every other one out.
+        if (returningTo() == target) returningTo() = nullptr;
+    });
 }
 
 void FieldControl::postTab() {

@@ -51,6 +51,10 @@ public:
     void focusIn(Qt::FocusReason reason);
     void focusOut(Qt::FocusReason reason);
     bool inside() const { return inside_; }
+    // Called from OnExit when the form refuses the exit (a failed validity check): the control
+    // stays entered, the focus comes back to it, and the controls it passed on the way are
+    // neither entered nor left.
+    void keepFocus();
     bool keyDown(QKeyEvent& event);
     bool mouse(QMouseEvent& event);
     // The first click on an unfocused control only focuses it.
@@ -82,6 +86,7 @@ private:
     bool swapped_ = false;
     bool focusByMouse_ = false;
     bool inside_ = false;
+    bool keptFocus_ = false;
 };
 
 // The rows of a field control class: the shared set, FldModified and the widget basics

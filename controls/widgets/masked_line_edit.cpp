@@ -37,9 +37,12 @@ bool MaskedLineEdit::maskKey(QKeyEvent& event) {
     EditMask::State s{editText(), static_cast<std::size_t>(cursorPosition())};
     if (s.text.size() != mask_.length()) s.text = mask_.toEditText(mask_.valueOf(s.text));
     auto commit = [&] {
+        const QString before = text();
         setText(toQt(s.text));
         setCursorPosition(static_cast<int>(s.cursor));
         event.accept();
+        // The user's edit, as Qt reports a typed change.
+        if (text() != before) emit textEdited(text());
         return true;
     };
     auto selection = [&](std::size_t& from, std::size_t& to) {

@@ -129,8 +129,28 @@ TQELMemo::TQELMemo(QWidget* parent) : FieldWidget(parent, kMemoSteps) {
     });
 }
 
-std::string TQELMemo::entryValue() const { return fromQt(toPlainText()); }
-void TQELMemo::setValueText(const std::string& text) { setPlainText(toQt(text)); }
+// Memo texts hold their line breaks as CR LF, as the old-style memo editor and memo files of
+// such systems do; the editor itself works with LF.
+std::string TQELMemo::entryValue() const {
+    const std::string plain = fromQt(toPlainText());
+    std::string out;
+    out.reserve(plain.size());
+    for (char c : plain) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void TQELMemo::setValueText(const std::string& text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') plain += text[i];
+        else if (i + 1 >= text.size() || text[i + 1] != '\n') plain += '\n';
+    }
+    setPlainText(toQt(plain));
+}
 
 void TQELMemo::SetFSGridPtr(QWidget* grid) {
     if (grid) {

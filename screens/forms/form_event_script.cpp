@@ -83,8 +83,21 @@ protected:
             QTimer::singleShot(5, this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
             return;
         }
+        if (form->window() != shown_) {
+            // A form just shown settles (its first control entered) before a step acts on it.
+            shown_ = form->window();
+            hops_ = kSettleHops;
+        }
         if (hops_ > 0) {
             --hops_;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
+        if (!typing_.isEmpty()) {
+            // One key at a time, each settled before the next, as a person types.
+            if (typingTo_) typeKey(*typingTo_, typing_.front());
+            typing_.remove(0, 1);
+            hops_ = kSettleHops;
             QCoreApplication::postEvent(this, new QEvent(QEvent::User));
             return;
         }
@@ -109,6 +122,10 @@ private:
     static void keyTo(QWidget* w, int key, const QString& text = {}) {
         QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
         QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    }
+    static void typeKey(QWidget& w, QChar ch) {
+        // Printable ASCII keys are their upper-case codes.
+        keyTo(&w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
     }
     static void clickOn(QWidget* w) {
         // A grid or memo takes clicks in its viewport, as a user's click lands there.
@@ -218,9 +235,8 @@ private:
                 if (s.verb == "type") m->selectAll();
                 else m->moveCursor(QTextCursor::End);
             }
-            const QString text = QString::fromStdString(toUtf8(s.arg));
-            // Printable ASCII keys are their upper-case codes.
-            for (const QChar ch : text) keyTo(w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
+            typing_ = QString::fromStdString(toUtf8(s.arg));
+            typingTo_ = w;
             return;
         }
         if (s.verb == "key") keyTo(w, *keyOf(s.arg));
@@ -228,6 +244,10 @@ private:
 
     std::size_t next_ = 0;
     int hops_ = 0;
+    QPointer<QWidget> shown_;
+    // The rest of a "type" or "append" step and the control it goes to.
+    QString typing_;
+    QPointer<QWidget> typingTo_;
 };
 
 }  // namespace

@@ -482,6 +482,8 @@ void showValue(FormComponent& c, FieldControl& f, const TWinScrnFld& b) {
     }
     if (auto* t = dynamic_cast<TQELTimeEnter*>(&f)) {
         const std::string text = GetWinTimeStr(*t, b);
+        // The text already shown stays, with the caret where the user is typing.
+        if (text == t->entryValue()) return;
         if (isTwelveHour(t->timeFieldType()) && !t->elapsedTime()) {
             // The mask carries the marker: swapped to the one the text shows.
             const bool am = t->AMSet;
@@ -531,14 +533,6 @@ bool validPasses(TPrgData& prg, FieldControl& f) {
     }
 }
 
-void giveFocusBack(QWidget& w) {
-    QPointer<QWidget> target(&w);
-    // After the focus change in progress has finished.
-    QTimer::singleShot(0, &w, [target] {
-        if (target) target->setFocus(Qt::OtherFocusReason);
-    });
-}
-
 bool ChkVldOnExit(TPrgData& prg, FieldControl& f, bool resetFocus) {
     if (!f.core().ValidCheckOnExit) return true;
     if (f.core().ValidUserEsc) {
@@ -547,7 +541,7 @@ bool ChkVldOnExit(TPrgData& prg, FieldControl& f, bool resetFocus) {
     }
     if (validPasses(prg, f)) return true;
     if (!prg.NoVldMsg()) showVldMsg(f);
-    if (resetFocus) giveFocusBack(f.widget());
+    if (resetFocus) f.keepFocus();
     return false;
 }
 

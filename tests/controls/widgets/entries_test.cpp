@@ -94,6 +94,30 @@ TEST_F(EntriesTest, ReturnMovesToTheNextControlPerClass) {
     EXPECT_TRUE(last->hasFocus());
 }
 
+// A memo's value holds CR LF between lines whatever line ends it was given; the editor shows
+// the lines either way, and a typed Return is a CR LF in the value.
+TEST_F(EntriesTest, MemoValueKeepsItsLinesAsCrLf) {
+    auto* memo = new TQELMemo(form.get());
+    memo->core().ReturnIsTab = false;
+    struct Case {
+        std::string given, value;
+        int lines;
+    };
+    for (const Case& c : {Case{"one", "one", 1}, Case{"one\r\ntwo", "one\r\ntwo", 2}, Case{"one\ntwo", "one\r\ntwo", 2},
+                          Case{"one\rtwo\r", "one\r\ntwo\r\n", 3}, Case{"\r\n\r\n", "\r\n\r\n", 3}, Case{"", "", 1}}) {
+        memo->setValueText(c.given);
+        EXPECT_EQ(memo->entryValue(), c.value) << c.given;
+        EXPECT_EQ(memo->blockCount(), c.lines) << c.given;
+    }
+    showForm();
+    memo->setFocus();
+    memo->setValueText("a");
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, "b");
+    EXPECT_EQ(memo->entryValue(), "a\r\nb");
+}
+
 TEST_F(EntriesTest, EntryColourAndFontWhileFocused) {
     auto* e = new TQELENTER(form.get());
     auto* other = new TQELENTER(form.get());

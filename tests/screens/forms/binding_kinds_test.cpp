@@ -71,7 +71,8 @@ TEST_F(BindingKinds, EachControlKindRunsItsLabelsTrapsAndChecks) {
                     k.field + "'\n" + k.extra + "  end\n";
         top += 26;
         for (const char* event : {"PRE", "POST", "CHANGE"})
-            labels += k.name + "." + event + ":\nTRACE WRITE \"" + k.name + " " + event + "\"\nRET\n";
+            labels += k.name + "." + event + ":\nT = \"" + k.name + " " + event + " \"" +
+                      (k.field == "NONE" ? std::string() : " + " + k.field) + "\nTRACE WRITE T\nRET\n";
     }
     form("KINDS", "object KindsForm: TQELForm\n  Caption = 'Kinds'\n  ClientHeight = 360\n  ClientWidth = 300\n"
                   "  WindowState = wsNormal\n" +
@@ -160,8 +161,39 @@ click B1
     ASSERT_EQ(compile("KINDS.SRC"), 0);
     const auto r = run("KINDS.RWN", {{"QV7_FORM_EVENTS", (app() / "KINDS.EVENTS").string()}});
     EXPECT_EQ(r.status, 0) << r.err;
-    const std::vector<std::string> expected = {};
+    // Each label shows its field as the label sees it. A Change label runs for each key that
+    // changes the text (a date edit and a memo have none: their value moves when left); a
+    // refused exit keeps the control entered, so the next control is neither entered nor left
+    // and the refused one is not entered again; entering a radio button sets its field.
+    const std::vector<std::string> expected = {
+        "CO shows XYZ", "EA max 6", "EB max 2",
+        "EA PRE", "EA CHANGE B", "EA CHANGE BA", "EA CHANGE BAD", "EA F2 trap",
+        "EA CHANGE o", "EA CHANGE ok", "EA POST ok",
+        "EB PRE", "EB CHANGE x", "EB CHANGE xy", "EB POST xy",
+        "EC PRE", "EC CHANGE p", "EC CHANGE pq", "EC POST pq",
+        "EN PRE", "EN CHANGE", "EN CHANGE", "EN POST",
+        "NN PRE 0.00", "NN CHANGE 2.00", "NN CHANGE 25.00", "NN CHANGE 250.00",
+        "NN CHANGE 1.00", "NN CHANGE 12.00", "NN CHANGE 12.00", "NN CHANGE 12.50", "NN POST 12.50",
+        "DD PRE 00/00/00", "DD POST 07/04/99",
+        "TE PRE 00:00", "TE CHANGE 09:00", "TE CHANGE 09:40", "TE CHANGE 09:45", "TE POST 09:45",
+        "CB PRE .F.", "CB CLICK", "CB POST .T.",
+        "RB PRE .T.", "RB POST .T.",
+        "CO PRE XYZ", "CO CHANGE ABC", "CO POST ABC",
+        "CE PRE", "CE CHANGE c", "CE CHANGE ce", "CE POST ce",
+        "ME PRE", "ME POST memo",
+        "FA ok", "FARR pq|xy", "FN 12.50", "FD 07/04/99", "FT 09:45", "FL .T. FR .T.", "FC ABC FE ce", "memo"};
     EXPECT_EQ(squeezed(test::traceLines(app() / "KINDS.LOG")), expected) << r.err;
+    // The bad trap pairs are named once, at binding; each refusal shows its message once.
+    for (const char* shown : {"The trap name: NOSUCH in the object: EAis not available.  The trap will be ignored.",
+                              "The trap label: NOLABEL in the object: EAis not available.  The trap will be ignored.",
+                              "[Valid Error Message] Not BAD here",
+                              "[Valid Error Message] The valid check for this field returned false, please re-enter."}) {
+        const auto at = r.err.find(shown);
+        EXPECT_NE(at, std::string::npos) << shown << "\n" << r.err;
+        if (at != std::string::npos) {
+            EXPECT_EQ(r.err.find(shown, at + 1), std::string::npos) << shown << "\n" << r.err;
+        }
+    }
 }
 
 // Properties by name from a compiled program: the form addressed by the first letters of its
