@@ -61,14 +61,40 @@ std::string strokeName(const KeyStroke& k) {
     return s;
 }
 
-// Regular-expression characters in a title are matched as themselves.
-std::string exactPattern(std::string_view title) {
-    std::string p = "^";
-    for (const char c : title) {
-        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos) p += '\\';
-        p += c;
-    }
-    return p + "$";
+// The window's title as the window manager would show it: the UTF-8 name where there is one.
+std::string windowTitle(Display* d, Window w) {
+    const Atom netName = XInternAtom(d, "_NET_WM_NAME", False);
+    const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(d, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) == Success &&
+        data && type == utf8 && format == 8)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    if (!title.empty()) return title;
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
+
+// Walks the window tree itself: windows of other programs come and go during the walk, and a
+// window that is gone is skipped (the display library's own search frees what it never got).
+Window findViewable(Display* d, Window w, std::string_view title) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(d, w, &attributes) && attributes.map_state == IsViewable && windowTitle(d, w) == title)
+        return w;
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    std::unique_ptr<Window, XFreeDeleter> hold(children);
+    for (unsigned int i = 0; i < count; ++i)
+        if (const Window found = findViewable(d, children[i], title)) return found;
+    return 0;
 }
 
 }  // namespace
@@ -91,19 +117,9 @@ Result<void> activateWindowByTitle(std::string_view title) {
     auto xdo = openDisplay();
     if (!xdo) return fail(xdo.error());
     ErrorsKept kept((*xdo)->xdpy);
-    const std::string pattern = exactPattern(title);
-    xdo_search_t search{};
-    search.winname = pattern.c_str();
-    search.searchmask = SEARCH_NAME;
-    search.require = xdo_search_t::SEARCH_ALL;
-    search.max_depth = -1;
-    search.only_visible = 1;
-    Window* found = nullptr;
-    unsigned int count = 0;
-    xdo_search_windows(*xdo, &search, &found, &count);
-    std::unique_ptr<Window, XFreeDeleter> hold(found);
-    if (count == 0) return fail("no window has the title \"" + std::string(title) + "\"");
-    const Window w = found[0];
+    Display* d = (*xdo)->xdpy;
+    const Window w = findViewable(d, DefaultRootWindow(d), title);
+    if (!w) return fail("no window has the title \"" + std::string(title) + "\"");
     // Through the window manager where there is one, else directly.
     if (xdo_activate_window(*xdo, w) != XDO_SUCCESS) {
         xdo_raise_window(*xdo, w);

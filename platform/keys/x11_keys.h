@@ -1,6 +1,7 @@
 #pragma once
 // Keys sent to the focused window and windows brought forward by title, on the X display
-// of $DISPLAY through libxdo. Where no X server can be reached both fail saying so.
+// of $DISPLAY through libxdo (the window search is our own). Where no X server can be
+// reached both fail saying so.
 
 #include "platform/keys/key_sequence.h"
 #include "platform/result.h"
