@@ -108,6 +108,8 @@ protected:
             answerBox(*box, step);
         } else if (step.verb == "popup" || step.verb == "running") {
             runningMenu(step);
+        } else if (step.verb == "activate") {
+            activateWindow(step);
         } else if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm"))
             runInDialog(*modal, step);
         else {
@@ -176,6 +178,18 @@ private:
             return;
         }
         std::cerr << "events line " << s.line << ": the pop-up menu of running programs has no " << s.name << "\n";
+    }
+
+    // What the window system sends when the user brings a window forward, which may arrive
+    // late and for any form on screen.
+    static void activateWindow(const Step& s) {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->windowTitle().compare(QString::fromStdString(s.name), Qt::CaseInsensitive) == 0) {
+                QEvent activate(QEvent::WindowActivate);
+                QCoreApplication::sendEvent(w, &activate);
+                return;
+            }
+        std::cerr << "events line " << s.line << ": there is no window " << s.name << "\n";
     }
 
     static void runInDialog(QWidget& dialog, const Step& s) {
@@ -267,7 +281,8 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
         words >> s.verb >> s.name;
         std::getline(words >> std::ws, s.arg);
         const bool ok = s.verb == "close" || s.verb == "popup" ||
-                        ((s.verb == "click" || s.verb == "menu" || s.verb == "running" || s.verb == "answer") &&
+                        ((s.verb == "click" || s.verb == "menu" || s.verb == "running" || s.verb == "answer" ||
+                          s.verb == "activate") &&
                          !s.name.empty()) ||
                         (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
                         ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));

@@ -222,7 +222,11 @@ void installFormProgramHooks() {
         // or the program sets itself up).
         TPrgData* prg = form.LocalPrgData;
         if (DuringFormCreate || !prg || !core::isLiveProgram(prg) || prg->DuringInitialSetup) return;
+        // Neither side of a chain takes over by activation while the caller waits: the window
+        // system's activations come late, and a waiting program made current runs the target's
+        // clicks in its own code.
         if (PrgData && PrgData->ChainWaiting && PrgData != prg) return;
+        if (prg->ChainWaiting && PrgData != prg) return;
         if (PrgData != prg) {
             PrgData = prg;
             core::setErrorSubject(prg);

@@ -1,7 +1,8 @@
 // The run time's pop-up menu of running programs, in a windowed qv7runtime driven by an events
 // file: a program waiting for the one it chained to sends the pick on to that one;
 // an item shown before its program ended warns; once the chained program has ended, its
-// caller is the one that comes forward.
+// caller is the one that comes forward; the caller's window activated while it waits leaves
+// the chained program current.
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -42,9 +43,11 @@ TEST(RunningPrograms, PopUpMenuRestoresTheWaitedForProgramAndWarnsForOneThatEnde
                                          "QUITBTN.CLICK:\nTRACE WRITE \"b quits\"\nQUIT\nRET\n"}},
                               QVCOMPILE_EXE, error))
         << error;
-    // Each click names a button only the program that should be current has on its form.
+    // Each click names a button only the program that should be current has on its form. The
+    // waiting caller's window activated (as the window system may do late) takes nothing over.
     write("RUN.EVENTS", R"(popup
 running A.RWN
+activate FormA
 click QuitBtn
 running B.RWN
 answer OK
@@ -61,7 +64,7 @@ click DoneBtn
     EXPECT_EQ(test::traceLines(app / "RUN.LOG"), (std::vector<std::string>{"a starts", "b starts", "b quits", "a goes on", "a done"}))
         << r.err;
     // The one warning, for the item of the program that had ended; every step found its part.
-    EXPECT_NE(r.err.find("events line 5: the box says: Cannot find program in list during restore procedure."),
+    EXPECT_NE(r.err.find("events line 6: the box says: Cannot find program in list during restore procedure."),
               std::string::npos)
         << r.err;
     for (const char* missing : {"has no", "there is no", "waits for an answer"})
