@@ -93,15 +93,25 @@ TEST_F(Processes, WaitLockWaitsForAnotherProcess) {
     ASSERT_EQ(f.open(file), st::Success);
     ASSERT_EQ(f.call(op::Insert, sampleRecord(1, "x", 0)).status, st::Success);
     ASSERT_EQ(f.call(op::GetEqual + mod::NoWaitLock, recordBuffer(), intKey(1), 0).status, st::Success);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     pid_t child = spawn([&] {
         Opened g(clientId(2));
         if (g.open(file) != st::Success) return 1;
         if (g.call(op::GetEqual + mod::NoWaitLock, recordBuffer(), intKey(1), 0).status != st::RecordLocked) return 2;
+        // Only now may the holder let go: a slow start must not see the record already free.
+        const char c = 'w';
+        if (::write(ready[1], &c, 1) != 1) return 5;
         Result r = g.call(op::GetEqual + mod::WaitLock, recordBuffer(), intKey(1), 0);  // blocks
         if (r.status != st::Success) return 3;
         if (getLe32(r.data, 14) != 5) return 4;  // sees the holder's update made before the unlock
         return 0;
     });
+    ::close(ready[1]);  // a child that ends early gives an end of file, not a hang
+    char c = 0;
+    const auto got = ::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ASSERT_EQ(got, 1) << "the child ended with " << exitCode(child) << " before it waited";
     sleepMs(300);
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the wait lock did not wait";
