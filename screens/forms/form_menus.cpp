@@ -1,5 +1,6 @@
 #include "screens/forms/form_menus.h"
 
+#include "core/program/prg_data.h"
 #include "platform/host.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_hub.h"
@@ -36,7 +37,49 @@ void menuItemError() {
     platform::host().showMessage(box);
 }
 
+// What WMENU asked of the program's form, kept until the form's message shows it.
+struct PendingPopup final : core::ProgramState {
+    bool pending = false;
+    const TQELForm* form = nullptr;
+    std::string name;
+    std::int32_t x = 0, y = 0;
+};
+
 }  // namespace
+
+bool requestPopupMenu(core::TPrgData& prg, const std::string& name, std::int32_t x, std::int32_t y) {
+    auto* form = prg.WinPrg ? dynamic_cast<TQELForm*>(prg.WinForm) : nullptr;
+    auto* menu = form ? dynamic_cast<MenuComponent*>(form->findComponent(name)) : nullptr;
+    if (!menu || !menu->popup()) return false;
+    PendingPopup& st = prg.state<PendingPopup>();
+    st = PendingPopup{};
+    st.pending = true;
+    st.form = form;
+    st.name = name;
+    st.x = x;
+    st.y = y;
+    form->post(kMsgDoPopupMenu);
+    return true;
+}
+
+bool popupMenuPending(core::TPrgData& prg) {
+    PendingPopup& st = prg.state<PendingPopup>();
+    if (!st.pending) return false;
+    // A form closed before its message came takes the request with it.
+    bool live = false;
+    for (const auto& f : prg.ScrnArray) live = live || f.get() == static_cast<const core::ProgramForm*>(st.form);
+    st.pending = live;
+    return live;
+}
+
+void showPendingPopupMenu(core::TPrgData& prg, TQELForm& form) {
+    PendingPopup& st = prg.state<PendingPopup>();
+    if (!st.pending || st.form != &form) return;
+    st.pending = false;
+    // Looked up again: the routine that asked may have changed the form's menus meanwhile.
+    auto* menu = dynamic_cast<MenuComponent*>(form.findComponent(st.name));
+    if (menu && menu->popup()) menu->popup()->popup(form.childHost()->mapToGlobal(QPoint(st.x, st.y)));
+}
 
 std::int64_t shortCutOfText(const std::string& text) {
     std::int64_t mods = 0;

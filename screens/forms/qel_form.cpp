@@ -7,6 +7,7 @@
 #include "platform/qt/window_registry.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_hub.h"
+#include "screens/forms/form_menus.h"
 #include "screens/forms/menu_components.h"
 #include "screens/forms/object_refs.h"
 
@@ -422,6 +423,9 @@ void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::i
                 wparam = -1;
                 CheckPre(*this, index);
             }
+            return;
+        case kMsgDoPopupMenu:
+            if (prg && core::isLiveProgram(prg)) showPendingPopupMenu(*prg, *this);
             return;
         case kMsgDoRefresh:
             if (!noRefresh()) RefreshWinScreen();

@@ -130,6 +130,14 @@ void r_post_msg() {
     if (form && pos >= 0) form->postAfterRoutine(pos);
 }
 
+// WMENU: a Windows-style program's form pops its named pop-up menu up at AT (client position).
+void r_wmenu() {
+    TPrgData* prg = program();
+    if (!prg || !prg->WinPrg) return;
+    const TPrgData::Point at = prg->GetSLTyp(5) ? prg->GetSLAt(5) : TPrgData::Point{};
+    (void)requestPopupMenu(*prg, upper(text(*prg, 0)), at.X, at.Y);
+}
+
 // The name with its extension replaced (a Windows name: either separator).
 std::string withExtension(const std::string& name, const std::string& ext) {
     const std::size_t sep = name.find_last_of("\\/");
@@ -490,6 +498,7 @@ void rf_load_screen(lang::TFuncOps& fo) {
 
 void registerFormCommands(core::Dispatch& tables) {
     tables.registerCommand(11, r_post_msg);
+    tables.registerCommand(197, r_wmenu);
     tables.registerCommand(200, r_refresh_form);
     tables.registerCommand(209, r_set_focus);
     tables.registerCommand(210, r_set_object);

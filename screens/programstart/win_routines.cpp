@@ -9,6 +9,7 @@
 #include "core/program/run_time_globals.h"
 #include "core/trace/trace_log.h"
 #include "language/values/field_values.h"
+#include "screens/forms/form_menus.h"
 #include "screens/forms/qel_form.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/program_start_texts.h"
@@ -74,7 +75,8 @@ void RunWinPrg() {
             return;
         }
         if (prg->TrapWaiting) core::interpreterSeams().runWaitingTrap(*prg);
-        if (prg->DoPM && !prg->ScrnArray.empty()) core::interpreterSeams().processMessages();
+        // A pop-up menu asked for waits for the routine's end, so its commands run first.
+        if (prg->DoPM && !prg->ScrnArray.empty() && !popupMenuPending(*prg)) core::interpreterSeams().processMessages();
     }
 }
 

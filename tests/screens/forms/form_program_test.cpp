@@ -19,6 +19,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -245,6 +246,77 @@ TEST_F(FormProgram, MissingAndDamagedFormsGiveTheirTexts) {
     ASSERT_EQ(host.boxes.size(), 2u);
     EXPECT_EQ(host.boxes[1].caption, "Exception error loading form");
     EXPECT_EQ(host.boxes[1].text.rfind("Unable to load form due to an exception (may be blocked or lacking read rights): ", 0), 0u);
+}
+
+
+// WMENU pops the form's pop-up menu up at the client position it names once the routine has
+// ended; a name that is no pop-up menu shows nothing; an item chosen by the user's keys runs its
+// click label, so messages run again after the menu.
+TEST_F(FormProgram, WmenuPopsTheFormsPopupMenuAtItsPlace) {
+    std::ofstream(app() / "POPFORM.txt", std::ios::binary) << R"(object PopForm: TQELForm
+  Caption = 'Pop'
+  ClientHeight = 200
+  ClientWidth = 300
+  WindowState = wsNormal
+  object B1: TButton
+    Left = 8
+    Top = 8
+    Width = 60
+    Height = 24
+    Caption = 'Menu'
+  end
+  object Pop1: TPopupMenu
+    object PI1: TMenuItem
+      Caption = 'First'
+    end
+    object PI2: TMenuItem
+      Caption = 'Second'
+    end
+  end
+end
+)";
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", "POPFORM.txt", "POPFORM.DFM"}, app()), 0);
+    std::ofstream(app() / "POP.SRC", std::ios::binary) << R"(#WINFORM POPFORM
+START:
+TRACE START "POP.LOG"
+WMENU "B1" AT 5,5
+WMENU "NOPE" AT 5,5
+TRACE WRITE "start done"
+RET
+B1.CLICK:
+WMENU "pop1" AT 30,40
+TRACE WRITE "menu asked"
+RET
+PI2.CLICK:
+TRACE WRITE "second chosen"
+RET
+)";
+    ASSERT_EQ(test::runTool({QVCOMPILE_EXE, "--dict", "DICT", "POP.SRC"}, app()), 0);
+    startUp();
+    programRunner().RunNewPrg("POP");
+    TQELForm* form = mainForm();
+    ASSERT_NE(form, nullptr);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+
+    const auto popLog = [this] { return platform::readWholeFile(app() / "POP.LOG").value_or(""); };
+    QTest::mouseClick(form->findComponent("B1")->widget(), Qt::LeftButton);
+    ASSERT_TRUE(test::pumpUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->pos(), form->childHost()->mapToGlobal(QPoint(30, 40)));
+    ASSERT_EQ(popup->actions().size(), 2);
+    EXPECT_EQ(popup->actions()[1]->text(), QStringLiteral("Second"));
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
+    EXPECT_TRUE(test::pumpUntil([&] { return popLog().find("second chosen") != std::string::npos; }));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    const std::string text = popLog();
+    EXPECT_LT(text.find("start done"), text.find("menu asked"));
+    EXPECT_LT(text.find("menu asked"), text.find("second chosen"));
+    closeByUser(*form);
 }
 
 }  // namespace
