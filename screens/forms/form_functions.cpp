@@ -18,12 +18,19 @@
 #include "screens/forms/dual_list.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/menu_components.h"
+#include "screens/forms/object_refs.h"
 #include "screens/forms/qel_form.h"
 
 #include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
+#include <utility>
 
 namespace qv::ui {
 
@@ -60,6 +67,53 @@ void rf_dual_list_exec(TFuncOps& fo) {
     if (lists && formLive)
         if (auto* still = dynamic_cast<DualListDialog*>(form->findComponent(name))) still->takeLists(*lists);
     lang::SaveLogical(lists.has_value(), recv);
+}
+
+// The caret of a memo on the current form, or on the form a non-zero reference names, as
+// (line, column) from 1 over the lines the memo shows; nothing when the control is no memo.
+std::optional<std::pair<std::int32_t, std::int32_t>> memoCaret(TFuncOps& fo) {
+    core::TPrgData* prg = core::PrgData;
+    if (!prg) return std::nullopt;
+    const std::string name = upperTrimmed(lang::opString(fo, 1));
+    core::ProgramForm* saved = prg->WinForm;
+    if (const std::int32_t ref = lang::opGiven(fo, 2) ? lang::opInt(fo, 2) : 0; ref != 0) {
+        auto* wanted = static_cast<core::ProgramForm*>(referenced(ref));
+        bool known = false;
+        for (const auto& f : prg->ScrnArray) known = known || f.get() == wanted;
+        // A reference to no form of the program names no memo.
+        if (!known) return std::nullopt;
+        prg->WinForm = wanted;
+    }
+    FormComponent* found = nullptr;
+    const bool ok = findObject(name, found) == core::PropOutcome::Found && found;
+    prg->WinForm = saved;
+    auto* memo = ok ? qobject_cast<QPlainTextEdit*>(found->widget()) : nullptr;
+    if (!memo) return std::nullopt;
+    const QTextCursor cursor = memo->textCursor();
+    const QTextBlock block = cursor.block();
+    std::int32_t line = 0;
+    for (QTextBlock b = memo->document()->firstBlock(); b.isValid() && b != block; b = b.next())
+        line += std::max(1, b.layout() ? b.layout()->lineCount() : 1);
+    std::int32_t column = cursor.positionInBlock();
+    // A wrapped line counts as the lines it shows.
+    if (const QTextLayout* layout = block.layout(); layout && layout->lineCount() > 0) {
+        const QTextLine shown = layout->lineForTextPosition(column);
+        if (shown.isValid()) {
+            line += shown.lineNumber();
+            column -= shown.textStart();
+        }
+    }
+    return std::pair{line + 1, column + 1};
+}
+
+void rf_memo_col(TFuncOps& fo) {
+    const auto caret = memoCaret(fo);
+    lang::SaveInt(static_cast<std::uint16_t>(caret ? caret->second : 0), fo.RecvFld);
+}
+
+void rf_memo_row(TFuncOps& fo) {
+    const auto caret = memoCaret(fo);
+    lang::SaveInt(static_cast<std::uint16_t>(caret ? caret->first : 0), fo.RecvFld);
 }
 
 void rf_encrypt(TFuncOps& fo) {
@@ -176,6 +230,8 @@ void rf_get_run_prg(TFuncOps& fo) {
 }  // namespace
 
 void registerFormFunctions(core::Dispatch& tables) {
+    tables.registerFunction(169, rf_memo_col);
+    tables.registerFunction(170, rf_memo_row);
     tables.registerFunction(210, rf_get_path);
     tables.registerFunction(220, rf_dual_list_exec);
     tables.registerFunction(222, rf_text_width);

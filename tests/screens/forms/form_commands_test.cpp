@@ -776,5 +776,108 @@ RET
     EXPECT_EQ(squeezed(test::traceLines(app() / "VALUES.LOG")), expected) << r.err;
 }
 
+
+// MEMO_ROW and MEMO_COL give the caret's line and column from 1 in a memo the user typed into,
+// counting a wrapped line as the lines it shows; an edit box, a missing name and a reference to
+// no form give 0; a form reference looks on that form and leaves the current form as it was.
+TEST_F(FormCommands, MemoCaretFunctionsReadTheNamedMemo) {
+    form("MEMOFORM", R"(object MemoForm: TQELForm
+  Caption = 'Memos'
+  ClientHeight = 200
+  ClientWidth = 300
+  WindowState = wsNormal
+  object M1: TMemo
+    Left = 8
+    Top = 8
+    Width = 200
+    Height = 60
+  end
+  object M3: TMemo
+    Left = 8
+    Top = 72
+    Width = 40
+    Height = 60
+  end
+  object E1: TQELENTER
+    Left = 8
+    Top = 140
+    Width = 100
+    Height = 22
+    FieldName = 'FA'
+  end
+  object B1: TButton
+    Left = 120
+    Top = 140
+    Width = 60
+    Height = 24
+    Caption = 'Read'
+  end
+end
+)");
+    form("MEMO2", R"(object Memo2Form: TQELForm
+  Caption = 'Second'
+  ClientHeight = 100
+  ClientWidth = 200
+  WindowState = wsNormal
+  object M2: TMemo
+    Left = 8
+    Top = 8
+    Width = 150
+    Height = 60
+    Lines.Strings = (
+      'one'
+      'two')
+  end
+end
+)");
+    write("MEMO.SRC", R"(#WINFORM MEMOFORM
+DEFINE T TYPE A SIZE 60
+DEFINE FA TYPE A SIZE 10
+DEFINE R, C TYPE I
+DEFINE F TYPE R
+START:
+TRACE START "MEMO.LOG"
+RET
+B1.CLICK:
+R = MEMO_ROW("M1")
+C = MEMO_COL("m1")
+T = "typed " + R + " " + C
+TRACE WRITE T
+R = MEMO_ROW("E1")
+C = MEMO_COL("E1")
+T = "edit box " + R + " " + C
+TRACE WRITE T
+R = MEMO_ROW("NOPE")
+C = MEMO_COL("M1", 12345)
+T = "missing " + R + " " + C
+TRACE WRITE T
+R = MEMO_ROW("M3")
+IF R > 1
+  TRACE WRITE "wrapped"
+ENDIF
+F = FORM_PTR()
+LOAD_FORM "MEMO2"
+R = MEMO_ROW("M1", F)
+C = MEMO_ROW("M1")
+T = "by reference " + R + " " + C
+TRACE WRITE T
+R = MEMO_ROW("M2", 0)
+C = MEMO_COL("M2")
+T = "designed " + R + " " + C
+TRACE WRITE T
+T = GET_FORM_NAME()
+TRACE WRITE T
+QUIT
+RET
+)");
+    write("MEMO.EVENTS", "type M1 ab\nkey M1 Return\nappend M1 xyz\ntype M3 wide words wrap here\nclick B1\n");
+    ASSERT_EQ(compile("MEMO.SRC"), 0);
+    const auto r = run("MEMO.RWN", {{"QV7_FORM_EVENTS", (app() / "MEMO.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"typed 2 4", "edit box 0 0", "missing 0 0", "wrapped",
+                                               "by reference 2 0", "designed 1 1", "Memo2Form"};
+    EXPECT_EQ(squeezed(test::traceLines(app() / "MEMO.LOG")), expected) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui

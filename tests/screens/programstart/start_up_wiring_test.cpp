@@ -65,7 +65,7 @@ TEST(StartUpWiring, EveryBuiltInFunctionOfTheLanguageGroupsHasItsHandler) {
         11, 67, 115, 116, 121, 126, 146, 287, 324, 325, 236, 238, 239, 240, 282, 295, 297, 300, 304, 305, 306,
         307, 308, 309, 310, 314, 315, 317, 318, 319, 320, 321, 289, 290,
         // screen, keyboard, mouse, list and print state
-        3, 4, 5, 6, 9, 20, 46, 50, 52, 53, 55, 68, 69, 70, 80, 94, 132, 133, 147, 157, 158, 171, 172, 177, 178, 179};
+        3, 4, 5, 6, 9, 20, 46, 50, 52, 53, 55, 68, 69, 70, 80, 94, 132, 133, 147, 157, 158, 169, 170, 171, 172, 177, 178, 179};
     for (const std::uint32_t n : numbers) {
         EXPECT_NE(core::dispatch().function(n), nullptr) << n;
         EXPECT_FALSE(lang::isFunctionStandIn(core::dispatch(), n)) << n;
