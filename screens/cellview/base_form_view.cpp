@@ -351,9 +351,7 @@ void BaseFormView::syncKeyButtons() {
     if (const auto& c = screen_.clock()) {
         if (!clock_) clock_ = new QLabel(this);
         clock_->setText(QString::fromStdString(c->text));
-        const auto cellsWide = std::max<std::int32_t>(c->size, static_cast<std::int32_t>(c->text.size()));
-        clock_->setGeometry((c->left - 1) * g.colPixels, (c->top - 1) * g.rowPixels, cellsWide * g.colPixels,
-                            g.rowPixels);
+        clock_->setGeometry((c->left - 1) * g.colPixels, (c->top - 1) * g.rowPixels, c->size * g.colPixels, g.rowPixels);
         clock_->show();
         clock_->raise();
     } else if (clock_) {

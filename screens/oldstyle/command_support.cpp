@@ -7,6 +7,7 @@
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -47,6 +48,22 @@ void storeText(core::TPrgData& p, std::int32_t offset, const std::string& text) 
     const auto n = static_cast<std::int32_t>(text.size());
     const core::TGetFldInfo source = lang::fieldInfo('A', block.addr(), n, n);
     lang::SaveFldValue(p, target.Typ, target.Loc, source);
+}
+
+std::vector<core::TSpecLinePtr> listOperandRefs(core::TPrgData& p, const core::TSpecLinePtr& list) {
+    std::vector<core::TSpecLinePtr> out;
+    if (list.Typ == 0) return out;
+    core::TGetFldInfo items;
+    p.GetFld(list.Typ, list.Loc, items);
+    if (items.typ == 0) return out;
+    const auto bytes = core::addressSpace().bytes(items.loc, static_cast<std::size_t>(std::max(0, items.dsize)));
+    for (std::size_t i = 0; i + 5 <= bytes.size() && bytes[i] != 0; i += 5) {
+        std::int32_t loc = 0;
+        for (int b = 0; b < 4; ++b)
+            loc |= static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i + 1 + static_cast<std::size_t>(b)]) << (8 * b));
+        out.push_back({static_cast<char>(bytes[i]), loc});
+    }
+    return out;
 }
 
 }  // namespace qv::ui::oldstyle

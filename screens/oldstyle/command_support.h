@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qv::ui::oldstyle {
 
@@ -19,5 +20,7 @@ char letterOperand(core::TPrgData& p, std::int32_t offset);
 // Stores a whole number into the field operand at the offset (nothing when absent).
 void storeInt(core::TPrgData& p, std::int32_t offset, std::int32_t value);
 void storeText(core::TPrgData& p, std::int32_t offset, const std::string& text);
+// The operands of a list operand (5 bytes each: type, then location), up to the first empty one.
+std::vector<core::TSpecLinePtr> listOperandRefs(core::TPrgData& p, const core::TSpecLinePtr& list);
 
 }  // namespace qv::ui::oldstyle

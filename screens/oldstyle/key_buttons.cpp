@@ -237,13 +237,17 @@ namespace {
 
 std::chrono::steady_clock::time_point lastTick{};
 
+// The time in the clock's cells: the 12-hour text is one longer than its size, and the clock
+// shows what fits, as a field of that size keeps it ("10:15:30 P").
 std::string timeNow(std::int32_t size) {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    return lang::CvtTimeToStr(size, lang::packTime(static_cast<unsigned>(local.tm_hour),
-                                                   static_cast<unsigned>(local.tm_min),
-                                                   static_cast<unsigned>(local.tm_sec), 0));
+    std::string text = lang::CvtTimeToStr(size, lang::packTime(static_cast<unsigned>(local.tm_hour),
+                                                               static_cast<unsigned>(local.tm_min),
+                                                               static_cast<unsigned>(local.tm_sec), 0));
+    if (text.size() > static_cast<std::size_t>(size)) text.resize(static_cast<std::size_t>(size));
+    return text;
 }
 
 }  // namespace

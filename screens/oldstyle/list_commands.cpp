@@ -460,22 +460,6 @@ struct ListRun {
     }
 };
 
-std::vector<core::TSpecLinePtr> titleValues(core::TPrgData& p, const core::TSpecLinePtr& list) {
-    std::vector<core::TSpecLinePtr> out;
-    if (list.Typ == 0) return out;
-    core::TGetFldInfo items;
-    p.GetFld(list.Typ, list.Loc, items);
-    if (items.typ == 0) return out;
-    const auto bytes = core::addressSpace().bytes(items.loc, static_cast<std::size_t>(std::max(0, items.dsize)));
-    for (std::size_t i = 0; i + 5 <= bytes.size() && bytes[i] != 0; i += 5) {
-        std::int32_t loc = 0;
-        for (int b = 0; b < 4; ++b)
-            loc |= static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i + 1 + static_cast<std::size_t>(b)]) << (8 * b));
-        out.push_back({static_cast<char>(bytes[i]), loc});
-    }
-    return out;
-}
-
 void runList(bool fileList) {
     core::TPrgData& p = prg();
     if (p.WinPrg) return;
@@ -560,10 +544,10 @@ void runList(bool fileList) {
 
     // Blank lines, then one title line per FLINE element, then the list lines.
     std::int32_t firstLine = 1 + std::max(0, p.GetSLTyp(at::blnes) ? p.GetSLInt(at::blnes) : 0);
-    for (const core::TSpecLinePtr& t : titleValues(p, p.GetSLInfo(at::fline))) {
+    for (const core::TSpecLinePtr& t : listOperandRefs(p, p.GetSLInfo(at::fline))) {
         if (firstLine > c->maxRows) break;
         std::string line;
-        for (const core::TSpecLinePtr& v : titleValues(p, t)) {
+        for (const core::TSpecLinePtr& v : listOperandRefs(p, t)) {
             core::TGetFldInfo info;
             p.GetFld(v.Typ, v.Loc, info);
             if (info.typ) line += valueText(p, info) + cbf;

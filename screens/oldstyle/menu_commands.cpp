@@ -67,17 +67,9 @@ struct MenuState final : core::ProgramState {
 
 std::vector<core::TGetFldInfo> listOperands(core::TPrgData& p, const core::TSpecLinePtr& list) {
     std::vector<core::TGetFldInfo> out;
-    if (list.Typ == 0) return out;
-    core::TGetFldInfo items;
-    p.GetFld(list.Typ, list.Loc, items);
-    if (items.typ == 0) return out;
-    const auto bytes = core::addressSpace().bytes(items.loc, static_cast<std::size_t>(std::max(0, items.dsize)));
-    for (std::size_t i = 0; i + 5 <= bytes.size() && bytes[i] != 0; i += 5) {
-        std::int32_t loc = 0;
-        for (int b = 0; b < 4; ++b)
-            loc |= static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i + 1 + static_cast<std::size_t>(b)]) << (8 * b));
+    for (const core::TSpecLinePtr& ref : listOperandRefs(p, list)) {
         core::TGetFldInfo f;
-        p.GetFld(static_cast<char>(bytes[i]), loc, f);
+        p.GetFld(ref.Typ, ref.Loc, f);
         out.push_back(f);
     }
     return out;

@@ -4,11 +4,11 @@
 #include "core/program/prg_data.h"
 #include "core/settings/sys_data.h"
 #include "core/traps/trap_operations.h"
+#include "platform/host.h"
 #include "screens/oldstyle/old_screen.h"
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace qv::ui::oldstyle {
 
@@ -83,7 +83,9 @@ void DisplayErrMsg(core::TPrgData& prg, std::string_view text, bool wait, std::i
     }
     if (!goesAgain) return;
     if (wait) core::JustWait(prg);
-    else std::this_thread::sleep_for(std::chrono::milliseconds(howLong));
+    // Through the host, whose window thread paints while it sleeps: a blocked thread would take
+    // the window away before anybody saw it.
+    else platform::host().sleepFor(std::chrono::milliseconds(howLong));
     vc.Redisplay(0, true);
 }
 

@@ -15,6 +15,7 @@
 #include "tests/apps/runtime/installation.h"
 #include "tests/screens/oldstyle/screen_fixture.h"
 #include "tests/support/fixed_gui_app.h"
+#include "tests/support/keyed_client.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -255,6 +257,64 @@ INSTANTIATE_TEST_SUITE_P(BaseForm, PostedClose, ::testing::Values(
     CloseCase{"IntTrapOnly", "TRAP INT GOTO OUT\n", {"abc"}},
     CloseCase{"EscIgnored", "TRAP ESC IGNR\n", {"abc"}}
 ), [](const auto& info) { return std::string(info.param.name); });
+
+
+// With the lock trap ignored, a record another process holds locked shows the lock message in
+// the bottom window (boxed, its bottom row the screen's second-to-last) while the program
+// retries; once the other process lets go, the find goes on and reads the record.
+TEST(PostedKeys, ALockedRecordShowsTheLockMessageAtTheBottomWhileItRetries) {
+    test::fixedGuiApp();
+    test::Installation inst({"MultiUser=1", "[FileManager]", "MU Num Retries=1", "MU Retry Delay=0"});
+    inst.describe(test::Installation::exampleFiles());
+    const auto load = inst.compileAndRun("LOAD", "DEFINE HC TYPE R\nOPENV \"CUSTOMER\" FNUM HC\nCUSTNO = \"C001\"\n"
+                                                 "CUSTNAME = \"Held elsewhere\"\nSAVE @HC NOCNF\nQUIT\n");
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    const auto compiled = inst.compile("LOCKED", "DEFINE HC TYPE R\nTRACE START \"LOCKED.LOG\"\nTRAP RLCK IGNR\n"
+                                                 "WINDOW AT 1,1 LEN 5 WDT 30\nOPENV \"CUSTOMER\" LOCK R FNUM HC\n"
+                                                 "FINDV M FNUM HC KEY CUSTKEY VAL \"C001\"\nTRACE WRITE CUSTNAME\n"
+                                                 "TRACE STOP\nQUIT\n");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    test::KeyedLockHolder holder(inst.path("CUSTOMER.B01"), "C001", 0x57);
+    ASSERT_TRUE(holder.holds());
+    const std::string message = "The record or file CUSTOMER is locked by another user.";
+    std::vector<std::string> seen;   // the screen's rows while the message showed
+    bool goneAfterRelease = false, seenAfterRelease = false;
+    QTimer watcher;
+    watcher.setInterval(0);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        std::vector<std::string> rows;
+        for (const std::string& l : oldstyle::screenDump()) {
+            if (l == "#colours") break;
+            rows.push_back(l);
+        }
+        const bool showing = std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.find(message) != std::string::npos; });
+        if (!showing) {
+            goneAfterRelease = !seen.empty();
+            return;
+        }
+        // Shown again once it had gone: the program asked again after the lock was free.
+        if (goneAfterRelease) seenAfterRelease = true;
+        if (!seen.empty()) return;
+        seen = rows;
+        holder.release();
+    });
+    watcher.start();
+    const Observed run = runWithPostedKeys(inst, "LOCKED.RUN", {});
+    watcher.stop();
+    EXPECT_FALSE(run.watchdogFired);
+    ASSERT_FALSE(seen.empty()) << "the lock message never showed";
+    EXPECT_FALSE(seenAfterRelease);
+    std::size_t at = 0;
+    while (at < seen.size() && seen[at].find(message) == std::string::npos) ++at;
+    // The box's last row is the screen's second-to-last.
+    ASSERT_EQ(at + 3, seen.size()) << "the message sits above the box's bottom row";
+    const std::size_t col = seen[at].find(message);
+    ASSERT_GE(col, 3u);
+    EXPECT_EQ(seen[at].substr(col - 3, 3), "\u2502") << seen[at];
+    EXPECT_NE(seen[at - 1].find("\u250C"), std::string::npos) << seen[at - 1];
+    EXPECT_NE(seen[at + 1].find("\u2514"), std::string::npos) << seen[at + 1];
+    EXPECT_EQ(inst.logLines("LOCKED.LOG"), std::vector<std::string>{"Held elsewhere"});
+}
 
 }  // namespace
 }  // namespace qv::ui::cellview

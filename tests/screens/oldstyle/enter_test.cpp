@@ -4,11 +4,13 @@
 #include "tests/screens/oldstyle/screen_fixture.h"
 
 #include "core/chaining/handle_storage.h"
+#include "core/startup/command_line.h"
 #include "platform/ipc/control_socket.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
 
 namespace qv::test {
 namespace {
@@ -309,6 +311,46 @@ TEST(EnterBaseFormKeys, AltDigitRunsItsRapBufferAndAltF11BringsTheNextRunTime) {
     EXPECT_NE(r.run.result.out.find("sub ran"), std::string::npos) << r.run.describe();
     // Alt+F12 names the first run time, which is the program's own: nobody else is asked.
     EXPECT_EQ(fronts, 1) << r.run.describe();
+}
+
+// A run time started as a child (its parameter string in the environment, as CHAIN NEWRUNTIME
+// starts one) asks the first run time of the data directory (here the test) to come forward
+// on Alt+F12, and the entry goes on.
+TEST(EnterBaseFormKeys, AltF12InAChildRunTimeBringsTheFirstRunTime) {
+    Installation inst;
+    ASSERT_EQ(inst.compile("ALTCHILD", kHead + "ENTER NAME\nENTER QTY\n" + kTail + kScreen).exitCode, 0);
+    auto storage = core::HandleStorage::open(inst.dir().string() + "/");
+    ASSERT_TRUE(storage) << storage.error();
+    ASSERT_TRUE((*storage)->registerHandle(core::ownHandle(), true));
+    (*storage)->setFirstProcess(core::ownHandle());
+    platform::ControlSocket socket;
+    std::atomic<int> fronts = 0;
+    ASSERT_TRUE(socket.listen([&](const std::string& r) {
+        if (r == "front") ++fronts;
+        return std::string("ok");
+    }));
+    core::ParamString params;
+    params.DfltPath = inst.dir().string();
+    params.DfltRunPrg = "ALTCHILD.RUN";
+    params.RunFirstPrg = true;
+    const auto launch = core::buildChildLaunch(params, "extra_param", "extra_param");
+    ASSERT_TRUE(launch) << launch.error();
+    {
+        std::ofstream keys(inst.path("ALTCHILD.KEYS"), std::ios::binary);
+        keys << "type ab\nkey @F12\nkey ENTER\ntype 9\nkey ENTER\n";
+    }
+    std::vector<std::string> argv{QV7RUNTIME_EXE, "--batch"};
+    argv.insert(argv.end(), launch->arguments.begin(), launch->arguments.end());
+    ProcessOptions o;
+    o.workDir = inst.dir();
+    o.env = inst.environment();
+    for (const auto& [k, v] : launch->environment) o.env[k] = v;
+    o.env["QV7_SCREEN_KEYS"] = inst.path("ALTCHILD.KEYS").string();
+    const ProcessResult r = runProcess(argv, o);
+    socket.stop();
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    EXPECT_EQ(inst.logLines("ENTER.LOG"), (std::vector<std::string>{"ab", "9"})) << r.err;
+    EXPECT_EQ(fronts, 1) << r.err;
 }
 
 }  // namespace

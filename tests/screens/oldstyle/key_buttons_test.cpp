@@ -118,16 +118,17 @@ namespace qv::test {
 namespace {
 
 // CLOCK shows the time at its cell from the start: 8 characters with MIL, else 10 with the
-// AM/PM marker; a second CLOCK replaces the first, and OFF takes it away.
+// first letter of the AM/PM marker (the 12-hour text is one longer than its cells); a second
+// CLOCK replaces the first, and OFF takes it away.
 TEST(Clock, ShowsTheTimeAtItsCellAndIsReplacedOrRemoved) {
     struct Case {
         const char* name;
         std::string body;
-        std::string clockLine;   // 9 a digit, x A or P (the time display of size 10); empty: no clock
+        std::string clockLine;   // 9 a digit, x A or P; empty: no clock
     };
     const Case cases[] = {
         {"CLKMIL", "CLOCK AT 60,1 MIL\n", "clock 60,1 \"99:99:99\""},
-        {"CLKAMPM", "CLOCK ON AT 5,2\n", "clock 5,2 \"99:99:99 xM\""},
+        {"CLKAMPM", "CLOCK ON AT 5,2\n", "clock 5,2 \"99:99:99 x\""},
         {"CLKTWICE", "CLOCK AT 5,2\nCLOCK AT 9,3 MIL\n", "clock 9,3 \"99:99:99\""},
         {"CLKOFF", "CLOCK AT 5,2\nCLOCK OFF\n", ""},
     };
@@ -148,7 +149,7 @@ TEST(Clock, ShowsTheTimeAtItsCellAndIsReplacedOrRemoved) {
             const char want = c.clockLine[i], got = clocks[0][i];
             matches = want == '9' ? std::isdigit(static_cast<unsigned char>(got)) != 0
                       : want == 'x' ? (got == 'A' || got == 'P' || got == 'a' || got == 'p')
-                                    : (want == 'M' ? (got == 'M' || got == 'm') : got == want);
+                                    : got == want;
         }
         EXPECT_TRUE(matches) << c.name << ": " << clocks[0];
     }
