@@ -3,14 +3,17 @@
 //
 //   I = I + 1; X = X + I * 2.5; T = S - "X"; IF T = "ABX" THEN N = N + 1; LOOP WHILE I < LOOPS
 //
-// The commands are small handlers of this file (assignment, skip-if-false, loop-if) so that
-// the figure is the loop, operand resolution and expression evaluation, nothing else.
+// The commands are the run time's own (=, IF ... THEN, LOOP_IF), so that the figure is the
+// loop, command fetch, operand resolution and expression evaluation as a program meets them.
+#include "core/control/control_commands.h"
+#include "core/control/control_positions.h"
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/exe_run_prg.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/expr_code.h"
+#include "language/fieldcmds/field_commands.h"
 #include "language/values/program_values.h"
 #include "platform/host.h"
 #include "tests/support/run_file_builder.h"
@@ -29,23 +32,16 @@ using lang::OperandRef;
 using test::Ops;
 
 constexpr std::int32_t kLoops = 100000;
-constexpr std::uint16_t kAssign = 15, kSkipIfNot = 59, kLoopIf = 70, kEnd = 104;
+constexpr std::uint16_t kAssign = 15, kIf = 59, kLoopIf = 70, kEnd = 104;
 
-// target := source
-void assignCmd() {
-    core::TGetFldInfo source;
-    PrgData->GetSLFld(5, source);
-    lang::SaveFldValue(*PrgData, static_cast<char>(PrgData->GetSLTyp(0)), PrgData->GetSLLoc(1), source);
-}
-// Skips the next command unless the condition holds.
-void skipIfNotCmd() {
-    if (!PrgData->GetSLBool(0)) ++PrgData->FPrgPtr;
-}
-// Jumps to the code position at offset 5 while the condition holds.
-void loopIfCmd() {
-    if (PrgData->GetSLBool(0)) PrgData->FPrgPtr = PrgData->GetSLLoc(5);
-}
 void endCmd() { PrgData->QuitPrg = true; }
+
+// IF cond THEN (the next command): the condition at its place, the action 'T'.
+Ops ifThen(std::int32_t condition) {
+    Ops o;
+    o.i32(0).zeros(core::pos::if_typ - 4).ref('X', condition).flag('T').zeros(4);
+    return o;
+}
 
 struct LoopProgram {
     test::RunFileBuilder b{test::Style::Windows, 8};
@@ -82,9 +78,9 @@ struct LoopProgram {
         const auto top = b.command(kAssign, Ops().ref('F', I).ref('X', incExpr));
         b.command(kAssign, Ops().ref('F', X).ref('X', sumExpr));
         b.command(kAssign, Ops().ref('F', T).ref('X', catExpr));
-        b.command(kSkipIfNot, Ops().ref('X', testExpr));
+        b.command(kIf, ifThen(testExpr));
         b.command(kAssign, Ops().ref('F', N).ref('X', incNExpr));
-        b.command(kLoopIf, Ops().ref('X', moreExpr).i32(top));
+        b.command(kLoopIf, Ops().i32(top).ref('X', moreExpr));
         b.command(kEnd, Ops().zeros(4));
         image = b.build();
         prg = std::make_unique<core::TPrgData>(std::span<const std::uint8_t>(image), "BENCH.RUN", false, nullptr);
@@ -114,9 +110,8 @@ LoopProgram& program() {
     static LoopProgram p = [] {
         lang::installExpressionEvaluator();
         lang::installValueReader();
-        core::registerCommand(kAssign, assignCmd);
-        core::registerCommand(kSkipIfNot, skipIfNotCmd);
-        core::registerCommand(kLoopIf, loopIfCmd);
+        core::registerControlCommands(core::dispatch());
+        lang::registerFieldCommands(core::dispatch());
         core::registerCommand(kEnd, endCmd);
         return LoopProgram();
     }();

@@ -2,6 +2,8 @@
 // The control-flow commands (jumps, calls, blocks, ->, CO, KBDUP, SORTA) and the
 // program-state commands (list and print flags, WRAP/REWRAP, CLRPE).
 
+#include "core/interpreter/dispatch.h"
+
 namespace qv::core {
 
 class Dispatch;
@@ -18,6 +20,10 @@ void r_abs_jmp();
 void r_abs_direct_jmp();
 void r_while();
 void r_loop_if();
+// Specialised IF (a THEN command or a block), WHILE and LOOP_IF: the test and one jump.
+DecodedHandler decode_if(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_while(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& entry);
 void r_exit_if();
 void r_for_next();
 void r_do_next();

@@ -5,6 +5,7 @@
 #include "core/control/control_positions.h"
 #include "core/control/control_state.h"
 #include "core/control/value_store.h"
+#include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
@@ -148,6 +149,60 @@ void r_if() {
     } else if (a == 'T') {
         prg->FPrgPtr += 1;
     }
+}
+
+namespace {
+
+// IF c THEN one command / IF c ... ENDIF: ops[0] the condition, words[0] the action, words[1]
+// the block's end.
+bool ifDecoded(TPrgData& prg, DecodedCommand& d) {
+    const TSpecLinePtr c = d.ops[0];
+    const std::int32_t action = d.words[0], endLoc = d.words[1];
+    if (prg.GetBool(c.Typ, c.Loc)) return true;
+    if (action == 'D') prg.JumpToCodeLoc(endLoc);
+    else prg.FPrgPtr += 1;
+    return true;
+}
+
+bool loopIfDecoded(TPrgData& prg, DecodedCommand& d) {
+    const TSpecLinePtr c = d.ops[0];
+    const std::int32_t target = d.words[0];
+    if (prg.GetBool(c.Typ, c.Loc)) {
+        prg.JumpToCodeLoc(target);
+        if (prg.WinPrg) prg.FromLoopCmd = true;
+    }
+    return true;
+}
+
+bool whileDecoded(TPrgData& prg, DecodedCommand& d) {
+    const TSpecLinePtr c = d.ops[0];
+    const std::int32_t endLoc = d.words[0];
+    prg.FromLoopCmd = false;
+    if (!prg.GetBool(c.Typ, c.Loc)) prg.JumpToCodeLoc(endLoc);
+    return true;
+}
+
+}  // namespace
+
+DecodedHandler decode_if(TPrgData& prg, DecodedCommand& d) {
+    const char action = static_cast<char>(prg.GetSLTyp(pos::if_do));
+    if (action != 'D' && action != 'T') return nullptr;
+    d.ops[0] = prg.GetSLInfo(pos::if_typ);
+    d.words[0] = action;
+    d.words[1] = prg.GetSLLoc(pos::if_goto);
+    return ifDecoded;
+}
+
+DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& d) {
+    d.ops[0] = prg.GetSLInfo(pos::loop_typ);
+    d.words[0] = prg.GetSLLoc(pos::loop_goto);
+    return loopIfDecoded;
+}
+
+DecodedHandler decode_while(TPrgData& prg, DecodedCommand& d) {
+    d.ops[0] = prg.GetSLInfo(pos::while_typ);
+    d.words[0] = prg.GetSLLoc(pos::while_endif_goto);
+    return whileDecoded;
 }
 
 void r_abs_jmp() {

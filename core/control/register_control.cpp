@@ -15,10 +15,13 @@ void registerControlCommands(Dispatch& d) {
     d.registerCommand(30, r_on_goto_sub);
     d.registerCommand(32, r_retrn);
     d.registerCommand(59, r_if);
+    d.registerDecoder(59, decode_if);
     d.registerCommand(66, r_abs_jmp);
     d.registerCommand(69, r_abs_direct_jmp);
     d.registerCommand(67, r_while);
+    d.registerDecoder(67, decode_while);
     d.registerCommand(70, r_loop_if);
+    d.registerDecoder(70, decode_loop_if);
     d.registerCommand(71, r_exit_if);
     d.registerCommand(72, r_for_next);
     d.registerCommand(220, r_do_next);

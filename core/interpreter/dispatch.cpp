@@ -14,9 +14,16 @@ bool Dispatch::registerFunction(std::uint32_t number, FunctionHandler handler) {
     return true;
 }
 
+bool Dispatch::registerDecoder(std::uint32_t number, CommandDecoder decoder) {
+    if (number >= kProcArraySize) return false;
+    DecodeArray[number] = decoder;
+    return true;
+}
+
 void Dispatch::clear() {
     ProcArray.fill(nullptr);
     FuncArray.fill(nullptr);
+    DecodeArray.fill(nullptr);
 }
 
 Dispatch& dispatch() {

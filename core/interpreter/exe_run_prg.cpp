@@ -1,6 +1,7 @@
 #include "core/interpreter/exe_run_prg.h"
 
 #include "core/errors/error_report.h"
+#include "core/interpreter/decoded_commands.h"
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/interpreter_seams.h"
 #include "core/interpreter/udf_buffer.h"
@@ -31,15 +32,65 @@ const std::array<std::string_view, kProcArraySize>& keywordTable() {
     return table;
 }
 
+bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) {
+    return a.CmdNum == b.CmdNum && a.SLSize == b.SLSize && a.SLPtr == b.SLPtr && a.Exit == b.Exit;
+}
+
+// Fetches the command at FPrgPtr and loads its spec line, decoding it when its entry is stale;
+// or, for a command decoded already, only defers the line. The specialised handler to try
+// first, or nullptr.
+DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
+    if (!decodedCommandsOn()) {
+        prg.GetCmd();
+        return nullptr;
+    }
+    const std::int32_t position = prg.FPrgPtr;
+    prg.GetPrgInfo(prg.PrgInfo);
+    DecodedCommand& d = decodedCommandAt(prg, position);
+    const std::uint16_t cmd = prg.PrgInfo.CmdNum;
+    const CommandDecoder decoder = dispatch().decoder(cmd);
+    if (d.codeGen == prg.CodeGeneration() && d.decoder == decoder && sameRecord(d.rec, prg.PrgInfo)) {
+        if (!d.run) {
+            prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
+            return nullptr;
+        }
+        prg.DeferSL(d.rec.SLPtr, d.rec.SLSize + (prg.FPci.DebugFlg ? static_cast<std::int32_t>(runfile::DebugBytes) : 0),
+                    d.setsLine, d.lineNum, d.prgNum);
+        entry = &d;
+        return d.run;
+    }
+    prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
+    d = DecodedCommand{};
+    d.codeGen = prg.CodeGeneration();
+    d.rec = prg.PrgInfo;
+    d.decoder = decoder;
+    // GetSL read line numbers from the debug bytes only when they are there.
+    d.setsLine = prg.FPci.DebugFlg && prg.FSLSizeHldr >= 4;
+    d.lineNum = prg.PrgLineNum;
+    d.prgNum = prg.PrgNum;
+    if (decoder && dispatch().command(cmd)) {
+        try {
+            d.run = decoder(prg, d);
+        } catch (const RunError&) {
+            d.run = nullptr;   // the generic handler reports it
+        }
+    }
+    // Already on its first run, its line loaded.
+    if (d.run) entry = &d;
+    return d.run;
+}
+
 // Fetches and runs one command. Returns its number. A fatal error raised inside is reported
 // here, at the program boundary, and stops the program through its flags.
 std::uint16_t runOneCommand(TPrgData& prg) {
     std::uint16_t cmd = 0;
     try {
-        prg.GetCmd();
+        DecodedCommand* entry = nullptr;
+        const DecodedHandler special = fetch(prg, entry);
         cmd = prg.PrgInfo.CmdNum;
         TraceLog& trace = traceLog();
         if (trace.on()) trace.writeCommand(commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
+        if (special && special(prg, *entry)) return cmd;
         // A number from a damaged run file must not index past the table or reach an
         // empty slot.
         const CommandHandler handler = dispatch().command(cmd);

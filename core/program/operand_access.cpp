@@ -40,13 +40,13 @@ void TPrgData::GetPrgInfo(TPrgPtr& dest) {
 }
 
 void TPrgData::ResetPrgPtr(std::int32_t specOffset) {
-    const std::int32_t pos = GetSLLoc(specOffset);
-    FPrgPtr = FOldRunPrgStyle ? pos / static_cast<std::int32_t>(runfile::PrgPtrOldSize) : pos;
+    JumpToCodeLoc(GetSLLoc(specOffset));
 }
 
 void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
     if (FPci.DebugFlg) size += static_cast<std::int32_t>(runfile::DebugBytes);
     lineWillChange();
+    linePending_ = false;
     if (specLoc < 0 || size < 0 || std::int64_t{specLoc} + size > static_cast<std::int64_t>(SpecRTBuffer.size()) ||
         size > static_cast<std::int32_t>(FSpecLine.size())) {
         FSpecLine.fill(0);
@@ -68,7 +68,26 @@ void TPrgData::GetSL(std::int32_t specLoc, std::int32_t size) {
     }
 }
 
+// What GetSL would have copied; DeferSL was only given a location that GetSL took before.
+void TPrgData::loadDeferredLine() const {
+    linePending_ = false;
+    const std::int32_t specLoc = FSLLocHldr, size = FSLSizeHldr;
+    if (specLoc < 0 || size < 0 || std::int64_t{specLoc} + size > static_cast<std::int64_t>(SpecRTBuffer.size()) ||
+        size > static_cast<std::int32_t>(FSpecLine.size())) {
+        FSpecLine.fill(0);
+        specLineUsed_ = 0;
+        return;
+    }
+    const auto n = static_cast<std::size_t>(size);
+    copyBytes(FSpecLine.data(), SpecRTBuffer.data() + specLoc, n);
+    if (specLineUsed_ > size) zeroBytes(FSpecLine.data() + n, static_cast<std::size_t>(specLineUsed_ - size));
+    specLineUsed_ = size;
+    if (FPci.DebugFlg && size >= 4 && FOldRunPrgStyle) std::memset(FSpecLine.data() + size - 4, 0, 4);
+}
+
 void TPrgData::PutSL() {
+    loadPendingLine();
+    CodeWritten();
     if (FSLLocHldr < 0 || FSLSizeHldr < 0 ||
         std::int64_t{FSLLocHldr} + FSLSizeHldr > static_cast<std::int64_t>(SpecRTBuffer.size()))
         return;
@@ -85,10 +104,12 @@ bool TPrgData::PutSLAbs(std::int32_t location, std::int32_t size, const std::uin
         std::int64_t{location} + size > static_cast<std::int64_t>(SpecRTBuffer.size()))
         return false;
     std::memcpy(SpecRTBuffer.data() + location, bytes, static_cast<std::size_t>(size));
+    CodeWritten();
     return true;
 }
 
 TSaveSpecLine TPrgData::SaveSpecLine() const {
+    loadPendingLine();
     TSaveSpecLine s;
     copyBytes(s.line.data(), FSpecLine.data(), static_cast<std::size_t>(specLineUsed_));
     s.used = specLineUsed_;
@@ -101,6 +122,7 @@ TSaveSpecLine TPrgData::SaveSpecLine() const {
 
 void TPrgData::RestoreSpecLine(const TSaveSpecLine& saved) {
     lineWillChange();
+    linePending_ = false;
     const std::int32_t used = std::clamp<std::int32_t>(saved.used, 0, static_cast<std::int32_t>(FSpecLine.size()));
     copyBytes(FSpecLine.data(), saved.line.data(), static_cast<std::size_t>(used));
     if (specLineUsed_ > used) zeroBytes(FSpecLine.data() + used, static_cast<std::size_t>(specLineUsed_ - used));
@@ -113,6 +135,7 @@ void TPrgData::RestoreSpecLine(const TSaveSpecLine& saved) {
 
 void TPrgData::ClearSpecLine() {
     lineWillChange();
+    linePending_ = false;
     FSpecLine.fill(0);
     specLineUsed_ = 0;
 }
@@ -121,6 +144,7 @@ void TPrgData::ClearSpecLine() {
 // have made them copy it): they copy it together, innermost first, down to the first
 // scope that already has its copy.
 void TPrgData::copyLineForScopes() {
+    loadPendingLine();
     for (SpecLineScope* s = topLineScope_; s && !s->copied_; s = s->outer_) {
         copyBytes(s->saved_.line.data(), FSpecLine.data(), static_cast<std::size_t>(specLineUsed_));
         s->saved_.used = specLineUsed_;
@@ -141,10 +165,12 @@ void TPrgData::SpecLineScope::restore() {
 }
 
 std::uint8_t TPrgData::GetSLTyp(std::int32_t offset) const {
+    loadPendingLine();
     return offset >= 0 && offset < static_cast<std::int32_t>(FSpecLine.size()) ? FSpecLine[offset] : 0;
 }
 
 std::int32_t TPrgData::GetSLLoc(std::int32_t offset) const {
+    loadPendingLine();
     if (offset < 0 || offset + 4 > static_cast<std::int32_t>(FSpecLine.size())) return 0;
     return loadI32(FSpecLine.data() + offset);
 }
@@ -157,6 +183,7 @@ TSpecLinePtr TPrgData::GetSLInfo(std::int32_t offset) const {
 
 void TPrgData::PutSLInfo(std::int32_t offset, const TSpecLinePtr& ref) {
     if (offset < 0 || offset + 5 > static_cast<std::int32_t>(FSpecLine.size())) return;
+    loadPendingLine();
     lineWillChange();
     encodeSpecLinePtr(FSpecLine.data() + offset, ref);
     specLineUsed_ = std::max(specLineUsed_, offset + 5);

@@ -40,6 +40,7 @@ bool TPrgData::AddToCode(const TPrgPtr& record) {
                                                     record.SLSize, record.SLPtr};
     else
         CodeRTBuffer[FPci.CodeSize] = record;
+    CodeWritten();
     ++FPci.CodeSize;
     return true;
 }
@@ -60,6 +61,7 @@ bool TPrgData::AddToSL(std::int32_t count, const std::uint8_t* bytes) {
         return false;
     }
     if (count) std::memcpy(SpecRTBuffer.data() + FPci.SpecSize, bytes, static_cast<std::size_t>(count));
+    CodeWritten();
     FPci.SpecSize += count;
     return true;
 }

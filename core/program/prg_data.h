@@ -166,7 +166,35 @@ public:
     void GetCmd();
     void GetPrgInfo(TPrgPtr& dest);
     void ResetPrgPtr(std::int32_t specOffset);
+    // Continues at a code location as a jump operand holds it (old-style files count bytes).
+    void JumpToCodeLoc(std::int32_t loc) {
+        FPrgPtr = FOldRunPrgStyle ? loc / static_cast<std::int32_t>(runfile::PrgPtrOldSize) : loc;
+    }
     void GetSL(std::int32_t specLoc, std::int32_t size);
+    // GetSL without the copy: the line is loaded from the spec buffer when something first
+    // reads, saves or changes it. size counts the debug bytes already; lineNum and prgNum are
+    // what GetSL read from them (setsLine: it read them at all).
+    void DeferSL(std::int32_t specLoc, std::int32_t size, bool setsLine, std::uint16_t lineNum,
+                 std::uint16_t prgNum) {
+        lineWillChange();
+        linePending_ = true;
+        FSLLocHldr = specLoc;
+        FSLSizeHldr = size;
+        if (setsLine) {
+            PrgLineNum = lineNum;
+            PrgNum = prgNum;
+        }
+    }
+    // The command's spec line (loaded first if it was deferred).
+    const std::array<std::uint8_t, runfile::SpecLineSize>& SpecLine() const {
+        loadPendingLine();
+        return FSpecLine;
+    }
+    // Advanced by every write of run code or spec bytes, so that whatever was decoded from
+    // them can tell it is stale. Whoever writes SpecRTBuffer or CodeRTBuffer directly calls
+    // CodeWritten().
+    std::uint64_t CodeGeneration() const { return codeGeneration_; }
+    void CodeWritten() { ++codeGeneration_; }
     void PutSL();
     // Offset in the run file's spec buffer of a location (checked); -1 when outside.
     std::int32_t GetSLAbs(std::int32_t location) const;
@@ -184,6 +212,7 @@ public:
     public:
         explicit SpecLineScope(TPrgData& prg)
             : prg_(prg), outer_(prg.topLineScope_) {
+            prg.loadPendingLine();   // a deferred line is the one to keep
             saved_.PrgInfo = prg.PrgInfo;
             saved_.FSLSizeHldr = prg.FSLSizeHldr;
             saved_.FSLLocHldr = prg.FSLLocHldr;
@@ -338,9 +367,6 @@ public:
     // Execution position and spec line.
     std::int32_t FPrgPtr = 0;
     TPrgPtr PrgInfo{};
-    // Change it only through GetSL, PutSLInfo, RestoreSpecLine and ClearSpecLine: they keep
-    // the open SpecLineScopes and the count of bytes in use (beyond which it is all zero).
-    std::array<std::uint8_t, runfile::SpecLineSize> FSpecLine{};
     std::int32_t FSLLocHldr = 0;
     std::int32_t FSLSizeHldr = 0;
     std::uint16_t PrgLineNum = 0;
@@ -461,13 +487,25 @@ private:
     Addr nextLiteralCell();
     const std::uint8_t* constPtr(std::int32_t offset, std::size_t size) const;
 
+    // Change it only through GetSL, DeferSL, PutSLInfo, RestoreSpecLine and ClearSpecLine:
+    // they keep the open SpecLineScopes and the count of bytes in use (beyond which it is all
+    // zero). Read it only after loadPendingLine().
+    mutable std::array<std::uint8_t, runfile::SpecLineSize> FSpecLine{};
+    // DeferSL left the line at FSLLocHldr unloaded.
+    mutable bool linePending_ = false;
+    void loadPendingLine() const {
+        if (linePending_) loadDeferredLine();
+    }
+    void loadDeferredLine() const;
+    std::uint64_t codeGeneration_ = 1;
+
     // Before any write of FSpecLine: the scopes that have not copied it yet do so now.
     void lineWillChange() {
         if (topLineScope_ && !topLineScope_->copied_) copyLineForScopes();
     }
     void copyLineForScopes();
     // Bytes of FSpecLine that may be nonzero; the rest are zero.
-    std::int32_t specLineUsed_ = 0;
+    mutable std::int32_t specLineUsed_ = 0;
     SpecLineScope* topLineScope_ = nullptr;
 
     bool destroyed_ = false;

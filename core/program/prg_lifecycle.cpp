@@ -101,6 +101,7 @@ void TPrgData::Destroy() {
     ConstRTBuffer.reset();
     literalCells_.reset();
     SpecRTBuffer.clear();
+    CodeWritten();
     LabelRTBuffer.clear();
     OldLabelRTBuffer.clear();
     PrgNameRTBuffer.clear();

@@ -30,7 +30,7 @@ bool TBtrv::GetErrMsgOrFld(core::TGetFldInfo& msgFld, std::int32_t msgFldLoc, st
     msgFld = core::TGetFldInfo{};
     core::TPrgData* prg = core::PrgData;
     std::int32_t number = 0;
-    if (prg && msgFldLoc >= 0 && msgFldLoc + 5 <= static_cast<std::int32_t>(prg->FSpecLine.size()) &&
+    if (prg && msgFldLoc >= 0 && msgFldLoc + 5 <= static_cast<std::int32_t>(core::runfile::SpecLineSize) &&
         prg->GetSLTyp(msgFldLoc) != 0) {
         prg->GetSLFld(msgFldLoc, msgFld);
         if (core::isAlphaOperand(msgFld)) {

@@ -89,6 +89,7 @@ bool PrgCompileTarget::patchSpec(std::int32_t location, std::span<const std::uin
         std::int64_t{location} + static_cast<std::int64_t>(bytes.size()) > static_cast<std::int64_t>(prg_.SpecRTBuffer.size()))
         return false;
     std::memcpy(prg_.SpecRTBuffer.data() + location, bytes.data(), bytes.size());
+    prg_.CodeWritten();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "language/expr/decoded_expr.h"
 
 #include "core/errors/run_error.h"
+#include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/memory/release_count.h"
 #include "core/runfile/le_codec.h"
@@ -19,12 +20,7 @@
 
 namespace qv::lang {
 
-bool decodedExpressionsSetting(const char* text) {
-    if (!text) return true;
-    std::string t(text);
-    for (char& c : t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return !(t == "0" || t == "off" || t == "no" || t == "false");
-}
+bool decodedExpressionsSetting(const char* text) { return core::decodedPathSetting(text); }
 
 namespace {
 

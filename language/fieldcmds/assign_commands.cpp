@@ -1,5 +1,6 @@
 // =, INC and DEC.
 
+#include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/services/screen_services.h"
 #include "language/fieldcmds/field_access.h"
@@ -141,6 +142,43 @@ void r_equal() {
     equalStore(p, target, t.Loc, source);
     if (t.Typ == 'M') refreshForm();
     else refreshSingle(shown.Typ, shown.Loc, element);
+}
+
+namespace {
+
+// A field that resolving changes nothing of and that the generic = stores into the same way.
+bool plainTarget(const core::TPrgData& p, std::int32_t loc) {
+    const auto& list = p.FieldList();
+    if (loc < 0 || loc % p.PrgFldSpecSize != 0 || loc / p.PrgFldSpecSize >= static_cast<std::int32_t>(list.size()))
+        return false;
+    const core::TFldSpec& f = list[static_cast<std::size_t>(loc / p.PrgFldSpecSize)];
+    return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != core::runfile::TempFieldMark;
+}
+
+bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
+    const core::TSpecLinePtr t = d.ops[0], s = d.ops[1];
+    if (d.fieldGen != p.FieldGeneration()) {
+        if (!plainTarget(p, t.Loc)) return false;
+        p.GetFld('F', t.Loc, d.field);
+        d.fieldGen = p.FieldGeneration();
+    } else {
+        p.LastFldLoc = t.Loc;   // as resolving it does
+    }
+    // Copied: a nested command (a function of the source) may decode this entry afresh.
+    const core::TGetFldInfo target = d.field;
+    core::TGetFldInfo source;
+    p.GetFld(s.Typ, s.Loc, source);
+    equalStore(p, target, t.Loc, source);
+    refreshSingle(t.Typ, t.Loc, target.elemNum);
+    return true;
+}
+
+}  // namespace
+
+core::DecodedHandler decode_equal(core::TPrgData& p, core::DecodedCommand& d) {
+    d.ops[0] = p.GetSLInfo(kTarget);
+    d.ops[1] = p.GetSLInfo(kSource);
+    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? equalDecoded : nullptr;
 }
 
 void r_inc_fld() { step(+1); }

@@ -4,6 +4,8 @@
 // Each is a command handler of the current program (core::PrgData) that reads its operands
 // from the command's spec line.
 
+#include "core/interpreter/dispatch.h"
+
 namespace qv::core {
 class Dispatch;
 }
@@ -11,6 +13,8 @@ class Dispatch;
 namespace qv::lang {
 
 void r_equal();          // =       15
+// = into a plain field, its target resolved once per field-list generation.
+core::DecodedHandler decode_equal(core::TPrgData& prg, core::DecodedCommand& entry);
 void r_fill_fld();       // FILL    17
 void r_update_array();   // UPDTA   25
 void r_move_data();      // XFER    29

@@ -5,6 +5,7 @@ namespace qv::lang {
 
 void registerFieldCommands(core::Dispatch& tables) {
     tables.registerCommand(15, r_equal);
+    tables.registerDecoder(15, decode_equal);
     tables.registerCommand(17, r_fill_fld);
     tables.registerCommand(25, r_update_array);
     tables.registerCommand(29, r_move_data);

@@ -1,6 +1,6 @@
 // The decoded paths of the interpreter against the generic ones, through the real programs:
-// one compiled program run by qv7runtime --batch with QV7_DECODED_EXPRESSIONS off and on
-// writes the same lines, and the lines a person expects.
+// one compiled program run by qv7runtime --batch with QV7_DECODED_EXPRESSIONS and
+// QV7_DECODED_COMMANDS off and on writes the same lines, and the lines a person expects.
 #include "tests/apps/runtime/installation.h"
 
 #include <gtest/gtest.h>
@@ -86,6 +86,7 @@ TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
     for (const char* setting : {"0", "1"}) {
         ProcessOptions o;
         o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        o.env["QV7_DECODED_COMMANDS"] = setting;
         const auto r = inst.run("PATHS.RUN", {}, o);
         ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
         EXPECT_EQ(inst.logLines("PATHS.LOG"), expected) << "decoded " << setting;

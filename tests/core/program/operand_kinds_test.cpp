@@ -281,10 +281,10 @@ TEST_F(ProgramTest, AlphaMacroGoesThroughTheExpressionCompiler) {
     p.GetFld('M', none, i);
     EXPECT_EQ(i.typ, 0);
     // An expression operand resolves to its result field, with the command's spec line intact.
-    p.FSpecLine[3] = 0x5A;
+    p.PutSLInfo(3, {0x5A, 0});
     p.GetFld('X', compiler.target, i);
     EXPECT_EQ(i.FldSpecLoc, compiler.target);
-    EXPECT_EQ(p.FSpecLine[3], 0x5A);
+    EXPECT_EQ(p.SpecLine()[3], 0x5A);
     setExpressionEvaluator(nullptr);
 }
 
@@ -318,11 +318,11 @@ TEST_F(ProgramTest, ExpressionOperandsGiveBackTheLineTheyFoundEvenWhenTheyFail) 
     b.command(3, Ops().flag('D'));
     TPrgData& p = load(b);
     p.GetCmd();
-    const auto line = p.FSpecLine;
+    const auto line = p.SpecLine();
     TGetFldInfo i;
     p.GetFld('X', 0, i);
     EXPECT_EQ(i.FldSpecLoc, nested.result);
-    EXPECT_EQ(p.FSpecLine, line);
+    EXPECT_EQ(p.SpecLine(), line);
     EXPECT_EQ(p.FPrgPtr, 1);
     EXPECT_EQ(p.PrgInfo.CmdNum, 1);
     // A failure leaves the nested line (the program is ending), and nothing stays pending:
@@ -333,9 +333,9 @@ TEST_F(ProgramTest, ExpressionOperandsGiveBackTheLineTheyFoundEvenWhenTheyFail) 
     nested.fail = false;
     p.FPrgPtr = 1;
     p.GetCmd();
-    const auto line2 = p.FSpecLine;
+    const auto line2 = p.SpecLine();
     p.GetFld('X', 0, i);
-    EXPECT_EQ(p.FSpecLine, line2);
+    EXPECT_EQ(p.SpecLine(), line2);
     EXPECT_EQ(p.FPrgPtr, 2);
     setExpressionEvaluator(nullptr);
 }

@@ -146,8 +146,7 @@ TEST_F(ProgramTest, OldStyleFetchSwapsEnterAndMenu) {
     }
     EXPECT_EQ(got, (std::vector<int>{33, 14, 15}));
     // Old code positions in the command's spec line are byte offsets.
-    std::uint8_t* line = p.FSpecLine.data();
-    storeI32(line + 10, 14);
+    p.PutSLInfo(9, {static_cast<char>(p.GetSLTyp(9)), 14});
     p.ResetPrgPtr(10);
     EXPECT_EQ(p.FPrgPtr, 2);
 }
@@ -172,7 +171,7 @@ TEST_F(ProgramTest, SaveAndRestoreTheSpecLineAroundNestedWork) {
     p.RestoreSpecLine(std::move(saved));
     EXPECT_EQ(p.GetSLTyp(0), 'A');
     EXPECT_EQ(p.FPrgPtr, 1);
-    p.FSpecLine[0] = 'C';
+    p.PutSLInfo(0, {'C', p.GetSLLoc(1)});
     p.PutSL();   // written back where it came from
     p.FPrgPtr = 0;
     p.GetCmd();
@@ -189,8 +188,8 @@ TEST_F(ProgramTest, ACommandSeesNoBytesOfTheCommandsBeforeIt) {
     b.command(4, longOps);
     TPrgData& p = load(b);
     auto restIsZero = [&](std::size_t from) {
-        for (std::size_t i = from; i < p.FSpecLine.size(); ++i)
-            if (p.FSpecLine[i] != 0) return false;
+        for (std::size_t i = from; i < p.SpecLine().size(); ++i)
+            if (p.SpecLine()[i] != 0) return false;
         return true;
     };
     p.GetCmd();
@@ -207,11 +206,11 @@ TEST_F(ProgramTest, ACommandSeesNoBytesOfTheCommandsBeforeIt) {
     // A saved long line comes back whole over a short one, and a short one over a long one.
     p.FPrgPtr = 0;
     p.GetCmd();
-    const auto longLine = p.FSpecLine;
+    const auto longLine = p.SpecLine();
     auto saved = p.SaveSpecLine();
     p.GetCmd();
     p.RestoreSpecLine(saved);
-    EXPECT_EQ(p.FSpecLine, longLine);
+    EXPECT_EQ(p.SpecLine(), longLine);
     p.FPrgPtr = 1;
     p.GetCmd();
     saved = p.SaveSpecLine();

@@ -7,6 +7,7 @@
 #include "core/control/control_commands.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
+#include "core/interpreter/decoded_commands.h"
 #include "core/interpreter/exe_run_prg.h"
 #include "core/interpreter/interpreter_seams.h"
 #include "core/interpreter/udf_buffer.h"
@@ -127,7 +128,7 @@ ProgramSnapshot snapshot(core::TPrgData& prg, std::size_t boxes) {
     const std::uint8_t* t = core::addressSpace().at(prg.TempData);
     s.temps.assign(t, t + kTempBytesCompared);
     s.stack = stackOf(prg);
-    s.line = prg.FSpecLine;
+    s.line = prg.SpecLine();
     s.used = prg.TempDataUsed;
     s.usedHldr = prg.TempDataUsedHldr;
     s.prgPtr = prg.FPrgPtr;
@@ -222,16 +223,18 @@ void CompiledProgram::runFrom(const std::string& label) {
         runOnce(position);
         return;
     }
-    // The run with decoded expressions must leave everything as the generic evaluator does.
+    // The run with decoded expressions and commands must leave everything as the generic paths do.
     const ProgramSnapshot before = snapshot(*prg_, host_.boxes.size());
     const auto boxesBefore = host_.boxes;
     lang::setDecodedExpressions(false);
+    core::setDecodedCommands(false);
     runOnce(position);
     const ProgramSnapshot generic = snapshot(*prg_, host_.boxes.size());
     const auto genericBoxes = host_.boxes;
     restore(*prg_, before);
     host_.boxes = boxesBefore;
     lang::setDecodedExpressions(true);
+    core::setDecodedCommands(true);
     runOnce(position);
     const ProgramSnapshot decoded = snapshot(*prg_, host_.boxes.size());
     std::string why;

@@ -1,0 +1,51 @@
+#pragma once
+// Decoded commands. The first time a command runs, its module's decoder (registered beside
+// its generic handler) reads the operands it needs out of the spec line into an entry of the
+// program's cache, by code position. From then on the loop runs the entry's specialised
+// handler without copying the spec line: the line is only deferred, and loaded when anything
+// reads, saves or changes it, so whatever the handler or code below it does sees exactly what
+// the generic path gives. An entry holds while the program's code generation (every write of
+// run code or spec bytes) and the command record at its position are unchanged; an entry
+// resolved against fields keeps the field-list generation it was resolved in and checks it.
+// A handler that meets anything it does not cover returns false before changing anything,
+// and the generic handler runs the command.
+
+#include "core/interpreter/dispatch.h"
+#include "core/program/get_fld_info.h"
+#include "core/runfile/run_file_layout.h"
+
+#include <cstdint>
+
+namespace qv::core {
+
+struct DecodedCommand {
+    DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
+    CommandDecoder decoder = nullptr;      // the decoder that made it (tables can change)
+    std::uint64_t codeGen = 0;             // 0: never decoded
+    TPrgPtr rec{};                         // the command record it was decoded from
+    bool setsLine = false;                 // the debug bytes give the line numbers
+    std::uint16_t lineNum = 0, prgNum = 0;
+    // Operands as the decoder read them; what each holds is the handler's own business.
+    TSpecLinePtr ops[2]{};
+    std::int32_t words[3]{};
+    // A field the handler resolved, valid in field-list generation fieldGen (0: none yet).
+    std::uint64_t fieldGen = 0;
+    TGetFldInfo field{};
+};
+
+// The reading of a decoded-path switch from the environment: on for anything but 0, off, no
+// and false (any case), and when unset.
+bool decodedPathSetting(const char* text);
+
+// Whether decoded commands are used. On unless QV7_DECODED_COMMANDS is 0, off, no or false
+// in the environment at start-up; tests switch it to compare the two.
+bool decodedCommandsOn();
+void setDecodedCommands(bool on);
+
+// The program's entry for the command at a valid code position.
+DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position);
+
+// Forgets every decoded command of the program.
+void dropDecodedCommands(TPrgData& prg);
+
+}  // namespace qv::core

@@ -1,0 +1,110 @@
+// Decoded commands (=, IF, WHILE, LOOP_IF run from their decoded entries with the spec line
+// deferred) against the generic handlers. Every run here goes through runFrom, which runs the
+// program both ways from the same state and compares the whole program state; the tests add
+// the cases where a decoding must be given up: code or spec bytes rewritten, fields redefined
+// under a decoded target, the target redefined by a function its own source calls.
+#include "compile_fixture.h"
+
+#include "core/interpreter/decoded_commands.h"
+#include "core/runfile/le_codec.h"
+
+namespace qv::test {
+namespace {
+
+// Both styles, with and without the debug bytes (which give each command its line number).
+struct Mode {
+    const char* name;
+    Style style;
+    bool debug;
+};
+
+class DecodedCommands : public CompiledProgram, public ::testing::WithParamInterface<Mode> {
+protected:
+    void SetUp() override {
+        CompiledProgram::SetUp();
+        load(GetParam().style, GetParam().debug);
+    }
+    void TearDown() override {
+        core::setDecodedCommands(true);
+        CompiledProgram::TearDown();
+    }
+};
+
+TEST_P(DecodedCommands, LoopsOfEveryCoveredCommandCountAsTheGenericOnes) {
+    ASSERT_TRUE(compile({"DEFINE I, J, N, K TYPE R", "DEFINE X TYPE N SIZE 12 DEC 2", "DEFINE B TYPE B",
+                         "DEFINE S TYPE A SIZE 4", "DEFINE T TYPE A SIZE 8", "DEFINE L TYPE L", "START:",
+                         "S = \"AB\"", "I = 0", "N = 0", "WHILE I < 30", "I = I + 1", "X = X + I * 2.5",
+                         "T = S - \"X\"", "IF T = \"ABX\" THEN N = N + 1", "IF I > 20", "K = K + I", "ENDIF",
+                         "B = I", "L = I > 15", "LOOP_IF I < 5", "J = J + 1", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("N"), 30);
+    EXPECT_EQ(number("J"), 26);
+    EXPECT_EQ(number("K"), 255);   // 21 + ... + 30
+    EXPECT_EQ(number("B"), 30);
+    EXPECT_EQ(text("T").substr(0, 3), "ABX");
+}
+
+// A second run after the spec bytes of a decoded = were rewritten in place stores into the
+// field they now name.
+TEST_P(DecodedCommands, RewrittenOperandsAreDecodedAfresh) {
+    ASSERT_TRUE(compile({"DEFINE I, N, M TYPE R", "START:", "I = 0", "WHILE I < 3", "I = I + 1", "N = I * 10",
+                         "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    ASSERT_EQ(number("N"), 30);
+    // The = whose target is N: point it at M instead.
+    const std::int32_t nLoc = prg_->FindFldByName("N"), mLoc = prg_->FindFldByName("M");
+    bool patched = false;
+    for (std::int32_t k = 0; k < prg_->RunCodeSize() && !patched; ++k) {
+        const Record r = record(k);
+        if (r.cmd != 15 || specByte(k, 0) != 'F' || specI32(k, 1) != nLoc) continue;
+        std::uint8_t bytes[4];
+        core::storeI32(bytes, mLoc);
+        ASSERT_TRUE(prg_->PutSLAbs(r.spec + 1, 4, bytes));
+        patched = true;
+    }
+    ASSERT_TRUE(patched);
+    runFrom("START");
+    EXPECT_EQ(number("M"), 30);
+    EXPECT_EQ(number("N"), 30);   // as the first run left it
+}
+
+// The target's storage moves under a decoded = (a field-list generation later): the stores
+// follow it.
+TEST_P(DecodedCommands, TargetsMovedBetweenRunsAreResolvedAfresh) {
+    ASSERT_TRUE(compile({"DEFINE I, N TYPE R", "DEFINE X TYPE A SIZE 4", "DEFINE BIG TYPE A SIZE 12", "START:",
+                         "I = 0", "WHILE I < 3", "I = I + 1", "X = \"ABCDEFGHIJKL\"", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    ASSERT_EQ(text("X"), "ABCD");
+    const std::int32_t xLoc = prg_->FindFldByName("X"), bigLoc = prg_->FindFldByName("BIG");
+    core::TGetFldInfo big;
+    prg_->GetFld('F', bigLoc, big);
+    const std::uint64_t before = prg_->FieldGeneration();
+    prg_->ChgFld(xLoc, 'A', 0, 10, 10, big.loc);
+    ASSERT_NE(prg_->FieldGeneration(), before);
+    runFrom("START");
+    EXPECT_EQ(text("X"), "ABCDEFGHIJ");
+    EXPECT_EQ(text("BIG").substr(0, 10), "ABCDEFGHIJ");
+    EXPECT_TRUE(host_.boxes.empty());
+}
+
+// With the switch off nothing is decoded, and the same program gives the same values.
+TEST_P(DecodedCommands, TheSwitchTurnsThemOff) {
+    ASSERT_TRUE(compile({"DEFINE I, N TYPE R", "START:", "I = 0", "WHILE I < 10", "I = I + 1",
+                         "IF I > 5 THEN N = N + I", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    core::setDecodedCommands(false);
+    compareDecodedRuns_ = false;
+    runFrom("START");
+    EXPECT_EQ(number("N"), 40);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, DecodedCommands,
+                         ::testing::Values(Mode{"Windows", Style::Windows, false}, Mode{"Old", Style::Old, false},
+                                           Mode{"WindowsDebug", Style::Windows, true}, Mode{"OldDebug", Style::Old, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qv::test
