@@ -3,6 +3,7 @@
 #include "platform/ipc/control_socket.h"
 
 #include <cstring>
+#include <mutex>
 #include <unistd.h>
 
 namespace qv::core {
@@ -22,6 +23,32 @@ HandleStorage* formHandleStorage() { return processStorage.get(); }
 void setFormHandleStorage(std::unique_ptr<HandleStorage> storage) { processStorage = std::move(storage); }
 
 std::int32_t ownHandle() { return static_cast<std::int32_t>(::getpid()); }
+
+void askOtherRunTimesToClose() {
+    HandleStorage* storage = formHandleStorage();
+    if (!storage || storage->firstProcess() != ownHandle()) return;
+    for (const HandleStorage::Slot& slot : storage->usedSlots())
+        if (slot.IntHandle != ownHandle()) (void)platform::askProcess(slot.IntHandle, "close");
+}
+
+namespace {
+std::mutex answersMutex;
+ControlAnswers installedAnswers;
+}  // namespace
+
+void setControlAnswers(ControlAnswers answers) {
+    std::lock_guard lock(answersMutex);
+    installedAnswers = std::move(answers);
+}
+
+std::string answerControlRequest(const std::string& request) {
+    // Answered under the lock: whoever removes the answers waits for one under way.
+    std::lock_guard lock(answersMutex);
+    if (installedAnswers) return installedAnswers(request);
+    if (request == "minimised") return "yes";
+    if (request == "front") return "ok";
+    return "no";
+}
 
 std::string HandleStorage::nameFor(const std::string& dfltPath) {
     std::string name = dfltPath;

@@ -12,6 +12,7 @@
 #include "platform/result.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,5 +75,16 @@ void setFormHandleStorage(std::unique_ptr<HandleStorage> storage);
 
 // This process's handle: its process id.
 std::int32_t ownHandle();
+
+// The close check of the first process as it closes: every run time registered in the
+// storage (all slots, past any free one) is asked to close. Nothing for another process.
+void askOtherRunTimesToClose();
+
+// What this run time answers the others on its control socket ("close", "front",
+// "minimised"). A windowed run installs its answers; without them it answers as a run
+// without windows: minimised, and it does not close on request. Called on the socket's thread.
+using ControlAnswers = std::function<std::string(const std::string& request)>;
+void setControlAnswers(ControlAnswers answers);
+std::string answerControlRequest(const std::string& request);
 
 }  // namespace qv::core

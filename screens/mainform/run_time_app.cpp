@@ -1,6 +1,8 @@
 #include "screens/mainform/run_time_app.h"
 
+#include "core/chaining/chain_commands.h"
 #include "core/chaining/chain_services.h"
+#include "core/chaining/handle_storage.h"
 #include "core/startup/startup_plan.h"
 #include "core/startup/startup_texts.h"
 #include "platform/codepage/codepage.h"
@@ -19,8 +21,13 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace qv::ui {
 namespace {
@@ -50,6 +57,45 @@ public:
         platform::setApplicationWaitCursor(wait);
     }
 };
+
+// A request from another run time, answered on the main thread (where the windows are); a
+// main thread that does not come to it in time counts as a "no".
+std::string answerOnMainThread(const std::string& request) {
+    QCoreApplication* context = QCoreApplication::instance();
+    if (!context) return "no";
+    auto answer = std::make_shared<std::promise<std::string>>();
+    std::future<std::string> reply = answer->get_future();
+    QMetaObject::invokeMethod(
+        context,
+        [answer, request] {
+            std::vector<QWidget*> shown;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && !(w->windowFlags() & Qt::Popup)) shown.push_back(w);
+            if (request == "close") {
+                // As QUIT_ALL: every program stops and the run ends after the current event.
+                core::r_quit_all();
+                answer->set_value("ok");
+            } else if (request == "front") {
+                QWidget* front = QApplication::activeWindow();
+                if (!front && !shown.empty()) front = shown.back();
+                if (front) {
+                    if (front->isMinimized()) front->showNormal();
+                    front->raise();
+                    front->activateWindow();
+                }
+                answer->set_value("ok");
+            } else if (request == "minimised") {
+                const bool minimised =
+                    std::none_of(shown.begin(), shown.end(), [](QWidget* w) { return !w->isMinimized(); });
+                answer->set_value(minimised ? "yes" : "no");
+            } else {
+                answer->set_value("no");
+            }
+        },
+        Qt::QueuedConnection);
+    if (reply.wait_for(std::chrono::seconds(1)) != std::future_status::ready) return "no";
+    return reply.get();
+}
 
 bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
 
@@ -113,6 +159,16 @@ int runWindows(int argc, char** argv) {
         ProgramRunner& r;
         ~ForgetCloser() { r.setMainFormCloser({}); }
     } forgetCloser{runner};
+    // The other run times of the data directory: this one answers them from its windows, and
+    // as the first one it asks them to close when it closes.
+    core::setControlAnswers(answerOnMainThread);
+    struct ForgetAnswers {
+        ~ForgetAnswers() { core::setControlAnswers({}); }
+    } forgetAnswers;
+    form.setCloseOtherRuntimes([] {
+        core::askOtherRunTimesToClose();
+        return true;
+    });
     form.showHint(outcome.showMainForm);
     if (outcome.showMainForm) form.show();
     // Then the default program runs; a process whose main form stays hidden ends with it.

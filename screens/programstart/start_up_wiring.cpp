@@ -129,14 +129,6 @@ fs::path settingsFileIn(const std::string& iniPath) {
     return fs::path(iniPath) / "QELPRO7.INI";
 }
 
-// What other run times may ask this one. Without windows it shows nothing: it counts as
-// minimised, and it does not close on request (its program runs to its end).
-std::string answerControl(const std::string& request) {
-    if (request == "minimised") return "yes";
-    if (request == "front") return "ok";
-    return "no";
-}
-
 // The handle storage of the data directory. A child without a parent's block runs without
 // one; a first process of a limited installation gives way to the one already running.
 core::StepResult openSharedBlock(bool first, const core::RunTimeSettings& s) {
@@ -165,7 +157,7 @@ core::StepResult openSharedBlock(bool first, const core::RunTimeSettings& s) {
         storage->setFirstProcess(core::ownHandle());
     }
     core::setFormHandleStorage(std::move(storage));
-    w.control.listen(answerControl);
+    w.control.listen(core::answerControlRequest);
     return core::StepResult::success();
 }
 
