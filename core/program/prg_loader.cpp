@@ -335,6 +335,10 @@ std::optional<std::string> TPrgData::assignStorage() {
             f.Typ = 'A';
         } else {
             f.Isize = elemSize;
+            // A text never assigned reads as blanks, not as zero bytes that end it early
+            // when it is joined, shown or written to a record.
+            if (f.Typ == 'A' && !f.InitValFlg)
+                std::memset(addressSpace().at(f.Pos), ' ', static_cast<std::size_t>(std::int64_t{elemSize} * elements));
         }
         if (f.InitValFlg) {
             // Converted by the value layer when it is installed, as the compiler does.

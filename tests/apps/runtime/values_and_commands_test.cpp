@@ -7,6 +7,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -98,6 +99,45 @@ QUIT
 )");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(r.out, "[ 12345]\n[ 42]\n[        42  ]\n[  7]\n[  3.50]\n[-12]\n[   1]\n[   2]\n[   3]\n");
+}
+
+// A text field never assigned holds blanks in both program styles: joined, shown and
+// compared it is its size in blanks (an array's elements too), while a field with an initial
+// value starts with it.
+TEST(RunTimeValues, ANeverAssignedTextFieldHoldsBlanks) {
+    for (const bool windows : {false, true}) {
+        SCOPED_TRACE(windows ? "Windows style" : "old style");
+        Installation inst;
+        const std::string body = R"(DEFINE U TYPE A SIZE 5
+DEFINE ARR TYPE A SIZE 3 ARRAY 2
+DEFINE GIVEN TYPE A SIZE 4 INIT "ab"
+DEFINE T TYPE A SIZE 20
+T = "[" + U + "]"
+? T
+T = "[" + ARR[2] + "]"
+? T
+T = "[" + GIVEN + "]"
+? T
+IF U = "     "
+  ? "equal to blanks"
+ENDIF
+QUIT
+)";
+        const auto r = windows ? [&] {
+            const auto compiled = inst.compile("NEVER", "#FORCERWN\nSTART:\n" + body + "RET\n");
+            return compiled.exitCode == 0 ? inst.run("NEVER.RWN") : compiled;
+        }()
+                               : inst.compileAndRun("NEVER", body);
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        // An old-style program shows T in its display width.
+        std::string shown;
+        std::istringstream lines(r.out);
+        for (std::string line; std::getline(lines, line);) {
+            line.erase(line.find_last_not_of(' ') + 1);
+            shown += line + "\n";
+        }
+        EXPECT_EQ(shown, "[     ]\n[   ]\n[ab  ]\nequal to blanks\n") << r.err;
+    }
 }
 
 // A message whose text has an insert mark, raised where there is nothing to insert, shows
