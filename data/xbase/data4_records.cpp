@@ -1,6 +1,9 @@
 // Writing records: the buffer, updates, appends and record and file locks.
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "data/xbase/data4_helpers.h"
 #include "platform/locks/ofd_lock.h"
 
@@ -152,11 +155,15 @@ int appendRecord(DATA4* d) {
         if (!tt) return rc;
         if ((rc = journalAppend(*tt, recNo)) != r4success) return setError(d->code, rc);
     }
+    struct stat before {};
+    const bool sized = ::fstat(t.fd, &before) == 0;
     // Record bytes past the count first: until the count names them nobody reads them.
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     const auto changes = keyChanges(t, nullptr, d->record.data(), recNo);
     if (t.index && (rc = t.index->apply(changes, !d->code->inTransaction)) != r4success) {
-        t.writeCount(count);  // puts the end mark back over the refused record
+        // The end mark goes back over the refused record, and the file to its old length.
+        t.writeCount(count);
+        if (sized) (void)::ftruncate(t.fd, before.st_size);
         return rc < 0 ? setError(d->code, rc) : rc;
     }
     if (!t.writeCount(recNo)) return setError(d->code, e4write);

@@ -238,10 +238,12 @@ bool ProgramStart::takeOver(TPrgData* prg, TPrgData* caller) {
 
 void ProgramStart::freePrg(TPrgData* prg) {
     // A called program is not one of the runner's: its list frees it when nothing runs in it.
-    if (prg && prg->CallPrg && endCalledProgram(prg)) return;
+    if (prg && core::isLiveProgram(prg) && prg->CallPrg && endCalledProgram(prg)) return;
     auto it = std::find_if(programs_.begin(), programs_.end(), [&](const auto& p) { return p.get() == prg; });
     if (it == programs_.end()) {
-        if (prg && core::isLiveProgram(prg)) prg->Destroy();
+        if (!prg) return;
+        core::DoWarnErrDirect(start_text::kNotInListToRemove);
+        if (core::isLiveProgram(prg)) prg->Destroy();
         return;
     }
     // Nobody keeps pointing at an ended program: a later pick from the list or a wait

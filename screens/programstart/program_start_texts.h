@@ -24,5 +24,6 @@ inline constexpr std::string_view kStartLabel = "START";
 inline constexpr std::string_view kEscapedPrefix = "An error occurred while running the program ";
 inline constexpr std::string_view kEscapedUnknown = "an unknown error";
 inline constexpr std::string_view kNotInListToRestore = "Cannot find program in list during restore procedure.";
+inline constexpr std::string_view kNotInListToRemove = "Cannot find program in list during remove procedure.";
 
 }  // namespace qv::ui::start_text

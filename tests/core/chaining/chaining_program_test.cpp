@@ -302,6 +302,34 @@ QUIT
     EXPECT_NE(r.err.find("ended in its new run time before it opened its window"), std::string::npos) << r.err;
 }
 
+// The parent's wait for an old-style child's window is bounded: here the run time's directory
+// holds a "qv7runtime" that starts and never opens one.
+TEST_F(Chaining, ParentGivesUpOnAChildThatNeverOpensItsWindow) {
+    build({{"PARENT.SRC", R"(TRACE START "PARENT.LOG"
+CHAIN "SLOW.RUN" NEWRUNTIME
+TRACE WRITE "parent goes on"
+TRACE STOP
+QUIT
+)"}});
+    const fs::path bin = tmp.path() / "bin";
+    fs::create_directories(bin);
+    std::error_code ec;
+    fs::create_hard_link(QV7RUNTIME_EXE, bin / "qvparent", ec);
+    if (ec) fs::copy_file(QV7RUNTIME_EXE, bin / "qvparent");
+    std::ofstream(bin / "qv7runtime", std::ios::binary) << "#!/bin/sh\necho $$ > SLOW.PID\nexec sleep 120\n";
+    fs::permissions(bin / "qv7runtime", fs::perms::owner_all);
+    std::ofstream(app / "QELPRO7.INI", std::ios::binary) << iniFor("PARENT.RUN");
+    const auto r = test::runProcess({(bin / "qvparent").string(), "--batch", app.string()}, tmp.path());
+    std::ifstream pidFile(app / "SLOW.PID");
+    int pid = 0;
+    if (pidFile >> pid && pid > 0) ::kill(pid, SIGKILL);
+    EXPECT_GT(pid, 0) << "the stand-in child was started in the data directory";
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
+    EXPECT_NE(r.err.find("SLOW.RUN did not open its window in its new run time within 30 seconds."), std::string::npos)
+        << r.err;
+}
+
 TEST_F(Chaining, OneRunTimePerDataDirectoryWhenLimited) {
     build({{"HELLO.SRC", R"(TRACE START "HELLO.LOG"
 TRACE WRITE "hello"

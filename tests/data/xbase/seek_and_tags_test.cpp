@@ -115,8 +115,10 @@ TEST_F(XbaseTags, FilterLeavesDeletedRecordsOutOfTheTag) {
 }
 
 TEST_F(XbaseTags, UniqueViolationIsTwentyAndWritesNothing) {
+    const auto size = std::filesystem::file_size(path("CUST.DBF"));
     EXPECT_EQ(add(d, "Echo", "Boston", 9, 0, true), r4unique);
     EXPECT_EQ(d4recCountDo(d), 5);
+    EXPECT_EQ(std::filesystem::file_size(path("CUST.DBF")), size) << "nothing of the refused record is left after the end mark";
     ASSERT_EQ(d4go(d, 1), r4success);
     f4assign(d4field(d, "CITY"), "Austin");
     EXPECT_EQ(d4write(d, -1), r4unique);

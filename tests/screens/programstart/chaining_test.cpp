@@ -214,6 +214,18 @@ TEST_F(ChainingTest, ProgramThatStaysIdleIsListedUntilFreed) {
     EXPECT_EQ(core::PrgData, nullptr);
 }
 
+TEST_F(ChainingTest, ProgramFreedTwiceWarnsTheSecondTime) {
+    write("A.RWN", Style::Windows, {Probe{'a'}, Ret{}});
+    runner.RunNewPrg("A");
+    ASSERT_EQ(runner.running().size(), 1u);
+    auto* a = static_cast<core::TPrgData*>(const_cast<void*>(runner.running()[0].id));
+    runner.freePrg(a);
+    EXPECT_TRUE(host.boxes.empty()) << ::testing::PrintToString(boxTexts());
+    runner.freePrg(a);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"Warning Error: Cannot find program in list during remove procedure."});
+    EXPECT_TRUE(runner.running().empty());
+}
+
 TEST_F(ChainingTest, RestoringFromTheListBringsForwardTheProgramOrTheOneItWaitsFor) {
     // A chains to B, whose start routine returns: both are listed, A waiting for B.
     write("A.RWN", Style::Windows, {Chain{"B"}, Probe{'c'}, Quit{}});
