@@ -346,8 +346,9 @@ void storeInto(const TGetFldInfo& target, const TGetFldInfo& source, const Value
         case 'R':
         case 'T': externalFields().xbaseAssignLong(target, GetIntValue(source, mode)); return;
         case 'D': {
-            const std::int32_t day = GetIntValue(source, mode);
-            const TQELDate d = CvtIntToDate(day);
+            // A text is read as the date it writes (as into a D field); as a whole number it
+            // would read as no date at all.
+            const TQELDate d = source.typ == 'A' ? GetDateValue(source, mode) : CvtIntToDate(GetIntValue(source, mode));
             externalFields().xbaseAssign(target, d.empty() ? std::string(8, ' ') : CvtDateToStr(99, d));
             return;
         }

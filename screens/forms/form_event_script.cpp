@@ -1,5 +1,6 @@
 #include "screens/forms/form_event_script.h"
 
+#include "controls/gridview/data_grid.h"
 #include "controls/widgets/navigator.h"
 #include "platform/files/whole_file.h"
 #include "screens/forms/form_screen_services.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -20,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -231,6 +234,11 @@ private:
             std::cerr << "events line " << s.line << ": " << s.name << " has no window\n";
             return;
         }
+        if (s.verb == "press" || s.verb == "move" || s.verb == "release" || s.verb == "slide" || s.verb == "grab" ||
+            s.verb == "hint") {
+            pointer(w, s);
+            return;
+        }
         if (s.verb == "click") {
             if (!s.arg.empty())
                 if (auto* h = dynamic_cast<HolderComponent*>(c))
@@ -256,12 +264,118 @@ private:
         if (s.verb == "key") keyTo(w, *keyOf(s.arg));
     }
 
+    // A place given as "X,Y": a grid's cell (column X, row Y; row 0 is the heading), else a
+    // pixel of the control (of its viewport for a scroll area). The widget that takes it.
+    static QWidget* placeIn(QWidget* w, const Step& s, QPoint& at) {
+        int x = 0, y = 0;
+        char comma = 0;
+        std::istringstream in(s.arg);
+        if (!(in >> x >> comma >> y) || comma != ',') {
+            std::cerr << "events line " << s.line << ": " << s.verb << " needs a place X,Y\n";
+            return nullptr;
+        }
+        if (auto* grid = dynamic_cast<TQELDataGrid*>(w)) {
+            if (y == 0) {
+                QHeaderView* h = grid->horizontalHeader();
+                at = QPoint(h->sectionViewportPosition(x) + h->sectionSize(x) / 2, h->viewport()->height() / 2);
+                return h->viewport();
+            }
+            at = grid->visualRect(grid->gridModel().index(y - 1, x)).center();
+            return grid->viewport();
+        }
+        at = QPoint(x, y);
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->viewport();
+        return w;
+    }
+
+    static QScrollBar* barOf(QWidget* w) {
+        if (auto* grid = dynamic_cast<TQELDataGrid*>(w)) return grid->positionBar();
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) return area->verticalScrollBar();
+        return nullptr;
+    }
+
+    // The mouse held down on a control (press, move, release), a scroll thumb held (slide),
+    // an image of the control (grab) and the hint it shows (hint).
+    void pointer(QWidget* w, const Step& s) {
+        if (s.verb == "slide") {
+            QScrollBar* bar = barOf(w);
+            if (!bar) {
+                std::cerr << "events line " << s.line << ": " << s.name << " has no scroll bar\n";
+                return;
+            }
+            // Held until the next release, moving as a dragged thumb moves.
+            bar->setSliderDown(true);
+            bar->setSliderPosition(std::atoi(s.arg.c_str()));
+            slid_ = bar;
+            return;
+        }
+        if (s.verb == "grab") {
+            if (s.arg.empty() || s.arg.find_first_of("/\\") != std::string::npos || s.arg.find("..") != std::string::npos) {
+                std::cerr << "events line " << s.line << ": grab writes a plain file name beside the run\n";
+                return;
+            }
+            if (!w->grab().save(QString::fromStdString(s.arg), "PNG"))
+                std::cerr << "events line " << s.line << ": " << s.arg << " could not be written\n";
+            return;
+        }
+        if (s.verb == "hint") {
+            auto* grid = dynamic_cast<TQELDataGrid*>(w);
+            QLabel* hint = grid ? grid->scrollHint() : nullptr;
+            if (hint && hint->isVisible())
+                std::cerr << "events line " << s.line << ": " << s.name << " hints " << hint->text().toStdString() << " on "
+                          << hint->palette().color(QPalette::Window).name().toStdString() << "\n";
+            else
+                std::cerr << "events line " << s.line << ": " << s.name << " shows no hint\n";
+            return;
+        }
+        if (s.verb == "release" && s.arg.empty()) {
+            if (slid_) {
+                slid_->setSliderDown(false);
+                slid_ = nullptr;
+                return;
+            }
+            if (!held_) return;
+            mouseTo(held_, QEvent::MouseButtonRelease, heldAt_, Qt::NoButton);
+            held_ = nullptr;
+            return;
+        }
+        QPoint at;
+        QWidget* target = placeIn(w, s, at);
+        if (!target) return;
+        if (s.verb == "press") {
+            mouseTo(target, QEvent::MouseButtonPress, at, Qt::LeftButton);
+            held_ = target;
+            heldAt_ = at;
+            return;
+        }
+        // Moves and the release go to the widget that took the press, as a held mouse's do.
+        QWidget* to = held_ ? held_.data() : target;
+        if (to != target) at = to->mapFromGlobal(target->mapToGlobal(at));
+        if (s.verb == "move") {
+            mouseTo(to, QEvent::MouseMove, at, Qt::LeftButton);
+            heldAt_ = at;
+        } else {
+            mouseTo(to, QEvent::MouseButtonRelease, at, Qt::NoButton);
+            held_ = nullptr;
+        }
+    }
+
+    static void mouseTo(QWidget* w, QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        const QPointF global = w->mapToGlobal(QPointF(at));
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QCoreApplication::postEvent(w, new QMouseEvent(type, QPointF(at), global, button, buttons, Qt::NoModifier));
+    }
+
     std::size_t next_ = 0;
     int hops_ = 0;
     QPointer<QWidget> shown_;
     // The rest of a "type" or "append" step and the control it goes to.
     QString typing_;
     QPointer<QWidget> typingTo_;
+    // The widget a pressed mouse holds and where it is; a scroll thumb held by slide.
+    QPointer<QWidget> held_;
+    QPoint heldAt_;
+    QPointer<QScrollBar> slid_;
 };
 
 }  // namespace
@@ -285,7 +399,10 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
                           s.verb == "activate") &&
                          !s.name.empty()) ||
                         (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
-                        ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg));
+                        ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg)) ||
+                        ((s.verb == "press" || s.verb == "move" || s.verb == "slide" || s.verb == "grab") && !s.name.empty() &&
+                         !s.arg.empty()) ||
+                        ((s.verb == "release" || s.verb == "hint") && !s.name.empty());
         if (!ok) {
             error = "events line " + std::to_string(n) + " is not understood: " + line;
             steps().clear();

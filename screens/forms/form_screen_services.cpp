@@ -136,7 +136,9 @@ PropOutcome FormScreenServices::SetObjectPropValue(std::string_view object, std:
     const PropOutcome r = lookup(object, property, c, v);
     if (r != PropOutcome::Found || !core::PrgData) return r;
     switch (kindOf(v)) {
-        case PropKind::Integer: c->setProperty(property, StreamValue::ofInteger(core::PrgData->GetInt(typ, loc))); break;
+        // An enumeration takes its ordinal, as the integer overload gives it.
+        case PropKind::Integer:
+        case PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(core::PrgData->GetInt(typ, loc))); break;
         case PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((core::PrgData->GetInt(typ, loc) & 0xFF) != 0)); break;
         case PropKind::Text: {
             std::string text = core::PrgData->GetString(typ, loc);

@@ -44,7 +44,8 @@ void rf_set_obj_prop(TFuncOps& fo) {
     core::PropKind kind = core::PropKind::Other;
     core::PropOutcome r = core::screenServices().GetObjectPropInfo(object, property, kind);
     if (r == core::PropOutcome::Found) {
-        if (kind == core::PropKind::Integer || kind == core::PropKind::Boolean)
+        // An enumeration takes its ordinal.
+        if (kind == core::PropKind::Integer || kind == core::PropKind::Boolean || kind == core::PropKind::Enumeration)
             r = core::screenServices().SetObjectProp(object, property, opInt(fo, 3));
         else if (kind == core::PropKind::Text) {
             std::string text = opString(fo, 3);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <fstream>
 #include <sstream>
 
@@ -558,6 +561,138 @@ TEST_F(GridProgram, ExampleInvoiceFormTakesTypedLinesIntoAnInvoice) {
     const std::string customers = file("CUSTOMER.DBF");
     EXPECT_NE(customers.find("C002Bolt & Sons Ltd"), std::string::npos);
     EXPECT_NE(customers.find("C001Acme Tools"), std::string::npos);
+}
+
+// A list grid whose first column is fixed, its drag settings given by SET_OBJ_PROP: a row
+// dragged by its fixed cell moves its elements in the program's arrays, a held fixed cell and
+// a held heading are drawn pressed (sunken edges against the grid before the press), and a
+// dragged scroll thumb shows the row it stands for in the hint colour.
+TEST_F(GridProgram, RowsDraggedHeadingsPressedAndScrollHintsFromTheEventsFile) {
+    write("DRAGS.txt", R"(object DragForm: TQELForm
+  Caption = 'Drags'
+  ClientHeight = 260
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 260
+    Height = 200
+    FixedCols = 1
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowMoving]
+    Columns = <
+      item
+        FieldName = 'CODE'
+        Header = 'Code'
+        Name = 'CODECOL'
+        Width = 80
+      end
+      item
+        FieldName = 'NAME'
+        Header = 'Name'
+        Name = 'NAMECOL'
+        Width = 120
+      end>
+  end
+  object DoneBtn: TButton
+    Left = 8
+    Top = 220
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    write("DRAGS.SRC", R"(#WINFORM DRAGS
+DEFINE CODE TYPE A SIZE 4 ARRAY 100
+DEFINE NAME TYPE A SIZE 10 ARRAY 100
+DEFINE R, CNT, ACT TYPE R
+DEFINE T TYPE A SIZE 40
+START:
+TRACE START "DRAGS.LOG"
+CODE[1] = "A"
+CODE[2] = "B"
+CODE[3] = "C"
+CODE[4] = "D"
+CODE[5] = "E"
+NAME[2] = "bee"
+ACT = 100
+R = SET_OBJ_PROP("LINES", "FIXEDASBUTTONS", 1)
+R = SET_OBJ_PROP("LINES", "ENHROWCOLMOVE", 1)
+R = SET_OBJ_PROP("LINES", "SCROLLHINTS", 3)
+R = SET_OBJ_PROP("LINES", "HINTCOLOR", 65280)
+T = GET_OBJ_PROP("LINES", "SCROLLHINTS")
+TRACE WRITE "hints"
+TRACE WRITE T
+WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 100
+RET
+DONEBTN.CLICK:
+T = CODE[1] - CODE[2] - CODE[3] - CODE[4] - CODE[5] - " " + NAME[5]
+TRACE WRITE T
+WLISTM "LINES" CLOSE
+QUIT
+RET
+)");
+    write("DRAGS.EVENTS", R"(grab Lines PLAIN.PNG
+press Lines 0,2
+grab Lines PRESSED.PNG
+move Lines 0,4
+move Lines 0,5
+release Lines 0,5
+grab Lines DROPPED.PNG
+press Lines 1,0
+grab Lines HEADING.PNG
+release Lines
+slide Lines 50
+hint Lines
+release Lines
+hint Lines
+click DoneBtn
+)");
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "DRAGS.txt", "DRAGS.DFM"}).exitCode, 0);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "DRAGS.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "DRAGS.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:DRAGS.RWN"}, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // B dropped on the fifth row: C, D and E move up, B's name goes with it.
+    EXPECT_EQ(traceLines(file("DRAGS.LOG")), "hints|ssBoth|ACDEB bee|") << run.err;
+    // Thumb position 50 of a bar over the hundred elements.
+    EXPECT_NE(run.err.find("events line 12: Lines hints Row : 50 on #00ff00\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("events line 14: Lines shows no hint"), std::string::npos) << run.err;
+
+    auto image = [&](const char* name) { return QImage(QString::fromStdString((app() / name).string())); };
+    // The pixels that differ from the grid before the press.
+    auto changed = [&](const char* name, const char* before) {
+        const QImage img = image(name), plain = image(before);
+        QRect box;
+        if (img.isNull() || img.size() != plain.size()) return box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixel(x, y) != plain.pixel(x, y)) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    auto sunken = [&](const char* name, const QRect& box) {
+        const QImage img = image(name);
+        const QColor dark = img.pixelColor(box.topLeft());
+        return dark.lightness() < 200 && img.pixelColor(box.left() + 1, box.top() + 1) == dark &&
+               img.pixelColor(box.left() + 1, box.center().y()) == dark && img.pixelColor(box.bottomRight()) == QColor(Qt::white);
+    };
+    const QRect cell = changed("PRESSED.PNG", "PLAIN.PNG");
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_TRUE(sunken("PRESSED.PNG", cell));
+    // The fixed cell of the second row: the column's width, a row's height, under the heading.
+    EXPECT_NEAR(cell.width(), 80, 2);
+    EXPECT_NEAR(cell.height(), 18, 2);
+    const QRect heading = changed("HEADING.PNG", "DROPPED.PNG");
+    ASSERT_FALSE(heading.isEmpty());
+    EXPECT_TRUE(sunken("HEADING.PNG", heading));
+    EXPECT_NEAR(heading.width(), 120, 2);
+    EXPECT_LT(heading.bottom(), cell.top());
+    EXPECT_GT(heading.left(), cell.right() - 2);
 }
 
 }  // namespace

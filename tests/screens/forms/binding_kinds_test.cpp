@@ -1,8 +1,7 @@
 // Each kind of field control on a form bound to its program field and labels, driven by posted
 // keys and clicks through qv7runtime offscreen: which labels run in which order on entering,
 // changing and leaving, key traps, validity expressions, array elements and "NONE".
-#include "tests/screens/forms/forms_fixture.h"
-#include "tests/support/run_time_process.h"
+#include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class BindingKinds : public ::testing::Test {
+class BindingKinds : public test::FormApp {
 protected:
-    void SetUp() override { fs::copy(QV_DEMO_APP_DIR, app(), fs::copy_options::recursive); }
-    fs::path app() const { return dir.path() / "app"; }
-    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    void form(const std::string& name, const std::string& text) {
-        write(name + ".txt", text);
-        ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", name + ".txt", name + ".DFM"}, app()), 0);
-    }
-    int compile(const std::string& source) { return test::runTool({QVCOMPILE_EXE, "--dict", "DICT", source}, app()); }
-    test::ProcessRun run(const std::string& program, const std::map<std::string, std::string>& env = {}) {
-        return test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app(), env);
-    }
-    test::TempDir dir;
+    void SetUp() override { copyExample(); }
 };
 
 // "a   b" -> "a b", for numbers the language right-aligns.
@@ -159,7 +147,7 @@ key ME Tab
 click B1
 )");
     ASSERT_EQ(compile("KINDS.SRC"), 0);
-    const auto r = run("KINDS.RWN", {{"QV7_FORM_EVENTS", (app() / "KINDS.EVENTS").string()}});
+    const auto r = runWithEvents("KINDS.RWN", "KINDS.EVENTS");
     EXPECT_EQ(r.status, 0) << r.err;
     // Each label shows its field as the label sees it. A Change label runs for each key that
     // changes the text (a date edit and a memo have none: their value moves when left); a
@@ -198,7 +186,8 @@ click B1
 
 // Properties by name from a compiled program: the form addressed by the first letters of its
 // name, one level of sub-object (the font), a name with two points not found, an unknown
-// component, an integer property set from a text, and PrePrgLoc as the label's position.
+// component, an integer property set from a text, PrePrgLoc as the label's position, and an
+// enumeration set by its ordinal (function and command) and read by its identifier.
 TEST_F(BindingKinds, PropertiesByNameReachTheFormSubObjectsAndLabels) {
     form("PROPS", R"(object PropsForm: TQELForm
   Caption = 'Props'
@@ -258,6 +247,12 @@ P = GET_OBJ_PROP("NAME1", "PREPRGLOC")
 IF P >= 0
   TRACE WRITE "pre label found"
 ENDIF
+R = SET_OBJ_PROP("NAME1", "CHARCASE", 1)
+T = GET_OBJ_PROP("NAME1", "CHARCASE")
+TRACE WRITE "case " + T
+SET_OBJECT "NAME1" PROPERTY "CHARCASE" VALUE 2
+T = GET_OBJ_PROP("NAME1", "CHARCASE")
+TRACE WRITE "case " + T
 QUIT
 RET
 NAME1.PRE:
@@ -268,7 +263,7 @@ RET
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> expected = {"form Props",     "form Renamed 0",  "size 14 0",  "font Arial",
                                                "two points 1",   "no component 2",  "no property 1", "width 120",
-                                               "pre label found"};
+                                               "pre label found", "case ecUpperCase", "case ecLowerCase"};
     EXPECT_EQ(squeezed(test::traceLines(app() / "PROPS.LOG")), expected) << r.err;
 }
 

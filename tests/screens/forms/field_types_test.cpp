@@ -1,9 +1,7 @@
 // Values typed into a form's controls reach fields of every storage type: program fields, a
 // keyed file's fields (memo included) and an xBase table's fields, read back by the form
 // program, by a second run of the run time and, for the table, by an outside DBF reader.
-#include "platform/files/whole_file.h"
-#include "tests/screens/forms/forms_fixture.h"
-#include "tests/support/run_time_process.h"
+#include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +22,7 @@ std::vector<std::string> squeezedLines(std::vector<std::string> lines) {
     return lines;
 }
 
-class FieldTypes : public ::testing::Test {
+class FieldTypes : public test::FormApp {
 protected:
     void SetUp() override {
         fs::create_directories(app() / "DICT");
@@ -53,17 +51,6 @@ END
                                 app()),
                   0);
     }
-    fs::path app() const { return dir.path() / "app"; }
-    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    void form(const std::string& name, const std::string& text) {
-        write(name + ".txt", text);
-        ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", name + ".txt", name + ".DFM"}, app()), 0);
-    }
-    int compile(const std::string& source) { return test::runTool({QVCOMPILE_EXE, "--dict", "DICT", source}, app()); }
-    test::ProcessRun run(const std::string& program, const std::map<std::string, std::string>& env = {}) {
-        return test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app(), env);
-    }
-    test::TempDir dir;
 };
 
 // Each control bound to a field of another storage: the byte and long integers drop what stops
@@ -220,7 +207,7 @@ RET
 )");
     ASSERT_EQ(compile("TYPES.SRC"), 0);
     ASSERT_EQ(compile("READBACK.SRC"), 0);
-    const auto r = run("TYPES.RWN", {{"QV7_FORM_EVENTS", (app() / "TYPES.EVENTS").string()}});
+    const auto r = runWithEvents("TYPES.RWN", "TYPES.EVENTS");
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> fields = {"KB 27",
                                              "KI 12345",
@@ -254,6 +241,57 @@ for r in dbfread.DBF(sys.argv[1], encoding="cp1252"):
     const auto py = test::runProcess({"/usr/bin/python3", script.string(), (app() / "XTYPES.DBF").string()}, app());
     EXPECT_EQ(py.status, 0) << py.err;
     EXPECT_EQ(py.out, "X001|Cr\xc3\xa8me|1234.56|42|1999-12-31|True|A longer memo than its field's ten bytes\n") << py.err;
+}
+
+// A program assigning dates to an xBase table's date column: texts of both year lengths (a
+// literal and an alpha field), a D field, a day number and a text that names no day; each
+// saved record read back by the run time and by an outside DBF reader.
+TEST_F(FieldTypes, TextDatesAssignedToAnXbaseDateColumnKeepTheirDay) {
+    write("XDATES.SRC", R"(DEFINE HX TYPE R
+DEFINE T TYPE A SIZE 40
+DEFINE TA TYPE A SIZE 8
+DEFINE TD TYPE D SIZE 10
+DEFINE DAY TYPE R
+TRACE START "XDATES.LOG"
+OPENV "XTYPES.DBF" FNUM HX
+XNO = "X001"
+XD = "03/01/2024"
+GOSUB KEEP
+XNO = "X002"
+TA = "12/31/99"
+XD = TA
+GOSUB KEEP
+XNO = "X003"
+TD = "02/29/2000"
+XD = TD
+GOSUB KEEP
+XNO = "X004"
+DAY = TD
+DAY = DAY + 1
+XD = DAY
+GOSUB KEEP
+XNO = "X005"
+XD = "31/31/2020"
+GOSUB KEEP
+QUIT
+KEEP:
+T = XNO - " " + XD
+TRACE WRITE T
+SAVE @HX NOCNF
+RET
+)");
+    ASSERT_EQ(compile("XDATES.SRC"), 0);
+    const auto r = run("XDATES.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> expected = {"X001 03/01/24", "X002 12/31/99", "X003 02/29/00", "X004 03/01/00", "X005 00/00/00"};
+    EXPECT_EQ(squeezedLines(test::traceLines(app() / "XDATES.LOG")), expected) << r.err;
+    write("dates.py", R"(import sys, dbfread
+for r in dbfread.DBF(sys.argv[1]):
+    print(r["XNO"], r["XD"].isoformat() if r["XD"] else "blank")
+)");
+    const auto py = test::runProcess({"/usr/bin/python3", (app() / "dates.py").string(), (app() / "XTYPES.DBF").string()}, app());
+    EXPECT_EQ(py.status, 0) << py.err;
+    EXPECT_EQ(py.out, "X001 2024-03-01\nX002 1999-12-31\nX003 2000-02-29\nX004 2000-03-01\nX005 blank\n") << py.err;
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // The form commands and the modal form, from compiled Windows-style programs run by
 // qv7runtime offscreen (a modal dialog answered through the events file).
 #include "platform/files/whole_file.h"
-#include "tests/screens/forms/forms_fixture.h"
-#include "tests/support/run_time_process.h"
+#include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +12,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FormCommands : public ::testing::Test {
+class FormCommands : public test::FormApp {
 protected:
     void SetUp() override {
-        fs::copy(QV_DEMO_APP_DIR, app(), fs::copy_options::recursive);
+        copyExample();
         form("CMDFORM", R"(object CmdForm: TQELForm
   Caption = 'Commands'
   ClientHeight = 120
@@ -74,17 +73,6 @@ end
 end
 )");
     }
-    fs::path app() const { return dir.path() / "app"; }
-    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    void form(const std::string& name, const std::string& text) {
-        write(name + ".txt", text);
-        ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-binary", name + ".txt", name + ".DFM"}, app()), 0);
-    }
-    int compile(const std::string& source) { return test::runTool({QVCOMPILE_EXE, "--dict", "DICT", source}, app()); }
-    test::ProcessRun run(const std::string& program, const std::map<std::string, std::string>& env = {}) {
-        return test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app(), env);
-    }
-    test::TempDir dir;
 };
 
 // Properties by command, controls disabled but for a list and enabled again, a combo list

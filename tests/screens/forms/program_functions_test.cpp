@@ -1,8 +1,7 @@
 // The functions on called programs and on the run time's programs, from compiled programs
 // run by qv7runtime without windows.
 #include "platform/files/whole_file.h"
-#include "tests/screens/forms/forms_fixture.h"
-#include "tests/support/run_time_process.h"
+#include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
@@ -24,16 +23,9 @@ std::vector<std::string> squeezed(std::vector<std::string> lines) {
     return lines;
 }
 
-class ProgramFunctions : public ::testing::Test {
+class ProgramFunctions : public test::FormApp {
 protected:
-    void SetUp() override { fs::copy(QV_DEMO_APP_DIR, app(), fs::copy_options::recursive); }
-    fs::path app() const { return dir.path() / "app"; }
-    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    int compile(const std::string& source) { return test::runTool({QVCOMPILE_EXE, "--dict", "DICT", source}, app()); }
-    test::ProcessRun run(const std::string& program) {
-        return test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app());
-    }
-    test::TempDir dir;
+    void SetUp() override { copyExample(); }
 };
 
 // A library of routines loaded beside the running program: its start routine runs once at

@@ -2,8 +2,7 @@
 // quits it, and the stream conversions called from a compiled program.
 #include "data/dictionary/dictionary_builder.h"
 #include "platform/files/whole_file.h"
-#include "tests/support/run_time_process.h"
-#include "tests/screens/forms/forms_fixture.h"
+#include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
@@ -14,17 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class RuntimeForms : public ::testing::Test {
+class RuntimeForms : public test::FormApp {
 protected:
-    void SetUp() override { fs::copy(QV_DEMO_APP_DIR, app(), fs::copy_options::recursive); }
-    fs::path app() const { return dir.path() / "app"; }
-    void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    int compile(const std::string& source) { return test::runTool({QVCOMPILE_EXE, "--dict", "DICT", source}, app()); }
-    int run(const std::string& program) {
-        return test::runTool({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + program}, app());
-    }
-    std::string file(const std::string& name) const { return platform::readWholeFile(app() / name).value_or(""); }
-    test::TempDir dir;
+    void SetUp() override { copyExample(); }
 };
 
 TEST_F(RuntimeForms, FormProgramRunsUntilItsTimerQuitsIt) {
@@ -64,7 +55,7 @@ TRACE WRITE "closing"
 RET
 )");
     ASSERT_EQ(compile("TIMED.SRC"), 0);
-    EXPECT_EQ(run("TIMED.RWN"), 0);
+    EXPECT_EQ(run("TIMED.RWN").status, 0);
     std::string log;
     for (const auto& line : {std::string("started"), std::string("third tick"), std::string("closing")}) {
         const auto at = file("TIMED.LOG").find(line);
@@ -83,7 +74,7 @@ OK = TXT_TO_DFM("CUSTTEXT", "BACK.ANY")
 QUIT
 )");
     ASSERT_EQ(compile("CONVERT.SRC"), 0);
-    EXPECT_EQ(run("CONVERT.RUN"), 0);
+    EXPECT_EQ(run("CONVERT.RUN").status, 0);
     // The text form as we write it for people, and the binary made back from it.
     const std::string text = file("CUSTTEXT.txt");
     EXPECT_EQ(text.rfind("object CustForm: TQELForm\r\n", 0), 0u) << text.substr(0, 80);
@@ -102,11 +93,8 @@ namespace {
 // example ships: a customer found, renamed and saved, a discount refused by the validity
 // check (its box) and a valid one saved, the navigator stepping, the menu ending it.
 TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
-    const std::string program = app().string() + "/CUSTWIN.RWN";
-    setenv("QV7_FORM_EVENTS", (app() / "CUSTWIN.EVENTS").c_str(), 1);
-    const int status = test::runTool({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:CUSTWIN.RWN"}, app());
-    unsetenv("QV7_FORM_EVENTS");
-    EXPECT_EQ(status, 0);
+    const auto r = runWithEvents("CUSTWIN.RWN", "CUSTWIN.EVENTS");
+    EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> lines;
     const std::string log = file("CUSTWIN.LOG");
     for (std::size_t at = 0; at < log.size();) {
@@ -125,7 +113,6 @@ TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
     EXPECT_NE(table.find(std::string("C002Bolt & Sons") + std::string(9, ' ') + "  5.00"), std::string::npos);
     EXPECT_EQ(table.find("Bolt & Co"), std::string::npos);
     EXPECT_EQ(table.find("75.00"), std::string::npos);
-    (void)program;
 }
 
 // qv7runtime on the example's order form, driven by its events file: two orders typed into
@@ -133,8 +120,7 @@ TEST_F(RuntimeForms, ExampleCustomerFormDrivenByItsEventsFile) {
 // and products found by key, a quantity of 0 refused by the validity check, both orders saved
 // and stepped through with the navigator; the table read back by an outside DBF reader.
 TEST_F(RuntimeForms, ExampleOrderFormEntersOrdersIntoTheTable) {
-    const auto r = test::runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:ORDWIN.RWN"}, app(),
-                                    {{"QV7_FORM_EVENTS", (app() / "ORDWIN.EVENTS").string()}});
+    const auto r = runWithEvents("ORDWIN.RWN", "ORDWIN.EVENTS");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.err.find("An order needs a quantity above 0."), std::string::npos) << r.err;
     const std::vector<std::string> expected = {"Order form started", "Customer", "Crane Supply", "Product", "Cordless drill",
