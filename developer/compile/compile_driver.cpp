@@ -119,10 +119,22 @@ void CompileDriver::addLine(const std::string& text, bool large) {
     listener_.pageLine(text, large);
 }
 
-std::vector<std::string> CompileDriver::programList(std::string name) {
+std::vector<std::string> CompileDriver::programList(std::string name, CompileStore* store) {
     if (name.find("FORMSOURCE_") != std::string::npos) return {name};
     if (name.empty()) name = "*.SRC";
     if (platform::windowsFileName(name).find('.') == std::string::npos) name += ".SRC";
+    if (store) {
+        // Store entries have no directory: the name's file part, upper-cased and trimmed.
+        std::string pattern = platform::windowsFileName(name);
+        for (char& c : pattern) c = up(c);
+        const auto b = pattern.find_first_not_of(' ');
+        pattern = b == std::string::npos ? std::string() : pattern.substr(b, pattern.find_last_not_of(' ') - b + 1);
+        std::vector<std::string> out;
+        for (const auto& entry : store->entriesOfType("SRC"))
+            if (wildMatch(pattern, entry)) out.push_back(entry);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
     const std::filesystem::path pattern(name);
     std::filesystem::path dir = pattern.parent_path();
     const std::string filePattern = pattern.filename().string();
@@ -179,6 +191,8 @@ ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fro
     source.sourceFile = ext == "SRC" ? name : platform::changeWindowsExtension(name, "SRC");
     source.debug = options_.settings.debugMode;
     if (fromEditor && editorText) source.editorText = *editorText;
+    else if (options_.store && !fromEditor) source.storedText = options_.store->load(source.sourceFile.string());
+    source.fromStore = options_.store != nullptr && !fromEditor;
 
     out = compiler_.compile(source, reporter);
     r.status = out.status;
@@ -207,7 +221,18 @@ ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fro
                 break;
             }
             // Written beside and renamed over the old one: a failed write keeps the old file.
-            const RunFileWriteResult w = writeRunFile(r.runFile, out.image, out.windowsStyle);
+            // With the store in use the program goes there, and an old disk copy is removed
+            // so that it is never run in the stored one's place.
+            RunFileWriteResult w;
+            if (options_.store) {
+                std::string reason;
+                if (!removeOldRunFile(r.runFile, &reason))
+                    w = {false, out.windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun, reason};
+                else
+                    w = storeRunFile(*options_.store, r.runFile.string(), out.image, out.windowsStyle);
+            } else {
+                w = writeRunFile(r.runFile, out.image, out.windowsStyle);
+            }
             if (w.ok) r.runFileWritten = true;
             else reporter.compileError(w.error, r.runFile.string() + ": " + w.reason, false, name, 0);
             break;
@@ -230,7 +255,7 @@ CompileRunResult CompileDriver::compile(const std::string& name, const std::vect
         return result;
     }
     const bool fromEditor = name.find("FORMSOURCE_") != std::string::npos;
-    const std::vector<std::string> list = programList(name);
+    const std::vector<std::string> list = programList(name, options_.store);
     if (list.empty()) {
         listener_.messageBox(driver_msg::NoPrograms, driver_msg::FatalCaption);
         return result;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "developer/compile/compile_store.h"
 #include "developer/compile/error_list.h"
 #include "developer/compile/program_compiler.h"
 #include "language/compiler/compiler_settings.h"
@@ -41,6 +42,9 @@ struct DriverOptions {
     bool saveErrorFiles = false;
     // "Date: <date>  Time: <time>" texts in the system's short formats.
     std::function<std::pair<std::string, std::string>()> dateTime;
+    // The file-manager store while it is in use (not owned); nullptr: sources and run files
+    // are on the disk.
+    CompileStore* store = nullptr;
 };
 
 class CompileListener {
@@ -78,8 +82,9 @@ public:
     CompileDriver(ProgramCompiler& compiler, CompileListener& listener, DriverOptions options);
 
     // The programs a Compile of `name` would take (host names, sorted); "FORMSOURCE_" names
-    // are taken as they are. A name without "." gets ".SRC"; an empty one is "*.SRC".
-    static std::vector<std::string> programList(std::string name);
+    // are taken as they are. A name without "." gets ".SRC"; an empty one is "*.SRC". With a
+    // store, the store's source entries whose names match the name's file part.
+    static std::vector<std::string> programList(std::string name, CompileStore* store = nullptr);
 
     // One press of Compile. `editorText`: the text of the editor page for a "FORMSOURCE_" name.
     CompileRunResult compile(const std::string& name, const std::vector<std::string>* editorText = nullptr);

@@ -47,12 +47,8 @@ std::string codePointName(const std::string& utf8) {
     return buf;
 }
 
-std::optional<SourceLines> readLines(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const platform::SourceText source = platform::sourceTextToCp1252(ss.str());
+SourceLines splitLines(const std::string& bytes) {
+    const platform::SourceText source = platform::sourceTextToCp1252(bytes);
     SourceLines out;
     if (source.badLine > 0) {
         out.badLine = source.badLine;
@@ -74,6 +70,21 @@ std::optional<SourceLines> readLines(const std::filesystem::path& file) {
     return out;
 }
 
+std::optional<SourceLines> readLines(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return splitLines(ss.str());
+}
+
+// The main source's lines: from the store or the disk as the source says.
+std::optional<SourceLines> mainSourceLines(const ProgramSource& source) {
+    if (!source.fromStore) return readLines(source.sourceFile);
+    if (!source.storedText) return std::nullopt;
+    return splitLines(*source.storedText);
+}
+
 }  // namespace
 
 CompiledProgram CoreProgramCompiler::compile(const ProgramSource& source, CompileReporter& reporter) {
@@ -81,7 +92,7 @@ CompiledProgram CoreProgramCompiler::compile(const ProgramSource& source, Compil
     std::vector<std::string> lines;
     if (source.editorText) {
         lines = *source.editorText;
-    } else if (auto l = readLines(source.sourceFile)) {
+    } else if (auto l = mainSourceLines(source)) {
         if (l->badLine > 0) {
             reporter.compileError(kNotInCp1252, l->badCharacter, false, source.programName, l->badLine);
             return out;

@@ -29,7 +29,7 @@ std::string defineFrom(const std::string& line) {
 }  // namespace
 
 std::vector<DefinedField> CollectDefinedFields(const std::vector<std::string>& lines,
-                                               const lang::CompileDictionary* dict) {
+                                               const lang::CompileDictionary* dict, const std::string& exePath) {
     std::vector<std::string> defines;
     for (const auto& line : lines)
         if (std::string d = defineFrom(line); !d.empty()) defines.push_back(std::move(d));
@@ -38,6 +38,7 @@ std::vector<DefinedField> CollectDefinedFields(const std::vector<std::string>& l
     defines.push_back("QUIT");
     CoreProgramCompiler compiler{lang::CompilerSettings{}};
     compiler.setDictionary(dict);
+    if (!exePath.empty()) compiler.setExePath(exePath);
     ProgramSource source;
     source.programName = "DEFINED.SRC";
     source.editorText = std::move(defines);

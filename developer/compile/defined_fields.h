@@ -16,8 +16,10 @@ struct DefinedField {
 inline constexpr std::size_t kMaxDefinedFields = 200;
 
 // Lines whose first or second word (upper-cased, leading blanks gone) is DEFINE, taken from
-// that word on; nothing is reported. At most kMaxDefinedFields, in definition order.
+// that word on; nothing is reported. At most kMaxDefinedFields, in definition order. The
+// user constants of "compilerconstants.txt" in `exePath` stand for their names, as they do
+// in a compile.
 std::vector<DefinedField> CollectDefinedFields(const std::vector<std::string>& lines,
-                                               const lang::CompileDictionary* dict);
+                                               const lang::CompileDictionary* dict, const std::string& exePath = {});
 
 }  // namespace qv::ui

@@ -16,6 +16,10 @@ struct ProgramSource {
     std::string programName;                    // as listed: the main source's full name
     std::filesystem::path sourceFile;           // where its text is read from
     std::optional<std::vector<std::string>> editorText;  // an editor page's text instead
+    // Read from the file-manager store instead of the disk: its bytes, nullopt when the
+    // store has no such entry.
+    bool fromStore = false;
+    std::optional<std::string> storedText;
     bool debug = false;
 };
 

@@ -7,10 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <system_error>
 
 #include "core/cipher/decrypt_routines.h"
 #include "core/runfile/run_file_writer.h"
+#include "developer/compile/compile_store.h"
 #include "platform/paths/windows_name.h"
 
 namespace qv::ui {
@@ -70,14 +72,33 @@ bool replaceFileAtomically(const std::filesystem::path& file, std::string_view b
     return true;
 }
 
-RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle) {
+namespace {
+
+// The run file's bytes: the encoded image, enciphered for a Windows-style program.
+std::optional<std::string> runFileBytes(core::RunFileImage& image, bool windowsStyle) {
     core::completeRunFileSizes(image);
     const std::vector<std::uint8_t> bytes = core::encodeRunFile(image);
     std::string stream(bytes.begin(), bytes.end());
-    if (windowsStyle && !core::EncryptStream(stream)) return {false, runfile_msg::WriteRwn, {}};
+    if (windowsStyle && !core::EncryptStream(stream)) return std::nullopt;
+    return stream;
+}
+
+}  // namespace
+
+RunFileWriteResult storeRunFile(CompileStore& store, const std::string& runFileName, core::RunFileImage image,
+                                bool windowsStyle) {
+    const auto stream = runFileBytes(image, windowsStyle);
+    if (!stream) return {false, runfile_msg::WriteRwn, {}};
+    if (store.save(platform::windowsFileName(runFileName), windowsStyle ? "RWN" : "RUN", *stream)) return {true, {}, {}};
+    return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteRun, "the file-manager store refused it"};
+}
+
+RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle) {
+    const auto stream = runFileBytes(image, windowsStyle);
+    if (!stream) return {false, runfile_msg::WriteRwn, {}};
     bool created = false;
     std::string reason;
-    if (replaceFileAtomically(runFile, stream, created, &reason)) return {true, {}, {}};
+    if (replaceFileAtomically(runFile, *stream, created, &reason)) return {true, {}, {}};
     if (!created) return {false, windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun, reason};
     return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteExecutable, reason};
 }

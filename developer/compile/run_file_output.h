@@ -34,6 +34,12 @@ struct RunFileWriteResult {
 // Completes the image's sizes, encodes it and writes it (enciphered when windowsStyle).
 RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle);
 
+// The same program put into the file-manager store under the run file's name (type RUN or
+// RWN) instead of onto the disk.
+class CompileStore;
+RunFileWriteResult storeRunFile(CompileStore& store, const std::string& runFileName, core::RunFileImage image,
+                                bool windowsStyle);
+
 // Writes bytes to `file` through a temporary file and a rename; false (and nothing left
 // behind, the old file as it was) on any failure, with the system's reason.
 bool replaceFileAtomically(const std::filesystem::path& file, std::string_view bytes, bool& created,

@@ -11,6 +11,11 @@ public:
     virtual ~SourcePages() = default;
     virtual int pageCount() const = 0;
     virtual bool currentModified() const = 0;
+    // What the Edit menu offers for the current page.
+    struct EditState {
+        bool undo = false, redo = false, selection = false;
+    };
+    virtual EditState editState() const = 0;
     virtual bool OpenPage(const std::string& name) = 0;
     virtual void OpenFromDialog() = 0;
     virtual bool SavePage(const std::string& name) = 0;
@@ -31,6 +36,8 @@ public:
     virtual void Undo() = 0;
     virtual void Redo() = 0;
     virtual void Cut() = 0;
+    // Removes the selected text without touching the clipboard.
+    virtual void Delete() = 0;
     virtual void Copy() = 0;
     virtual void Paste() = 0;
     virtual void SelectAll() = 0;

@@ -1,5 +1,6 @@
 #include "developer/editor/src_edit_form.h"
 
+#include "developer/editor/printer_choice.h"
 #include "developer/editor/qel_lexer.h"
 #include "developer/logic/program_starts.h"
 #include "language/vocabulary/vocabulary.h"
@@ -20,7 +21,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
-#include <QPrintDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTabBar>
@@ -164,6 +164,16 @@ const std::vector<CodeTemplate>& TSrcEditForm::pageTemplates() const {
 }
 int TSrcEditForm::pageCount() const { return static_cast<int>(pages_.size()); }
 bool TSrcEditForm::currentModified() const { return currentView() && currentView()->isModified(); }
+
+SourcePages::EditState TSrcEditForm::editState() const {
+    EditState s;
+    if (QsciScintilla* v = currentView()) {
+        s.undo = v->isUndoAvailable();
+        s.redo = v->isRedoAvailable();
+        s.selection = v->hasSelectedText();
+    }
+    return s;
+}
 QString TSrcEditForm::statusText(int panel) const { return panels_[panel]->text(); }
 
 void TSrcEditForm::loadCommandTree() {
@@ -518,20 +528,16 @@ void TSrcEditForm::Print() {
     if (!v) return;
     QsciPrinter printer(QPrinter::HighResolution);
     printer.setDocName(qt(stem(currentFileName())));
-    // The run time's PDF printer stands in for a printer here too: no dialog to answer.
-    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(QString::fromLocal8Bit(pdf));
-    } else {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted) return;
-    }
+    if (!choosePrinter(printer, this)) return;
     if (printer.printRange(v) < 0) box("The file: " + currentFileName() + " could not be printed.");
 }
 
 void TSrcEditForm::Undo() { if (auto* v = currentView()) v->undo(); }
 void TSrcEditForm::Redo() { if (auto* v = currentView()) v->redo(); }
 void TSrcEditForm::Cut() { if (auto* v = currentView()) v->cut(); }
+void TSrcEditForm::Delete() {
+    if (auto* v = currentView(); v && !v->isReadOnly()) v->removeSelectedText();
+}
 void TSrcEditForm::Copy() { if (auto* v = currentView()) v->copy(); }
 void TSrcEditForm::Paste() { if (auto* v = currentView()) v->paste(); }
 void TSrcEditForm::SelectAll() { if (auto* v = currentView()) v->selectAll(); }

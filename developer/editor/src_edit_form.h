@@ -48,6 +48,7 @@ public:
     // SourcePages
     int pageCount() const override;
     bool currentModified() const override;
+    EditState editState() const override;
     bool OpenPage(const std::string& name) override;
     void OpenFromDialog() override;
     bool SavePage(const std::string& name) override;
@@ -67,6 +68,7 @@ public:
     void Undo() override;
     void Redo() override;
     void Cut() override;
+    void Delete() override;
     void Copy() override;
     void Paste() override;
     void SelectAll() override;

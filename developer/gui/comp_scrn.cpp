@@ -1,5 +1,6 @@
 #include "developer/gui/comp_scrn.h"
 
+#include "developer/editor/printer_choice.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/ini_file.h"
@@ -12,12 +13,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <functional>
 #include <ctime>
 
 namespace qv::ui::dev {
@@ -42,6 +45,17 @@ const int kNumberDefaults[6] = {99, 99, 99, 500, 600, 600};
 const char* kCheckKeys[6] = {"Include Warning Errors", "Compile in Debug Mode", "Display Final Specs",
                              "Display Errors Only", "Save Error Files", "Look in INI path"};
 const bool kCheckDefaults[6] = {true, false, true, true, false, false};
+
+// "Now Compiling/List:": dropped down, it shows the programs a Compile would take.
+class ProgramListBox final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+    std::function<void()> beforePopup;
+    void showPopup() override {
+        if (beforePopup) beforePopup();
+        QComboBox::showPopup();
+    }
+};
 
 }  // namespace
 
@@ -78,7 +92,9 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     name_ = new QLineEdit(main);
     name_->setToolTip("Enter a general program name here including wildcards * or ?");
     browse_ = new QPushButton("...", main);
-    list_ = new QComboBox(main);
+    auto* list = new ProgramListBox(main);
+    list->beforePopup = [this] { fillProgramList(typedName()); };
+    list_ = list;
     list_->setEditable(true);
     progress_ = new QProgressBar(main);
     progress_->setRange(0, 100);
@@ -115,8 +131,13 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     auto* errorsPage = new QWidget;
     errors_ = new QTextEdit(errorsPage);
     errors_->setReadOnly(true);
+    printErrors_ = new QPushButton("Print Errors", errorsPage);
     auto* errorsLayout = new QVBoxLayout(errorsPage);
     errorsLayout->addWidget(errors_);
+    auto* errorButtons = new QHBoxLayout;
+    errorButtons->addWidget(printErrors_);
+    errorButtons->addStretch(1);
+    errorsLayout->addLayout(errorButtons);
     pages_->addTab(errorsPage, "&Errors");
 
     auto* defaults = new QWidget;
@@ -156,6 +177,7 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
         accept();
     });
     connect(update, &QPushButton::clicked, this, [this] { pressUpdate(); });
+    connect(printErrors_, &QPushButton::clicked, this, [this] { pressPrintErrors(); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 0) loadDefaults();
     });
@@ -229,7 +251,7 @@ void TCompScrn::resetAfterEdit() {
 
 void TCompScrn::pressCompile() {
     for (auto* l : labels_) l->hide();
-    std::string name = ansi(name_->text().trimmed().toUpper());
+    std::string name = typedName();
     if (name.empty()) {
         platform::host().showMessage({"", driver_msg::NoFileName, platform::MsgButtons::Ok, platform::MsgIcon::Error});
         return;
@@ -256,13 +278,13 @@ void TCompScrn::pressCompile() {
     options.displayFinalSpecs = setup_.displayFinalSpecs;
     options.saveErrorFiles = setup_.saveErrorFiles;
     options.dateTime = nowTexts;
+    options.store = setup_.store;
     CoreProgramCompiler compiler(options.settings);
     compiler.setDictionary(setup_.dictionary);
     if (!setup_.exePath.empty()) compiler.setExePath(setup_.exePath);
     Listener listener(*this);
     CompileDriver driver(compiler, listener, options);
-    list_->clear();
-    for (const auto& p : CompileDriver::programList(name)) list_->addItem(qt(p));
+    fillProgramList(name);
     compiling_ = true;
     stop_ = false;
     progressSteps = 0;
@@ -293,6 +315,27 @@ void TCompScrn::pressCompile() {
         exit_->setFocus();
     }
     if (stop_) accept();
+}
+
+std::string TCompScrn::typedName() const {
+    // The name is upper case as typed, but only its file part: the directories on the way
+    // are opened as they are spelt.
+    const std::string typed = ansi(name_->text().trimmed());
+    const auto cut = typed.find_last_of("\\/");
+    const std::size_t file = cut == std::string::npos ? 0 : cut + 1;
+    return typed.substr(0, file) + platform::cp1252ToUpper(typed.substr(file));
+}
+
+void TCompScrn::fillProgramList(const std::string& name) {
+    list_->clear();
+    for (const auto& p : CompileDriver::programList(name, setup_.store)) list_->addItem(qt(p));
+}
+
+void TCompScrn::pressPrintErrors() {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName("Errors");
+    if (!choosePrinter(printer, this)) return;
+    errors_->document()->print(&printer);
 }
 
 void TCompScrn::pressRun() {

@@ -31,6 +31,9 @@ struct CompileScreenSetup {
     bool displayFinalSpecs = true;
     bool saveErrorFiles = false;
     std::string exePath;
+    // The file-manager store while it is in use (not owned): programs are compiled from it
+    // and their run files put there.
+    CompileStore* store = nullptr;
 };
 
 class TCompScrn final : public QDialog {
@@ -53,6 +56,9 @@ public:
     void pressCompile();
     void pressRun();
     void pressUpdate();
+    // Prints the errors page under the title "Errors".
+    void pressPrintErrors();
+    QPushButton* printErrorsButton() const { return printErrors_; }
 
     bool RunRequested = false;
     std::string RunFileName;
@@ -62,6 +68,8 @@ private:
     class Listener;
     void loadDefaults();
     void resetAfterEdit();
+    void fillProgramList(const std::string& name);
+    std::string typedName() const;
 
     CompileScreenSetup setup_;
     QTabWidget* pages_;
@@ -72,6 +80,7 @@ private:
     QPushButton* run_;
     QPushButton* exit_;
     QPushButton* browse_;
+    QPushButton* printErrors_;
     QLabel* labels_[4];
     QTextEdit* errors_;
     QLineEdit* numbers_[6];

@@ -1,6 +1,7 @@
 #include "developer/gui/dict_lookup.h"
 
 #include "developer/compile/defined_fields.h"
+#include "developer/logic/sort_grid.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 
@@ -87,17 +88,20 @@ void TDict2::showDefinedFields(int index) {
     fields_->setRowCount(1);
     for (int c = 0; c < fields_->columnCount(); ++c) fields_->setItem(0, c, new QTableWidgetItem);
     if (!pageLines_ || index < 0) return;
-    auto found = CollectDefinedFields(pageLines_(index), dict_.lookups());
+    const auto found = CollectDefinedFields(pageLines_(index), dict_.lookups(), exePath_);
     if (found.empty()) return;
-    std::stable_sort(found.begin(), found.end(), [](const DefinedField& a, const DefinedField& b) {
-        return platform::cp1252ToUpper(a.name) < platform::cp1252ToUpper(b.name);
-    });
+    // Row 0 stands for the header, as in the grid the sort component works on.
+    StringGrid grid(1, std::vector<std::string>(6));
+    for (const auto& f : found) grid.push_back({f.name, f.type, f.size, f.dec, f.array, "Defined field"});
+    TSortAStringGrid sorter;
+    sorter.GridToSort = &grid;
+    sorter.StartIndex = 1;
+    sorter.EndIndex = static_cast<int>(found.size());
+    (void)sorter.Sort();   // one field is no range to sort
     fields_->setRowCount(static_cast<int>(found.size()));
-    for (int r = 0; r < static_cast<int>(found.size()); ++r) {
-        const auto& f = found[static_cast<std::size_t>(r)];
-        const std::string cells[6] = {f.name, f.type, f.size, f.dec, f.array, "Defined field"};
-        for (int c = 0; c < 6; ++c) fields_->setItem(r, c, new QTableWidgetItem(qt(cells[c])));
-    }
+    for (int r = 0; r < static_cast<int>(found.size()); ++r)
+        for (int c = 0; c < 6; ++c)
+            fields_->setItem(r, c, new QTableWidgetItem(qt(grid[static_cast<std::size_t>(r) + 1][static_cast<std::size_t>(c)])));
     fields_->selectRow(0);
     fields_->setFocus();
 }

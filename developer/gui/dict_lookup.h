@@ -27,6 +27,8 @@ public:
     // Lists the fields the DEFINE lines of page `index` declare.
     void showDefinedFields(int index);
     void pressOk();
+    // Where "compilerconstants.txt" is looked for when a program's fields are listed.
+    void setExePath(std::string dir) { exePath_ = std::move(dir); }
     QComboBox* fileBox() const { return files_; }
     QComboBox* definedFieldsBox() const { return defined_; }
     QTableWidget* fieldList() const { return fields_; }
@@ -37,6 +39,7 @@ private:
     DictView& dict_;
     std::function<std::vector<std::string>(int)> pageLines_;
     std::vector<DictFileEntry> entries_;
+    std::string exePath_;
     QComboBox* files_;
     QComboBox* defined_;
     QTableWidget* fields_;

@@ -2,6 +2,7 @@
 // The file-manager store as the developer's source editor uses it, with the store's chooser
 // TFMgrFrm (the run time's window).
 
+#include "developer/compile/compile_store.h"
 #include "developer/editor/source_store.h"
 
 #include <functional>
@@ -17,8 +18,9 @@ namespace qv::ui::dev {
 
 class DictView;
 
-// The store of the developer's dictionary; in use while `inUse` says so.
-class DictSourceStore final : public SourceStore {
+// The store of the developer's dictionary; in use while `inUse` says so. The compile screen
+// compiles from it and puts run files into it as well.
+class DictSourceStore final : public SourceStore, public CompileStore {
 public:
     DictSourceStore(DictView& dict, std::function<bool()> inUse, QWidget* dialogParent)
         : dict_(dict), inUse_(std::move(inUse)), parent_(dialogParent) {}
@@ -29,6 +31,7 @@ public:
     bool save(const std::string& name, const std::string& type, std::string_view bytes) override;
     std::string chooseLoad(const std::string& type, const std::string& caption) override;
     std::string chooseSave(const std::string& proposed, const std::string& type, const std::string& caption) override;
+    std::vector<std::string> entriesOfType(const std::string& type) override;
 
     // For tests: called with each chooser once it is up (it runs modally).
     void setChooserHook(std::function<void(TFMgrFrm&)> hook) { hook_ = std::move(hook); }

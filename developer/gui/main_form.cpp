@@ -8,13 +8,18 @@
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"
 #include "developer/editor/src_edit_form.h"
+#include "core/startup/run_time_settings.h"
 #include "data/dictionary/dict_files.h"
+#include "language/compiler/stored_sources.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/registry_store.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +53,15 @@ std::string upperExt(const std::string& name) {
 bool exists(const std::string& name) {
     std::error_code ec;
     return std::filesystem::is_regular_file(name, ec);
+}
+
+// The dictionary whose store the compiler reads include and library files from while the
+// store is in use: the developer's own.
+DictView* gStoredSources = nullptr;
+
+std::optional<std::string> storedSourceOf(const std::string& name) {
+    if (!gStoredSources) return std::nullopt;
+    return gStoredSources->LoadFromFM(name);
 }
 
 QWidget* placeholder(const QString& text) {
@@ -98,6 +112,8 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     statusBar()->addWidget(modePanel_);
     statusBar()->addWidget(filePanel_, 1);
     fileMgrInUse_ = start_.settings.UseFileMgr && dict_.storeOpen();
+    gStoredSources = &dict_;
+    lang::setStoredSourceReader(&storedSourceOf);
 
     const auto iniFile = std::filesystem::path(start_.IniPath) / std::string(devloc::kSettingsFile);
     if (auto ini = platform::IniFile::load(devloc::findNoCase(start_.IniPath, devloc::kSettingsFile).value_or(iniFile))) {
@@ -110,7 +126,9 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     resize(1024, 700);
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (gStoredSources == &dict_) gStoredSources = nullptr;
+}
 
 StartContext TForm1::startContext() const {
     StartContext c;
@@ -185,7 +203,7 @@ void TForm1::buildMenus() {
     add(edit, "Cu&t", QKeySequence("Ctrl+X"), onPages([](SourcePages& p) { p.Cut(); }));
     add(edit, "&Copy", QKeySequence("Ctrl+C"), onPages([](SourcePages& p) { p.Copy(); }));
     add(edit, "&Paste", QKeySequence("Ctrl+V"), onPages([](SourcePages& p) { p.Paste(); }));
-    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onPages([](SourcePages& p) { p.Cut(); }));
+    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onPages([](SourcePages& p) { p.Delete(); }));
     add(edit, "&Select All", QKeySequence("Ctrl+A"), onPages([](SourcePages& p) { p.SelectAll(); }));
     add(edit, "&Find", QKeySequence("Ctrl+F"), onPages([](SourcePages& p) { p.Find(); }));
     add(edit, "Find &Next", QKeySequence("F3"), onPages([](SourcePages& p) { p.FindNext(); }));
@@ -194,6 +212,11 @@ void TForm1::buildMenus() {
     add(edit, "Goto Line", QKeySequence("Ctrl+G"), onPages([](SourcePages& p) { p.GotoLine(); }));
     add(edit, "Set Configuration", {}, [this] { startTool(ToolProgram::Setup); });
     convertRemarks_ = add(edit, "Convert Remarks", {}, onPages([](SourcePages& p) { p.ConvertRemarks(); }));
+    connect(edit, &QMenu::aboutToShow, this, [this, edit] { updateEditMenu(edit); });
+    // The shortcuts stay live: each command checks for itself.
+    connect(edit, &QMenu::aboutToHide, this, [edit] {
+        for (QAction* a : edit->actions()) a->setEnabled(true);
+    });
 
     auto* program = menuBar()->addMenu("&Program");
     add(program, "&Screen Editor", QKeySequence("F5"), [this] { screenEditorCommand(); });
@@ -321,6 +344,22 @@ void TForm1::buildMenus() {
     button("Execute", [this] { executeCommand(); });
 }
 
+void TForm1::updateEditMenu(QMenu* edit) {
+    const bool pages = mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0;
+    const SourcePages::EditState state = pages ? sourcePages_->editState() : SourcePages::EditState{};
+    const bool paste = pages && !QApplication::clipboard()->text().isEmpty();
+    const std::vector<std::pair<const char*, bool>> items = {
+        {"&Undo", state.undo},          {"&Redo", state.redo},     {"Cu&t", state.selection},
+        {"&Copy", state.selection},     {"&Paste", paste},         {"&Delete", state.selection},
+        {"&Select All", pages},         {"&Find", pages},          {"Find &Next", pages},
+        {"&Replace", pages},            {"&Lookup Field", pages},  {"Goto Line", pages},
+        {"Convert Remarks", pages},
+    };
+    for (QAction* a : edit->actions())
+        for (const auto& [text, on] : items)
+            if (a->text() == text) a->setEnabled(on);
+}
+
 QMenu* TForm1::menuNamed(const QString& title) const {
     for (QAction* a : menuBar()->actions())
         if (a->text() == title) return a->menu();
@@ -417,11 +456,14 @@ void TForm1::compileCommand() {
     setup.displayFinalSpecs = start_.settings.displayFinalSpecs;
     setup.saveErrorFiles = start_.settings.saveErrorFiles;
     setup.exePath = start_.ExePath;
-    TCompScrn screen(setup, this);
+    if (fileMgrInUse_) setup.store = store_.get();
+    auto owned = std::make_unique<TCompScrn>(setup, this);
+    TCompScrn& screen = *owned;
     if (!nextCompileProgram.empty()) compileProgramName = nextCompileProgram;
     else if (compileProgramName.empty() && upperExt(current) == ".SRC") compileProgramName = current;
     if (current.find("FormSource_") != std::string::npos) compileProgramName = current;
     screen.nameEdit()->setText(qt(compileProgramName));
+    const bool built = buildPending_;
     if (buildPending_) {
         buildPending_ = false;
         screen.show();
@@ -441,17 +483,45 @@ void TForm1::compileCommand() {
     const bool run = screen.RunRequested;
     std::string runFile = screen.RunFileName;
     // The run time starts elsewhere than the compile ran: it gets the run file's full name.
-    if (!runFile.empty() && runFile[0] != '/') {
+    // A stored program is named as the store names it.
+    if (!runFile.empty() && runFile[0] != '/' && !setup.store) {
         std::error_code ec;
         runFile = (std::filesystem::current_path(ec) / runFile).lexically_normal().string();
     }
     nextCompileProgram.clear();
+    if (built && screen.errorsCaption() != CaptionNoErrors) {
+        // A Build with errors leaves its screen up to show them; it goes when it is closed.
+        screen.setAttribute(Qt::WA_DeleteOnClose);
+        (void)owned.release();   // the main form is its parent
+    }
     if (run && !runFile.empty()) {
         StartRuntime(runFile);
         runs_.add(runFile);
         rebuildRunMenu();
         saveHistories();
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (sourcePages_ && sourcePages_->pageCount() > 0) {
+        programEditorCommand();
+        while (sourcePages_->pageCount() > 0) {
+            if (!sourcePages_->ClosePage()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    const auto iniFile = devloc::findNoCase(start_.IniPath, devloc::kSettingsFile)
+                             .value_or(std::filesystem::path(start_.IniPath) / std::string(devloc::kSettingsFile));
+    auto ini = platform::IniFile::load(iniFile);
+    bool saved = ini.ok();
+    if (saved) {
+        ini->writeInteger("Screen Editor Settings", "ObjInspColWidth", start_.settings.screenEditor.objInspColWidth);
+        saved = ini->save().ok();
+    }
+    if (!saved) info("Unable to update INI file.");
+    event->accept();
 }
 
 void TForm1::buildCommand() {
@@ -484,6 +554,16 @@ void TForm1::RunUtilityProgram(const std::string& runFile) {
 }
 
 void TForm1::runCommand() {
+    if (fileMgrInUse_) {
+        const std::string stored = store_->chooseLoad("RUN", "Load RUN/RWN program from File Manager");
+        if (stored.empty()) return;
+        if (StartRuntime(stored)) {
+            runs_.add(stored);
+            rebuildRunMenu();
+            saveHistories();
+        }
+        return;
+    }
     const auto chosen = platform::host().fileDialog(
         {"Open QEL Program", start_.DfltPath, "", "All Supported Files|*.RUN;*.RWN|Rwn Programs|*.RWN|Run Programs|*.Run", false});
     if (!chosen || chosen->empty()) return;
@@ -515,6 +595,11 @@ void TForm1::runRecent(const std::string& entry) {
     const std::filesystem::path entryPath(entry);
     std::string name = (entryPath.parent_path() / platform::cp1252ToUpper(entryPath.filename().string())).string();
     if (entryPath.filename().string().find('.') == std::string::npos) name += ".RWN";
+    if (fileMgrInUse_) {
+        if (!store_->exists(name)) return info("The file: " + name + " cannot be found and will not be run.");
+        StartRuntime(name);
+        return;
+    }
     const std::filesystem::path p(name);
     const auto hit = devloc::findNoCase(p.parent_path().empty() ? "." : p.parent_path(), p.filename().string());
     if (!hit) return info("The file: " + name + " cannot be found and will not be run.");
@@ -529,6 +614,7 @@ void TForm1::lookupFieldCommand() {
     if (mode_ != DevMode::ProgramEditor || !sourcePages_ || sourcePages_->pageCount() == 0) return;
     TDict2 dialog(dict_, sourcePages_->PageCaptions(), this, [this](int i) { return srcEdit_->pageLines(i); },
                   lookupFileIndex_);
+    dialog.setExePath(start_.ExePath);
     if (lookupHook_) {
         auto hook = lookupHook_;
         QTimer::singleShot(0, &dialog, [hook, &dialog] { hook(dialog); });
@@ -552,8 +638,17 @@ void TForm1::executeCommand() {
 }
 
 void TForm1::encryptCommand() {
-    TCryptoForm dialog(this);
-    dialog.exec();
+    TCryptoForm dialog(store_.get(), this);
+    dialog.nameBox()->setText(qt(encryptName_));
+    dialog.phraseBox()->setText(qt(encryptPhrase_));
+    if (encryptHook_) {
+        auto hook = encryptHook_;
+        QTimer::singleShot(0, &dialog, [hook, &dialog] { hook(dialog); });
+    }
+    if (dialog.exec() != QDialog::Accepted) return;
+    // Kept for the next showing, as long as the developer runs.
+    encryptName_ = ansi(dialog.nameBox()->text());
+    encryptPhrase_ = ansi(dialog.phraseBox()->text());
 }
 
 // --- start-up ------------------------------------------------------------------------------
@@ -623,6 +718,9 @@ DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::str
         app.exitCode = 1;
         return app;
     }
+    // The table library here is the stand-alone build: no server to log on to, so the
+    // server values are the "not given" mark for every program the developer starts.
+    start.settings.sServer = start.settings.sUser = start.settings.sPassword = std::string(core::kNotGiven);
     app.form = std::make_unique<TForm1>(std::move(start), *app.dict);
     app.form->dictForm()->RefreshDict();
     return app;

@@ -27,6 +27,7 @@ class TDictForm;
 class SourcePages;
 class TSrcEditForm;
 class TDict2;
+class TCryptoForm;
 class DictSourceStore;
 
 enum class DevMode { None, ScreenPainter, ProgramEditor, DataDictionary };
@@ -87,6 +88,8 @@ public:
     bool fileMgrInUse() const { return fileMgrInUse_; }
     DictSourceStore* sourceStore() const { return store_.get(); }
 
+    // For tests: called with the Encrypt dialog once it is up (it runs modally).
+    void setEncryptHook(std::function<void(TCryptoForm&)> hook) { encryptHook_ = std::move(hook); }
     // For tests: called with the compile screen once it is up (it runs modally).
     void setCompileHook(std::function<void(TCompScrn&)> hook) { compileHook_ = std::move(hook); }
     // The source pages (the Program Editor's child); set by the editor when it is built.
@@ -95,9 +98,16 @@ public:
     std::string nextCompileProgram;
     std::string compileProgramName;
 
+protected:
+    // Every source page is closed first, each asking about unsaved changes; a page the user
+    // keeps keeps the developer open.
+    void closeEvent(QCloseEvent* event) override;
+
 private:
     void buildMenus();
     void rebuildRunMenu();
+    // Opening the Edit menu: each item enabled as the current page allows.
+    void updateEditMenu(QMenu* edit);
     QAction* add(QMenu* menu, const QString& text, const QKeySequence& key, std::function<void()> run);
 
     DeveloperStart start_;
@@ -124,6 +134,8 @@ private:
     RecentList runs_{kRunFileHistory};
     std::function<void(TCompScrn&)> compileHook_;
     std::function<void(TDict2&)> lookupHook_;
+    std::function<void(TCryptoForm&)> encryptHook_;
+    std::string encryptName_, encryptPhrase_;   // the Encrypt dialog's last input and phrase
     std::unique_ptr<DictSourceStore> store_;
     SourcePages* sourcePages_ = nullptr;
     TSrcEditForm* srcEdit_ = nullptr;

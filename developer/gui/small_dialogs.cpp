@@ -3,6 +3,7 @@
 #include "core/cipher/cipher_phrases.h"
 #include "core/cipher/enciphered_file.h"
 #include "core/cipher/encrypt_file.h"
+#include "developer/editor/source_store.h"
 #include "developer/logic/program_starts.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
@@ -18,9 +19,11 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace qv::ui::dev {
@@ -76,6 +79,26 @@ TKeyTrapsEditorForm::TKeyTrapsEditorForm(const std::string& keyTraps, QWidget* p
     layout->addWidget(grid_);
     layout->addLayout(buttons);
     grid_->setCurrentCell(0, 0);
+    // Enter moves on from left to right and, past the last cell, opens a new row; it never
+    // closes the dialog.
+    ok_->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), grid_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(enter, &QShortcut::activated, this, [this] { advance(); });
+    }
+}
+
+void TKeyTrapsEditorForm::advance() {
+    int row = std::max(grid_->currentRow(), 0);
+    int column = grid_->currentColumn() + 1;
+    if (column > 1) {
+        column = 0;
+        if (++row >= grid_->rowCount()) appendRow();
+    }
+    grid_->setCurrentCell(row, column);
+    if (QWidget* w = grid_->cellWidget(row, column)) w->setFocus();
+    else grid_->editItem(grid_->item(row, column));
 }
 
 void TKeyTrapsEditorForm::appendRow() {
@@ -215,13 +238,18 @@ void TDirectOpenForm::pressOk() {
         name += screen ? ".dfm" : ".src";
         ext = screen ? ".DFM" : ".SRC";
     }
+    // The file in any letter case ("ORDERS" finds ORDERS.SRC as well as orders.src), and
+    // extensions compare without regard to case: "ORDERS.DFM" is a screen as "orders.dfm" is.
+    const std::filesystem::path typed(name);
+    const auto found = devloc::findNoCase(typed.has_parent_path() ? typed.parent_path() : std::filesystem::path("."),
+                                          typed.filename().string());
     std::error_code ec;
-    const bool exists = std::filesystem::is_regular_file(name, ec);
-    // Extensions compare without regard to case: "ORDERS.DFM" is a screen as "orders.dfm" is.
+    const bool exists = found && std::filesystem::is_regular_file(*found, ec);
     const bool fits = screen ? ext == ".DFM" : ext != ".DFM";
     if (exists && fits) {
-        box_->Add(name);
-        if (open_) open_(name);
+        const std::string opened = typed.has_parent_path() ? found->string() : found->filename().string();
+        box_->Add(opened);
+        if (open_) open_(opened);
         accept();
         return;
     }
@@ -231,7 +259,7 @@ void TDirectOpenForm::pressOk() {
 
 // --- Encrypt -------------------------------------------------------------------------------
 
-TCryptoForm::TCryptoForm(QWidget* parent) : QDialog(parent) {
+TCryptoForm::TCryptoForm(SourceStore* store, QWidget* parent) : QDialog(parent), store_(store) {
     setObjectName("CryptoForm");
     setWindowTitle("Encrypt Form and Source Files");
     name_ = new QLineEdit(this);
@@ -263,6 +291,11 @@ TCryptoForm::TCryptoForm(QWidget* parent) : QDialog(parent) {
     });
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
     connect(browse, &QPushButton::clicked, this, [this] {
+        if (store_ && store_->inUse()) {
+            const std::string stored = store_->chooseLoad("ENC", "Choose file to encrypt");
+            if (!stored.empty()) name_->setText(qt(stored));
+            return;
+        }
         const auto chosen = platform::host().fileDialog(
             {"Browse", "", "", "Form (Screen) Files|*.DFM|Source Files|*.SRC|Library Files|*.LIB|Report Format Files|*.RTM", false});
         if (chosen) name_->setText(qt(*chosen));
@@ -272,8 +305,12 @@ TCryptoForm::TCryptoForm(QWidget* parent) : QDialog(parent) {
 bool TCryptoForm::encrypt() {
     const std::string input = ansi(name_->text());
     const std::string phrase = ansi(phrase_->text());
-    std::error_code ec;
-    if (input.empty() || !std::filesystem::is_regular_file(input, ec)) {
+    const bool stored = store_ && store_->inUse();
+    const auto present = [&](const std::filesystem::path& name) {
+        std::error_code ec;
+        return stored ? store_->exists(name.string()) : std::filesystem::is_regular_file(name, ec);
+    };
+    if (input.empty() || !present(input)) {
         box("Input file doesn't exist", platform::MsgIcon::Error);
         phrase_->setFocus();
         return false;
@@ -289,15 +326,17 @@ bool TCryptoForm::encrypt() {
         box("You may only encrypt .DFM, .SRC, .LIB & .RTM files.", platform::MsgIcon::Error);
         return false;
     }
-    // The output is the input's name in capitals (its directory stays as it is on the disk).
+    // The output is the input's name in capitals (its directory stays as it is on the disk;
+    // store entries have none).
     const std::filesystem::path inputPath(input);
-    std::filesystem::path output = inputPath.parent_path() / platform::cp1252ToUpper(inputPath.filename().string());
+    const std::string outputFile = platform::cp1252ToUpper(inputPath.filename().string());
+    std::filesystem::path output = stored ? std::filesystem::path(outputFile) : inputPath.parent_path() / outputFile;
     output.replace_extension(std::string(kind->outputExt));
-    if (std::filesystem::exists(output, ec) &&
+    if (present(output) &&
         box("Output file already exists - Overwrite?", platform::MsgIcon::Question, platform::MsgButtons::YesNoCancel) !=
             platform::MsgResult::Yes)
         return false;
-    const auto bytes = platform::readWholeFile(input);
+    const auto bytes = stored ? store_->load(input) : platform::readWholeFile(input);
     if (!bytes) {
         box("Unable to open input file", platform::MsgIcon::Error);
         return false;
@@ -306,8 +345,11 @@ bool TCryptoForm::encrypt() {
                                                                     : core::cipherPhrases().sourcePhrase;
     const std::string enciphered = core::encipherContent(*bytes, key);
     progress_->setValue(100);
-    // Written beside the output and renamed over it: an old output stays until the new one is whole.
-    if (!platform::writeFileAtomically(output, enciphered)) {
+    // Written beside the output and renamed over it: an old output stays until the new one is
+    // whole. A store entry is rewritten in one write.
+    const bool written = stored ? store_->save(output.string(), std::string(kind->outputExt).substr(1), enciphered)
+                                : platform::writeFileAtomically(output, enciphered).ok();
+    if (!written) {
         box("Unable to create output file", platform::MsgIcon::Error);
         progress_->setValue(0);
         return false;

@@ -27,6 +27,8 @@ public:
     // The table as property text (labels upper-cased).
     std::string value() const;
     void appendRow();
+    // Enter: the next cell to the right, else the first of the next row (a new one past the end).
+    void advance();
 
 private:
     QTableWidget* grid_;
@@ -78,10 +80,13 @@ private:
     QLabel* error_;
 };
 
+class SourceStore;
+
 class TCryptoForm final : public QDialog {
 public:
-    // `useStore`: the file-manager store is in use (its chooser instead of the open dialog).
-    explicit TCryptoForm(QWidget* parent = nullptr);
+    // While `store` is in use the input is read from it and the output put into it, and
+    // Browse shows its chooser instead of the open dialog.
+    explicit TCryptoForm(SourceStore* store = nullptr, QWidget* parent = nullptr);
     QLineEdit* nameBox() const { return name_; }
     QLineEdit* phraseBox() const { return phrase_; }
     QPushButton* encryptButton() const { return encrypt_; }
@@ -90,6 +95,7 @@ public:
     bool encrypt();
 
 private:
+    SourceStore* store_;
     QLineEdit* name_;
     QLineEdit* phrase_;
     QPushButton* encrypt_;

@@ -149,19 +149,35 @@ bool DictView::SaveToFM(const std::string& name, const std::string& type, std::s
     return (found ? data::xbase::d4write(table, -1) : data::xbase::d4append(table)) == 0;
 }
 
-std::vector<std::string> DictView::saveChoices(const std::string& type) {
+namespace {
+
+// The store's entries whose extension is exactly `type`, named by `show`(name, extension).
+template <class Show>
+std::vector<std::string> entriesWithExtension(data::TCBMgr& cb, const std::string& type, Show show) {
     std::vector<std::string> out;
-    if (!storeOpen()) return out;
+    auto& h = cb.FileMgrHandle;
+    for (int rc = cb.FindCBRecRT(h, 'F', 0); rc == 0; rc = cb.FindCBRecRT(h, 'N', 0)) {
+        const std::string ext = data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileExt));
+        if (ext == type) out.push_back(show(data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileName)), ext));
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> DictView::saveChoices(const std::string& type) {
+    if (!storeOpen()) return {};
     const std::string t = data::upper(type);
     // Sources list with their libraries, shown with the extension; other types by name.
     if (t == "SRC") return data::ListStoreFiles(*s_->cb, "SRC");
-    auto& cb = *s_->cb;
-    auto& h = cb.FileMgrHandle;
-    for (int rc = cb.FindCBRecRT(h, 'F', 0); rc == 0; rc = cb.FindCBRecRT(h, 'N', 0))
-        if (data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileExt)) == t)
-            out.push_back(data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileName)));
-    std::sort(out.begin(), out.end());
-    return out;
+    return entriesWithExtension(*s_->cb, t, [](const std::string& name, const std::string&) { return name; });
+}
+
+std::vector<std::string> DictView::entriesOfType(const std::string& type) {
+    if (!storeOpen()) return {};
+    return entriesWithExtension(*s_->cb, data::upper(type),
+                                [](const std::string& name, const std::string& ext) { return name + "." + ext; });
 }
 
 std::vector<std::string> DictView::loadChoices(const std::string& type) {

@@ -61,6 +61,8 @@ public:
     // kindred extensions.
     std::vector<std::string> saveChoices(const std::string& type);
     std::vector<std::string> loadChoices(const std::string& type);
+    // "NAME.EXT" of the entries whose extension is exactly `type`, sorted.
+    std::vector<std::string> entriesOfType(const std::string& type);
 
     const lang::CompileDictionary* lookups() const;
     data::TCBMgr* manager() const;

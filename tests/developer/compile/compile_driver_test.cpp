@@ -5,6 +5,7 @@
 #include <map>
 
 #include "developer/compile/compile_driver.h"
+#include "developer/compile/run_file_output.h"
 #include "tests/support/temp_dir.h"
 
 namespace qv::ui {
@@ -27,10 +28,12 @@ public:
     };
     std::map<std::string, Script> scripts;   // by file name
     std::vector<std::string> compiled;
+    std::map<std::string, std::string> storedTexts;   // what a store handed over, by file name
 
     CompiledProgram compile(const ProgramSource& s, CompileReporter& r) override {
         const std::string name = std::filesystem::path(s.programName).filename().string();
         compiled.push_back(name);
+        if (s.fromStore) storedTexts[name] = s.storedText.value_or("<missing>");
         CompiledProgram out;
         const Script& sc = scripts[name];
         for (const auto& rep : sc.reports)
@@ -218,6 +221,82 @@ TEST_F(Driver, FinalSpecsLines) {
     EXPECT_EQ(it[5], "Number of Fields: \t\t\t         0");
     EXPECT_EQ(it[7], "Number of Warning Errors: \t\t         1");
     EXPECT_EQ(it[8], "Number of Fatal Errors: \t\t\t         0");
+}
+
+// A file-manager store of entries by name, each with its type.
+struct MapStore final : CompileStore {
+    std::map<std::string, std::pair<std::string, std::string>> entries;   // name -> type, bytes
+    std::vector<std::string> entriesOfType(const std::string& type) override {
+        std::vector<std::string> out;
+        for (const auto& [name, e] : entries)
+            if (e.first == type) out.push_back(name);
+        return out;
+    }
+    std::optional<std::string> load(const std::string& name) override {
+        const auto it = entries.find(name);
+        if (it == entries.end()) return std::nullopt;
+        return it->second.second;
+    }
+    bool save(const std::string& name, const std::string& type, std::string_view bytes) override {
+        entries[name] = {type, std::string(bytes)};
+        return true;
+    }
+};
+
+class CurrentDir {
+public:
+    explicit CurrentDir(const std::filesystem::path& dir) : old_(std::filesystem::current_path()) {
+        std::filesystem::current_path(dir);
+    }
+    ~CurrentDir() { std::filesystem::current_path(old_); }
+
+private:
+    std::filesystem::path old_;
+};
+
+TEST_F(Driver, StoreListsReadsAndKeepsThePrograms) {
+    MapStore store;
+    for (const char* n : {"ORDERS.SRC", "OPEN.SRC", "STOCK.SRC"}) store.entries[n] = {"SRC", std::string("text of ") + n};
+    store.entries["OLD.LIB"] = {"LIB", "library"};
+    store.entries["ORDERS.DFM"] = {"DFM", "form"};
+    // The name's file part in upper case, trimmed; the store's entries have no directory.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> lists = {
+        {"", {"OPEN.SRC", "ORDERS.SRC", "STOCK.SRC"}},
+        {"o*", {"OPEN.SRC", "ORDERS.SRC"}},
+        {"/some/dir/orders", {"ORDERS.SRC"}},
+        {" stock.src ", {"STOCK.SRC"}},
+        {"*.LIB", {}},
+        {"NONE", {}},
+    };
+    for (const auto& [name, expected] : lists) EXPECT_EQ(CompileDriver::programList(name, &store), expected) << name;
+
+    // Compiled from the store, the run files go there; old disk copies are removed, nothing is
+    // written to the disk, and a program with errors stores nothing.
+    CurrentDir here(dir.path());
+    dir.write("ORDERS.RUN", "stale");
+    compiler.scripts["OPEN.SRC"].reports = {hardError};
+    compiler.scripts["STOCK.SRC"].win = true;
+    compiler.scripts["STOCK.SRC"].mainForm = true;
+    options.store = &store;
+    CompileDriver d(compiler, listener, options);
+    const auto r = d.compile("*");
+    EXPECT_EQ(compiler.compiled, (std::vector<std::string>{"OPEN.SRC", "ORDERS.SRC", "STOCK.SRC"}));
+    EXPECT_EQ(compiler.storedTexts["ORDERS.SRC"], "text of ORDERS.SRC");
+    EXPECT_FALSE(store.entries.count("OPEN.RUN"));
+    ASSERT_TRUE(store.entries.count("ORDERS.RUN"));
+    EXPECT_EQ(store.entries["ORDERS.RUN"].first, "RUN");
+    // The stored bytes are the ones the disk would have got.
+    core::RunFileImage image;
+    image.pci.NumTempFlds = 60;
+    image.pci.ProType[0] = 'Q';
+    ASSERT_TRUE(writeRunFile(dir.path() / "SAME.RUN", image, false).ok);
+    EXPECT_EQ(store.entries["ORDERS.RUN"].second, test::readFile(dir.path() / "SAME.RUN"));
+    ASSERT_TRUE(store.entries.count("STOCK.RWN"));
+    EXPECT_EQ(store.entries["STOCK.RWN"].first, "RWN");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "ORDERS.RUN"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "STOCK.RWN"));
+    EXPECT_TRUE(r.runAllowed);
+    EXPECT_EQ(r.runFileName, "STOCK.RWN");
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <Qsci/qsciscintilla.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QImage>
 #include "launcher/devloc/dev_location.h"
 #include "platform/process/process.h"
@@ -31,6 +32,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QTest>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,6 +71,75 @@ TEST_F(DeveloperTest, StartsWithTheSettingsFileAndSwitchesModes) {
     EXPECT_EQ(captions.value(6), "&Set Bookmark &6=106");
     EXPECT_EQ(captions.value(10), "Goto Bookmark 0=10");
     EXPECT_EQ(captions.value(19), "Goto Bookmark 9=9");
+}
+
+TEST_F(DeveloperTest, ClosingAsksAboutEveryModifiedSourceAndCanBeRefused) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    TSrcEditForm& ed = *form.srcEditForm();
+    ASSERT_TRUE(ed.OpenPage((app / "DEMO.SRC").string()));
+    ASSERT_TRUE(ed.OpenPage((app / "SUMMARY.SRC").string()));
+    ed.currentView()->append("* changed\r\n");
+    form.dataDictionaryCommand();
+    QApplication::setQuitOnLastWindowClosed(false);   // the other tests still run
+    form.show();
+
+    // Cancel keeps the page, and with it the developer.
+    host.scriptAnswer(platform::MsgResult::Cancel);
+    EXPECT_FALSE(form.close());
+    EXPECT_EQ(form.modeText(), "Program Editor");
+    EXPECT_EQ(ed.pageCount(), 2);
+    EXPECT_EQ(host.boxes.back().text, "This program has been modified.  Do you want to save it before closing the program?");
+
+    // No closes it unsaved; the unmodified page closes without a question.
+    const std::size_t asked = host.boxes.size();
+    host.scriptAnswer(platform::MsgResult::No);
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(ed.pageCount(), 0);
+    EXPECT_EQ(host.boxes.size(), asked + 1);
+    EXPECT_EQ(readFile(app / "SUMMARY.SRC").find("* changed"), std::string::npos);
+    auto ini = platform::IniFile::load(app / "QELPRO7.INI");
+    ASSERT_TRUE(ini.ok());
+    EXPECT_EQ(ini->value("Screen Editor Settings", "ObjInspColWidth"), "0");
+}
+
+TEST_F(DeveloperTest, DeleteRemovesTheSelectionAndKeepsTheClipboard) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    ASSERT_TRUE(form.srcEditForm()->OpenPage(dir.write("app/CLIP.SRC", "PMSG \"KEEP\"\r\nQUIT\r\n").string()));
+    QApplication::clipboard()->setText("on the clipboard");
+    QsciScintilla* v = form.srcEditForm()->currentView();
+    // Opened, the Edit menu offers what the page allows.
+    QMenu* edit = form.menuNamed("&Edit");
+    const auto enabled = [&](const char* item) { return form.actionNamed(item)->isEnabled(); };
+    emit edit->aboutToShow();
+    EXPECT_FALSE(enabled("&Undo"));
+    EXPECT_FALSE(enabled("&Delete"));
+    EXPECT_TRUE(enabled("&Paste"));
+    EXPECT_TRUE(enabled("&Find"));
+    emit edit->aboutToHide();
+    v->setSelection(0, 0, 0, 5);
+    emit edit->aboutToShow();
+    EXPECT_TRUE(enabled("&Delete"));
+    EXPECT_TRUE(enabled("Cu&t"));
+    emit edit->aboutToHide();
+    form.actionNamed("&Delete")->trigger();
+    emit edit->aboutToShow();
+    EXPECT_TRUE(enabled("&Undo"));
+    emit edit->aboutToHide();
+    // Outside the Program Editor nothing of the page is offered.
+    form.dataDictionaryCommand();
+    emit edit->aboutToShow();
+    EXPECT_FALSE(enabled("&Find"));
+    EXPECT_FALSE(enabled("&Paste"));
+    emit edit->aboutToHide();
+    form.programEditorCommand();
+    EXPECT_EQ(v->text(0), "\"KEEP\"\r\n");
+    EXPECT_EQ(QApplication::clipboard()->text(), "on the clipboard");
 }
 
 TEST_F(DeveloperTest, MissingSettingsFileEndsTheStart) {
@@ -177,6 +248,35 @@ TEST_F(DeveloperTest, CompilesTheExampleAndRunsIt) {
     ASSERT_TRUE(status.ok());
     EXPECT_TRUE(status->success()) << status->code;
     EXPECT_NE(readFile(app / "DEMO.LOG").find("QEL example order book"), std::string::npos);
+}
+
+TEST_F(DeveloperTest, BuildCompilesTheCurrentSourceAndRunsItOrShowsItsErrors) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.buildCommand();   // only in Program Editor mode
+    EXPECT_TRUE(form.findChildren<TCompScrn*>().isEmpty());
+    form.programEditorCommand();
+    TSrcEditForm& ed = *form.srcEditForm();
+    ASSERT_TRUE(ed.OpenPage((app / "DEMO.SRC").string()));
+    form.buildCommand();
+    ASSERT_EQ(host.processes.size(), 1u) << (host.boxes.empty() ? "" : host.boxes.back().text)
+                                         << form.findChildren<TCompScrn*>().size();
+    EXPECT_TRUE(fs::exists(app / "DEMO.RUN"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.findChildren<TCompScrn*>().isEmpty());
+
+    // With errors nothing runs and the screen stays up with its errors page until closed.
+    ASSERT_TRUE(ed.OpenPage(dir.write("app/BROKEN.SRC", "GOTO NOWHERE\r\n").string()));
+    form.buildCommand();
+    EXPECT_EQ(host.processes.size(), 1u);
+    const auto screens = form.findChildren<TCompScrn*>();
+    ASSERT_EQ(screens.size(), 1);
+    EXPECT_TRUE(screens[0]->isVisible());
+    EXPECT_EQ(screens[0]->errorsCaption(), "&Errors");
+    screens[0]->exitButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(form.findChildren<TCompScrn*>().isEmpty());
 }
 
 TEST_F(DeveloperTest, RunCommandFallsBackToTheOtherRunFileKind) {
@@ -385,6 +485,27 @@ TEST_F(DeveloperTest, LookupListsTheFieldsALoadedProgramDefines) {
     form.actionNamed("&Lookup Field")->trigger();
 }
 
+TEST_F(DeveloperTest, LookupReadsTheUserConstantsBesideTheDeveloper) {
+    std::ofstream(fs::path(exeDir) / "compilerconstants.txt") << "AMTSIZE=14\r\nAMTDEC=3\r\n";
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    form.programEditorCommand();
+    ASSERT_TRUE(form.srcEditForm()->OpenPage(dir.write("app/PRICES.SRC", "DEFINE PRICE TYPE N SIZE AMTSIZE DEC AMTDEC\r\n"
+                                                                        "DEFINE BASE TYPE N SIZE 8 DEC 2\r\n")
+                                                 .string()));
+    form.setLookupHook([](TDict2& d) {
+        d.showDefinedFields(0);
+        ASSERT_EQ(d.fieldList()->rowCount(), 2);
+        EXPECT_EQ(d.fieldList()->item(0, 0)->text(), "BASE");
+        EXPECT_EQ(d.fieldList()->item(1, 0)->text(), "PRICE");
+        EXPECT_EQ(d.fieldList()->item(1, 2)->text(), "14");
+        EXPECT_EQ(d.fieldList()->item(1, 3)->text(), "3");
+        d.reject();
+    });
+    form.actionNamed("&Lookup Field")->trigger();
+}
+
 TEST_F(DeveloperTest, FieldChoiceTakesAllOrSomeFieldsOfAFile) {
     auto dev = start({app.string()});
     ASSERT_TRUE(dev.form);
@@ -453,6 +574,22 @@ TEST(KeyTrapsEditor, ShowsPairsAndRebuildsTheText) {
     auto* trap = qobject_cast<QComboBox*>(form.grid()->cellWidget(0, 0));
     ASSERT_NE(trap, nullptr);
     EXPECT_EQ(trap->count(), 112);
+
+    // Enter moves on to the right, then to the next row; past the last cell it adds a row and
+    // the dialog stays open.
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.grid()->setCurrentCell(2, 0);
+    form.grid()->cellWidget(2, 0)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.grid()->currentColumn(), 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(form.grid()->rowCount(), 4);
+    EXPECT_EQ(form.grid()->currentRow(), 3);
+    EXPECT_EQ(form.grid()->currentColumn(), 0);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(form.result(), 0);
 }
 
 TEST(SmallDialogs, ExecuteAndRecentItems) {
@@ -489,6 +626,15 @@ TEST(SmallDialogs, DirectOpenAddsTheModesExtension) {
     source.pressOk();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], (dir.path() / "ORDERS.src").string());
+
+    // The name is found in any letter case, with the mode's extension in any case.
+    dir.write("PRICES.SRC", "x");
+    TDirectOpenForm anyCase(DirectOpenMode::ProgramEditor, [&](const std::string& n) { opened.push_back(n); });
+    anyCase.box()->setEditText(QString::fromStdString((dir.path() / "prices").string()));
+    anyCase.pressOk();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], (dir.path() / "PRICES.SRC").string());
+    opened.pop_back();
 
     TDirectOpenForm screen(DirectOpenMode::ScreenPainter, [&](const std::string& n) { opened.push_back(n); });
     screen.box()->setEditText(QString::fromStdString((dir.path() / "ORDERS.src").string()));

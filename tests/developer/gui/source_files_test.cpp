@@ -1,6 +1,11 @@
 // The developer's sources beyond the editor itself: printing a page into a PDF read back with
 // pdftotext, and sources kept in the file-manager store.
+#include "core/cipher/cipher_phrases.h"
+#include "core/cipher/param_cipher.h"
+#include "core/cipher/enciphered_file.h"
 #include "data/dictionary/cb_mgr.h"
+#include "developer/gui/comp_scrn.h"
+#include "developer/gui/small_dialogs.h"
 #include "developer/editor/src_edit_form.h"
 #include "developer/gui/dict_source_store.h"
 #include "screens/datadialogs/file_mgr_form.h"
@@ -10,6 +15,8 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -109,6 +116,23 @@ TEST_F(DeveloperTest, PrintsTheCurrentSourceIntoAPdf) {
     EXPECT_EQ(readFile(app / "LONG.SRC"), text);
 }
 
+TEST_F(DeveloperTest, CompileScreenPrintsItsErrorsPage) {
+    const fs::path pdf = dir.path() / "errors.pdf";
+    ScopedEnv printer("QV7_PRINTER_PDF", pdf.string());
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    std::ofstream(app / "BROKEN.SRC") << "GOTO NOWHERE\n";
+    dev.form->setCompileHook([&](TCompScrn& s) {
+        s.nameEdit()->setText("BROKEN");
+        s.compileButton()->click();
+        s.printErrorsButton()->click();
+        s.exitButton()->click();
+    });
+    dev.form->compileCommand();
+    ASSERT_TRUE(fs::exists(pdf));
+    EXPECT_NE(pdfText(pdf, 1).find("NOWHERE"), std::string::npos) << pdfText(pdf, 1);
+    EXPECT_NE(runProcess({"/usr/bin/pdfinfo", pdf.string()}, {}).out.find("Errors"), std::string::npos);
+}
 
 // The example with its file-manager store in use.
 class StoreTest : public DeveloperTest {
@@ -253,6 +277,150 @@ TEST_F(StoreTest, WithoutTheStoreTheDeveloperDoesNotStart) {
     EXPECT_EQ(host.boxes[0].caption, "Fatal Error");
     EXPECT_EQ(host.boxes[0].text.rfind("Data dictionary file could not be opened: ", 0), 0u) << host.boxes[0].text;
     EXPECT_NE(host.boxes[0].text.find("WQELFMGR.DBF"), std::string::npos);
+}
+
+// The parameter string a recorded run-time start carries, deciphered.
+std::string paramsOf(const platform::ProcessRequest& r) {
+    for (const auto& [k, v] : r.environment)
+        if (k == "QV7RT_PARAMSTR") return core::DecryptParamStr(v);
+    return "<none>";
+}
+
+TEST_F(StoreTest, CompilesStoredSourcesIntoTheStoreAndRunsThem) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    TForm1& form = *dev.form;
+    DictView& dict = *dev.dict;
+    // The program and its include are entries of the store; the disk holds other texts of the
+    // same names, and a stale run file that must not outlive the compile.
+    ASSERT_TRUE(dict.SaveToFM("HELLO.SRC", "SRC",
+                              "#INC GREET\r\nTRACE START \"HELLO.LOG\"\r\nGOSUB GREET\r\nQUIT\r\n"));
+    ASSERT_TRUE(dict.SaveToFM("GREET.SRC", "SRC", "GREET: TRACE WRITE \"greetings from the store\"\r\nRET\r\n"));
+    ASSERT_TRUE(dict.SaveToFM("BROKEN.SRC", "SRC", "GOTO NOWHERE\r\n"));
+    std::ofstream(app / "HELLO.SRC") << "TRACE START \"HELLO.LOG\"\r\nTRACE WRITE \"from the disk\"\r\nQUIT\r\n";
+    std::ofstream(app / "HELLO.RUN") << "stale";
+
+    form.setCompileHook([&](TCompScrn& s) {
+        // Dropped down, the list shows what a Compile would take: the store's sources.
+        s.nameEdit()->setText("*");
+        s.programList()->showPopup();
+        QStringList listed;
+        for (int i = 0; i < s.programList()->count(); ++i) listed << s.programList()->itemText(i);
+        s.programList()->hidePopup();
+        EXPECT_EQ(listed, (QStringList{"BROKEN.SRC", "GREET.SRC", "HELLO.SRC"}));
+        s.nameEdit()->setText("broken");
+        s.compileButton()->click();
+        EXPECT_EQ(s.errorsCaption(), "&Errors");
+        EXPECT_FALSE(s.runButton()->isEnabled());
+        EXPECT_NE(s.errorPage()->toPlainText().indexOf("NOWHERE"), -1);
+        s.exitButton()->click();
+    });
+    form.compileCommand();
+    EXPECT_FALSE(dict.FindFMFile("BROKEN.RUN"));
+    EXPECT_TRUE(host.processes.empty());
+
+    form.setCompileHook([&](TCompScrn& s) {
+        s.nameEdit()->setText("hello");
+        s.compileButton()->click();
+        EXPECT_EQ(s.nameEdit()->text(), "HELLO.SRC");
+        ASSERT_EQ(s.programList()->count(), 1);
+        EXPECT_EQ(s.programList()->itemText(0), "HELLO.SRC");
+        EXPECT_EQ(s.errorsCaption(), "No &Errors") << s.errorPage()->toPlainText().toStdString();
+        ASSERT_TRUE(s.runButton()->isEnabled());
+        s.runButton()->click();
+    });
+    form.compileCommand();
+    EXPECT_TRUE(dict.FindFMFile("HELLO.RUN"));
+    EXPECT_FALSE(fs::exists(app / "HELLO.RUN"));
+    ASSERT_EQ(host.processes.size(), 1u);
+    const platform::ProcessRequest request = host.processes[0];
+    // The stored program by its store name, with the store in use for the run time.
+    EXPECT_EQ(paramsOf(request), "\"0,0,0NN," + app.string() + "/,'HELLO.RUN',Y,~~,~~,~~,0,Y," + app.string() + "/\"");
+
+    // The run time runs the stored program, include and all.
+    fs::remove(app / "HELLO.LOG");
+    std::vector<std::string> argv{QV7RUNTIME_EXE};
+    argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
+    argv.push_back("--batch");
+    ProcessOptions options;
+    options.workDir = app;
+    for (const auto& [k, v] : request.environment) options.env[k] = v;
+    const ProcessResult ran = runProcess(argv, options);
+    EXPECT_EQ(ran.exitCode, 0) << ran.err;
+    const std::string log = readFile(app / "HELLO.LOG");
+    EXPECT_NE(log.find("greetings from the store"), std::string::npos) << log;
+    EXPECT_EQ(log.find("from the disk"), std::string::npos) << log;
+
+    // Run offers the store's programs; a recent entry is looked for there too.
+    host.processes.clear();
+    onChooser(form, [](TFMgrFrm& d) {
+        d.edFileName->setText("HELLO.RUN");
+        d.btnOk->click();
+    });
+    form.runCommand();
+    EXPECT_EQ(seen.caption, "Load RUN/RWN program from File Manager");
+    EXPECT_EQ(seen.items, QStringList{"HELLO.RUN"});
+    ASSERT_EQ(host.processes.size(), 1u);
+    EXPECT_NE(paramsOf(host.processes[0]).find(",'HELLO.RUN',"), std::string::npos);
+    EXPECT_EQ(form.runHistory().names().front(), "HELLO.RUN");
+    form.runRecent("hello");
+    EXPECT_EQ(host.boxes.back().text, "The file: HELLO.RWN cannot be found and will not be run.");
+    form.runRecent("hello.run");
+    EXPECT_EQ(host.processes.size(), 2u);
+}
+
+TEST_F(StoreTest, EnciphersStoredFilesIntoTheStoreAndKeepsTheDialogsTexts) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    TForm1& form = *dev.form;
+    DictView& dict = *dev.dict;
+    ASSERT_TRUE(dict.SaveToFM("ORDERS.SRC", "SRC", "OPENV X\r\n"));
+    ASSERT_TRUE(dict.SaveToFM("MAIN.DFM", "DFM", "form bytes"));
+    ASSERT_TRUE(dict.SaveToFM("NOTES.TXT", "TXT", "not offered"));
+    ASSERT_TRUE(dict.SaveToFM("X.IB", "IB", "not offered either"));
+
+    form.setEncryptHook([&](TCryptoForm& d) {
+        EXPECT_EQ(d.nameBox()->text(), "");
+        QPushButton* browse = nullptr;
+        for (auto* b : d.findChildren<QPushButton*>())
+            if (b->text() == "...") browse = b;
+        ASSERT_NE(browse, nullptr);
+        onChooser(form, [](TFMgrFrm& c) {
+            c.edFileName->setText("MAIN.DFM");
+            c.btnOk->click();
+        });
+        browse->click();
+        EXPECT_EQ(seen.caption, "Choose file to encrypt");
+        EXPECT_EQ(seen.items, (QStringList{"MAIN.DFM", "ORDERS.SRC"}));
+        EXPECT_EQ(d.nameBox()->text(), "MAIN.DFM");
+        d.phraseBox()->setText("abc");
+        d.encryptButton()->click();
+    });
+    form.encryptCommand();
+    const auto dcy = dict.LoadFromFM("MAIN.DCY");
+    ASSERT_TRUE(dcy);
+    std::string plain;
+    ASSERT_TRUE(core::decipherContent(*dcy, core::formKeyPhrase("ABC"), plain));
+    EXPECT_EQ(plain, "form bytes");
+    EXPECT_FALSE(fs::exists(app / "MAIN.DCY"));
+
+    // The next showing starts with the last input and phrase; an existing output is kept on No.
+    form.setEncryptHook([&](TCryptoForm& d) {
+        EXPECT_EQ(d.nameBox()->text(), "MAIN.DFM");
+        EXPECT_EQ(d.phraseBox()->text(), "abc");
+        host.scriptAnswer(platform::MsgResult::No);
+        d.encryptButton()->click();
+        EXPECT_EQ(host.boxes.back().text, "Output file already exists - Overwrite?");
+        d.nameBox()->setText("orders.src");
+        d.encryptButton()->click();
+    });
+    form.encryptCommand();
+    EXPECT_EQ(dict.LoadFromFM("MAIN.DCY"), dcy);
+    const auto scy = dict.LoadFromFM("ORDERS.SCY");
+    ASSERT_TRUE(scy);
+    plain.clear();
+    ASSERT_TRUE(core::decipherContent(*scy, core::cipherPhrases().sourcePhrase, plain));
+    EXPECT_EQ(plain, "OPENV X\r\n");
 }
 
 TEST_F(DeveloperTest, SettingsFileFromTheSystemDirectory) {
