@@ -156,18 +156,16 @@ namespace {
 // IF c THEN one command / IF c ... ENDIF: ops[0] the condition, words[0] the action, words[1]
 // the block's end.
 bool ifDecoded(TPrgData& prg, DecodedCommand& d) {
-    const TSpecLinePtr c = d.ops[0];
     const std::int32_t action = d.words[0], endLoc = d.words[1];
-    if (prg.GetBool(c.Typ, c.Loc)) return true;
+    if (decodedCondition(prg, d, 0)) return true;
     if (action == 'D') prg.JumpToCodeLoc(endLoc);
     else prg.FPrgPtr += 1;
     return true;
 }
 
 bool loopIfDecoded(TPrgData& prg, DecodedCommand& d) {
-    const TSpecLinePtr c = d.ops[0];
     const std::int32_t target = d.words[0];
-    if (prg.GetBool(c.Typ, c.Loc)) {
+    if (decodedCondition(prg, d, 0)) {
         prg.JumpToCodeLoc(target);
         if (prg.WinPrg) prg.FromLoopCmd = true;
     }
@@ -175,10 +173,9 @@ bool loopIfDecoded(TPrgData& prg, DecodedCommand& d) {
 }
 
 bool whileDecoded(TPrgData& prg, DecodedCommand& d) {
-    const TSpecLinePtr c = d.ops[0];
     const std::int32_t endLoc = d.words[0];
     prg.FromLoopCmd = false;
-    if (!prg.GetBool(c.Typ, c.Loc)) prg.JumpToCodeLoc(endLoc);
+    if (!decodedCondition(prg, d, 0)) prg.JumpToCodeLoc(endLoc);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "core/interpreter/decoded_commands.h"
 
+#include "core/memory/address_space.h"
+#include "core/program/operand_services.h"
 #include "core/program/prg_data.h"
 
 #include <array>
@@ -55,6 +57,25 @@ struct Cache final : ProgramState {
 }
 
 }  // namespace
+
+ExprValueHook exprValueHook;
+
+void setExprValueRunner(ExprValueRunner runner, const ExpressionEvaluator* owner) { exprValueHook = {runner, owner}; }
+
+bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k) {
+    const TSpecLinePtr c = d.ops[k];
+    ExprValue v;
+    if (c.Typ != 'X' || !runExprValue(prg, c.Loc, d.exprs[k], v)) return prg.GetBool(c.Typ, c.Loc);
+    switch (v.typ) {
+    // The lowest byte of a stored integer or logical, just written.
+    case 'B': case 'I': case 'L': case 'R': return addressSpace().at(v.addr)[0] != 0;
+    default: {
+        TGetFldInfo info;
+        prg.GetFld('F', v.fieldLoc, info);
+        return info.typ ? valueReader().GetBoolValue(prg, info) : false;
+    }
+    }
+}
 
 bool decodedCommandsOn() { return enabled; }
 void setDecodedCommands(bool on) { enabled = on; }

@@ -12,11 +12,46 @@
 
 #include "core/interpreter/dispatch.h"
 #include "core/program/get_fld_info.h"
+#include "core/program/operand_services.h"
 #include "core/runfile/run_file_layout.h"
 
 #include <cstdint>
 
 namespace qv::core {
+
+// The decoded expression an operand of a command found last; kept so that the command does
+// not look it up again. The expression layer fills and checks it.
+struct ExprHandle {
+    void* entry = nullptr;
+    std::uint64_t epoch = 0;
+};
+
+// An expression's result as a command consumes it: the result field's type, storage and
+// sizes, as GetFld('F', fieldLoc) would describe them.
+struct ExprValue {
+    char typ = 0;
+    std::uint8_t dec = 0;
+    Addr addr = 0;
+    std::int32_t dsize = 0, isize = 0;
+    std::int32_t fieldLoc = 0;
+};
+
+// Runs the expression at a constant location decoded, through the handle. True with value
+// set (and LastFldLoc, as resolving the operand sets it); false when the generic evaluator
+// must run it, nothing changed.
+using ExprValueRunner = bool (*)(TPrgData&, std::int32_t location, ExprHandle&, ExprValue&);
+// Installed by the expression layer beside its evaluator; used only while that evaluator is
+// the installed one.
+void setExprValueRunner(ExprValueRunner runner, const ExpressionEvaluator* owner);
+struct ExprValueHook {
+    ExprValueRunner runner = nullptr;
+    const ExpressionEvaluator* owner = nullptr;
+};
+extern ExprValueHook exprValueHook;
+inline bool runExprValue(TPrgData& prg, std::int32_t location, ExprHandle& handle, ExprValue& value) {
+    return exprValueHook.runner && &expressionEvaluator() == exprValueHook.owner &&
+           exprValueHook.runner(prg, location, handle, value);
+}
 
 struct DecodedCommand {
     DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
@@ -31,7 +66,16 @@ struct DecodedCommand {
     // A field the handler resolved, valid in field-list generation fieldGen (0: none yet).
     std::uint64_t fieldGen = 0;
     TGetFldInfo field{};
+    // The decoded expressions of ops[0] and ops[1].
+    ExprHandle exprs[2]{};
+    // Rounding of a number field: scale by 10^dec, and the whole parts past which a positive
+    // or negative value does not fit its display size (computed with the field).
+    double roundScale = 0, wholeLimit[2]{};
 };
+
+// The condition of a command: operand k of its entry read as a logical value, as GetBool
+// reads it.
+bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k);
 
 // The reading of a decoded-path switch from the environment: on for anything but 0, off, no
 // and false (any case), and when unset.

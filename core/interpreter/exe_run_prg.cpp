@@ -11,6 +11,7 @@
 #include "language/vocabulary/vocabulary.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
 namespace qv::core {
@@ -32,9 +33,8 @@ const std::array<std::string_view, kProcArraySize>& keywordTable() {
     return table;
 }
 
-bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) {
-    return a.CmdNum == b.CmdNum && a.SLSize == b.SLSize && a.SLPtr == b.SLPtr && a.Exit == b.Exit;
-}
+// Eight bytes without padding: one compare.
+bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 // Fetches the command at FPrgPtr and loads its spec line, decoding it when its entry is stale;
 // or, for a command decoded already, only defers the line. The specialised handler to try
@@ -82,13 +82,12 @@ DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
 
 // Fetches and runs one command. Returns its number. A fatal error raised inside is reported
 // here, at the program boundary, and stops the program through its flags.
-std::uint16_t runOneCommand(TPrgData& prg) {
+std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
     std::uint16_t cmd = 0;
     try {
         DecodedCommand* entry = nullptr;
         const DecodedHandler special = fetch(prg, entry);
         cmd = prg.PrgInfo.CmdNum;
-        TraceLog& trace = traceLog();
         if (trace.on()) trace.writeCommand(commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
         if (special && special(prg, *entry)) return cmd;
         // A number from a damaged run file must not index past the table or reach an
@@ -121,9 +120,10 @@ std::string_view commandKeyword(std::uint16_t number) {
 void ExeRunPrg() {
     if (!PrgData) return;
     PrgData->EscPressed = false;
+    TraceLog& trace = traceLog();
     while (TPrgData* prg = PrgData) {
         prg->TempDataUsedHldr = prg->TempDataUsed;
-        const std::uint16_t cmd = runOneCommand(*prg);
+        const std::uint16_t cmd = runOneCommand(*prg, trace);
         prg = PrgData;  // handlers may replace the current program
         if (!prg || prg->UDFReturn) return;
         prg->PrgPtrHldr = 0;

@@ -11,9 +11,11 @@
 #include "language/values/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -73,6 +75,7 @@ struct Step {
     bool haveB = false;
     Operand a, b;
     std::int32_t target = 0;     // field location of the temporary
+    core::TFldSpec* spec = nullptr;   // its spec (the field list stands while the generation does)
     char typ = 0;                // what the step stores
     std::int32_t dsize = 0;
     std::uint8_t dec = 0;
@@ -95,6 +98,14 @@ struct Decoded {
     std::uint64_t gen = 0, rel = 0;
     std::vector<std::uint8_t> code;     // the constant as decoded, header included
     std::vector<ConstBytes> heads;
+    // The same bytes as 8-byte windows of the constant buffer (bits under a mask), so that
+    // the check before every use is a few loads; windowsEnd: the buffer size they need.
+    struct Window {
+        std::size_t at = 0;
+        std::uint64_t bits = 0, mask = 0;
+    };
+    std::vector<Window> windows;
+    std::size_t windowsEnd = 0;
     std::vector<Step> steps;
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
@@ -109,17 +120,22 @@ struct LastCache {
     Cache* cache = nullptr;
 } last;
 
+// Advanced whenever entries of any cache go, so that a command's handle to one can tell.
+std::uint64_t entriesEpoch = 1;
+
 // Decoded expressions of one program, by constant location (open addressing).
 struct Cache final : core::ProgramState {
     ~Cache() override {
         if (last.cache == this) last = {};
+        ++entriesEpoch;
     }
     void clear() {
         slots.assign(64, -1);
         entries.clear();
+        ++entriesEpoch;
     }
     std::vector<std::int32_t> slots = std::vector<std::int32_t>(64, -1);   // index into entries
-    std::vector<Decoded> entries;
+    std::deque<Decoded> entries;   // entries keep their place: commands hold them
 
     static std::size_t hash(std::int32_t loc) { return static_cast<std::uint32_t>(loc) * 0x9E3779B1u; }
     Decoded* find(std::int32_t loc) {
@@ -375,6 +391,7 @@ private:
         const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
         if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
         st.target = s.TargetLoc;
+        st.spec = prg_.TempFieldSpec(s.TargetLoc);
         written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         return true;
     }
@@ -384,10 +401,32 @@ private:
     std::vector<std::pair<std::int32_t, int>> written_;
 };
 
+// Byte k of a window is bits 8k up of its load.
+static_assert(std::endian::native == std::endian::little);
+
+// Windows over n bytes of the constant buffer from at, as they are now.
+void addWindows(Decoded& d, std::span<const std::uint8_t> consts, std::size_t at, std::size_t n) {
+    if (consts.size() < 8) return;   // never: the buffer has room to grow
+    for (std::size_t i = 0; i < n; i += 8) {
+        const std::size_t want = at + i, w = std::min<std::size_t>(8, n - i);
+        // A window never reads past the buffer: near its end it starts earlier.
+        const std::size_t start = std::min(want, consts.size() - 8), skip = want - start;
+        Decoded::Window win;
+        win.at = start;
+        win.mask = (w == 8 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (8 * w)) - 1)) << (8 * skip);
+        std::memcpy(&win.bits, consts.data() + start, 8);
+        win.bits &= win.mask;
+        d.windows.push_back(win);
+        d.windowsEnd = std::max(d.windowsEnd, start + 8);
+    }
+}
+
 void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
     d.code.clear();
     d.heads.clear();
+    d.windows.clear();
+    d.windowsEnd = 0;
     d.maxBytes = 0;
     d.lastFldLoc = -1;
     d.generic = true;
@@ -418,18 +457,21 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
         d.steps.clear();
         d.heads.clear();
     }
+    addWindows(d, consts, static_cast<std::size_t>(location), d.code.size());
+    for (const ConstBytes& h : d.heads) addWindows(d, consts, static_cast<std::size_t>(h.loc), h.n);
 }
 
 // The constants read while decoding hold what they held then.
-bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
+inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
     const auto consts = prg.constBytes();
-    if (consts.size() < static_cast<std::size_t>(d.loc) + d.code.size() ||
-        std::memcmp(consts.data() + d.loc, d.code.data(), d.code.size()) != 0)
-        return false;
-    for (const ConstBytes& h : d.heads)
-        if (consts.size() < static_cast<std::size_t>(h.loc) + h.n || std::memcmp(consts.data() + h.loc, h.bytes, h.n) != 0)
-            return false;
-    return true;
+    if (consts.size() < d.windowsEnd) return false;
+    std::uint64_t diff = 0;
+    for (const Decoded::Window& w : d.windows) {
+        std::uint64_t v;
+        std::memcpy(&v, consts.data() + w.at, 8);
+        diff |= (v & w.mask) ^ w.bits;
+    }
+    return diff == 0;
 }
 
 // The blocks under the operands are still there (some block was released since).
@@ -461,10 +503,13 @@ public:
     Runner(core::TPrgData& prg) : prg_(prg), base_(core::addressSpace().at(0)), forCmd_(prg.ForCmd),
                                   oldStyle_(prg.FOldRunPrgStyle) {}
 
-    void run(const Decoded& d, core::TGetFldInfo& info) {
+    void run(const Decoded& d) {
         for (std::size_t i = 0; i < d.steps.size(); ++i) one(d.steps[i], i);
+    }
+    // The result as GetFld('F') describes it, after run().
+    static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
-        const core::TFldSpec& spec = *prg_.TempFieldSpec(final.target);
+        const core::TFldSpec& spec = *final.spec;
         info.typ = spec.Typ;
         info.loc = spec.Pos;
         info.dec = spec.Dec;
@@ -545,7 +590,7 @@ private:
                         std::uint8_t dec) {
         const core::Addr dest = prg_.GetCurTempDataPtr();
         // A temporary in this generation (the decoder found it so).
-        core::TPrgData::ChgFldSpec(*prg_.TempFieldSpec(s.target), typ, dec, isize, dsize, dest);
+        core::TPrgData::ChgFldSpec(*s.spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
         at_[i] = dest;
         len_[i] = dsize;
@@ -682,30 +727,67 @@ private:
 bool decodedExpressionsOn() { return enabled; }
 void setDecodedExpressions(bool on) { enabled = on; }
 
+namespace {
+
+// The program's entry for the expression at location, decoded on first sight.
+Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
+    Cache& cache = cacheOf(prg);
+    if (Decoded* d = cache.find(location)) return *d;
+    Decoded& d = cache.insert(location);
+    decode(prg, location, d);
+    return d;
+}
+
+// Decodes the entry afresh when what it was decoded from has changed. True when it runs
+// decoded now.
+inline bool ready(core::TPrgData& prg, Decoded& d) {
+    if (d.settled) return false;
+    if (d.gen != prg.FieldGeneration()) {
+        decode(prg, d.loc, d);
+    } else if (d.rel != core::addressSpaceReleases()) {
+        if (d.generic || !storageStillValid(prg, d) || !constantsUnchanged(prg, d)) decode(prg, d.loc, d);
+        else d.rel = core::addressSpaceReleases();
+    } else if (!constantsUnchanged(prg, d)) {
+        decode(prg, d.loc, d);
+    }
+    if (d.generic) return false;
+    // Room for the longest results of every step: short of it, the generic evaluator says so.
+    return prg.TempDataUsed >= 0 && prg.GetTempRemain() >= d.maxBytes;
+}
+
+}  // namespace
+
 bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info) {
     if (!enabled) return false;
-    Cache& cache = cacheOf(prg);
-    Decoded* d = cache.find(location);
-    if (!d) {
-        d = &cache.insert(location);
-        decode(prg, location, *d);
-    } else if (d->settled) {
-        return false;
-    } else if (d->gen != prg.FieldGeneration()) {
-        decode(prg, location, *d);
-    } else if (d->rel != core::addressSpaceReleases()) {
-        if (d->generic || !storageStillValid(prg, *d) || !constantsUnchanged(prg, *d)) decode(prg, location, *d);
-        else d->rel = core::addressSpaceReleases();
-    } else if (!constantsUnchanged(prg, *d)) {
-        decode(prg, location, *d);
+    Decoded& d = entryAt(prg, location);
+    if (!ready(prg, d)) return false;
+    ++d.uses;
+    Runner(prg).run(d);
+    Runner::describe(d, info);
+    if (d.lastFldLoc >= 0) prg.LastFldLoc = d.lastFldLoc;
+    result = d.steps.back().target;
+    return true;
+}
+
+bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value) {
+    if (!enabled) return false;
+    auto* d = static_cast<Decoded*>(handle.entry);
+    if (!d || handle.epoch != entriesEpoch || d->loc != location) {
+        d = &entryAt(prg, location);
+        handle = {d, entriesEpoch};
     }
-    if (d->generic) return false;
-    // Room for the longest results of every step: short of it, the generic evaluator says so.
-    if (prg.TempDataUsed < 0 || prg.GetTempRemain() < d->maxBytes) return false;
+    if (!ready(prg, *d)) return false;
     ++d->uses;
-    Runner(prg).run(*d, info);
-    if (d->lastFldLoc >= 0) prg.LastFldLoc = d->lastFldLoc;
-    result = d->steps.back().target;
+    Runner(prg).run(*d);
+    const Step& final = d->steps.back();
+    const core::TFldSpec& spec = *final.spec;
+    value.typ = spec.Typ;
+    value.dec = spec.Dec;
+    value.addr = spec.Pos;
+    value.dsize = spec.Dsize;
+    value.isize = spec.Isize;
+    value.fieldLoc = final.target;
+    prg.LastFldLoc = final.target;   // as resolving the operand leaves it
     return true;
 }
 

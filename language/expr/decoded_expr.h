@@ -13,6 +13,7 @@
 // worst case) runs on the generic evaluator as a whole, so that error texts and their order
 // stay exactly as they are.
 
+#include "core/interpreter/decoded_commands.h"
 #include "core/program/prg_data.h"
 
 #include <cstdint>
@@ -30,6 +31,10 @@ bool decodedExpressionsSetting(const char* text);
 // location of its result and `info` its descriptor (as GetFld('F', result) gives it). False
 // when the generic evaluator must run it; nothing has changed then.
 bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info);
+
+// As runDecodedExpr for a command that keeps the handle between runs: the result's type,
+// storage and sizes without its descriptor; LastFldLoc left as GetFld('X') leaves it.
+bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value);
 
 // Forgets every decoding of the program.
 void dropDecodedExprs(core::TPrgData& prg);

@@ -116,7 +116,10 @@ void registerExprCommands(core::Dispatch& tables) {
     tables.registerCommand(74, r_udc);
 }
 
-void installExpressionEvaluator() { core::setExpressionEvaluator(&evaluator); }
+void installExpressionEvaluator() {
+    core::setExpressionEvaluator(&evaluator);
+    core::setExprValueRunner(runDecodedValue, &evaluator);
+}
 void setRTParseExprHook(RTParseExprHook hook) { parseHook = hook; }
 
 }  // namespace qv::lang

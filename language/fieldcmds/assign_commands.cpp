@@ -7,6 +7,7 @@
 #include "language/fieldcmds/field_commands.h"
 #include "language/fieldcmds/field_messages.h"
 #include "language/values/external_fields.h"
+#include "language/values/number_text.h"
 #include "language/values/program_values.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
@@ -155,14 +156,83 @@ bool plainTarget(const core::TPrgData& p, std::int32_t loc) {
     return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != core::runfile::TempFieldMark;
 }
 
+// What equalStore does with a decoded expression's result of the target's own type in
+// program storage, without the result's descriptor. False, nothing stored, for the rest.
+bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::TGetFldInfo& target,
+                 const core::ExprValue& v) {
+    if (target.fileHndl == -1 || target.typ != v.typ) return false;
+    core::AddressSpace& space = core::addressSpace();
+    const std::uint8_t* src = space.at(v.addr);
+    switch (target.typ) {
+    case 'N': {
+        double x;
+        std::memcpy(&x, src, 8);
+        const RoundLimits limits{d.roundScale, {d.wholeLimit[0], d.wholeLimit[1]}};
+        x = roundToField(x, target.dsize, target.dec, limits);
+        std::memcpy(space.bytes(target.loc, 8).data(), &x, 8);
+        return true;
+    }
+    case 'A': {
+        if (target.IsUpper || target.dsize <= 0 || v.dsize < 0) return false;
+        std::string_view text(reinterpret_cast<const char*>(src), static_cast<std::size_t>(v.dsize));
+        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+            // Old-style programs cut at the NUL only after a printable last character.
+            const bool cut = !p.FOldRunPrgStyle ||
+                             (text.size() >= 2 && static_cast<unsigned char>(text[text.size() - 2]) >= 32 &&
+                              text.back() == '\0');
+            if (cut) text = text.substr(0, nul);
+        }
+        const auto out = space.bytes(target.loc, static_cast<std::size_t>(target.dsize));
+        const auto* o = reinterpret_cast<const char*>(out.data());
+        if (!text.empty() && text.data() < o + out.size() && o < text.data() + text.size()) return false;
+        std::memset(out.data(), ' ', out.size());
+        std::memcpy(out.data(), text.data(), std::min(text.size(), out.size()));
+        return true;
+    }
+    case 'B': case 'I': case 'R': case 'D': case 'T': case 'L': {
+        // Same storage type: a byte copy, never past either field.
+        const auto tsize = static_cast<std::size_t>(std::max(target.isize, 0));
+        const std::size_t n = std::min(tsize, static_cast<std::size_t>(std::max(v.isize, 0)));
+        if (tsize == 0) return true;
+        std::uint8_t* out = space.bytes(target.loc, tsize).data();
+        if (n == 4 && tsize == 4) {
+            std::uint8_t b[4];   // the usual long: no call
+            std::memcpy(b, src, 4);
+            std::memcpy(out, b, 4);
+            return true;
+        }
+        if (n) std::memmove(out, src, n);
+        if (n < tsize) std::memset(out + n, 0, tsize - n);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     const core::TSpecLinePtr t = d.ops[0], s = d.ops[1];
     if (d.fieldGen != p.FieldGeneration()) {
         if (!plainTarget(p, t.Loc)) return false;
         p.GetFld('F', t.Loc, d.field);
         d.fieldGen = p.FieldGeneration();
+        const RoundLimits limits = roundLimits(d.field.dsize, d.field.dec);
+        d.roundScale = limits.scale;
+        d.wholeLimit[0] = limits.whole[0];
+        d.wholeLimit[1] = limits.whole[1];
     } else {
         p.LastFldLoc = t.Loc;   // as resolving it does
+    }
+    core::ExprValue value;
+    // A decoded expression runs no nested code: the entry stays as it is.
+    if (s.Typ == 'X' && core::runExprValue(p, s.Loc, d.exprs[1], value)) {
+        if (!storeResult(p, d, d.field, value)) {
+            core::TGetFldInfo source;
+            p.GetFld('F', value.fieldLoc, source);
+            equalStore(p, d.field, t.Loc, source);
+        }
+        refreshSingle(t.Typ, t.Loc, d.field.elemNum);
+        return true;
     }
     // Copied: a nested command (a function of the source) may decode this entry afresh.
     const core::TGetFldInfo target = d.field;

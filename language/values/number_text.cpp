@@ -143,6 +143,30 @@ double roundToField(double value, std::int32_t dsize, int dec) {
     return (end && *end == 0) ? back : 0.0;
 }
 
+namespace {
+constexpr int clampDec(int dec) { return dec < 0 ? 0 : dec > 8 ? 8 : dec; }
+// As the number's text of the fast path counts it: the sign, the integer digits, the point and decimals.
+constexpr double wholeLimit(std::int32_t dsize, int dec, bool negative) {
+    const std::int32_t digits = dsize - (negative ? 1 : 0) - (dec > 0 ? 1 + dec : 0);
+    return digits < 0 ? 0.0 : digits >= 20 ? std::numeric_limits<double>::infinity() : kPow10[digits];
+}
+}  // namespace
+
+RoundLimits roundLimits(std::int32_t dsize, int dec) {
+    dec = clampDec(dec);
+    return {kPow10[dec], {wholeLimit(dsize, dec, false), wholeLimit(dsize, dec, true)}};
+}
+
+double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits) {
+    if (!std::isfinite(value) || dsize <= 0) return 0.0;
+    const double scaled = std::fabs(value) * limits.scale;
+    if (!(scaled < 1e15)) return roundToField(value, dsize, dec);
+    const double rounded = std::round(scaled * (1.0 + 4 * std::numeric_limits<double>::epsilon()));
+    if (rounded == 0) return 0.0;
+    const double whole = std::floor(rounded / limits.scale);
+    return whole >= limits.whole[value < 0 ? 1 : 0] ? 0.0 : std::copysign(rounded / limits.scale, value);
+}
+
 std::string formatFixed(double value, std::int32_t precision, int dec) {
     if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
     if (dec < 0) dec = 0;

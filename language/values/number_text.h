@@ -30,6 +30,14 @@ std::string CvtBCDToStr(std::span<const std::uint8_t> bytes, int decimals);
 // The value of a number field of this display size and decimals: rounded to the decimals,
 // and 0 when its text (sign included) does not fit the display size.
 double roundToField(double value, std::int32_t dsize, int dec);
+// The same for a field whose limits were worked out once: the scale 10^dec and the whole
+// parts from which a positive (whole[0]) or negative (whole[1]) value no longer fits.
+struct RoundLimits {
+    double scale = 1;
+    double whole[2] = {};
+};
+RoundLimits roundLimits(std::int32_t dsize, int dec);
+double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits);
 
 // Fixed notation with dec decimals and at most `precision` significant digits before the
 // point; scientific beyond that. Not padded.

@@ -12,7 +12,8 @@ std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r
 
 // Arithmetic over every numeric type (a number stored into an integer rounds), texts joined
 // both ways (+ keeps the blanks of the first), comparisons, logic, the loop commands, a
-// function inside a loop and assignment across types.
+// function inside a loop and assignment across types; numbers too long for their display
+// size, texts cut to theirs, an integer condition.
 const char* const kProgram = R"(DEFINE I, K, N, R TYPE R
 DEFINE X TYPE N SIZE 12 DEC 2
 DEFINE Y TYPE N SIZE 8 DEC 1
@@ -21,6 +22,8 @@ DEFINE W TYPE I
 DEFINE S TYPE A SIZE 4 INIT "AB"
 DEFINE T, U TYPE A SIZE 12
 DEFINE L TYPE L
+DEFINE Z TYPE N SIZE 6 DEC 2
+DEFINE V TYPE A SIZE 3
 TRACE START "PATHS.LOG"
 I = 0
 N = 0
@@ -73,6 +76,21 @@ IF "AB" < "ABC" .AND. "B" > "AZ" .AND. "A  " = "A"
 ELSE
   TRACE WRITE "TEXTS NOT ORDERED"
 ENDIF
+K = 0
+I = 0
+WHILE I < 12
+  I = I + 1
+  Z = I * -10.125
+  IF Z = 0 THEN K = K + 1
+  IF I = 9 THEN TRACE WRITE Z
+  V = U + "XYZ"
+  IF I - 6
+    N = N + 1
+  ENDIF
+ENDW
+TRACE WRITE K
+TRACE WRITE V
+TRACE WRITE N
 TRACE STOP
 QUIT
 )";
@@ -82,7 +100,8 @@ TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
     const auto compiled = inst.compile("PATHS", kProgram);
     ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"50", "50", "3187.50", "100", "4", "1", "3", "20", "1062.5", "3188",
-                                            "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED"};
+                                            "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED", "-91.13",
+                                            "3", "[AB", "501356"};
     for (const char* setting : {"0", "1"}) {
         ProcessOptions o;
         o.env["QV7_DECODED_EXPRESSIONS"] = setting;

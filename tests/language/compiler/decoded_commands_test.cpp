@@ -90,6 +90,53 @@ TEST_P(DecodedCommands, TargetsMovedBetweenRunsAreResolvedAfresh) {
     EXPECT_TRUE(host_.boxes.empty());
 }
 
+// Results stored straight from decoded expressions into their targets: numbers rounded into
+// their display size (either sign, too long for it), texts cut, padded and joined, logicals,
+// a result of another type (through its descriptor) and conditions of integer and logical
+// results.
+TEST_P(DecodedCommands, ResultsGoStraightIntoTheirTargets) {
+    ASSERT_TRUE(compile({"DEFINE I, K, N TYPE R", "DEFINE X TYPE N SIZE 6 DEC 2", "DEFINE Y TYPE N SIZE 12 DEC 1",
+                         "DEFINE S TYPE A SIZE 3", "DEFINE T TYPE A SIZE 8", "DEFINE L TYPE L", "DEFINE B TYPE B",
+                         "START:", "T = \"\"", "I = 0", "WHILE I < 12", "I = I + 1", "X = I * 100.125", "IF X = 0 THEN K = K + 1",
+                         "Y = Y - I * 0.05", "S = T + \"XYZW\"", "T = S - \"Q\"", "L = I > 6", "B = I + 250",
+                         "IF I - 6", "N = N + 1", "ENDIF", "IF L THEN N = N + 100", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("K"), 3);     // 1001.25 and on do not fit 6 characters
+    EXPECT_EQ(number("N"), 611);   // I - 6 is false once, L true six times
+    EXPECT_EQ(text("S"), "QQQ");
+    EXPECT_EQ(text("T"), "QQQQ");
+}
+
+// An expression's code rewritten in place under a command that holds on to its decoding: the
+// next run computes with the new code.
+TEST_P(DecodedCommands, ExpressionsRewrittenInPlaceAreDecodedAfresh) {
+    ASSERT_TRUE(compile({"DEFINE I, N, M, K TYPE R", "START:", "M = 10", "K = 20", "I = 0", "WHILE I < 3", "I = I + 1",
+                         "N = I * M", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    ASSERT_EQ(number("N"), 30);
+    // The operand M of N's expression becomes K.
+    const auto consts = prg_->constBytes();
+    const std::int32_t nLoc = prg_->FindFldByName("N"), mLoc = prg_->FindFldByName("M"), kLoc = prg_->FindFldByName("K");
+    bool patched = false;
+    for (std::int32_t k = 0; k < prg_->RunCodeSize() && !patched; ++k) {
+        const Record r = record(k);
+        if (r.cmd != 15 || specByte(k, 0) != 'F' || specI32(k, 1) != nLoc || specByte(k, 5) != 'X') continue;
+        const auto at = static_cast<std::size_t>(specI32(k, 6));
+        const std::size_t len = core::loadU16(consts.data() + at + 2);
+        for (std::size_t i = at + 4; i + 5 <= at + 4 + len; ++i)
+            if (consts[i] == 'F' && core::loadI32(consts.data() + i + 1) == mLoc) {
+                core::storeI32(consts.data() + i + 1, kLoc);
+                patched = true;
+                break;
+            }
+    }
+    ASSERT_TRUE(patched);
+    runFrom("START");
+    EXPECT_EQ(number("N"), 60);
+}
+
 // With the switch off nothing is decoded, and the same program gives the same values.
 TEST_P(DecodedCommands, TheSwitchTurnsThemOff) {
     ASSERT_TRUE(compile({"DEFINE I, N TYPE R", "START:", "I = 0", "WHILE I < 10", "I = I + 1",

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <vector>
 
 namespace qv::lang {
@@ -17,6 +20,27 @@ TEST(NumberText, RoundingIntoDisplaySize) {
         {12.345678, 15, 4, 12.3457},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(roundToField(c.value, c.dsize, c.dec), c.stored) << c.value << "/" << c.dsize;
+}
+
+// Limits worked out once for a field round every value exactly as the rounding that works
+// them out each time: edges of the display size either sign, halves, values past the fast
+// range, decimals out of range, non-finite values.
+TEST(NumberText, RoundingWithLimitsWorkedOutOnceAgrees) {
+    const double values[] = {0.0, -0.0, 1.005, -1.005, 0.5, -0.5, 99.995, -99.995, 999.99, -999.99, 1000.0,
+                             -1000.0, 9999.5, 12345.678, -12345.678, 0.00004, 0.00005, -0.00005, 1e14, -1e14,
+                             9.99e14, 1e15, 1e30, -1e30, 123456789012.5, std::nan(""),
+                             std::numeric_limits<double>::infinity()};
+    const int sizes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 15, 19, 20, 21, 30};
+    const int decs[] = {-1, 0, 1, 2, 4, 8, 9};
+    for (const int dsize : sizes)
+        for (const int dec : decs) {
+            const RoundLimits limits = roundLimits(dsize, dec);
+            for (const double v : values) {
+                const double once = roundToField(v, dsize, dec, limits), each = roundToField(v, dsize, dec);
+                EXPECT_EQ(std::memcmp(&once, &each, sizeof once), 0)
+                    << v << " size " << dsize << " dec " << dec << ": " << once << " against " << each;
+            }
+        }
 }
 
 TEST(NumberText, FixedNotation) {
