@@ -8,6 +8,8 @@
 #include "screens/oldstyle/screen_input.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QWidget>
@@ -80,7 +82,14 @@ protected:
             const char32_t u = ke.text().at(0).unicode();
             character = platform::unicodeToCp1252(u).value_or(0);
         }
-        return oldstyle::deliverKey(*prg, v.key, v.shift, character);
+        const bool trapWaiting = prg->TrapWaiting;
+        const bool taken = oldstyle::deliverKey(*prg, v.key, v.shift, character);
+        // The paste keys paste the clipboard into the field being entered, unless a trap took them.
+        if (ke.matches(QKeySequence::Paste) && core::PrgData == prg && !(prg->TrapWaiting && !trapWaiting)) {
+            const QString text = QGuiApplication::clipboard()->text().split('\n').value(0).remove('\r');
+            if (!text.isEmpty()) oldstyle::pasteText(*prg, platform::utf8ToCp1252(text.toStdString()));
+        }
+        return taken;
     }
 
 private:

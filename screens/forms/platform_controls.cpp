@@ -1,6 +1,7 @@
 // The platform's form classes as Qt widgets, and the classes that keep their properties.
 #include "screens/forms/component_registry.h"
 #include "screens/forms/menu_components.h"
+#include "screens/forms/picture_data.h"
 #include "screens/forms/widget_component.h"
 
 #include <QAbstractButton>
@@ -353,24 +354,6 @@ private:
         w->update();
     }
 };
-
-// Picture data: the graphic's class name as a short string, then (bitmaps and JPEG images) a
-// 32-bit length and the file's bytes; icons and others the file's bytes straight away.
-QImage pictureImage(const std::string& data) {
-    if (data.empty()) return {};
-    const std::size_t n = static_cast<unsigned char>(data[0]);
-    if (1 + n > data.size()) return {};
-    const std::string cls = data.substr(1, n);
-    std::string_view rest(data.data() + 1 + n, data.size() - 1 - n);
-    if ((cls == "TBitmap" || cls == "TJPEGImage" || cls == "TPngImage" || cls == "TPNGObject") && rest.size() >= 4) {
-        const std::uint32_t len = static_cast<unsigned char>(rest[0]) | (static_cast<unsigned char>(rest[1]) << 8) |
-                                  (static_cast<unsigned char>(rest[2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(rest[3])) << 24);
-        if (len <= rest.size() - 4) rest = rest.substr(4, len);
-    }
-    QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(rest.data()), static_cast<int>(rest.size()));
-    return image;
-}
 
 class ImageControl final : public Control<QLabel> {
 public:

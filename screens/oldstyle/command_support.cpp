@@ -66,4 +66,15 @@ std::vector<core::TSpecLinePtr> listOperandRefs(core::TPrgData& p, const core::T
     return out;
 }
 
+bool isListConstant(core::TPrgData& p, const core::TSpecLinePtr& operand) {
+    if (operand.Typ != 'C') return false;
+    core::TGetFldInfo items;
+    p.GetFld(operand.Typ, operand.Loc, items);
+    if (items.typ != 'A' || items.dsize < 1 || items.dsize % 5 != 1) return false;
+    const auto bytes = core::addressSpace().bytes(items.loc, static_cast<std::size_t>(items.dsize));
+    for (std::size_t i = 0; i + 5 < bytes.size(); i += 5)
+        if (bytes[i] == 0) return false;
+    return bytes.back() == 0;
+}
+
 }  // namespace qv::ui::oldstyle

@@ -22,5 +22,8 @@ void storeInt(core::TPrgData& p, std::int32_t offset, std::int32_t value);
 void storeText(core::TPrgData& p, std::int32_t offset, const std::string& text);
 // The operands of a list operand (5 bytes each: type, then location), up to the first empty one.
 std::vector<core::TSpecLinePtr> listOperandRefs(core::TPrgData& p, const core::TSpecLinePtr& list);
+// Whether a constant operand holds a list (its 5-byte entries and the closing zero) rather than
+// a text: a text never ends in a zero byte.
+bool isListConstant(core::TPrgData& p, const core::TSpecLinePtr& operand);
 
 }  // namespace qv::ui::oldstyle

@@ -222,13 +222,14 @@ void r_picture() {
 }
 }  // namespace picture
 
+FormPictureLoader formPictureLoader = nullptr;
+
 // LOAD_PICTURE in an old-style program is PICTURE on the same operands.
 void r_load_picture() {
-    if (prg().WinPrg) {
-        core::DoWarnErrDirect("LOAD_PICTURE into an image of a form is not available in this run time.");
-        return;
-    }
-    picture::r_picture();
+    core::TPrgData& p = prg();
+    if (!p.WinPrg) return picture::r_picture();
+    if (formPictureLoader) return formPictureLoader(p);
+    core::DoWarnErrDirect("LOAD_PICTURE into an image of a form is not available in this run time.");
 }
 
 }  // namespace
@@ -303,6 +304,8 @@ void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area) {
     if (value < 32) value += 256;
     p.LastChr = static_cast<std::uint16_t>(value);
 }
+
+void setFormPictureLoader(FormPictureLoader loader) { formPictureLoader = loader; }
 
 void registerKeyButtonCommands(core::Dispatch& tables) {
     tables.registerCommand(188, r_button);

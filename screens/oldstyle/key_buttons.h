@@ -15,5 +15,9 @@ void registerKeyButtonCommands(core::Dispatch& tables);
 void pressKeyArea(core::TPrgData& p, const cells::KeyArea& area);
 // The clock shows the time again when it moved on (called by the waits).
 void tickClock();
+// LOAD_PICTURE in a Windows-style program: a picture file into an image of the form (the
+// forms install it).
+using FormPictureLoader = void (*)(core::TPrgData&);
+void setFormPictureLoader(FormPictureLoader loader);
 
 }  // namespace qv::ui::oldstyle

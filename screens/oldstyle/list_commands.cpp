@@ -547,12 +547,13 @@ void runList(bool fileList) {
     for (const core::TSpecLinePtr& t : listOperandRefs(p, p.GetSLInfo(at::fline))) {
         if (firstLine > c->maxRows) break;
         std::string line;
-        for (const core::TSpecLinePtr& v : listOperandRefs(p, t)) {
-            core::TGetFldInfo info;
-            p.GetFld(v.Typ, v.Loc, info);
-            if (info.typ) line += valueText(p, info) + cbf;
-        }
-        if (line.empty()) {
+        if (isListConstant(p, t)) {
+            for (const core::TSpecLinePtr& v : listOperandRefs(p, t)) {
+                core::TGetFldInfo info;
+                p.GetFld(v.Typ, v.Loc, info);
+                if (info.typ) line += valueText(p, info) + cbf;
+            }
+        } else {
             core::TGetFldInfo info;
             p.GetFld(t.Typ, t.Loc, info);
             if (info.typ) line = valueText(p, info) + cbf;

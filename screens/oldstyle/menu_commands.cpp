@@ -75,6 +75,40 @@ std::vector<core::TGetFldInfo> listOperands(core::TPrgData& p, const core::TSpec
     return out;
 }
 
+// The key state a running menu sets on the program, put back when the menu ends, and the
+// choice it highlights first: the counter's, or 1 when that names none.
+class MenuWait {
+public:
+    MenuWait(core::TPrgData& p, std::uint32_t window, core::TSpecLinePtr cntr, std::int32_t choices)
+        : st_(inputState(p)), wasIn_(st_.inOldMenu), wasArrows_(st_.changeArrows), wasWindow_(st_.menuWindow) {
+        st_.menuWindow = window;
+        st_.menuClick = 0;
+        st_.inOldMenu = true;
+        st_.changeArrows = true;
+        p.KeyPressed = false;
+        p.EscPressed = false;
+        p.TrapWaiting = false;
+        p.FButtonClickAlready = false;
+        first_ = cntr.Typ ? static_cast<std::int32_t>(p.GetInt(cntr.Typ, cntr.Loc)) : 0;
+        if (first_ < 1 || first_ > choices) first_ = 1;
+    }
+    ~MenuWait() {
+        st_.inOldMenu = wasIn_;
+        st_.changeArrows = wasArrows_;
+        st_.menuWindow = wasWindow_;
+    }
+    MenuWait(const MenuWait&) = delete;
+    MenuWait& operator=(const MenuWait&) = delete;
+
+    std::int32_t first() const { return first_; }
+
+private:
+    InputState& st_;
+    bool wasIn_, wasArrows_;
+    std::uint32_t wasWindow_;
+    std::int32_t first_ = 1;
+};
+
 std::string rtrim(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
     return s;
@@ -229,19 +263,9 @@ std::int32_t runSubMenu(core::TPrgData& p, std::int32_t n, bool& jumped) {
 
 std::int32_t runMenu(core::TPrgData& p, Menu& m, bool& escaped) {
     InputState& st = inputState(p);
-    const bool wasIn = st.inOldMenu, wasArrows = st.changeArrows;
-    const std::uint32_t wasWindow = st.menuWindow;
-    st.menuWindow = m.window;
-    st.menuClick = 0;
-    st.inOldMenu = true;
-    st.changeArrows = true;
-    p.KeyPressed = false;
-    p.EscPressed = false;
-    p.TrapWaiting = false;
-    p.FButtonClickAlready = false;
     const auto n = static_cast<std::int32_t>(m.choices.size());
-    std::int32_t first = m.cntr.Typ ? static_cast<std::int32_t>(p.GetInt(m.cntr.Typ, m.cntr.Loc)) : 0;
-    if (first < 1 || first > n) first = 1;
+    const MenuWait wait(p, m.window, m.cntr, n);
+    const std::int32_t first = wait.first();
     m.current = 0;
     m.jumped = false;
     if (n > 0) highlight(p, m, first);
@@ -339,9 +363,6 @@ std::int32_t runMenu(core::TPrgData& p, Menu& m, bool& escaped) {
             m.value = sub;
         }
     }
-    st.inOldMenu = wasIn;
-    st.changeArrows = wasArrows;
-    st.menuWindow = wasWindow;
     return escaped ? 0 : m.value;
 }
 
@@ -537,19 +558,9 @@ std::int32_t clickedChoice(const OldMenu& m, std::int32_t row, std::int32_t col)
 // Runs the menu; false when it was left by Esc to the ESC label or by a trap.
 bool run(core::TPrgData& p, OldMenu& m, core::TSpecLinePtr cntr, std::int32_t escLabel, std::int32_t helpLabel) {
     InputState& st = inputState(p);
-    const bool wasIn = st.inOldMenu, wasArrows = st.changeArrows;
-    const std::uint32_t wasWindow = st.menuWindow;
-    st.menuWindow = m.window;
-    st.menuClick = 0;
-    st.inOldMenu = true;
-    st.changeArrows = true;
-    p.KeyPressed = false;
-    p.EscPressed = false;
-    p.TrapWaiting = false;
-    p.FButtonClickAlready = false;
     const auto n = static_cast<std::int32_t>(m.choices.size());
-    std::int32_t first = cntr.Typ ? static_cast<std::int32_t>(p.GetInt(cntr.Typ, cntr.Loc)) : 0;
-    if (first < 1 || first > n) first = 1;
+    const MenuWait wait(p, m.window, cntr, n);
+    const std::int32_t first = wait.first();
     m.current = 0;
     if (n > 0) highlight(p, m, first, cntr);
     bool chosen = true, done = false;
@@ -643,9 +654,6 @@ bool run(core::TPrgData& p, OldMenu& m, core::TSpecLinePtr cntr, std::int32_t es
                     }
         }
     }
-    st.inOldMenu = wasIn;
-    st.changeArrows = wasArrows;
-    st.menuWindow = wasWindow;
     return chosen && !p.QuitPrg;
 }
 

@@ -230,22 +230,11 @@ void r_setline() {
     if (target.typ == 0) return;
     const auto size = static_cast<std::size_t>(std::max(0, target.dsize));
     std::string value;
-    const core::TSpecLinePtr with = p.GetSLInfo(5);
-    if (with.Typ != 0) {
-        core::TGetFldInfo items;
-        p.GetFld(with.Typ, with.Loc, items);
-        const lang::ValueMode mode = lang::valueMode(p);
-        if (items.typ != 0) {
-            const auto bytes = core::addressSpace().bytes(items.loc, static_cast<std::size_t>(std::max(0, items.dsize)));
-            for (std::size_t i = 0; i + 5 <= bytes.size() && bytes[i] != 0; i += 5) {
-                std::int32_t loc = 0;
-                for (int b = 0; b < 4; ++b)
-                    loc |= static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[i + 1 + static_cast<std::size_t>(b)]) << (8 * b));
-                core::TGetFldInfo f;
-                p.GetFld(static_cast<char>(bytes[i]), loc, f);
-                if (f.typ != 0) value += lang::GetStrValueNoTrim(f, mode);
-            }
-        }
+    const lang::ValueMode mode = lang::valueMode(p);
+    for (const core::TSpecLinePtr& item : listOperandRefs(p, p.GetSLInfo(5))) {
+        core::TGetFldInfo f;
+        p.GetFld(item.Typ, item.Loc, f);
+        if (f.typ != 0) value += lang::GetStrValueNoTrim(f, mode);
     }
     std::string bytes(size, '\0');
     if (value.size() <= size) std::copy(value.begin(), value.end(), bytes.begin());

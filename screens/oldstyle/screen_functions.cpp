@@ -69,15 +69,13 @@ void rf_inkey(TFuncOps& fo) {
 void rf_gfl(TFuncOps& fo) {
     core::TPrgData& p = lang::framePrg();
     const std::int32_t n = lang::opInt(fo, 1);
-    if (core::outputSettings(p).ShowPlineActive) core::screenServices().DoShowPline(p);
-    std::string line(256, '\0');
-    if (n < 1 || !core::screenServices().GetFormatLine(n, std::span<char>(line.data(), line.size()))) {
+    if (core::outputSettings(p).ShowPlineActive) core::DoShowPline(p);
+    const std::optional<std::string> line = n < 1 ? std::nullopt : core::FormatLineText(p, n);
+    if (!line) {
         lang::SaveNull(fo.RecvFld);
         return;
     }
-    line.resize(std::min(line.find('\0'), line.size()));
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    lang::SaveAlpha(line, line.size(), fo.RecvFld);
+    lang::SaveAlpha(*line, line->size(), fo.RecvFld);
 }
 
 void rf_true(TFuncOps& fo) { lang::SaveLogical(true, fo.RecvFld); }

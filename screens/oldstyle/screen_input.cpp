@@ -54,20 +54,29 @@ NamedKey keyOfCharacter(unsigned char c) {
     return {0, core::ssNone};
 }
 
-bool typeInto(EntryEdit& e, std::uint16_t character) {
-    if (!e.active || character < 32 || character > 255) return false;
-    char ch = static_cast<char>(character);
-    if (e.upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+// Text typed or pasted at the caret (over the selection); refused whole when the field cannot
+// hold it or any character of the resulting text is not in the mask.
+bool insertText(EntryEdit& e, std::string text) {
+    if (!e.active || text.empty()) return false;
+    for (char& ch : text) {
+        if (static_cast<unsigned char>(ch) < 32) return false;
+        if (e.upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    }
     std::string candidate = e.allSelected ? std::string() : e.text;
-    std::size_t caret = e.allSelected ? 0 : std::min(e.caret, candidate.size());
-    candidate.insert(caret, 1, ch);
+    const std::size_t caret = e.allSelected ? 0 : std::min(e.caret, candidate.size());
+    candidate.insert(caret, text);
     if (e.maxLen > 0 && candidate.size() > e.maxLen) return false;
     // Every character of the text is checked, so what is pasted or typed alike obeys the mask.
     if (!e.mask.empty() && candidate.find_first_not_of(e.mask) != std::string::npos) return false;
     e.text = std::move(candidate);
-    e.caret = caret + 1;
+    e.caret = caret + text.size();
     e.allSelected = false;
     return true;
+}
+
+bool typeInto(EntryEdit& e, std::uint16_t character) {
+    if (character < 32 || character > 255) return false;
+    return insertText(e, std::string(1, static_cast<char>(character)));
 }
 
 // Editing keys the control handles itself.
@@ -102,6 +111,7 @@ void applyEvent(core::TPrgData& prg, const InputEvent& ev) {
         break;
     }
     case InputEvent::Kind::Click: deliverClick(prg, ev.col, ev.row); break;
+    case InputEvent::Kind::Paste: pasteText(prg, ev.text); break;
     case InputEvent::Kind::Answer: break;   // no question is waiting for it
     }
 }
@@ -138,24 +148,30 @@ bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, 
             while (!name.empty() && name.back() == ' ') name.pop_back();
             const auto k = keyNamed(name);
             if (!k) return bad("no key is called \"" + name + "\"");
-            events.push_back({InputEvent::Kind::Key, k->key, k->shift, 0, 0, 0});
+            events.push_back({InputEvent::Kind::Key, k->key, k->shift, 0, 0, 0, {}});
         } else if (verb == "type") {
-            for (unsigned char c : rest) events.push_back({InputEvent::Kind::Char, 0, 0, c, 0, 0});
+            for (unsigned char c : rest) events.push_back({InputEvent::Kind::Char, 0, 0, c, 0, 0, {}});
+        } else if (verb == "paste") {
+            if (rest.empty()) return bad("a paste needs its text");
+            InputEvent ev;
+            ev.kind = InputEvent::Kind::Paste;
+            ev.text = rest;
+            events.push_back(std::move(ev));
         } else if (verb == "click") {
             int col = 0, row = 0;
             char comma = 0;
             std::istringstream at(rest);
             if (!(at >> col >> comma >> row) || comma != ',' || col < 1 || row < 1)
                 return bad("a click needs COL,ROW");
-            events.push_back({InputEvent::Kind::Click, 0, 0, 0, col, row});
+            events.push_back({InputEvent::Kind::Click, 0, 0, 0, col, row, {}});
         } else if (verb == "answer") {
             std::string w = rest;
             for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             while (!w.empty() && w.back() == ' ') w.pop_back();
             if (w != "yes" && w != "no" && w != "ok" && w != "cancel") return bad("answer yes, no, ok or cancel");
-            events.push_back({InputEvent::Kind::Answer, 0, 0, static_cast<std::uint16_t>(w == "yes" || w == "ok" ? 'Y' : 'N'), 0, 0});
+            events.push_back({InputEvent::Kind::Answer, 0, 0, static_cast<std::uint16_t>(w == "yes" || w == "ok" ? 'Y' : 'N'), 0, 0, {}});
         } else {
-            return bad("\"" + verb + "\" is not key, type, click or answer");
+            return bad("\"" + verb + "\" is not key, type, paste, click or answer");
         }
     }
     return true;
@@ -272,6 +288,8 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
         o.consumed = t.consumed;
         if (!o.consumed) {
             typed = typeInto(st.edit, character);
+            // A character the field refuses (the mask, a full field) sounds the bell.
+            if (!typed && st.edit.active && character >= 32) platform::host().beep(platform::MsgIcon::None);
             o.fields.keyPressed = true;
         }
     } else if (!o.consumed) {
@@ -296,6 +314,14 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
     if (st.edit.active && (typed || !o.consumed)) showEdit(prg);
     // During an entry the control's text lives here: the view only shows it.
     return o.consumed || st.edit.active;
+}
+
+bool pasteText(core::TPrgData& prg, const std::string& text) {
+    InputState& st = inputState(prg);
+    if (!st.edit.active) return false;
+    if (!insertText(st.edit, text)) platform::host().beep(platform::MsgIcon::None);
+    showEdit(prg);
+    return true;
 }
 
 void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {

@@ -8,6 +8,7 @@
 //                   F11, F12, @F11, @F12, ...)
 //   type TEXT       the characters of TEXT typed one by one
 //   click COL,ROW   a click on that cell of the screen
+//   paste TEXT      TEXT pasted into the field being entered
 //   answer WORD     the next question (ASK) answered yes, no, ok or cancel
 // Blank lines and lines starting with "#" are skipped. When a wait finds the keys used up
 // and nobody can type, the program stops (reported on stderr) instead of waiting for ever.
@@ -24,11 +25,12 @@
 namespace qv::ui::oldstyle {
 
 struct InputEvent {
-    enum class Kind { Key, Char, Click, Answer } kind = Kind::Key;
+    enum class Kind { Key, Char, Click, Answer, Paste } kind = Kind::Key;
     std::int32_t key = 0;           // virtual key code
     std::uint8_t shift = 0;
     std::uint16_t character = 0;    // Char: the character typed (CP1252); Answer: 'Y' or 'N'
     std::int32_t col = 0, row = 0;  // Click: the screen cell
+    std::string text;               // Paste: what is pasted (CP1252)
     bool operator==(const InputEvent&) const = default;
 };
 
@@ -83,6 +85,10 @@ bool deliverKey(core::TPrgData& prg, std::int32_t key, std::uint8_t shift, std::
 // The base form's close button; true when the form may close. A program running its ESC or
 // INT trap instead keeps it.
 bool baseFormCloseQuery(core::TPrgData* prg);
+
+// Text pasted into the field being entered: taken whole when the field can hold it and its mask
+// allows every character of the result, else refused with the bell. False when no entry runs.
+bool pasteText(core::TPrgData& prg, const std::string& text);
 
 // A click on a screen cell (from 1).
 void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row);

@@ -16,6 +16,7 @@
 #include "language/functions/frame/result_setters.h"
 #include "language/functions/numbers/numeric_functions.h"
 #include "language/functions/system/system_functions.h"
+#include "platform/files/whole_file.h"
 #include "platform/host.h"
 #include "screens/forms/form_component.h"
 #include "screens/forms/form_files.h"
@@ -24,7 +25,10 @@
 #include "screens/forms/form_save.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/object_refs.h"
+#include "screens/forms/picture_data.h"
 #include "screens/forms/qel_form.h"
+#include "screens/oldstyle/command_support.h"
+#include "screens/oldstyle/key_buttons.h"
 #include "screens/programstart/form_programs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/win_routines.h"
@@ -94,18 +98,8 @@ private:
 // The names of a list operand (each element read as text), upper-cased.
 std::vector<std::string> nameList(TPrgData& prg, std::int32_t offset) {
     std::vector<std::string> names;
-    const char typ = static_cast<char>(prg.GetSLTyp(offset));
-    if (typ == 0) return names;
-    core::TGetFldInfo list;
-    prg.GetFld(typ, prg.GetSLLoc(offset + 1), list);
-    if (list.typ == 0 || list.isize <= 1) return names;
-    const std::string bytes = prg.GetString(typ, prg.GetSLLoc(offset + 1));
-    for (std::size_t at = 0; at + 5 <= bytes.size() && bytes[at] != 0; at += 5) {
-        const char t = bytes[at];
-        std::uint32_t loc = 0;
-        for (int i = 0; i < 4; ++i) loc |= static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[at + 1 + i])) << (8 * i);
-        names.push_back(upper(trim(prg.GetString(t, static_cast<std::int32_t>(loc)))));
-    }
+    for (const core::TSpecLinePtr& item : oldstyle::listOperandRefs(prg, prg.GetSLInfo(offset)))
+        names.push_back(upper(trim(prg.GetString(item.Typ, item.Loc))));
     return names;
 }
 
@@ -128,6 +122,30 @@ void r_post_msg() {
     TQELForm* form = formOf(prg->WinForm);
     const std::int32_t pos = prg->GetLabelByName(upper(text(*prg, 0)));
     if (form && pos >= 0) form->postAfterRoutine(pos);
+}
+
+// LOAD_PICTURE in a Windows-style program: the picture file into the named image of the form.
+// A file that cannot be read as a picture leaves the image as it was.
+void loadFormPicture(TPrgData& prg) {
+    TQELForm* form = formOf(prg.WinForm);
+    FormComponent* image = form ? form->findComponent(upper(text(prg, 0))) : nullptr;
+    if (!image || image->className() != "TImage") {
+        core::DoWarnErrDirect("You must supply a TImage object for the LOAD_PICTURE command.");
+        return;
+    }
+    const std::string name = text(prg, 5);
+    if (name.empty()) {
+        core::DoWarnErrDirect("You must supply a file name for the LOAD_PICTURE command.");
+        return;
+    }
+    const auto path = data::resolveDataPath(name);
+    const std::optional<std::string> bytes = path ? platform::readWholeFile(*path) : std::nullopt;
+    const std::string picture = bytes ? pictureData(*bytes) : std::string();
+    if (picture.empty()) {
+        core::DoWarnErrDirect("The picture file " + name + " cannot be loaded.");
+        return;
+    }
+    image->setProperty("Picture.Data", core::StreamValue::ofBinary(picture));
 }
 
 // WMENU: a Windows-style program's form pops its named pop-up menu up at AT (client position).
@@ -499,6 +517,7 @@ void rf_load_screen(lang::TFuncOps& fo) {
 void registerFormCommands(core::Dispatch& tables) {
     tables.registerCommand(11, r_post_msg);
     tables.registerCommand(197, r_wmenu);
+    oldstyle::setFormPictureLoader(loadFormPicture);
     tables.registerCommand(200, r_refresh_form);
     tables.registerCommand(209, r_set_focus);
     tables.registerCommand(210, r_set_object);

@@ -13,6 +13,8 @@ struct RunCase {
     std::vector<std::string> body;
     std::string expected;   // LOG after the run
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.name; }
 
 class BranchOrder : public CompiledProgram, public ::testing::WithParamInterface<RunCase> {};
 
@@ -108,6 +110,7 @@ struct MessageCase {
     std::vector<std::string> src;
     std::string message;
 };
+void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 class CompileMessages : public CompiledProgram, public ::testing::WithParamInterface<MessageCase> {};
 
 TEST_P(CompileMessages, ReportsTheSystemsText) {

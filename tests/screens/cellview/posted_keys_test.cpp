@@ -19,8 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <QKeyEvent>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -213,6 +217,24 @@ TEST(PostedKeys, EnterTakesTypedFieldsInOrder) {
     EXPECT_EQ(inst.logLines("GUIENTER.LOG"), (std::vector<std::string>{"Jones", "42"}));
 }
 
+// Ctrl+V pastes the clipboard into the field; a paste the mask refuses is not taken at all.
+TEST(PostedKeys, PasteKeepsToTheMask) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile("GUIPASTE", "DEFINE NAME TYPE A SIZE 8\nDEFINE QTY TYPE N SIZE 6 DEC 0\n"
+                                                   "TRACE START \"GUIPASTE.LOG\"\nMOUNT CUST TYPE S\nNAME = \"9\"\n"
+                                                   "ENTER NAME MASK \"0123456789-\"\n"
+                                                   "TRACE WRITE NAME\nTRACE STOP\nQUIT\n" + kEntryScreen);
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    for (const auto& [clip, name] : {std::pair{"12-34", "12-34"}, std::pair{"1x2", "9"}}) {
+        QGuiApplication::clipboard()->setText(clip);
+        const Observed seen =
+            runWithPostedKeys(inst, "GUIPASTE.RUN", {key(Qt::Key_V, Qt::ControlModifier), key(Qt::Key_Return)});
+        EXPECT_FALSE(seen.watchdogFired) << clip;
+        EXPECT_EQ(inst.logLines("GUIPASTE.LOG"), (std::vector<std::string>{name})) << clip;
+    }
+}
+
 UserStep closeButton() {
     UserStep s;
     s.close = true;
@@ -224,7 +246,6 @@ struct CloseCase {
     std::string traps;
     std::vector<std::string> log;
 };
-
 // Names the case (not its bytes) in the listed test names.
 void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QColor>
+#include <QImage>
+
 #include <fstream>
 
 namespace qv::ui {
@@ -865,6 +868,74 @@ RET
     const std::vector<std::string> expected = {"typed 2 4", "edit box 0 0", "missing 0 0", "wrapped",
                                                "by reference 2 0", "designed 1 1", "Memo2Form"};
     EXPECT_EQ(squeezed(test::traceLines(app() / "MEMO.LOG")), expected) << r.err;
+}
+
+// LOAD_PICTURE puts a picture file into an image of the form; a component that is no image,
+// an empty file name and a file that holds no picture are refused with their warnings and
+// leave the image as it was.
+TEST_F(FormCommands, LoadPicturePutsAFileIntoAnImage) {
+    form("PICFORM", R"(object PicForm: TQELForm
+  Caption = 'Pictures'
+  ClientHeight = 100
+  ClientWidth = 200
+  WindowState = wsNormal
+  object Pic: TImage
+    Left = 8
+    Top = 8
+    Width = 40
+    Height = 30
+  end
+  object Done: TButton
+    Left = 100
+    Top = 8
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+  object Finish: TButton
+    Left = 100
+    Top = 40
+    Width = 60
+    Height = 24
+    Caption = 'Finish'
+  end
+end
+)");
+    QImage red(16, 12, QImage::Format_RGB32);
+    red.fill(QColor(255, 0, 0));
+    ASSERT_TRUE(red.save(QString::fromStdString((app() / "RED.BMP").string()), "BMP"));
+    write("NOTPIC.BMP", "no picture here");
+    write("PIC.SRC", R"(#WINFORM PICFORM
+START:
+LOAD_PICTURE "DONE" FILE "RED.BMP"
+LOAD_PICTURE "PIC" FILE ""
+LOAD_PICTURE "PIC" FILE "NOTPIC.BMP"
+LOAD_PICTURE "PIC" FILE "NOSUCH.BMP"
+RET
+DONE.CLICK:
+LOAD_PICTURE "PIC" FILE "red.bmp"
+RET
+FINISH.CLICK:
+QUIT
+RET
+)");
+    write("PIC.EVENTS", "grab Pic BEFORE.PNG\nclick Done\ngrab Pic AFTER.PNG\nclick Finish\n");
+    ASSERT_EQ(compile("PIC.SRC"), 0);
+    const auto r = runWithEvents("PIC.RWN", "PIC.EVENTS");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("You must supply a TImage object for the LOAD_PICTURE command."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("You must supply a file name for the LOAD_PICTURE command."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The picture file NOTPIC.BMP cannot be loaded."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The picture file NOSUCH.BMP cannot be loaded."), std::string::npos) << r.err;
+    const QImage before(QString::fromStdString((app() / "BEFORE.PNG").string()));
+    const QImage after(QString::fromStdString((app() / "AFTER.PNG").string()));
+    ASSERT_FALSE(before.isNull()) << r.err;
+    ASSERT_FALSE(after.isNull()) << r.err;
+    EXPECT_NE(before.pixelColor(4, 4), QColor(255, 0, 0));
+    // The picture sits at the image's top left, at its own size.
+    EXPECT_EQ(after.pixelColor(4, 4), QColor(255, 0, 0));
+    EXPECT_EQ(after.pixelColor(15, 11), QColor(255, 0, 0));
+    EXPECT_NE(after.pixelColor(30, 20), QColor(255, 0, 0));
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <atomic>
 #include <fstream>
 
@@ -46,8 +48,13 @@ struct EnterCase {
     std::vector<std::string> keys;
     std::vector<std::string> log;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const EnterCase& c, std::ostream* os) { *os << c.name; }
 
 class EnterKeys : public ::testing::TestWithParam<EnterCase> {};
+
+// A name typed, a click on the quantity field, then a digit.
+const std::vector<std::string> kClickKeys = {"type Ann", "click 8,2", "type 5", "key ENTER", "type 3", "key ENTER"};
 
 TEST_P(EnterKeys, LeaveTheFieldsAsTyped) {
     const EnterCase& c = GetParam();
@@ -60,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(Entry, EnterKeys, ::testing::Values(
     // Fields in program order; the typed text replaces the selected old one.
     EnterCase{"ORDER", "NAME = \"Old\"\nENTER NAME\nENTER QTY\n", {"type Jones", "key ENTER", "type 42", "key ENTER"},
               {"Jones", "42"}},
+    // The run time's key hook: Tab leaves the field as Enter does.
+    EnterCase{"TAB", "ENTER NAME\nENTER QTY\n", {"type Tab", "key TAB", "type 6", "key TAB"}, {"Tab", "6"}},
     // Editing keys work on the text; Ctrl+R puts back what the field had.
     EnterCase{"EDITING", "NAME = \"Smith\"\nENTER NAME\nENTER QTY\n",
               {"key END", "key BKSP", "type y", "key ^R", "key HOME", "key DELETE", "type Z", "key ENTER", "type 7",
@@ -78,6 +87,15 @@ INSTANTIATE_TEST_SUITE_P(Entry, EnterKeys, ::testing::Values(
     // Only the mask's characters are taken, wherever they are typed.
     EnterCase{"MASK", "ENTER NAME MASK \"0123456789-\"\nENTER QTY\n", {"type 12a3-x4", "key ENTER", "key ENTER"},
               {"123-4", "0"}},
+    // A paste is taken whole or not at all: the mask and the field's size hold for all of it.
+    EnterCase{"PASTE", "ENTER NAME MASK \"0123456789-\"\nENTER QTY\n",
+              {"paste 12-3", "paste 4x", "paste 456789", "paste 4", "key ENTER", "key ENTER"}, {"12-34", "0"}},
+    // A click moves to a clicked field's ENTER only within its GROUP, never while the current
+    // ENTER has NOCLICKOFF, and never to an ENTER with NOCLICKON: otherwise typing goes on.
+    EnterCase{"CLICKGROUP", "ENTER NAME GROUP 1\nENTER QTY GROUP 1\n", kClickKeys, {"Ann", "5"}},
+    EnterCase{"CLICKOTHERGROUP", "ENTER NAME GROUP 1\nENTER QTY GROUP 2\n", kClickKeys, {"Ann5", "3"}},
+    EnterCase{"NOCLICKOFF", "ENTER NAME NOCLICKOFF\nENTER QTY\n", kClickKeys, {"Ann5", "3"}},
+    EnterCase{"NOCLICKON", "ENTER NAME\nENTER QTY NOCLICKON\n", kClickKeys, {"Ann5", "3"}},
     // PRE false: the ENTER is passed over.
     EnterCase{"PRE", "NAME = \"none\"\nENTER NAME PRE (QTY > 0)\nENTER QTY\n", {"type 8", "key ENTER"}, {"none", "8"}},
     // A full field with ACR leaves by itself.
@@ -217,6 +235,80 @@ QUIT
     ASSERT_EQ(run.result.exitCode, 0) << run.describe();
     EXPECT_EQ(inst.logLines("SCRFN.LOG"),
               (std::vector<std::string>{"4", "2", "H", "10", "66", "S", "319", "97", "0"}))
+        << run.describe();
+}
+
+// The rest of the state readers: constant answers, the print state, the last character and
+// mouse cell, the result of an entry's POST, a report format line, and what the running
+// record list tells its ENTER routine (line, action, typed text).
+TEST(ScreenFunctions, ReadTheEntryListMouseAndPrintState) {
+    Installation inst;
+    std::string field = "QTY";
+    field.resize(18, ' ');
+    field += "  8  1";
+    field.resize(36, ' ');
+    const std::string report = "\\R RPT\n-\nTotal: \nSecond\n\\FIELDS\n" + field + "    0\n\\\\\n";
+    const ScreenRun run = screenOf(inst, "SCRFN2", R"(DEFINE NAME TYPE A SIZE 8
+DEFINE QTY TYPE N SIZE 6 DEC 0
+DEFINE L TYPE L
+DEFINE K, C, A TYPE I
+DEFINE T TYPE A SIZE 30
+DEFINE NM TYPE A SIZE 8 ARRAY 8
+TRACE START "SCRFN2.LOG"
+L = ENTER()
+TRACE WRITE L
+L = ISCLR() .AND. MOUSE_ON() .AND. WINDOWS() .AND. .NOT. MOUSE_ACT() .AND. .NOT. PRINT_CANCEL()
+TRACE WRITE L
+K = CRSU() + PSTAT()
+TRACE WRITE K
+MOUNT CUST TYPE S
+ENTER NAME POST (1 = 2)
+L = ENTER()
+TRACE WRITE L
+K = MOUSE_COL()
+TRACE WRITE K
+K = MOUSE_ROW()
+TRACE WRITE K
+K = LSTCHR()
+TRACE WRITE K
+L = ESC()
+TRACE WRITE L
+QTY = 42
+MOUNT RPT TYPE R PTO D PFN "OUT.TXT"
+T = GFL(1)
+TRACE WRITE T
+* A line beyond the format gives null: "unset" does not stay.
+T = "unset"
+T = GFL(9)
+TRACE WRITE T
+PFMT 2
+K = PCOL()
+TRACE WRITE K
+K = PROW()
+TRACE WRITE K
+NM[1] = "apple"
+NM[2] = "banana"
+NM[3] = "cherry"
+NM[4] = "date"
+A = 4
+WINDOW AT 1,10 LEN 3 WDT 20
+LISTM NM CNTR C ACTV A ENTER CHG(1)
+T = "[" + ETYP() + "][" + LISTF_CHRS() + "]"
+TRACE WRITE T
+TRACE STOP
+QUIT
+FUNC CHG(C)
+T = ETYP() + LISTF_CHRS()
+TRACE WRITE T
+K = LROW()
+TRACE WRITE K
+RET (1 = 2)
+)" + kScreen + report,
+                                   {"click 30,3", "key ENTER", "type b", "key DOWN", "key ENTER", "key ESC"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("SCRFN2.LOG"),
+              (std::vector<std::string>{".T.", ".T.", "0", ".F.", "236", "42", "13", ".F.", "Total:     42", "1", "2",
+                                        "Cb", "2", "[ ][]"}))
         << run.describe();
 }
 
@@ -367,6 +459,7 @@ struct NavCase {
     std::vector<std::string> log;    // CUSTNAME, ORDNO when the entry is over
     std::string message;             // the key's failure message; empty: none
 };
+void PrintTo(const NavCase& c, std::ostream* os) { *os << c.name; }
 
 class NavigationKeys : public ::testing::TestWithParam<NavCase> {};
 

@@ -1,5 +1,6 @@
 // The old-style customer maintenance of the example, run by qv7runtime without a user on the
-// keys it ships: a customer added through the menu and the entry screen, looked up again.
+// keys it ships: a customer added through the menu and the entry screen, looked up again,
+// and one picked from the record list.
 #include "platform/files/whole_file.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
@@ -31,7 +32,8 @@ TEST(OldStyleExample, CustomerMaintenanceAddsAndFindsACustomer) {
         if (!l.empty() && l[0] != ' ') lines.push_back(l);
     }
     EXPECT_EQ(lines, (std::vector<std::string>{"Customer maintenance started", "Saved customer", "C004",
-                                               "Found customer", "Delta Parts", "Customer maintenance ended"}))
+                                               "Found customer", "Delta Parts", "Picked customer", "Bolt & Co",
+                                               "Customer maintenance ended"}))
         << r.err;
     // Both refusals were shown, each once.
     EXPECT_NE(r.err.find("A customer needs a number."), std::string::npos) << r.err;

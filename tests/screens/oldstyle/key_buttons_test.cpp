@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cctype>
 #include <fstream>
 
@@ -20,6 +22,8 @@ struct KeyAreaCase {
     std::vector<std::string> keys;
     std::vector<std::string> log;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const KeyAreaCase& c, std::ostream* os) { *os << c.name; }
 
 class KeyAreas : public ::testing::TestWithParam<KeyAreaCase> {};
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qv::test {
 namespace {
 
@@ -27,6 +29,8 @@ struct ListCase {
     std::string counter;                 // the element chosen; 0 after Esc
     std::vector<std::string> shown;      // the window's rows when the list ended
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const ListCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoryList : public ::testing::TestWithParam<ListCase> {};
 
@@ -78,25 +82,44 @@ RET (1 = 1)
         << run.describe();
 }
 
-// A file list pages through the records in key order, finds by what is typed, leaves the
-// chosen record current, and Esc leaves none.
-TEST(FileList, PagesSearchesAndChoosesRecords) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> keys;
-        std::string chosen;
-    };
-    const Case cases[] = {
-        {"FLDOWN", {"key DOWN", "key ENTER"}, "BOB"},
-        {"FLPGDN", {"key PGDN", "key UP", "key ENTER"}, "DORA"},
-        {"FLTYPED", {"type C004", "key ENTER"}, "DORA"},
-        {"FLEND", {"key END", "key ENTER"}, "EVE"},
-        {"FLESC", {"key ESC"}, ""},
-    };
-    for (const Case& c : cases) {
-        Installation inst;
-        inst.describe(Installation::exampleFiles());
-        const ScreenRun run = screenOf(inst, c.name, R"(DEFINE H TYPE R
+// A change keeps a copy of the element one above the active ones and an insertion works two
+// above: an array without those elements refuses with the full-list warning, whatever MAXA
+// claims, and leaves every element as it was.
+TEST(MemoryListEntry, ScratchElementsMustLieInsideTheArrays) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "LISTFULL", R"(DEFINE NM TYPE A SIZE 8 ARRAY 6
+DEFINE SEEN TYPE A SIZE 8 ARRAY 8
+DEFINE C, A, I, X TYPE I
+TRACE START "LIST.LOG"
+FOR (I; 1; 6; 1)
+NM[I] = "n" + I
+NEXT
+SEEN[6] = "s6"
+SEEN[7] = "s7"
+SEEN[8] = "s8"
+A = 6
+WINDOW AT 1,1 LEN 4 WDT 20
+LISTM NM CNTR C ACTV A MAXA 20 ENTER CHG(1)
+A = 5
+LISTM NM, SEEN CNTR C ACTV A MAXA 20 ENTER CHG(1)
+TRACE WRITE A
+FOR (I; 6; 8; 1)
+TRACE WRITE SEEN[I]
+NEXT
+TRACE STOP
+QUIT
+FUNC CHG(X)
+TRACE WRITE "routine ran"
+RET (1 = 1)
+)", {"key ENTER", "key ESC", "key INSERT", "key ESC"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    const std::string full = "*** ERROR *** There are no extra elements available.";
+    // The routine never ran, the active count stayed and no element beyond the active ones changed.
+    EXPECT_EQ(inst.logLines("LIST.LOG"), (std::vector<std::string>{full, full, "5", "s6", "s7", "s8"})) << run.describe();
+}
+
+// Five customers saved out of key order, and a three-line window for the list.
+const std::string kCustomers = R"(DEFINE H TYPE R
 TRACE START "LIST.LOG"
 OPENV "CUSTOMER" FNUM H
 CUSTNO = "C003"
@@ -117,7 +140,27 @@ SAVE @H NOCNF
 CUSTNO = ""
 CUSTNAME = ""
 WINDOW AT 1,1 LEN 3 WDT 40
-LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF " "
+)";
+
+// A file list pages through the records in key order, finds by what is typed, leaves the
+// chosen record current, and Esc leaves none.
+TEST(FileList, PagesSearchesAndChoosesRecords) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> keys;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"FLDOWN", {"key DOWN", "key ENTER"}, "BOB"},
+        {"FLPGDN", {"key PGDN", "key UP", "key ENTER"}, "DORA"},
+        {"FLTYPED", {"type C004", "key ENTER"}, "DORA"},
+        {"FLEND", {"key END", "key ENTER"}, "EVE"},
+        {"FLESC", {"key ESC"}, ""},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        inst.describe(Installation::exampleFiles());
+        const ScreenRun run = screenOf(inst, c.name, kCustomers + R"(LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF " "
 TRACE WRITE CUSTNAME
 TRACE STOP
 QUIT
@@ -132,6 +175,35 @@ QUIT
                 << run.describe();
         }
     }
+}
+
+// On a full last page Down opens an empty line, where Enter adds the record the ENTER routine
+// fills; Delete removes the selected record when the routine confirms it.
+TEST(FileListEntry, AddAndDeleteThroughTheEnterRoutine) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const ScreenRun run = screenOf(inst, "FLEDIT", kCustomers + R"(DEFINE T TYPE A SIZE 1
+DEFINE X TYPE I
+LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF " " ENTER ROUTINE(1)
+FINDV M FNUM H KEY CUSTKEY VAL "C009" ERR NO_NEW
+TRACE WRITE CUSTNAME
+NO_NEW:
+FINDV M FNUM H KEY CUSTKEY VAL "C001" ERR GONE
+TRACE WRITE "C001 kept"
+GONE:
+TRACE STOP
+QUIT
+FUNC ROUTINE(X)
+T = ETYP()
+TRACE WRITE T
+IF T = "A"
+CUSTNO = "C009"
+CUSTNAME = "ZED"
+ENDIF
+RET (1 = 1)
+)", {"key END", "key DOWN", "key ENTER", "key HOME", "key DELETE", "key ESC"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("LIST.LOG"), (std::vector<std::string>{"A", "D", "ZED"})) << run.describe();
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qv::test {
 namespace {
 
@@ -13,6 +15,8 @@ struct MemoCase {
     std::vector<std::string> keys;
     std::vector<std::string> log;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const MemoCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoEdit : public ::testing::TestWithParam<MemoCase> {};
 

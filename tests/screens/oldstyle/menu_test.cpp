@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qv::test {
 namespace {
 
@@ -13,6 +15,8 @@ struct MenuCase {
     std::vector<std::string> keys;
     std::string counter;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class MenuKeys : public ::testing::TestWithParam<MenuCase> {};
 
@@ -50,7 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Menus, MenuKeys, ::testing::Values(
     MenuCase{"RETURNVAL", kSub, {"key DOWN", "key ENTER"}, "9"},
     MenuCase{"SUBMENU", kSub, {"key ENTER", "key DOWN", "key ENTER"}, "2"},
     // Esc in the sub-menu goes back to the main menu.
-    MenuCase{"SUBESC", kSub, {"key ENTER", "key ESC", "key DOWN", "key ENTER"}, "9"}
+    MenuCase{"SUBESC", kSub, {"key ENTER", "key ESC", "key DOWN", "key ENTER"}, "9"},
+    // A value naming no sub-menu (beyond 50, or one never defined) keeps the menu waiting.
+    MenuCase{"NOSUBMENU", "NMENU \"Far\", \"Unset\", \"Quit\" AT 10,5 LEN 5 WDT 12 BOX \"S\" RETURN_VAL -51, -7, 9 CNTR C",
+             {"key ENTER", "key DOWN", "key ENTER", "key DOWN", "key ENTER"}, "9"},
+    // Choices beyond the window's rows are left out: End stops at the last one it shows.
+    MenuCase{"CUTCHOICES", "NMENU \"A\", \"B\", \"C\", \"D\", \"E\" AT 10,5 LEN 4 WDT 12 BOX \"S\" CNTR C",
+             {"key END", "key ENTER"}, "2"}
 ), [](const auto& info) { return std::string(info.param.name); });
 
 // The menu's window shows its choices, the separator as a row of its character and the
@@ -101,6 +111,7 @@ struct OldMenuCase {
     std::vector<std::string> keys;
     std::vector<std::string> log;
 };
+void PrintTo(const OldMenuCase& c, std::ostream* os) { *os << c.name; }
 
 class OldMenuKeys : public ::testing::TestWithParam<OldMenuCase> {};
 

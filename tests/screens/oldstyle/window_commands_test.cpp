@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace qv::test {
 namespace {
 
@@ -13,6 +15,8 @@ struct ScreenCase {
     std::size_t firstRow, lastRow, cols;
     std::vector<std::string> expected;
 };
+// Test names and failure reports show the case's name, not its bytes.
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 class ScreenCommands : public ::testing::TestWithParam<ScreenCase> {
 protected:
