@@ -82,6 +82,15 @@ RET (1 = 1)
         << run.describe();
 }
 
+// Blank lines, then a title line of text, then the entries.
+TEST(ListTitles, BlankAndTitleLinesStandAboveTheEntries) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "LISTTITLE", kFruit + "LISTM NM CNTR C ACTV A BLNES 1 FLINE \"Fruit:\"\nQUIT\n",
+                                   {"key ESC"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(rows(run, 1, 4), (std::vector<std::string>{"", "Fruit:", "apple", "banana"})) << run.describe();
+}
+
 // A change keeps a copy of the element one above the active ones and an insertion works two
 // above: an array without those elements refuses with the full-list warning, whatever MAXA
 // claims, and leaves every element as it was.
