@@ -85,10 +85,10 @@ RET (1 = 1)
 // Blank lines, then a title line of text, then the entries.
 TEST(ListTitles, BlankAndTitleLinesStandAboveTheEntries) {
     Installation inst;
-    const ScreenRun run = screenOf(inst, "LISTTITLE", kFruit + "LISTM NM CNTR C ACTV A BLNES 1 FLINE \"Fruit:\"\nQUIT\n",
+    const ScreenRun run = screenOf(inst, "LISTTITLE", kFruit + "LISTM NM CNTR C ACTV A BLNES 1 FLINE \"Names\"\nQUIT\n",
                                    {"key ESC"});
     ASSERT_EQ(run.result.exitCode, 0) << run.describe();
-    EXPECT_EQ(rows(run, 1, 4), (std::vector<std::string>{"", "Fruit:", "apple", "banana"})) << run.describe();
+    EXPECT_EQ(rows(run, 1, 4), (std::vector<std::string>{"", "Names", "apple", "banana"})) << run.describe();
 }
 
 // A change keeps a copy of the element one above the active ones and an insertion works two
