@@ -4,6 +4,7 @@
 #include "core/program/prg_data.h"
 
 #include "core/program/live_programs.h"
+#include "core/program/reset_fields.h"
 #include "core/program/run_time_globals.h"
 #include "platform/host.h"
 
@@ -23,6 +24,7 @@ void TPrgData::Destroy() {
         // A program that never loaded has nothing to close and no control to hand back.
         if (!WinPrg && --BaseFormCntr == 0) seams.releaseBaseWindow();
         states_.clear();
+        forgetResetFields(*this);
         if (errorSubject() == this) setErrorSubject(nullptr);
         if (PrgData == this) PrgData = nullptr;
         unregisterLiveProgram(this);
@@ -46,6 +48,9 @@ void TPrgData::Destroy() {
     seams.closeOutputFile(*this);
     seams.freeReport(*this);
     seams.closeSerialPort(*this);
+
+    // A chained program's reset fields hand their values back to the caller.
+    returnResetFields(*this);
 
     // 4. Storage allocated at run time. Such a field owns the block its Pos starts; storage
     // inside the program's own segments or another program's is not its to free.

@@ -7,6 +7,7 @@
 #include "core/errors/message_numbers.h"
 #include "core/program/live_programs.h"
 #include "core/program/operand_services.h"
+#include "core/program/reset_fields.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/run_file_codec.h"
 #include "core/runfile/run_file_reader.h"
@@ -285,8 +286,8 @@ bool TPrgData::loadImage(std::span<const std::uint8_t> bytes, bool fromRwn) {
 }
 
 // Storage for every field in order. File fields wait for their buffer; reset fields the caller
-// shares take the caller's storage; the rest get consecutive storage in segment 0, which must
-// hold them.
+// also has take a copy of the caller's; the rest get consecutive storage in segment 0, which
+// must hold them.
 std::optional<std::string> TPrgData::assignStorage() {
     FieldListChange change(*this);
     const Addr segStart = FDefPtr[0].addr();
@@ -309,15 +310,16 @@ std::optional<std::string> TPrgData::assignStorage() {
             continue;
         }
         if (f.ResetFlg && LastPrg && LastPrg->ProgramFound) {
+            // The caller's value, in storage of this program's own: the caller may end
+            // first (a loaded program outlives the one that loaded it). The value goes back
+            // when this program ends.
             const std::int32_t callerLoc = LastPrg->FindFldByName(std::string_view(f.Name, 15));
             if (callerLoc >= 0) {
-                const TFldSpec& theirs = LastPrg->FFieldList[callerLoc / LastPrg->PrgFldSpecSize];
-                if (theirs.RdyToUse) {
-                    f = theirs;
-                    f.Alloc = 0;
-                    f.PictTyp = 0;
-                    f.PictLoc = 0;
-                    f.FileFld = false;
+                const std::int32_t callerIndex = callerLoc / LastPrg->PrgFldSpecSize;
+                const TFldSpec theirs = LastPrg->FFieldList[static_cast<std::size_t>(callerIndex)];
+                if (copyableField(theirs)) {
+                    if (!takeCopyOf(f, theirs)) return fail(i, "has no room for the caller's value");
+                    linkResetField(*this, i, *LastPrg, callerIndex);
                     continue;
                 }
             }

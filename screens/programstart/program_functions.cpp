@@ -8,6 +8,7 @@
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
+#include "core/program/reset_fields.h"
 #include "core/program/run_time_globals.h"
 #include "core/startup/run_time_settings.h"
 #include "data/dictionary/dict_globals.h"
@@ -310,40 +311,13 @@ bool CheckResetFieldFunction(TPrgData& prg, const std::string& programName, cons
     const std::int32_t loc = prg.FindFldByName(name);
     if (loc < 0) return false;
     if (other == &prg) return true;
-    // An xBase binding, a memo link or an operand reference means something only in the
-    // program that holds it.
-    if (theirs.DBFField || theirs.Typ == 'M' || theirs.Typ == 'F' || theirs.Isize <= 0) return false;
+    if (!core::copyableField(theirs)) return false;
     // The other program may end first: the field takes a copy of its value rather than a
     // share of its storage.
-    const std::int32_t elements = theirs.ArrayNum;
-    const auto bytes = static_cast<std::size_t>(theirs.Isize) * static_cast<std::size_t>(elements > 1 ? elements : 1);
-    auto& space = core::addressSpace();
-    const auto from = space.bytes(theirs.Pos, bytes);
-    const core::Addr copy = space.allocate(bytes);
-    if (!copy) throw core::RunError(core::no_memory_avail, name);
-    std::memcpy(space.bytes(copy, bytes).data(), from.data(), bytes);
-
     core::TFldSpec mine = prg.GetFieldDirectRT(loc);
-    if (ownsBlock(prg, mine)) space.release(mine.Pos);
-    mine.Typ = theirs.Typ;
-    mine.Dec = theirs.Dec;
-    mine.Dsize = theirs.Dsize;
-    mine.Isize = theirs.Isize;
-    mine.ArrayNum = theirs.ArrayNum;
-    mine.UpcaseFlg = theirs.UpcaseFlg;
-    mine.MemoFldArrayNum = theirs.MemoFldArrayNum;
-    mine.Pos = copy;
-    mine.Alloc = 1;
-    mine.FileFld = false;
-    mine.FileHndl = 0;
-    mine.KeyNum = 0;
-    mine.FBuffNum = 0;
-    mine.PictTyp = 0;
-    mine.PictLoc = 0;
-    mine.InitValFlg = false;
-    mine.ValueExpTyp = 0;
-    mine.ValueExpLoc = 0;
-    mine.RdyToUse = true;
+    const core::Addr owned = ownsBlock(prg, mine) ? static_cast<core::Addr>(mine.Pos) : 0;
+    if (!core::takeCopyOf(mine, theirs)) throw core::RunError(core::no_memory_avail, name);
+    if (owned) core::addressSpace().release(owned);
     prg.FldsAllocated = true;
     prg.PutFieldDirectRT(loc, mine);
     return true;

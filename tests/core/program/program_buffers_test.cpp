@@ -243,22 +243,29 @@ TEST_F(ProgramTest, FileFieldsBindToTheirBufferAndUnbind) {
     EXPECT_EQ(+s.Pos, 4u);
 }
 
-TEST_F(ProgramTest, SharedResetFieldsTakeTheCallersStorage) {
+// A reset field takes the caller's definition and value in storage of its own (the caller
+// may end first) and hands its value back when the chained program ends.
+TEST_F(ProgramTest, ResetFieldsTakeACopyOfTheCallersFieldAndHandItBack) {
     RunFileBuilder caller;
     caller.field("SHARED", 'A', 4, FieldOptions().withInit(caller.constAlpha("FROM")));
     load(caller);
     RunFileBuilder child;
-    const auto shared = child.field("SHARED", 'A', 4, FieldOptions().withReset().withInit(child.constAlpha("MINE")));
+    const auto shared = child.field("SHARED", 'A', 8, FieldOptions().withReset().withInit(child.constAlpha("MINE")));
     const auto own = child.field("OWN", 'A', 4, FieldOptions().withReset().withInit(child.constAlpha("SELF")));
-    TPrgData c(child.build(), "CHILD.RUN", true, prg.get());
-    ASSERT_TRUE(c.ProgramFound);
+    auto c = std::make_unique<TPrgData>(child.build(), "CHILD.RUN", true, prg.get());
+    ASSERT_TRUE(c->ProgramFound);
     TGetFldInfo a, b;
-    c.GetFld('F', shared, a);
+    c->GetFld('F', shared, a);
     prg->GetFld('F', prg->FindFldByName("SHARED"), b);
-    EXPECT_EQ(a.loc, b.loc);
+    EXPECT_NE(a.loc, b.loc);
+    EXPECT_EQ(a.dsize, 4);   // the caller's definition
     EXPECT_EQ(text(a), "FROM");
-    c.GetFld('F', own, a);   // the caller has none: storage and initial value of its own
+    std::memcpy(addressSpace().at(a.loc), "KID!", 4);
+    EXPECT_EQ(text(b), "FROM");
+    c->GetFld('F', own, a);   // the caller has none: storage and initial value of its own
     EXPECT_EQ(text(a), "SELF");
+    c.reset();
+    EXPECT_EQ(text(b), "KID!");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
-// RESET_FIELD through qv7runtime on compiled programs: a field takes the definition and the
-// value of a field of the same name in a loaded program, and keeps them after that program
-// is removed.
+// Fields taken from another program through qv7runtime on compiled programs: RESET_FIELD
+// takes the definition and value of a loaded program's field and keeps them after that
+// program is removed; a chained program's RESET fields work on copies of the caller's.
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,6 +87,68 @@ RET
               (std::vector<std::string>{"shared .T. [from the library]", "amount .T. 12.75", "list .T. 16",
                                         "no such field .F.", "no such program .F.", "reference .F.",
                                         "after removal [changed after the li] 12.75"}))
+        << r.err;
+}
+
+// A chained program's RESET fields start with the caller's values and hand theirs back when
+// it ends; a program it loads keeps its own copy after the chained program is gone (and
+// another program has had storage since), and a field the caller lacks keeps its own
+// initial value.
+TEST(ResetField, ChainedProgramsCopyTheCallersFieldsAndHandThemBack) {
+    test::TempDir dir;
+    const fs::path app = dir.path();
+    std::string error;
+    ASSERT_TRUE(test::makeApp(app, QV_DEMO_APP_DIR, "[Setup]\r\nDataDictPath=DICT\r\n",
+                              {{"LIB.SRC", R"(#FORCERWN
+DEFINE S TYPE A SIZE 20 RESET
+START:
+RET
+SHOW:
+TRACE WRITE S
+RET
+)"},
+                               {"SUB.SRC", R"(DEFINE S TYPE A SIZE 20 RESET
+DEFINE N TYPE R RESET
+DEFINE OWN TYPE A SIZE 8 RESET INIT "own"
+DEFINE REF TYPE R
+TRACE WRITE S
+TRACE WRITE OWN
+S = "from sub"
+REF = LOAD_PRG("LIB")
+S = "changed by sub"
+N = N + 1
+QUIT
+)"},
+                               {"OTHER.SRC", R"(DEFINE X TYPE A SIZE 20
+X = "other data"
+QUIT
+)"},
+                               {"MAIN.SRC", R"(DEFINE S TYPE A SIZE 20
+DEFINE N, REF TYPE R
+DEFINE OK TYPE L
+DEFINE T TYPE A SIZE 20
+TRACE START "CHAIN.LOG"
+S = "from main"
+N = 5
+CHAIN "SUB"
+TRACE WRITE S
+T = "n " + N
+TRACE WRITE T
+CHAIN "OTHER"
+REF = IS_PRG_LOADED("LIB")
+OK = CALL_PRG(REF, "SHOW")
+IF OK
+  TRACE WRITE "shown"
+ENDIF
+TRACE STOP
+QUIT
+)"}},
+                              QVCOMPILE_EXE, error))
+        << error;
+    const auto r = test::runProcess({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:MAIN.RUN"}, app);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(squeezed(test::traceLines(app / "CHAIN.LOG")),
+              (std::vector<std::string>{"from main", "own", "changed by sub", "n 6", "from sub", "shown"}))
         << r.err;
 }
 
