@@ -3,6 +3,7 @@
 
 #include "core/program/prg_data.h"
 
+#include "core/program/held_blocks.h"
 #include "core/program/live_programs.h"
 #include "core/program/reset_fields.h"
 #include "core/program/run_time_globals.h"
@@ -25,6 +26,7 @@ void TPrgData::Destroy() {
         if (!WinPrg && --BaseFormCntr == 0) seams.releaseBaseWindow();
         states_.clear();
         forgetResetFields(*this);
+        releaseHeldBlocks(*this);
         if (errorSubject() == this) setErrorSubject(nullptr);
         if (PrgData == this) PrgData = nullptr;
         unregisterLiveProgram(this);
@@ -69,6 +71,7 @@ void TPrgData::Destroy() {
             f.RdyToUse = false;
         }
     }
+    releaseHeldBlocks(*this);
     // A field list that no longer matches its count means the instance is unusable.
     if (static_cast<std::int64_t>(FFieldList.size()) != FPci.NumFlds && !TerminateApp) {
         platform::host().showMessage({"qv7runtime unit3",

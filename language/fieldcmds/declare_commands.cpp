@@ -2,6 +2,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/errors/message_numbers.h"
+#include "core/program/held_blocks.h"
 #include "core/runfile/run_file_codec.h"
 #include "core/shared/field_sizes.h"
 #include "language/fieldcmds/field_access.h"
@@ -51,8 +52,10 @@ bool ownsStorage(core::TPrgData& p, const core::TFldSpec& f) {
     return core::addressSpace().blockOf(f.Pos).start == f.Pos;
 }
 
-void releaseOwned(core::TPrgData& p, core::TFldSpec& f) {
-    if (ownsStorage(p, f)) core::addressSpace().release(f.Pos);
+// Lets go of the field's own storage; a block that other fields, or placedAt, still lie in
+// stays until the program ends.
+void releaseOwned(core::TPrgData& p, std::int32_t byteLoc, core::TFldSpec& f, core::Addr placedAt = 0) {
+    if (ownsStorage(p, f)) core::releaseFieldBlock(p, byteLoc / p.PrgFldSpecSize, f.Pos, placedAt);
     if (f.Alloc && !f.FileFld) {
         f.Pos = 0;
         f.RdyToUse = false;
@@ -107,7 +110,7 @@ void r_redefine() {
         const std::int64_t at = ofst > 0 ? std::int64_t{ofst} - 1 : 0;
         const auto buf = fieldCommandSeams().recordBuffer(p, handle);
         if (!buf || at + static_cast<std::int64_t>(*need) > buf->size) return refuse();
-        releaseOwned(p, spec);
+        releaseOwned(p, byteLoc, spec);
         spec.Pos = buf->addr + static_cast<core::Addr>(at);
         spec.FileFld = true;
         spec.FileHndl = static_cast<std::uint16_t>(handle);
@@ -122,7 +125,7 @@ void r_redefine() {
             return;
         }
         if (*need > core::addressSpace().extent(over.loc)) return refuse();
-        releaseOwned(p, spec);
+        releaseOwned(p, byteLoc, spec, over.loc);
         spec.Pos = over.loc;
         spec.FileFld = false;
         spec.RdyToUse = true;
@@ -233,7 +236,7 @@ void r_alloc_fld() {
     const auto need = storageSize(typ, dsize, elements);
     if (!need) throw core::RunError(core::no_memory_avail, name);
 
-    releaseOwned(p, spec);
+    releaseOwned(p, byteLoc, spec);
     spec.Typ = typ;
     spec.Dsize = dsize;
     spec.Dec = dec;
@@ -255,7 +258,7 @@ void r_dealloc_fld() {
     if (byteLoc < 0) return;
     core::TFldSpec spec = p.GetFldSpec(byteLoc);
     if (!ownsStorage(p, spec)) return;
-    core::addressSpace().release(spec.Pos);
+    core::releaseFieldBlock(p, byteLoc / p.PrgFldSpecSize, spec.Pos);
     core::TFldSpec empty{};
     std::memcpy(empty.Name, spec.Name, sizeof spec.Name);
     empty.Typ = ' ';

@@ -5,6 +5,7 @@
 #include "core/errors/run_error.h"
 #include "core/memory/address_space.h"
 #include "core/interpreter/dispatch.h"
+#include "core/program/held_blocks.h"
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/program_seams.h"
@@ -317,7 +318,7 @@ bool CheckResetFieldFunction(TPrgData& prg, const std::string& programName, cons
     core::TFldSpec mine = prg.GetFieldDirectRT(loc);
     const core::Addr owned = ownsBlock(prg, mine) ? static_cast<core::Addr>(mine.Pos) : 0;
     if (!core::takeCopyOf(mine, theirs)) throw core::RunError(core::no_memory_avail, name);
-    if (owned) core::addressSpace().release(owned);
+    if (owned) core::releaseFieldBlock(prg, loc / prg.PrgFldSpecSize, owned);
     prg.FldsAllocated = true;
     prg.PutFieldDirectRT(loc, mine);
     return true;

@@ -282,6 +282,40 @@ TEST(RunTimeCommands, TheOtherIgnoredCommandsRunOn) {
         EXPECT_NE(log.find(std::string(" ") + c.keyword + " PrgLineNum"), std::string::npos) << c.keyword;
 }
 
+// A field placed over storage that its owner then lets go of (ALLOC anew, REDEF over
+// itself) keeps that storage: it reads what was there, never freed storage or another
+// field's, in every pass of a loop.
+TEST(RunTimeCommands, RedefOverStorageItsOwnerLetsGoKeepsIt) {
+    Installation inst;
+    const auto r = inst.compileAndRun("REDEFLOC", R"(DEFINE WHOLE TYPE A SIZE 12
+DEFINE PART TYPE A SIZE 2
+DEFINE I, N TYPE R
+DEFINE OUT TYPE A SIZE 20
+TRACE START "REDEF.LOG"
+ALLOC WHOLE TYPE "A" SIZE 12
+WHOLE = "ABCDEFGHIJKL"
+ALLOC N TYPE "R"
+N = 7
+I = 0
+WHILE I < 2
+  REDEF PART SIZE 2 LOC WHOLE
+  ALLOC WHOLE TYPE "A" SIZE 12
+  WHOLE = "abcdefghijkl"
+  OUT = OUT - PART
+  REDEF N LOC N
+  N = N + 1
+  I = I + 1
+ENDW
+TRACE WRITE OUT
+TRACE WRITE N
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("REDEF.LOG"), (std::vector<std::string>{"ABab", "9"})) << r.err;
+    EXPECT_EQ(r.err.find("REDEF"), std::string::npos) << r.err;
+}
+
 TEST(RunTimeCommands, ACommandNotBuiltYetNamesItself) {
     Installation inst;
     const auto r = inst.compileAndRun("NOTYET", R"(TRACE START "NOTYET.LOG"

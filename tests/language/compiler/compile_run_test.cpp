@@ -154,5 +154,34 @@ TEST_F(CompiledProgram, NoSourceIsReported) {
     EXPECT_THAT(messages(), ElementsAre("Source code to be compiled could not be found.  Form: TEST"));
 }
 
+
+// Fields DEFINEd at run time own their storage. A field placed over such storage keeps it
+// when the owner lets go (REDEF elsewhere, or over itself), in every pass of a loop and in
+// both runs of the comparison.
+TEST_F(CompiledProgram, RedefKeepsStorageThatAFieldStillLiesOver) {
+    struct Case {
+        std::vector<std::string> body;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{"REDEF PART SIZE 2 LOC WHOLE", "REDEF WHOLE SIZE 4 LOC OTHER", "OUT = OUT - PART"}, "AB"},
+        {{"REDEF NUM TYPE \"R\" LOC NUM", "NUM = NUM + 1", "OUT = OUT - \"y\""}, "yyy"},
+    };
+    for (const Case& c : cases) {
+        load(Style::Windows);
+        host_.boxes.clear();
+        std::vector<std::string> src{"DEFINE WHOLE, OTHER TYPE A SIZE 12", "DEFINE PART TYPE A SIZE 3",
+                                     "DEFINE I, NUM TYPE R", "DEFINE OUT TYPE A SIZE 20", "START:",
+                                     "WHOLE = \"ABCDEFGHIJKL\"", "OUT = \"\"", "NUM = 0", "I = 1", "WHILE I < 4"};
+        src.insert(src.end(), c.body.begin(), c.body.end());
+        src.insert(src.end(), {"I = I + 1", "ENDW", "QUIT"});
+        ASSERT_TRUE(compile(src)) << ::testing::PrintToString(messages());
+        runFrom("START");
+        EXPECT_EQ(text("OUT"), c.out) << c.body[0];
+        for (const auto& b : host_.boxes) ADD_FAILURE() << c.body[0] << ": " << b.text;
+    }
+    EXPECT_EQ(number("NUM"), 3);
+}
+
 }  // namespace
 }  // namespace qv::test
