@@ -162,6 +162,8 @@ CLOSE @HC
 QUIT
 )");
     ASSERT_EQ(write.exitCode, 0) << describe(write);
+    // The memo file is one of the start-up steps: every one of them is built.
+    EXPECT_EQ(write.err.find("not available in this build"), std::string::npos) << write.err;
     const auto read = inst.compileAndRun("MEMOR", R"(DEFINE HC TYPE R
 TRACE START "MEMOR.LOG"
 OPENV "CUSTOMER" FNUM HC
