@@ -6,7 +6,7 @@
 #include "core/startform/crash_report.h"
 
 #ifdef QV_WITH_WINDOWS
-#include "screens/mainform/run_time_app.h"
+#include "screens/programstart/run_time_app.h"
 #include "screens/programstart/start_up_wiring.h"
 #else
 #include "core/startup/startup_plan.h"

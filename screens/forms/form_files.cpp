@@ -94,12 +94,6 @@ std::string fileStamp(const fs::path& file) {
 
 }  // namespace
 
-std::string bareName(std::string_view name) {
-    std::string file = platform::windowsFileName(std::string(name));
-    if (auto slash = file.find_last_of('/'); slash != std::string::npos) file = file.substr(slash + 1);
-    if (auto dot = file.find_last_of('.'); dot != std::string::npos) file = file.substr(0, dot);
-    return file;
-}
 
 bool CheckAndLoadForm(core::TPrgData& prg, std::string_view formName, TQELForm& form) {
     if (formName.empty()) return true;

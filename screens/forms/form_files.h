@@ -2,6 +2,8 @@
 // Finding and reading a program's form files: plain (.DFM) or enciphered (.DCY), on disk or
 // in the file-manager store; and the form texts of the failures.
 
+#include "platform/paths/windows_name.h"
+
 #include <string>
 #include <string_view>
 
@@ -30,6 +32,11 @@ inline constexpr std::string_view kStoreCaption = "Load form error";
 bool CheckAndLoadForm(core::TPrgData& prg, std::string_view formName, TQELForm& form);
 
 // The name without directory and extension, as DFMName and ProgramName hold them.
-std::string bareName(std::string_view name);
+inline std::string bareName(std::string_view name) {
+    std::string file = platform::windowsFileName(std::string(name));
+    if (auto slash = file.find_last_of('/'); slash != std::string::npos) file = file.substr(slash + 1);
+    if (auto dot = file.find_last_of('.'); dot != std::string::npos) file = file.substr(0, dot);
+    return file;
+}
 
 }  // namespace qv::ui

@@ -18,7 +18,7 @@
 #include "screens/forms/dual_list.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/menu_components.h"
-#include "screens/forms/object_refs.h"
+#include "screens/objectrefs/object_refs.h"
 #include "screens/forms/qel_form.h"
 
 #include <QFontMetrics>

@@ -9,7 +9,7 @@
 #include "screens/forms/form_hub.h"
 #include "screens/forms/form_menus.h"
 #include "screens/forms/menu_components.h"
-#include "screens/forms/object_refs.h"
+#include "screens/objectrefs/object_refs.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -328,8 +328,6 @@ FormComponent& TQELForm::adopt(std::unique_ptr<FormComponent> c) {
 
 namespace {
 
-int routineDepth = 0;
-
 // A posted routine that arrived while its poster still ran: posted again once it has ended.
 struct DeferredRoutine {
     QPointer<QWidget> window;
@@ -341,12 +339,8 @@ std::vector<DeferredRoutine>& deferredRoutines() {
     return list;
 }
 
-}  // namespace
-
-RoutineScope::RoutineScope() { ++routineDepth; }
-
-RoutineScope::~RoutineScope() {
-    --routineDepth;
+// A routine ended: what waited for it is posted again.
+void postDueRoutines(int routineDepth) {
     auto& list = deferredRoutines();
     std::vector<DeferredRoutine> due;
     for (auto it = list.begin(); it != list.end();) {
@@ -364,11 +358,11 @@ RoutineScope::~RoutineScope() {
         }
 }
 
-int RoutineScope::depth() { return routineDepth; }
+}  // namespace
 
 void TQELForm::postAfterRoutine(std::int32_t position) {
     // lparam carries the poster's depth; 0 (clicks, timers) never waits.
-    post(kMsgDoRunRtn, position, std::max(routineDepth, 1));
+    post(kMsgDoRunRtn, position, std::max(RoutineScope::depth(), 1));
 }
 
 void TQELForm::post(std::uint32_t message, std::int64_t wparam, std::int64_t lparam) {
@@ -448,7 +442,8 @@ void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::i
             {
                 const std::int32_t pos = static_cast<std::int32_t>(wparam);
                 wparam = -1;
-                if (lparam > 0 && routineDepth >= lparam) {
+                if (lparam > 0 && RoutineScope::depth() >= lparam) {
+                    setRoutineEnded(postDueRoutines);
                     deferredRoutines().push_back({window_, pos, static_cast<int>(lparam)});
                     return;
                 }

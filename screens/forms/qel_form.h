@@ -5,6 +5,7 @@
 
 #include "core/program/program_seams.h"
 #include "screens/forms/widget_component.h"
+#include "screens/routines/routine_scope.h"
 
 #include <QWidget>
 
@@ -44,18 +45,6 @@ inline constexpr std::uint32_t kMsgDoResizeForm1 = 2029;
 inline constexpr std::uint32_t kMsgDoRefresh = 2030;
 inline constexpr std::uint32_t kMsgDoRunRtn = 2031;
 inline constexpr std::uint32_t kMsgDoPopupMenu = 2032;
-
-// Routines of Windows-style programs running now, nested. A routine posted by POSTMSG waits
-// until the routine that posted it has returned, even when the interpreter lets window
-// messages through meanwhile.
-class RoutineScope {
-public:
-    RoutineScope();
-    ~RoutineScope();
-    RoutineScope(const RoutineScope&) = delete;
-    RoutineScope& operator=(const RoutineScope&) = delete;
-    static int depth();
-};
 
 class FormWindow;
 

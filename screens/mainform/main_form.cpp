@@ -9,7 +9,7 @@
 #include "platform/qt/window_registry.h"
 #include "screens/mainform/about_form.h"
 #include "screens/mainform/main_form_texts.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/mainform/view_sizes.h"
 
 #include <QCloseEvent>

@@ -31,12 +31,12 @@ bool interactive() {
            QGuiApplication::platformName() != QLatin1String("minimal");
 }
 
-QtPrintUi& ui() {
+}  // namespace
+
+QtPrintUi& qtPrintUi() {
     static QtPrintUi u;
     return u;
 }
-
-}  // namespace
 
 QtPrintUi::QtPrintUi() = default;
 QtPrintUi::~QtPrintUi() = default;
@@ -108,7 +108,7 @@ void QtPrintUi::ShowReportArchive(std::string_view fileName) {
 
 void installPrinting() {
     core::setPrinterServices(&qtPrinter());
-    core::setPrintUi(&ui());
+    core::setPrintUi(&qtPrintUi());
 }
 
 void uninstallPrinting() {

@@ -34,6 +34,9 @@ private:
 };
 
 // The printer and the windows of printing, for the run time's start-up.
+// The windows of printing, one per process.
+QtPrintUi& qtPrintUi();
+
 void installPrinting();
 void uninstallPrinting();
 

@@ -17,7 +17,7 @@
 #include "language/functions/frame/result_setters.h"
 #include "platform/paths/windows_name.h"
 #include "screens/forms/form_files.h"
-#include "screens/forms/object_refs.h"
+#include "screens/objectrefs/object_refs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/win_routines.h"
 

@@ -18,9 +18,8 @@
 #include "data/store/store_chooser.h"
 #include "platform/host.h"
 #include "screens/forms/form_files.h"
-#include "screens/forms/form_application.h"
 #include "screens/oldstyle/cell_screen_services.h"
-#include "screens/programstart/form_programs.h"
+#include "screens/programstart/windowed_part.h"
 #include "screens/programstart/program_functions.h"
 #include "screens/programstart/program_start_texts.h"
 #include "screens/programstart/win_routines.h"
@@ -438,13 +437,13 @@ void ProgramStart::RunNewPrg(const std::string& runFile) {
     }
     prg->WinForm = nullptr;
     if (const std::string form = mainFormName(*prg); !form.empty()) {
-        if (!ensureFormApplication()) {
+        if (!windowedPart().ensureFormApplication()) {
             core::DoErrMsgBox(joined(start_text::kNeedsFormPrefix, prg->CurrentPrgName, start_text::kNeedsFormSuffix),
                               start_text::kRwnCaption, true);
             freePrg(prg);
             return stop();
         }
-        startWithMainForm(*prg, form, chained, caller);
+        windowedPart().startWithMainForm(*prg, form, chained, caller);
         return stop();
     }
     prg->PrgAdded = true;

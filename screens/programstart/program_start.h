@@ -9,7 +9,7 @@
 // the callers that started it may still hold it (they test it with isLiveProgram).
 
 #include "core/startup/run_time_settings.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/programstart/run_file_search.h"
 
 #include <functional>

@@ -27,7 +27,6 @@
 #include "data/store/file_mgr_store.h"
 #include "data/exportimport/export_import.h"
 #include "data/filecmds/file_commands.h"
-#include "screens/datadialogs/convert_form.h"
 #include "data/filecmds/range_walk.h"
 #include "language/values/date_time.h"
 #include "platform/ipc/control_socket.h"
@@ -61,10 +60,6 @@
 #include "language/functions/xbasefiles/xbase_file_functions.h"
 #include "language/functions/objects/object_functions.h"
 #include "language/functions/streams/stream_functions.h"
-#include "controls/gridbind/grid_forms.h"
-#include "screens/forms/form_screen_services.h"
-#include "screens/printing/qt_print_ui.h"
-#include "screens/cellview/base_form_view.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/memo_edit.h"
@@ -72,15 +67,14 @@
 #include "screens/oldstyle/screen_functions.h"
 #include "screens/oldstyle/screen_input.h"
 #include "screens/oldstyle/oldstyle_commands.h"
-#include "screens/mainform/program_runner.h"
-#include "screens/forms/form_functions.h"
-#include "screens/programstart/form_commands.h"
-#include "screens/programstart/form_programs.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/program_functions.h"
 #include "screens/programstart/program_screen_services.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
+#include "screens/programstart/windowed_entries.h"
+#include "screens/programstart/windowed_part.h"
 #include "platform/settings/ini_file.h"
 
 #include <cctype>
@@ -104,6 +98,7 @@ struct Wiring {
     std::unique_ptr<core::TSysData> sysData;
     platform::ControlSocket control;
     bool dictionaryOpen = false;
+    bool tablesFilled = false;
 };
 
 Wiring& wiring() {
@@ -303,6 +298,14 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
     return core::StepResult::success();
 }
 
+// The part's hooks into the runner, its view of the base form (with windows, every base
+// form gets its view on the screen) and, once the tables are filled, its handlers.
+void takeWindowedPart(WindowedPart& part) {
+    part.installHooks();
+    part.installBaseFormView();
+    if (wiring().tablesFilled) takeWindowedFamilies(core::dispatch(), part);
+}
+
 }  // namespace
 
 void installDatabaseHooks(data::TBtrv& btrv) {
@@ -380,10 +383,9 @@ void fillDispatchTables() {
     lang::registerStreamFunctions(tables);
     lang::registerObjectFunctions(tables);
     ui::registerProgramFunctions(tables);
-    ui::registerFormCommands(tables);
-    ui::registerFormFunctions(tables);
-    // The data grid's commands, EXPORTGRID over the integration stand-in, and its form classes.
-    ui::registerDataGrid(tables);
+    // The forms' commands and functions and the data grid's: the windowed part's.
+    registerWindowedFamilies(tables);
+    wiring().tablesFilled = true;
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();
 }
@@ -421,9 +423,9 @@ void installProgramStart() {
     if (!w.runner) w.runner = std::make_unique<ProgramStart>(core::runTimeSettings());
     setProgramStart(w.runner.get());
     setProgramRunner(w.runner.get());
-    installFormProgramHooks();
-    // The printer (drawn through Qt, raw through CUPS) and the windows of printing.
-    installPrinting();
+    // The printer (drawn through Qt, raw through CUPS), the windows of printing, the
+    // file-manager chooser and the conversion progress window: the windowed part's.
+    installWindowedSeams();
     // Old-style screens answer for the base form and its windows; the rest (components of
     // forms by name, for the property functions and commands, and the routines of
     // Windows-style programs) is the forms layer's.
@@ -431,8 +433,6 @@ void installProgramStart() {
     core::setScreenServices(&screens);
     // Waits and entries of old-style programs take their keys from the base form.
     core::setTrapSeams(&oldstyle::screenTrapSeams());
-    // With windows, every base form gets its view on the screen.
-    cellview::installBaseFormView();
     core::setProgramSeams(&programStartSeams());
     // With the store in use the compiler reads its sources from it.
     lang::setStoredSourceReader(+[](const std::string& name) -> std::optional<std::string> {
@@ -443,17 +443,18 @@ void installProgramStart() {
     core::setMessageTable(&data::builtInMessageTable());
     // An ending program's open transaction and files are the database object's business.
     data::installFileSeams();
-    // The file-manager chooser and the conversion progress window.
-    installDataDialogs();
     fillStartUpPieces(core::startUpPieces());
+    // A batch run takes the windowed part when a program first needs it; a run with windows
+    // and a program that links the part in take it now.
+    setWindowedPartLoaded(takeWindowedPart);
+    if (windowedPartInProcess()) (void)windowedPart();
 }
 
 void closeProgramStart() {
     auto& w = wiring();
     core::setScreenServices(nullptr);
     core::setTrapSeams(nullptr);
-    uninstallPrinting();
-    uninstallDataDialogs();
+    uninstallWindowedSeams();
     if (w.runner) w.runner->freeAll();
     // The base form and its view go before the application does.
     oldstyle::FreeBaseForm();

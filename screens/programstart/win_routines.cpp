@@ -9,8 +9,8 @@
 #include "core/program/run_time_globals.h"
 #include "core/trace/trace_log.h"
 #include "language/values/field_values.h"
-#include "screens/forms/form_menus.h"
-#include "screens/forms/qel_form.h"
+#include "screens/programstart/windowed_part.h"
+#include "screens/routines/routine_scope.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/program_start_texts.h"
 
@@ -76,7 +76,7 @@ void RunWinPrg() {
         }
         if (prg->TrapWaiting) core::interpreterSeams().runWaitingTrap(*prg);
         // A pop-up menu asked for waits for the routine's end, so its commands run first.
-        if (prg->DoPM && !prg->ScrnArray.empty() && !popupMenuPending(*prg)) core::interpreterSeams().processMessages();
+        if (prg->DoPM && !prg->ScrnArray.empty() && !windowedPart().popupMenuPending(*prg)) core::interpreterSeams().processMessages();
     }
 }
 
@@ -110,8 +110,9 @@ void RunWinRtn(std::string_view labelName) {
 void r_win_quit() {
     TPrgData* prg = PrgData;
     if (!prg) return;
-    auto* form = prg->WinPrg ? dynamic_cast<TQELForm*>(prg->WinForm) : nullptr;
-    if (!form) {
+    // A program's forms are the windowed part's.
+    WindowedPart* windows = prg->WinPrg && prg->WinForm ? loadedWindowedPart() : nullptr;
+    if (!windows || !windows->isForm(*prg->WinForm)) {
         // Without a form there is no close message to wait for: the program ends now.
         programStart().freePrg(prg);
         return;
@@ -122,7 +123,7 @@ void r_win_quit() {
         return;
     }
     prg->QuitMsg = true;
-    form->post(kMsgQuitPrg);
+    windows->postQuit(*prg->WinForm);
 }
 
 bool CheckBoolRetValue() {

@@ -7,7 +7,7 @@
 #include "core/startup/startup_plan.h"
 #include "screens/cellview/base_form_view.h"
 #include "screens/cellview/key_filter.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/programstart/start_up_wiring.h"

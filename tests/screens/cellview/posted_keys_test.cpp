@@ -7,7 +7,7 @@
 #include "core/startup/startup_plan.h"
 #include "platform/qt/qt_host.h"
 #include "screens/cellview/base_form_view.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"

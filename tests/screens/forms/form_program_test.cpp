@@ -10,7 +10,7 @@
 #include "controls/widgets/navigator.h"
 #include "screens/forms/holder_component.h"
 #include "screens/forms/qel_form.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "screens/programstart/start_up_wiring.h"
 #include "tests/screens/forms/forms_fixture.h"
 #include "tests/support/recording_host.h"

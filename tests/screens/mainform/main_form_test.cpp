@@ -3,7 +3,7 @@
 #include "core/startup/run_time_settings.h"
 #include "platform/qt/window_registry.h"
 #include "screens/mainform/about_form.h"
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 #include "tests/platform/qt/qt_app.h"
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "screens/mainform/run_time_app.h"
+#include "screens/mainform/windowed_run.h"
 
 #include "core/chaining/chain_commands.h"
 #include "core/chaining/chain_services.h"
@@ -8,22 +8,17 @@
 #include "platform/codepage/codepage.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
-#include "screens/forms/form_application.h"
 #include "screens/forms/form_event_script.h"
-#include "screens/mainform/batch_host.h"
-#include "screens/mainform/batch_output.h"
-#include "core/interpreter/dispatch.h"
 #include "screens/mainform/main_form.h"
-#include "screens/mainform/program_runner.h"
 #include "screens/mainform/small_forms.h"
+#include "screens/programstart/program_runner.h"
+#include "screens/programstart/run_time_app.h"
 
 #include <QApplication>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -31,22 +26,6 @@
 
 namespace qv::ui {
 namespace {
-
-void reportMissingPieces(const core::StartUpOutcome& outcome) {
-    for (const auto& step : outcome.steps)
-        if (step.state == core::StepState::Missing)
-            std::fprintf(stderr, "qv7runtime: start-up step \"%s\": %s\n", step.step.c_str(), step.note.c_str());
-}
-
-core::StartUpOutcome startUp(int argc, char** argv) {
-    core::StartUpInput input = core::processStartUpInput(argc, argv);
-    // Our own switch is not one of the run time's parameters.
-    std::erase(input.args, std::string("--batch"));
-    core::StartUpPlan plan(std::move(input), core::runTimeSettings(), core::startUpPieces());
-    auto outcome = plan.run();
-    reportMissingPieces(outcome);
-    return outcome;
-}
 
 // With windows, sounds play and the wait cursor shows.
 class WindowedChainServices final : public core::ChainServices {
@@ -97,31 +76,7 @@ std::string answerOnMainThread(const std::string& request) {
     return reply.get();
 }
 
-bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
-
-int runBatch(int argc, char** argv) {
-    // Run times this one starts run without windows too.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    auto& runner = programRunner();
-    BatchHost batchHost(platform::host(), runner);
-    platform::ScopedHost scoped(batchHost);
-    const auto outcome = startUp(argc, argv);
-    if (outcome.ended) return outcome.exitCode;
-    // Without screens the display commands write to standard output.
-    registerBatchOutputCommands(core::dispatch());
-    auto& settings = core::runTimeSettings();
-    if (!settings.DfltRunPrg.empty()) {
-        if (isOldStyle(settings.DfltRunPrg))
-            runner.RunOldPrg(settings.DfltRunPrg);
-        else
-            runner.RunNewPrg(settings.DfltRunPrg);
-    }
-    // A Windows-style program lives on its form's events until it ends.
-    runFormsUntilDone([] { return static_cast<int>(programRunner().running().size()); });
-    runner.freeAll();
-    endFormApplication();
-    return batchHost.exitStatus();
-}
+}  // namespace
 
 int runWindows(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -138,7 +93,7 @@ int runWindows(int argc, char** argv) {
         TFLogon logon(s, core::serverConnection());
         return logon.exec() == QDialog::Accepted;
     };
-    const auto outcome = startUp(argc, argv);
+    const auto outcome = startUpRunTime(argc, argv);
     if (outcome.ended) return outcome.exitCode;
 
     auto& runner = programRunner();
@@ -186,9 +141,5 @@ int runWindows(int argc, char** argv) {
     if (!qtHost.terminated() && form.isVisible()) form.close();
     return runner.firstStartFailed() ? 1 : code;
 }
-
-}  // namespace
-
-int runQv7Runtime(int argc, char** argv, bool batch) { return batch ? runBatch(argc, argv) : runWindows(argc, argv); }
 
 }  // namespace qv::ui

@@ -2,6 +2,8 @@
 // The forms side of Windows-style programs: loading a program's main form, running its
 // open-files and start routines around the binding, showing it, and closing program forms.
 
+#include "screens/programstart/windowed_part.h"
+
 #include <memory>
 #include <string>
 
@@ -14,7 +16,6 @@ namespace qv::ui {
 class FormComponent;
 class TQELForm;
 
-enum class MainFormOutcome { Shown, Ended, Failed };
 // RunNewPrg's steps for a program that names a main form; the program is current.
 MainFormOutcome startWithMainForm(core::TPrgData& prg, const std::string& formName, bool chained, core::TPrgData* caller);
 

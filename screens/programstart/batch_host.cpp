@@ -1,12 +1,10 @@
-#include "screens/mainform/batch_host.h"
+#include "screens/programstart/batch_host.h"
 
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
-#include "platform/qt/window_registry.h"
-#include "screens/mainform/program_runner.h"
-
-#include <QCoreApplication>
+#include "screens/programstart/program_runner.h"
+#include "screens/programstart/windowed_part.h"
 
 #include <cstdio>
 
@@ -34,29 +32,27 @@ void BatchHost::terminateApplication() {
 
 int BatchHost::exitStatus() const { return runner_.firstStartFailed() || failed_ ? 1 : 0; }
 
+namespace {
+// The windowed part once it has made the forms' application.
+WindowedPart* formsApplication() {
+    WindowedPart* p = loadedWindowedPart();
+    return p && p->hasApplication() ? p : nullptr;
+}
+}  // namespace
+
 void BatchHost::postMessage(const platform::WindowMessage& m) {
-    if (QCoreApplication::instance()) {
-        if (QObject* receiver = platform::windowRegistry().find(m.window))
-            QCoreApplication::postEvent(receiver, new platform::WindowMessageEvent(m));
-        return;
-    }
+    if (WindowedPart* p = formsApplication()) return p->postMessage(m);
     inner_.postMessage(m);
 }
 
 std::int64_t BatchHost::sendMessage(const platform::WindowMessage& m) {
-    if (QCoreApplication::instance()) {
-        QObject* receiver = platform::windowRegistry().find(m.window);
-        if (!receiver) return 0;
-        platform::WindowMessageEvent event(m);
-        QCoreApplication::sendEvent(receiver, &event);
-        return event.result;
-    }
+    if (WindowedPart* p = formsApplication()) return p->sendMessage(m);
     return inner_.sendMessage(m);
 }
 
 void BatchHost::pumpEvents() {
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
+    if (WindowedPart* p = formsApplication())
+        p->pumpEvents();
     else
         inner_.pumpEvents();
 }

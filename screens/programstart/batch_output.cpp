@@ -1,4 +1,4 @@
-#include "screens/mainform/batch_output.h"
+#include "screens/programstart/batch_output.h"
 
 #include "core/interpreter/dispatch.h"
 #include "core/output/print_engine.h"

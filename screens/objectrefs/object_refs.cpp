@@ -1,4 +1,4 @@
-#include "screens/forms/object_refs.h"
+#include "screens/objectrefs/object_refs.h"
 
 #include <unordered_map>
 

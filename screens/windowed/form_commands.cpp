@@ -1,4 +1,4 @@
-#include "screens/programstart/form_commands.h"
+#include "screens/windowed/form_commands.h"
 
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
@@ -24,12 +24,12 @@
 #include "screens/forms/form_menus.h"
 #include "screens/forms/form_save.h"
 #include "screens/forms/form_screen_services.h"
-#include "screens/forms/object_refs.h"
 #include "screens/forms/picture_data.h"
 #include "screens/forms/qel_form.h"
+#include "screens/objectrefs/object_refs.h"
 #include "screens/oldstyle/command_support.h"
 #include "screens/oldstyle/key_buttons.h"
-#include "screens/programstart/form_programs.h"
+#include "screens/windowed/form_programs.h"
 #include "screens/programstart/program_start.h"
 #include "screens/programstart/win_routines.h"
 

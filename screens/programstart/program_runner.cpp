@@ -1,4 +1,4 @@
-#include "screens/mainform/program_runner.h"
+#include "screens/programstart/program_runner.h"
 
 #include "core/errors/error_report.h"
 

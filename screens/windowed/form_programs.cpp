@@ -1,4 +1,4 @@
-#include "screens/programstart/form_programs.h"
+#include "screens/windowed/form_programs.h"
 
 #include "core/errors/error_report.h"
 #include "core/program/live_programs.h"
