@@ -15,6 +15,10 @@
 #include "core/startform/startup_form.h"
 #include "core/version3/version3_commands.h"
 #include "core/output/print_commands.h"
+#include "core/output/print_engine.h"
+#include "core/services/printer_services.h"
+#include "data/store/store_chooser.h"
+#include "language/functions/xbasefiles/xbase_file_functions.h"
 #include "core/services/screen_services.h"
 #include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
@@ -301,6 +305,11 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
 // The part's hooks into the runner, its view of the base form (with windows, every base
 // form gets its view on the screen) and, once the tables are filled, its handlers.
 void takeWindowedPart(WindowedPart& part) {
+    // The part's own seams replace the ones that stood for them until it came in.
+    core::setPrinterServices(&part.printer());
+    core::setPrintUi(&part.printUi());
+    data::setFileMgrDialog(&part.fileMgrDialog());
+    lang::setConversionProgress(&part.conversionProgress());
     part.installHooks();
     part.installBaseFormView();
     if (wiring().tablesFilled) takeWindowedFamilies(core::dispatch(), part);
@@ -447,7 +456,10 @@ void installProgramStart() {
     // A batch run takes the windowed part when a program first needs it; a run with windows
     // and a program that links the part in take it now.
     setWindowedPartLoaded(takeWindowedPart);
-    if (windowedPartInProcess()) (void)windowedPart();
+    if (WindowedPart* part = loadedWindowedPart())
+        takeWindowedPart(*part);
+    else if (windowedPartInProcess())
+        (void)windowedPart();
 }
 
 void closeProgramStart() {

@@ -77,6 +77,19 @@ TEST_F(BatchLibraries, ATwoLineProgramMapsNoQtLibrary) {
     EXPECT_EQ(libs.find("qv7windows"), std::string::npos);
 }
 
+// A function of the forms' family in a program without a form: its entry takes the part in
+// and the part's own handler answers, as it always did.
+TEST_F(BatchLibraries, AFormFunctionWithoutAFormLoadsThePartAndAnswers) {
+    makeApp({{"REPL.SRC", "DEFINE T TYPE A SIZE 20\nDEFINE CS TYPE L\nCS = .F.\n"
+                          "T = REPLACE(\"a-b-c\", \"-\", \"+\", CS)\n? T\nT = REPLACE(\"x-y\", \"-\", \"=\", CS)\n? T\n"}});
+    const auto r = run("REPL.RUN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("a+b+c"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.out.find("x=y"), std::string::npos) << r.out << r.err;
+    const std::string libs = loaded();
+    EXPECT_NE(libs.find("qv7windows.so"), std::string::npos);
+}
+
 TEST_F(BatchLibraries, AProgramWithAFormLoadsTheWindowedPart) {
     write("SHOW.txt", R"(object ShowForm: TQELForm
   Caption = 'Show'
