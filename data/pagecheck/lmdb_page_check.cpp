@@ -293,6 +293,13 @@ bool checkPages(const std::filesystem::path& path, std::uint64_t txnid, std::str
     // while it was written names pages of the new tree with the old bounds.
     std::uint8_t copy[kMetaLast + 16];
     std::memcpy(copy, chosen, sizeof copy);
+    // Rewritten between the look above and the copy, it names another snapshot, whose pages
+    // may lie past the size measured: the caller takes a new snapshot instead.
+    if (txnid && le64(copy + kMetaLast + 8) != txnid) {
+        if (stale) *stale = true;
+        why = "the file changed while it was checked";
+        return false;
+    }
     Walker w(map.bytes, map.size, psize, le64(copy + kMetaLast));
     if (w.db(copy + kMetaDbs, Tree::Free, why) && w.db(copy + kMetaDbs + kDbRecord, Tree::Main, why)) return true;
     if (txnid && std::memcmp(copy, chosen, sizeof copy) != 0) {

@@ -250,13 +250,19 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     }
     if (!t->remap()) { rc = setError(c4, e4data); return nullptr; }
     std::string why;
-    std::uint16_t headerLength = loadU16(t->map + 8);
+    const std::uint16_t headerLength = loadU16(t->map + 8);
     if (t->knownSize < 32 || headerLength > t->knownSize) { rc = setError(c4, e4data); return nullptr; }
-    auto h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
-    // A writer appending now puts its record before its count: a count that runs ahead of the
-    // size measured a moment ago is met by measuring again.
-    for (int again = 0; !h && again < 8 && t->remap(); ++again)
-        h = decodeDbfHeader(std::span<const std::uint8_t>(t->map, std::max<std::size_t>(headerLength, 32)), t->knownSize, why);
+    // A writer appending now puts its record in the file before the count that names it, so
+    // the size measured after the header was read always holds every counted record. Measured
+    // before, a count written in between reads as a file cut short. A count caught while its
+    // bytes were being written is read again.
+    std::optional<DbfHeader> h;
+    for (int attempt = 0; !h && attempt < 3; ++attempt) {
+        const std::vector<std::uint8_t> head(t->map, t->map + std::max<std::size_t>(headerLength, 32));
+        struct stat now{};
+        if (fstat(t->fd, &now) != 0) break;
+        h = decodeDbfHeader(head, static_cast<std::size_t>(now.st_size), why);
+    }
     if (!h) { rc = setError(c4, e4data); return nullptr; }
     t->header = std::move(*h);
     if (t->header.hasMemo()) {

@@ -95,6 +95,35 @@ TEST_F(XbaseProcesses, TwoWritersWithRecordLocksLoseNothing) {
     expectIndexMatchesTable(d);
 }
 
+// Each append through its own open and close, as a clerk's program does: an open that meets
+// another process's append in progress (its record written, its count not yet) is not refused.
+int openAppendClose(CODE4* c4, const std::string& table, int id, int rounds) {
+    for (int i = 0; i < rounds; ++i) {
+        DATA4* d = d4open(c4, table);
+        if (!d) return 2;
+        d4appendStart(d, 0);
+        d4blank(d);
+        f4assign(d4field(d, "NAME"), "p" + std::to_string(id));
+        f4assign(d4field(d, "CITY"), std::to_string(id) + "-" + std::to_string(i));
+        if (d4append(d) != r4success) return 3;
+        if (d4close(d) != r4success) return 6;
+    }
+    return 0;
+}
+
+TEST_F(XbaseProcesses, OpensDuringOthersAppendsAreNeverRefused) {
+    d4close(createCustomers());
+    constexpr int writers = 6, rounds = 60;
+    std::vector<pid_t> pids;
+    for (int w = 1; w <= writers; ++w)
+        pids.push_back(spawn([&, w](CODE4* c4) { return openAppendClose(c4, path("CUST.DBF"), w, rounds); }));
+    for (const pid_t p : pids) EXPECT_EQ(waitFor(p), 0);
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), writers * rounds);
+    expectIndexMatchesTable(d);
+}
+
 TEST_F(XbaseProcesses, WriterKilledMidTransactionLeavesTableAsBefore) {
     DATA4* d = createCustomers();
     for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
