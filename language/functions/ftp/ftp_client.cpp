@@ -13,13 +13,16 @@
 #include <mutex>
 
 namespace qv::lang::ftp {
+
+// Named, not file-local: FtpClient::Impl holds a handle with it.
+struct FtpCurlFree {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
 namespace {
 
 using platform::fail;
 
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct SlistFree {
     void operator()(curl_slist* s) const { curl_slist_free_all(s); }
 };
@@ -55,7 +58,7 @@ std::string escapePath(CURL* c, const std::string& path) {
 
 struct FtpClient::Impl {
     FtpLogon logon;
-    std::unique_ptr<CURL, CurlFree> curl;
+    std::unique_ptr<CURL, FtpCurlFree> curl;
     std::string cwd;  // relative to the log-in directory, "/"-separated, ending in "/" unless empty
     char error[CURL_ERROR_SIZE] = {};
 
