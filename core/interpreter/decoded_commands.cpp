@@ -23,38 +23,35 @@ namespace {
 
 bool enabled = decodedPathSetting(std::getenv("QV7_DECODED_COMMANDS"));
 
-constexpr std::size_t kChunkBits = 6;
-constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
-
+// The program's entries, reached through decodedLookup while it is the one looked up last.
 struct Cache;
-// The cache of the program used last, so that the program's state map is not searched for
-// every command; a cache going away forgets itself here.
-struct LastCache {
-    const TPrgData* prg = nullptr;
-    Cache* cache = nullptr;
-} last;
+Cache* lastCache = nullptr;   // the one decodedLookup names
 
-// Entries in chunks of fixed place: a handler holds its entry while nested commands (a user
-// function in its expression) decode others.
 struct Cache final : ProgramState {
     ~Cache() override {
-        if (last.cache == this) last = {};
+        if (lastCache == this) {
+            lastCache = nullptr;
+            decodedLookup = {};
+        }
     }
-    std::vector<std::unique_ptr<std::array<DecodedCommand, kChunk>>> chunks;
+    DecodedChunks chunks;
 
     DecodedCommand& at(std::size_t position) {
-        const std::size_t c = position >> kChunkBits;
+        const std::size_t c = position >> kDecodedChunkBits;
         if (c >= chunks.size()) chunks.resize(c + 1);
-        if (!chunks[c]) chunks[c] = std::make_unique<std::array<DecodedCommand, kChunk>>();
-        return (*chunks[c])[position & (kChunk - 1)];
+        if (!chunks[c]) chunks[c] = std::make_unique<std::array<DecodedCommand, kDecodedChunk>>();
+        return (*chunks[c])[position & (kDecodedChunk - 1)];
     }
 };
 
 [[gnu::noinline]] Cache& findCache(TPrgData& prg) {
     Cache& c = prg.state<Cache>();
-    last = {&prg, &c};
+    lastCache = &c;
+    decodedLookup = {&prg, &c.chunks};
     return c;
 }
+
+Cache& cacheOf(TPrgData& prg) { return decodedLookup.prg == &prg && lastCache ? *lastCache : findCache(prg); }
 
 }  // namespace
 
@@ -81,13 +78,11 @@ bool decodedCommandsOn() { return enabled; }
 void setDecodedCommands(bool on) { enabled = on; }
 
 DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position) {
-    Cache& cache = last.prg == &prg ? *last.cache : findCache(prg);
-    return cache.at(static_cast<std::size_t>(position));
+    return cacheOf(prg).at(static_cast<std::size_t>(position));
 }
 
 void dropDecodedCommands(TPrgData& prg) {
-    Cache& cache = last.prg == &prg ? *last.cache : findCache(prg);
-    cache.chunks.clear();
+    cacheOf(prg).chunks.clear();
 }
 
 }  // namespace qv::core

@@ -15,7 +15,10 @@
 #include "core/program/operand_services.h"
 #include "core/runfile/run_file_layout.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 namespace qv::core {
 
@@ -56,8 +59,10 @@ inline bool runExprValue(TPrgData& prg, std::int32_t location, ExprHandle& handl
 struct DecodedCommand {
     DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
     CommandDecoder decoder = nullptr;      // the decoder that made it (tables can change)
+    std::uint64_t decoderGen = 0;          // decoderGeneration when it was made
     std::uint64_t codeGen = 0;             // 0: never decoded
     TPrgPtr rec{};                         // the command record it was decoded from
+    std::int32_t lineSize = 0;             // its spec line's bytes, debug bytes included
     bool setsLine = false;                 // the debug bytes give the line numbers
     std::uint16_t lineNum = 0, prgNum = 0;
     // Operands as the decoder read them; what each holds is the handler's own business.
@@ -88,6 +93,31 @@ void setDecodedCommands(bool on);
 
 // The program's entry for the command at a valid code position.
 DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position);
+
+// Entries sit in chunks of fixed place, by code position: a handler holds its entry while
+// nested commands (a user function in its expression) decode others.
+inline constexpr std::size_t kDecodedChunkBits = 6;
+inline constexpr std::size_t kDecodedChunk = std::size_t{1} << kDecodedChunkBits;
+using DecodedChunks = std::vector<std::unique_ptr<std::array<DecodedCommand, kDecodedChunk>>>;
+
+// The entries of the program looked up last, so that the loop finds the next command's entry
+// without searching the program's state map; entries going away forget themselves here.
+struct DecodedLookup {
+    const TPrgData* prg = nullptr;
+    DecodedChunks* chunks = nullptr;
+};
+inline DecodedLookup decodedLookup;
+
+// The entry at position if one was made already, or nullptr (for another program than the
+// last one looked up too).
+inline DecodedCommand* decodedCommandMade(const TPrgData& prg, std::int32_t position) {
+    if (decodedLookup.prg != &prg) return nullptr;
+    const DecodedChunks& chunks = *decodedLookup.chunks;
+    const std::size_t at = static_cast<std::uint32_t>(position);
+    const std::size_t c = at >> kDecodedChunkBits;
+    if (c >= chunks.size() || !chunks[c]) return nullptr;
+    return &(*chunks[c])[at & (kDecodedChunk - 1)];
+}
 
 // Forgets every decoded command of the program.
 void dropDecodedCommands(TPrgData& prg);

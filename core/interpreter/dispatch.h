@@ -60,6 +60,10 @@ public:
 // The process's tables.
 Dispatch& dispatch();
 
+// Advanced whenever a decoder slot may have changed, so that a command decoded by a decoder
+// no longer registered is decoded again.
+inline std::uint64_t decoderGeneration = 1;
+
 inline bool registerCommand(std::uint32_t number, CommandHandler handler) {
     return dispatch().registerCommand(number, handler);
 }
@@ -74,7 +78,10 @@ inline bool registerDecoder(std::uint32_t number, CommandDecoder decoder) {
 class ScopedDispatch {
 public:
     ScopedDispatch() : saved_(dispatch()) {}
-    ~ScopedDispatch() { dispatch() = saved_; }
+    ~ScopedDispatch() {
+        dispatch() = saved_;
+        ++decoderGeneration;
+    }
     ScopedDispatch(const ScopedDispatch&) = delete;
     ScopedDispatch& operator=(const ScopedDispatch&) = delete;
 

@@ -5,6 +5,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/interpreter_seams.h"
 #include "core/interpreter/udf_buffer.h"
+#include "core/program/attention.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "core/trace/trace_log.h"
@@ -36,10 +37,9 @@ const std::array<std::string_view, kProcArraySize>& keywordTable() {
 // Eight bytes without padding: one compare.
 bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Fetches the command at FPrgPtr and loads its spec line, decoding it when its entry is stale;
-// or, for a command decoded already, only defers the line. The specialised handler to try
-// first, or nullptr.
-DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
+// The fetch of a command without an entry ready to run: the generic path, or the entry made
+// or checked against the command record.
+[[gnu::noinline]] DecodedHandler fetchSlow(TPrgData& prg, DecodedCommand*& entry) {
     if (!decodedCommandsOn()) {
         prg.GetCmd();
         return nullptr;
@@ -50,12 +50,12 @@ DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
     const std::uint16_t cmd = prg.PrgInfo.CmdNum;
     const CommandDecoder decoder = dispatch().decoder(cmd);
     if (d.codeGen == prg.CodeGeneration() && d.decoder == decoder && sameRecord(d.rec, prg.PrgInfo)) {
+        d.decoderGen = decoderGeneration;
         if (!d.run) {
             prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
             return nullptr;
         }
-        prg.DeferSL(d.rec.SLPtr, d.rec.SLSize + (prg.FPci.DebugFlg ? static_cast<std::int32_t>(runfile::DebugBytes) : 0),
-                    d.setsLine, d.lineNum, d.prgNum);
+        prg.DeferSL(d.rec.SLPtr, d.lineSize, d.setsLine, d.lineNum, d.prgNum);
         entry = &d;
         return d.run;
     }
@@ -64,6 +64,8 @@ DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
     d.codeGen = prg.CodeGeneration();
     d.rec = prg.PrgInfo;
     d.decoder = decoder;
+    d.decoderGen = decoderGeneration;
+    d.lineSize = d.rec.SLSize + (prg.FPci.DebugFlg ? static_cast<std::int32_t>(runfile::DebugBytes) : 0);
     // GetSL read line numbers from the debug bytes only when they are there.
     d.setsLine = prg.FPci.DebugFlg && prg.FSLSizeHldr >= 4;
     d.lineNum = prg.PrgLineNum;
@@ -80,36 +82,94 @@ DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
     return d.run;
 }
 
+// Fetches the command at FPrgPtr. A command decoded already, in the same code and by the same
+// decoder, has its record and line taken from its entry (the line deferred); any other loads
+// its spec line, decoding it when it has a decoder. The specialised handler to try first, or
+// nullptr.
+inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
+    const std::int32_t position = prg.FPrgPtr;
+    DecodedCommand* d = decodedCommandsOn() ? decodedCommandMade(prg, position) : nullptr;
+    if (d && d->run && d->codeGen == prg.CodeGeneration() && d->decoderGen == decoderGeneration &&
+        position < prg.FPci.CodeSize && position < prg.MaxRTCodeSize) {
+        prg.PrgInfo = d->rec;
+        prg.FPrgPtr = position + 1;
+        prg.DeferSL(d->rec.SLPtr, d->lineSize, d->setsLine, d->lineNum, d->prgNum);
+        entry = d;
+        return d->run;
+    }
+    return fetchSlow(prg, entry);
+}
+
+[[gnu::noinline]] void runGeneric(TPrgData& prg, std::uint16_t cmd) {
+    // A number from a damaged run file must not index past the table or reach an empty slot.
+    const CommandHandler handler = dispatch().command(cmd);
+    if (!handler) {
+        // A command of the language whose subsystem this run time does not have yet says
+        // which it is; any other number comes from a damaged run file.
+        if (const std::string_view keyword = commandKeyword(cmd); !keyword.empty())
+            throw RunError::direct("The command " + std::string(keyword) + " (number " + std::to_string(cmd) +
+                                   ") is not available in this run time yet");
+        throw RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
+                               std::to_string(prg.FPrgPtr - 1));
+    }
+    // The loop stops after it.
+    if (cmd == QuitCmdNum) raiseAttention();
+    handler();
+}
+
+[[gnu::noinline]] void reportAndStop(TPrgData& prg, const RunError& error) {
+    reportRunError(error);
+    // The error routines stop the program they know as current; make sure this one stops.
+    if (PrgData == &prg) prg.QuitPrg = true;
+    raiseAttention();
+}
+
 // Fetches and runs one command. Returns its number. A fatal error raised inside is reported
 // here, at the program boundary, and stops the program through its flags.
-std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
+inline std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
     std::uint16_t cmd = 0;
     try {
         DecodedCommand* entry = nullptr;
         const DecodedHandler special = fetch(prg, entry);
         cmd = prg.PrgInfo.CmdNum;
-        if (trace.on()) trace.writeCommand(commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
+        // Tracing raises the attention word for as long as it is on.
+        if (attentionWaiting() && trace.on()) trace.writeCommand(commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
         if (special && special(prg, *entry)) return cmd;
-        // A number from a damaged run file must not index past the table or reach an
-        // empty slot.
-        const CommandHandler handler = dispatch().command(cmd);
-        if (!handler) {
-            // A command of the language whose subsystem this run time does not have yet says
-            // which it is; any other number comes from a damaged run file.
-            if (const std::string_view keyword = commandKeyword(cmd); !keyword.empty())
-                throw RunError::direct("The command " + std::string(keyword) + " (number " + std::to_string(cmd) +
-                                       ") is not available in this run time yet");
-            throw RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
-                                   std::to_string(prg.FPrgPtr - 1));
-        }
-        handler();
+        runGeneric(prg, cmd);
     } catch (const RunError& error) {
-        reportRunError(error);
-        // The error routines stop the program they know as current; make sure this one stops.
-        if (PrgData == &prg) prg.QuitPrg = true;
+        reportAndStop(prg, error);
     }
     return cmd;
 }
+
+// What the loop does after a command while the attention word is raised: the same checks in
+// the same order as ever. True when the loop ends; otherwise prg is the program to go on
+// with, and the word is lowered if nothing it stands for is left.
+[[gnu::noinline]] bool attend(TPrgData*& prg, std::uint16_t cmd, const TraceLog& trace) {
+    prg = PrgData;  // handlers may replace the current program
+    if (!prg || prg->UDFReturn) return true;
+    prg->PrgPtrHldr = 0;
+    prg->TempDataUsed = prg->TempDataUsedHldr;
+    if (prg->EscPressed || prg->QuitPrg || cmd == QuitCmdNum) {
+        if (cmd == QuitCmdNum) prg->QuitPrg = true;  // so that every nesting level stops
+        DoQuit(*prg);
+        return true;
+    }
+    if (prg->TrapWaiting) interpreterSeams().runWaitingTrap(*prg);
+    if (prg->ChainWaiting) return true;
+    // Lowered before the pump: whatever the pump sets raises it again.
+    if (PrgData == prg && !prg->UDFReturn && !prg->EscPressed && !prg->QuitPrg && !prg->TrapWaiting &&
+        !prg->ChainWaiting && !trace.on())
+        lowerAttention();
+    if (prg->DoPM) interpreterSeams().processMessages();
+    return false;
+}
+
+// A loop that ends hands the word back raised: its caller's program may have flags set
+// meanwhile.
+struct RaiseOnExit {
+    ~RaiseOnExit() { raiseAttention(); }
+};
 
 }  // namespace
 
@@ -121,21 +181,20 @@ void ExeRunPrg() {
     if (!PrgData) return;
     PrgData->EscPressed = false;
     TraceLog& trace = traceLog();
-    while (TPrgData* prg = PrgData) {
+    const RaiseOnExit raise;
+    raiseAttention();
+    TPrgData* prg = PrgData;
+    for (;;) {
         prg->TempDataUsedHldr = prg->TempDataUsed;
         const std::uint16_t cmd = runOneCommand(*prg, trace);
-        prg = PrgData;  // handlers may replace the current program
-        if (!prg || prg->UDFReturn) return;
-        prg->PrgPtrHldr = 0;
-        prg->TempDataUsed = prg->TempDataUsedHldr;
-        if (prg->EscPressed || prg->QuitPrg || cmd == QuitCmdNum) {
-            if (cmd == QuitCmdNum) prg->QuitPrg = true;  // so that every nesting level stops
-            DoQuit(*prg);
-            return;
+        if (!attentionWaiting() && PrgData == prg) [[likely]] {
+            // Nothing to stop for: only the pump, which runs after every command.
+            prg->PrgPtrHldr = 0;
+            prg->TempDataUsed = prg->TempDataUsedHldr;
+            if (prg->DoPM) interpreterSeams().processMessages();
+            continue;
         }
-        if (prg->TrapWaiting) interpreterSeams().runWaitingTrap(*prg);
-        if (prg->ChainWaiting) return;
-        if (prg->DoPM) interpreterSeams().processMessages();
+        if (attend(prg, cmd, trace)) return;
     }
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/memory/address_space.h"
+#include "core/program/attention.h"
 #include "core/program/get_fld_info.h"
 #include "core/program/program_seams.h"
 #include "core/runfile/run_file_layout.h"
@@ -390,21 +391,21 @@ public:
     std::int32_t CompileConstBufferSize_ = 0;
 
     // Calls and the value returned.
-    bool UDFReturn = false;
+    AttentionFlag UDFReturn{false};
     std::int32_t UDFPtr = 0;
     TGetFldInfo FromFld;
     bool LastPostUDFResult = true;
     bool TLLCall = false;
     std::array<TGetFldInfo, 7> TLLFldInfoArray{};
     std::int32_t TLLFldNum = 0;
-    bool TrapWaiting = false;
+    AttentionFlag TrapWaiting{false};
     std::int32_t TrapWaitingNum = 0;
 
     // Chaining and the program list.
     TPrgData* LastPrg = nullptr;
     TPrgData* ChainedFrom = nullptr;
     TPrgData* ChainedTo = nullptr;
-    bool ChainWaiting = false;
+    AttentionFlag ChainWaiting{false};
     std::int32_t ChainNextLineNum = -1;
     std::string ChainProgramName;
     ChainRunKind ChainRunType = ChainRunKind::ptOld;
@@ -417,9 +418,11 @@ public:
     std::int32_t TruePrgData = 0;
 
     // Control state.
-    bool QuitPrg = false, QuitMsg = false, EscPressed = false, KeyPressed = false, WaitAnyKey = false;
+    // What the interpreter loop stops for raises its attention word.
+    AttentionFlag QuitPrg{false}, EscPressed{false};
+    bool QuitMsg = false, KeyPressed = false, WaitAnyKey = false;
     bool EnterExit = false, ExitLoop = false, FromLoopCmd = false, ForCmd = false;
-    bool DoPM = true;
+    AttentionFlag DoPM{true};
     // The open-files and start routines of a Windows-style program are running.
     bool DuringInitialSetup = false;
     std::int32_t LastErrorNum = 0;

@@ -1,5 +1,7 @@
 #include "core/trace/trace_log.h"
 
+#include "core/program/attention.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@ bool TraceLog::start(const std::string& hostPath) {
     if (fd < 0) return false;
     fd_ = fd;
     setErrorTraceSink(this);
+    raiseAttention();   // the loop traces only while it looks
     return true;
 }
 
