@@ -5,12 +5,16 @@
 //
 // The commands are the run time's own (=, IF ... THEN, LOOP_IF), so that the figure is the
 // loop, command fetch, operand resolution and expression evaluation as a program meets them.
+// BM_CompiledLoop runs the same loop as the run-time compiler makes it from source (WHILE ...
+// ENDW, each field in storage of its own), as compiled programs meet it.
 #include "core/control/control_commands.h"
 #include "core/control/control_positions.h"
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/exe_run_prg.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "language/compiler/prg_compile_target.h"
+#include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/fieldcmds/field_commands.h"
@@ -21,6 +25,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -130,6 +136,54 @@ void BM_InterpreterLoop(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLoops);
 }
 BENCHMARK(BM_InterpreterLoop)->Unit(benchmark::kMillisecond);
+
+void nothing() {}
+
+struct CompiledLoop {
+    std::unique_ptr<core::TPrgData> prg;
+    std::int32_t start = 0;
+
+    CompiledLoop() {
+        program();   // the tables and the evaluator
+        core::registerCommand(87, nothing);   // QUIT: the loop ends the run itself
+        lang::installRTParseExpr();
+        test::RunFileBuilder b(test::Style::Windows);
+        b.field("OLD", 'A', 10);
+        b.command(87, Ops().zeros(5));
+        const auto image = b.build();
+        prg = std::make_unique<core::TPrgData>(image, "COMPILED.RUN", true, nullptr);
+        PrgData = prg.get();
+        prg->DoPM = false;
+        lang::TRTCompilerFull compiler;
+        compiler.strCompSource = {"DEFINE I, N TYPE R", "DEFINE X TYPE N SIZE 15 DEC 4", "DEFINE S TYPE A SIZE 2",
+                                  "DEFINE T TYPE A SIZE 10", "LOOP: I = 0", "N = 0", "X = 0", "S = \"AB\"",
+                                  "WHILE I < " + std::to_string(kLoops), "I = I + 1", "X = X + I * 2.5",
+                                  "T = S - \"X\"", "IF T = \"ABX\" THEN N = N + 1", "ENDW", "QUIT"};
+        lang::CollectingDiagnostics diag;
+        lang::PrgCompileTarget target(*prg);
+        if (!compiler.RTCompileCode(target, diag, "COMPILED")) throw std::runtime_error("the loop did not compile");
+        start = prg->FixupLabel(prg->GetLabelNumByName("LOOP"));
+    }
+    void run() {
+        PrgData = prg.get();
+        prg->FPrgPtr = start;
+        prg->QuitPrg = false;
+        prg->TempDataUsed = 0;
+        core::ExeRunPrg();
+    }
+};
+
+void BM_CompiledLoop(benchmark::State& state) {
+    static CompiledLoop l;
+    for (auto _ : state) l.run();
+    std::string n = l.prg->GetString('F', l.prg->FindFldByName("N"));
+    n.erase(0, n.find_first_not_of(' '));
+    if (n != std::to_string(kLoops))
+        state.SkipWithError("the loop did not count every iteration");
+    state.counters["loops"] = kLoops;
+    state.SetItemsProcessed(state.iterations() * kLoops);
+}
+BENCHMARK(BM_CompiledLoop)->Unit(benchmark::kMillisecond);
 
 void BM_CalcExprArithmetic(benchmark::State& state) {
     LoopProgram& p = program();

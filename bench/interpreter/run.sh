@@ -1,9 +1,11 @@
 #!/bin/sh
 # Times the interpreter loop benchmark and the same loop in Lua 5.4 in one run and prints
 # nanoseconds per loop iteration for each and their ratio, three ways: the generic paths
-# (decoded expressions and commands off), decoded expressions only, and both decoded. With
-# valgrind installed it also counts machine instructions per iteration of each (callgrind),
-# which a loaded machine does not disturb.
+# (decoded expressions and commands off), decoded expressions only, and both decoded. The
+# loop runs twice: as built command by command ("interpreter loop") and as the run-time
+# compiler makes it from source ("compiled loop"). With valgrind installed it also counts
+# machine instructions per iteration of each (callgrind), which a loaded machine does not
+# disturb.
 #   bench/interpreter/run.sh [build-dir]      (default: build; configured Release)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -18,17 +20,19 @@ loops=100000
 modes="generic:0:0 expressions:1:0 decoded:1:1"
 # Best of the repetitions, milliseconds per run of the whole program.
 loop_ns() {
-  ms=$(QV7_DECODED_EXPRESSIONS=$1 QV7_DECODED_COMMANDS=$2 "$bin" --benchmark_filter=BM_InterpreterLoop \
+  ms=$(QV7_DECODED_EXPRESSIONS=$1 QV7_DECODED_COMMANDS=$2 "$bin" --benchmark_filter="^$3\$" \
          --benchmark_repetitions=5 --benchmark_format=csv 2>/dev/null |
-       awk -F, '/^"BM_InterpreterLoop"/ { if (min == "" || $4 < min) min = $4 } END { print min }')
+       awk -F, -v b="\"$3\"" '$1 == b { if (min == "" || $4 < min) min = $4 } END { print min }')
   awk -v ms="$ms" -v n="$loops" 'BEGIN { printf "%.3f", ms * 1e6 / n }'
 }
 lua_ns=$(lua5.4 "$here/loop.lua" 20)
-for m in $modes; do
-  name=${m%%:*}; rest=${m#*:}
-  ns=$(loop_ns "${rest%%:*}" "${rest#*:}")
-  printf 'interpreter loop, %-12s %s ns per iteration, %s x lua\n' "$name:" "$ns" \
-    "$(awk -v a="$ns" -v b="$lua_ns" 'BEGIN { printf "%.2f", a / b }')"
+for bench in BM_InterpreterLoop:interpreter BM_CompiledLoop:compiled; do
+  for m in $modes; do
+    name=${m%%:*}; rest=${m#*:}
+    ns=$(loop_ns "${rest%%:*}" "${rest#*:}" "${bench%%:*}")
+    printf '%s loop, %-12s %s ns per iteration, %s x lua\n' "${bench#*:}" "$name:" "$ns" \
+      "$(awk -v a="$ns" -v b="$lua_ns" 'BEGIN { printf "%.2f", a / b }')"
+  done
 done
 echo "lua 5.4 loop:                   $lua_ns ns per iteration"
 
@@ -37,10 +41,10 @@ if command -v valgrind >/dev/null 2>&1; then
   # Instructions inside the benchmark's runs of the program only.
   qv_ir() {
     QV7_DECODED_EXPRESSIONS=$1 QV7_DECODED_COMMANDS=$2 valgrind --tool=callgrind \
-      --callgrind-out-file="$out/qv.$1$2" --toggle-collect='*BM_InterpreterLoop*' "$bin" \
-      --benchmark_filter=BM_InterpreterLoop --benchmark_min_time=0.01 --benchmark_format=csv \
+      --callgrind-out-file="$out/qv.$1$2" --toggle-collect="*$3*" "$bin" \
+      --benchmark_filter="^$3\$" --benchmark_min_time=0.01 --benchmark_format=csv \
       2>/dev/null >"$out/runs.$1$2"
-    runs=$(awk -F, '/^"BM_InterpreterLoop"/ { print $2 }' "$out/runs.$1$2")
+    runs=$(awk -F, -v b="\"$3\"" '$1 == b { print $2 }' "$out/runs.$1$2")
     ir=$(awk '/^summary:/ { print $2 }' "$out/qv.$1$2")
     awk -v ir="$ir" -v r="$runs" -v n="$loops" 'BEGIN { printf "%.0f", ir / (r * n) }'
   }
@@ -50,11 +54,13 @@ if command -v valgrind >/dev/null 2>&1; then
     awk '/^summary:/ { print $2 }' "$out/lua.$1"
   }
   l=$(awk -v a="$(lua_ir 3)" -v b="$(lua_ir 1)" -v n="$loops" 'BEGIN { printf "%.0f", (a - b) / (2 * n) }')
-  for m in $modes; do
-    name=${m%%:*}; rest=${m#*:}
-    ir=$(qv_ir "${rest%%:*}" "${rest#*:}")
-    printf 'instructions per iteration, %-12s %s, %s x lua\n' "$name:" "$ir" \
-      "$(awk -v a="$ir" -v b="$l" 'BEGIN { printf "%.2f", a / b }')"
+  for bench in BM_InterpreterLoop:interpreter BM_CompiledLoop:compiled; do
+    for m in $modes; do
+      name=${m%%:*}; rest=${m#*:}
+      ir=$(qv_ir "${rest%%:*}" "${rest#*:}" "${bench%%:*}")
+      printf 'instructions per iteration, %s loop, %-12s %s, %s x lua\n' "${bench#*:}" "$name:" "$ir" \
+        "$(awk -v a="$ir" -v b="$l" 'BEGIN { printf "%.2f", a / b }')"
+    done
   done
   echo "instructions per iteration, lua 5.4:      $l"
   rm -rf "$out"

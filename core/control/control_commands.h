@@ -20,10 +20,12 @@ void r_abs_jmp();
 void r_abs_direct_jmp();
 void r_while();
 void r_loop_if();
-// Specialised IF (a THEN command or a block), WHILE and LOOP_IF: the test and one jump.
+// Specialised IF (a THEN command or a block), WHILE and LOOP_IF: the test and one jump; the
+// direct jump (a loop's end): the jump.
 DecodedHandler decode_if(TPrgData& prg, DecodedCommand& entry);
 DecodedHandler decode_while(TPrgData& prg, DecodedCommand& entry);
 DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_direct_jump(TPrgData& prg, DecodedCommand& entry);
 void r_exit_if();
 void r_for_next();
 void r_do_next();

@@ -172,6 +172,11 @@ bool loopIfDecoded(TPrgData& prg, DecodedCommand& d) {
     return true;
 }
 
+bool directJumpDecoded(TPrgData& prg, DecodedCommand& d) {
+    prg.JumpToCodeLoc(d.words[0]);
+    return true;
+}
+
 bool whileDecoded(TPrgData& prg, DecodedCommand& d) {
     const std::int32_t endLoc = d.words[0];
     prg.FromLoopCmd = false;
@@ -194,6 +199,11 @@ DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& d) {
     d.ops[0] = prg.GetSLInfo(pos::loop_typ);
     d.words[0] = prg.GetSLLoc(pos::loop_goto);
     return loopIfDecoded;
+}
+
+DecodedHandler decode_direct_jump(TPrgData& prg, DecodedCommand& d) {
+    d.words[0] = prg.GetSLLoc(pos::direct_goto);
+    return directJumpDecoded;
 }
 
 DecodedHandler decode_while(TPrgData& prg, DecodedCommand& d) {

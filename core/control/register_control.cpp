@@ -18,6 +18,7 @@ void registerControlCommands(Dispatch& d) {
     d.registerDecoder(59, decode_if);
     d.registerCommand(66, r_abs_jmp);
     d.registerCommand(69, r_abs_direct_jmp);
+    d.registerDecoder(69, decode_direct_jump);
     d.registerCommand(67, r_while);
     d.registerDecoder(67, decode_while);
     d.registerCommand(70, r_loop_if);
