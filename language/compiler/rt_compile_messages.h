@@ -36,6 +36,12 @@ inline constexpr const char* WinReportNotAvailable = "Loading report templates a
 
 // Commands and structures.
 inline constexpr const char* CommandNotFound = "The command was not found: ";
+// A routine whose calls could never reach it: the built-in function or the command of that
+// name always wins.
+inline constexpr const char* FuncNamedAsFunction =
+    "A FUNC cannot have the name of a built-in function, whose calls would run the function instead: ";
+inline constexpr const char* CmdNamedAsCommand =
+    "A CMD cannot have the name of a command, whose calls would run the command instead: ";
 inline constexpr const char* NotAllowedOption = "This is not an allowed Option: ";
 inline constexpr const char* NotPartOfCommand = "This Option is not part of the command: ";
 inline constexpr const char* NoLabelValue = "***645***";

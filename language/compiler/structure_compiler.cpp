@@ -418,6 +418,16 @@ void TRTCompilerFull::CompSpecLineSpcl(const TCmdStruct& cmd, const std::vector<
             params = name.substr(open + 1, close == std::string::npos || close < open ? std::string::npos : close - open - 1);
             name = name.substr(0, open);
         }
+        // A call NAME(...) runs the built-in function and a statement NAME runs the command, so
+        // such a routine would be defined but never run.
+        if (cmd.Num == 73 && findFunction(name) != 0) {
+            CompileError(rtcomp_msg::FuncNamedAsFunction, name);
+            return;
+        }
+        if (cmd.Num == 74 && findCommandEntry(name) != nullptr) {
+            CompileError(rtcomp_msg::CmdNamedAsCommand, name);
+            return;
+        }
         const std::int32_t label = LookupLabel(name, true);
         SpecLineHldr.fill(0);
         putI32(0, label);

@@ -362,3 +362,51 @@ QUIT
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A call NAME(...) runs a built-in function of that name and a statement NAME runs a command
+// of that name, so a FUNC or CMD named so could never run: its head is refused at its line.
+// Named after a word of the other kind, a routine is reached by its own form of call.
+TEST(RoutineNames, ARoutineItsCallsCannotReachIsRefusedAtItsHead) {
+    Installation inst;
+    const auto refused = inst.compile("SHADOWS", "DEFINE X TYPE I\n"
+                                                 "X = EDIT()\n"
+                                                 "SAY\n"
+                                                 "QUIT\n"
+                                                 "FUNC EDIT(X)\n"
+                                                 "RET 7\n"
+                                                 "CMD SAY\n"
+                                                 "RET\n",
+                                      {"--gnu-errors"});
+    EXPECT_EQ(refused.exitCode, 1) << describe(refused);
+    EXPECT_NE(refused.err.find("SHADOWS.SRC:5: error: A FUNC cannot have the name of a built-in function, whose "
+                               "calls would run the function instead: EDIT"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("SHADOWS.SRC:7: error: A CMD cannot have the name of a command, whose calls would "
+                               "run the command instead: SAY"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("SHADOWS.RUN")));
+
+    const auto ran = inst.compileAndRun("CROSSED", "DEFINE X TYPE I\n"
+                                                   "TRACE START \"CROSSED.LOG\"\n"
+                                                   "X = SAY()\n"
+                                                   "TRACE WRITE X\n"
+                                                   "EDIT\n"
+                                                   "TRACE STOP\n"
+                                                   "QUIT\n"
+                                                   "FUNC SAY\n"
+                                                   "TRACE WRITE \"in SAY\"\n"
+                                                   "RET 7\n"
+                                                   "CMD EDIT\n"
+                                                   "TRACE WRITE \"in EDIT\"\n"
+                                                   "RET\n");
+    ASSERT_EQ(ran.exitCode, 0) << describe(ran);
+    EXPECT_EQ(inst.logLines("CROSSED.LOG"), (std::vector<std::string>{"in SAY", "7", "in EDIT"}));
+}
+
+}  // namespace
+}  // namespace qv::test
