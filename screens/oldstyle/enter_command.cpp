@@ -9,6 +9,7 @@
 #include "core/traps/enter_file.h"
 #include "core/traps/trap_operations.h"
 #include "core/chaining/chain_commands.h"
+#include "language/functions/environment/environment_functions.h"
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
 #include "platform/host.h"
@@ -37,9 +38,16 @@ constexpr std::int32_t kNoControl = 41, kInvalidMsg = 40;
 
 struct EnterMemory final : core::ProgramState {
     std::int32_t lastEnter = -1;   // command index of the last ENTER
-    std::int32_t lastElem = 0;
     std::int32_t group = 0;
 };
+
+// What GET_ELEM_NUM and CLICKED_ON report: the element being entered and whether the entry
+// was reached by a click.
+void setEntryFlags(core::TPrgData& p, std::int32_t element, bool clicked) {
+    lang::ProgramRunFlags& f = lang::programRunFlags(p);
+    f.LastEnterElemNum = element;
+    f.ClickedOnField = clicked;
+}
 
 std::string trimmedRight(std::string s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
@@ -185,6 +193,8 @@ std::int32_t clickedEnter(core::TPrgData& p, const std::string& name, std::int32
         }
         if (name.size() < 3 || name[1] != kind) continue;
         if (componentName(name[0], kind, loc, info.elemNum) != name) continue;
+        // A PRE asks about the field being tried, as the entry it would become.
+        setEntryFlags(p, info.elemNum, true);
         if (optionGiven(p, at::pre) && !p.GetSLBool(at::pre)) continue;
         return i;
     }
@@ -243,6 +253,9 @@ void r_enter() {
     EnterMemory& mem = p.state<EnterMemory>();
     const std::int32_t after = p.FPrgPtr;
     const std::int32_t self = after - 1;
+    // Reached by a click, the search has set the flags to the clicked field; otherwise a PRE
+    // must not see a click made for an earlier entry.
+    if (!st.clickWaiting) lang::programRunFlags(p).ClickedOnField = false;
     if (optionGiven(p, at::pre) && !p.GetSLBool(at::pre)) return;
     const core::TSpecLinePtr op = p.GetSLInfo(at::field);
     core::TGetFldInfo info;
@@ -257,11 +270,13 @@ void r_enter() {
     cells::ScreenField* control = nullptr;
     std::string name;
     cells::CellWindow* home = c;
+    bool tookClick = false;
     if (temporary) {
         CreateScreenFld(p, *w, op.Typ, op.Loc, atPos.X - 1, atPos.Y - 1);
         control = controlFor(p, *c, op.Typ, op.Loc, info.elemNum);
     } else if (st.clickWaiting) {
         st.clickWaiting = false;
+        tookClick = true;
         home = baseScreen()->find(st.clickWindow);
         control = home ? findField(*home, st.clickField) : nullptr;
     } else {
@@ -281,7 +296,7 @@ void r_enter() {
     enterFile.e.CurrentEnterHndl = info.fileHndl > 0 ? info.fileHndl : 0;
     enterFile.e.CurrentEnterKey = info.fileHndl > 0 ? info.keyNum : 0;
     mem.lastEnter = self;
-    mem.lastElem = info.elemNum;
+    setEntryFlags(p, info.elemNum, tookClick);
     mem.group = p.GetSLInt(at::group);
     st.doCheckValid = true;
 
@@ -360,6 +375,8 @@ void r_enter() {
         if (p.EnterExit || p.TrapWaiting) {
             storeEntry(p, op.Typ, op.Loc, e.text, fieldType);
             if (valid()) break;
+            // Kept in the field: a click that was to leave it is dropped.
+            if (clickedTarget >= 0) setEntryFlags(p, info.elemNum, tookClick);
             clickedTarget = -1;
             p.EnterExit = false;
             p.TrapWaiting = false;
@@ -386,8 +403,12 @@ void r_enter() {
                 st.clickWaiting = false;
             } else {
                 clickedTarget = clickedEnter(p, st.clickField, mem.group);
-                if (clickedTarget < 0) st.clickWaiting = false;
-                else p.EnterExit = true;
+                if (clickedTarget < 0) {
+                    st.clickWaiting = false;
+                    setEntryFlags(p, info.elemNum, tookClick);
+                } else {
+                    p.EnterExit = true;
+                }
             }
             continue;
         }
@@ -438,8 +459,6 @@ void r_reent() {
 }  // namespace
 
 void runEnter() { r_enter(); }
-
-std::int32_t lastEnterElement(core::TPrgData& p) { return p.state<EnterMemory>().lastElem; }
 
 void registerEnterCommands(core::Dispatch& tables) {
     tables.registerCommand(kEnterCmd, r_enter);

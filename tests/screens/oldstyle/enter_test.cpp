@@ -164,6 +164,62 @@ TEST(EnterClicks, AClickOnAnotherFieldMovesToItsEnter) {
     EXPECT_EQ(rows(r.run, 1, 2), (std::vector<std::string>{"Name: Ann", "Qty :      3"})) << r.run.describe();
 }
 
+// GET_ELEM_NUM and CLICKED_ON tell an entry's PRE and the code after it which element is
+// entered and whether a click led there; the click search asks each PRE about the field it
+// tries, and an ENTER reached in sequence never sees an earlier click.
+struct ClickedElementCase {
+    const char* name;
+    std::vector<std::string> keys;
+    std::vector<std::string> log;
+};
+void PrintTo(const ClickedElementCase& c, std::ostream* os) { *os << c.name; }
+class ClickedElements : public ::testing::TestWithParam<ClickedElementCase> {};
+
+TEST_P(ClickedElements, PreSeesTheFieldBeingTried) {
+    const ClickedElementCase& c = GetParam();
+    Installation inst;
+    const std::string screen = "\\S ARR\n-\nA:\nB:\nC:\n\\FIELDS\n" + screenFieldLine("NM", 4, 1, 1) + "\n" +
+                               screenFieldLine("NM", 4, 2, 2) + "\n" + screenFieldLine("NM", 4, 3, 3) + "\n\\\\\n";
+    const ScreenRun run = screenOf(inst, "ELEMS", R"(DEFINE NM TYPE A SIZE 6 ARRAY 3
+DEFINE E TYPE I
+DEFINE L TYPE L
+NM[2] = "-"
+NM[3] = "-"
+TRACE START "ELEMS.LOG"
+MOUNT ARR TYPE S
+ENTER NM[1]
+GOSUB SHOW
+ENTER NM[2] PRE CLICKED_ON()
+GOSUB SHOW
+ENTER NM[3] PRE (GET_ELEM_NUM() = 3)
+GOSUB SHOW
+TRACE WRITE NM[1]
+TRACE WRITE NM[2]
+TRACE WRITE NM[3]
+TRACE STOP
+QUIT
+SHOW:
+E = GET_ELEM_NUM()
+L = CLICKED_ON()
+TRACE WRITE E
+TRACE WRITE L
+RET
+)" + screen, c.keys);
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("ELEMS.LOG"), c.log) << run.describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(Entry, ClickedElements, ::testing::Values(
+    // In sequence: the second PRE sees no click, the third sees element 1 still.
+    ClickedElementCase{"SEQUENCE", {"type a", "key ENTER"}, {"1", ".F.", "1", ".F.", "1", ".F.", "a", "-", "-"}},
+    // A click on the third field: its PRE sees element 3 and the entry runs there.
+    ClickedElementCase{"CLICKTHIRD", {"type a", "click 5,3", "type c", "key ENTER"}, {"3", ".T.", "a", "-", "c"}},
+    // A click on the second: its PRE sees the click; the third ENTER, reached in sequence,
+    // sees none and element 2, so it is passed over.
+    ClickedElementCase{"CLICKSECOND", {"type a", "click 5,2", "type b", "key ENTER"},
+                       {"2", ".T.", "2", ".F.", "a", "b", "-"}}
+), [](const auto& info) { return std::string(info.param.name); });
+
 // F1 shows the help text; a password entry shows no value after it.
 TEST(EnterHelp, HelpTextAndPasswords) {
     const EnterRun r = enterRun("HELP",
