@@ -5,7 +5,6 @@
 
 namespace qv::ui::charts {
 
-using core::PropKind;
 
 TBarChart::TBarChart(ChartBackend& backend) : TSCMain(backend) {
     setBackColor(clMenu);
@@ -444,50 +443,50 @@ const ChartPropertyList& TBarChart::properties() const {
         auto I = [](std::int64_t v) { return PropValue{v}; };
         (void)I;
         const std::vector<std::string> axis{"aoVisible", "aoLabel", "aoLine", "aoTick", "aoGrid"};
-        l.add(makeProp<C>("XCaption", PropKind::Text, [](C& c) { return PropValue{c.XCaption()}; },
+        l.add(makeProp<C>("XCaption", core::PropKind::Text, [](C& c) { return PropValue{c.XCaption()}; },
                           [](C& c, const PropValue& v) { c.setXCaption(propText(v)); }));
-        l.add(makeProp<C>("YCaption", PropKind::Text, [](C& c) { return PropValue{c.YCaption()}; },
+        l.add(makeProp<C>("YCaption", core::PropKind::Text, [](C& c) { return PropValue{c.YCaption()}; },
                           [](C& c, const PropValue& v) { c.setYCaption(propText(v)); }));
-        l.add(makeProp<C>("XAxis", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.XAxis()}}; },
+        l.add(makeProp<C>("XAxis", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.XAxis()}}; },
                           [](C& c, const PropValue& v) { c.setXAxis(static_cast<unsigned>(propInt(v))); }, axis, true));
-        l.add(makeProp<C>("YAxis", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.YAxis()}}; },
+        l.add(makeProp<C>("YAxis", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.YAxis()}}; },
                           [](C& c, const PropValue& v) { c.setYAxis(static_cast<unsigned>(propInt(v))); }, axis, true));
-        l.add(makeProp<C>("Options", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
+        l.add(makeProp<C>("Options", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
                           [](C& c, const PropValue& v) { c.setOptions(static_cast<unsigned>(propInt(v))); },
                           {"coRotateYLabel", "coStaggerYLabel", "coHideWall", "coBarShade"}, true));
-        l.add(makeProp<C>("WallColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor()}}; },
+        l.add(makeProp<C>("WallColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor()}}; },
                           [](C& c, const PropValue& v) { c.setWallColor(static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("XGridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.XGridColor()}}; },
+        l.add(makeProp<C>("XGridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.XGridColor()}}; },
                           [](C& c, const PropValue& v) { c.setXGridColor(static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("YGridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YGridColor()}}; },
+        l.add(makeProp<C>("YGridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YGridColor()}}; },
                           [](C& c, const PropValue& v) { c.setYGridColor(static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("Percent3D", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.Percent3D()}}; },
+        l.add(makeProp<C>("Percent3D", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.Percent3D()}}; },
                           [](C& c, const PropValue& v) { c.setPercent3D(static_cast<int>(propInt(v))); }));
-        l.add(makeProp<C>("YInitValue", PropKind::Object, [](C&) { return PropValue{std::string("YInitValue")}; },
+        l.add(makeProp<C>("YInitValue", core::PropKind::Object, [](C&) { return PropValue{std::string("YInitValue")}; },
                           [](C&, const PropValue&) {}));
-        l.add(makeProp<C>("YInitValue.Min", PropKind::Floating, [](C& c) { return PropValue{double{c.YInitValue().Min()}}; },
+        l.add(makeProp<C>("YInitValue.Min", core::PropKind::Floating, [](C& c) { return PropValue{double{c.YInitValue().Min()}}; },
                           [](C& c, const PropValue& v) { c.YInitValue().setMin(static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("YInitValue.Max", PropKind::Floating, [](C& c) { return PropValue{double{c.YInitValue().Max()}}; },
+        l.add(makeProp<C>("YInitValue.Max", core::PropKind::Floating, [](C& c) { return PropValue{double{c.YInitValue().Max()}}; },
                           [](C& c, const PropValue& v) { c.YInitValue().setMax(static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("YInitValue.Enabled", PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.YInitValue().Enabled()}}; },
+        l.add(makeProp<C>("YInitValue.Enabled", core::PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.YInitValue().Enabled()}}; },
                           [](C& c, const PropValue& v) { c.YInitValue().setEnabled(propInt(v) != 0); }));
-        l.add(makeProp<C>("XLabelPos", PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.XLabelPos())}}; },
+        l.add(makeProp<C>("XLabelPos", core::PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.XLabelPos())}}; },
                           [](C& c, const PropValue& v) {
                               const auto n = propInt(v);
                               if (n >= 0 && n <= 2) c.setXLabelPos(static_cast<TXLabelPos>(n));
                           },
                           {"xlLeft", "xlTop", "xlMiddle"}));
-        l.add(makeProp<C>("HintOptions", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
+        l.add(makeProp<C>("HintOptions", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
                           [](C& c, const PropValue& v) { c.HintOptions = static_cast<unsigned>(propInt(v)); },
                           {"hoSeries", "hoPoint", "hoValue", "hoPercent", "hoStackedValue", "hoStackedPercent", "hoFocus"}, true));
-        l.add(makeProp<C>("SaveToBitmapBool", PropKind::Boolean, [](C&) { return PropValue{std::int64_t{0}}; },
+        l.add(makeProp<C>("SaveToBitmapBool", core::PropKind::Boolean, [](C&) { return PropValue{std::int64_t{0}}; },
                           [](C& c, const PropValue& v) { c.setSaveToBitmapBool(propInt(v) != 0); }));
         addBitmapProperties(l);
         addFamilies(l, true);
         for (int n = 1; n <= kMaxSeries; ++n) {
             ChartProperty d;
             d.name = "BarStyle" + std::to_string(n);
-            d.kind = PropKind::Enumeration;
+            d.kind = core::PropKind::Enumeration;
             d.members = {"bsBar", "bsCylinder", "bsPyramid", "bsCone"};
             d.get = [n](TSCMain& c) { return PropValue{std::int64_t{static_cast<int>(static_cast<C&>(c).barStyleProperty(n))}}; };
             d.set = [n](TSCMain& c, const PropValue& v) {

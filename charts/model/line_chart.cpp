@@ -10,7 +10,6 @@
 
 namespace qv::ui::charts {
 
-using core::PropKind;
 
 float OValue() { return std::bit_cast<float>(std::uint32_t{0x00000001}); }
 float NValue() { return std::bit_cast<float>(std::uint32_t{0x7F7FC99E}); }
@@ -886,7 +885,7 @@ const ChartPropertyList& TLineChart::properties() const {
         for (int n = 1; n <= kMaxSeries; ++n) {
             ChartProperty d;
             d.name = "BarStyle" + std::to_string(n);
-            d.kind = PropKind::Enumeration;
+            d.kind = core::PropKind::Enumeration;
             d.members = {"bsBar", "bsCylinder", "bsPyramid", "bsCone"};
             d.get = [n](TSCMain& c) { return PropValue{std::int64_t{static_cast<int>(static_cast<C&>(c).barStyleProperty(n))}}; };
             d.set = [n](TSCMain& c, const PropValue& v) {
@@ -898,7 +897,7 @@ const ChartPropertyList& TLineChart::properties() const {
         for (int n = 1; n <= kMaxSeries; ++n) {
             ChartProperty d;
             d.name = "ChartKind" + std::to_string(n);
-            d.kind = PropKind::Enumeration;
+            d.kind = core::PropKind::Enumeration;
             d.members = {"ncLine", "ncStair", "ncArea", "ncBar"};
             d.get = [n](TSCMain& c) { return PropValue{std::int64_t{static_cast<int>(static_cast<C&>(c).chartKindProperty(n))}}; };
             d.set = [n](TSCMain& c, const PropValue& v) {
@@ -911,7 +910,7 @@ const ChartPropertyList& TLineChart::properties() const {
         for (int i = 0; i < 5; ++i) {
             ChartProperty d;
             d.name = captions[i];
-            d.kind = PropKind::Text;
+            d.kind = core::PropKind::Text;
             d.get = [i](TSCMain& c) { return PropValue{static_cast<C&>(c).caption(i)}; };
             d.set = [i](TSCMain& c, const PropValue& v) { static_cast<C&>(c).SetCaption(i, propText(v)); };
             l.add(std::move(d));
@@ -920,7 +919,7 @@ const ChartPropertyList& TLineChart::properties() const {
         for (int i = 0; i < 3; ++i) {
             ChartProperty d;
             d.name = axes[i];
-            d.kind = PropKind::Other;
+            d.kind = core::PropKind::Other;
             d.isSet = true;
             d.members = axis;
             d.get = [i](TSCMain& c) {
@@ -930,18 +929,18 @@ const ChartPropertyList& TLineChart::properties() const {
             d.set = [i](TSCMain& c, const PropValue& v) { static_cast<C&>(c).setAxis(i, static_cast<TAxisOptions>(propInt(v))); };
             l.add(std::move(d));
         }
-        l.add(makeProp<C>("Options", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
+        l.add(makeProp<C>("Options", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
                           [](C& c, const PropValue& v) { c.setOptions(static_cast<unsigned>(propInt(v))); },
                           {"coRotateXLabel", "coStaggerXLabel", "coHideWall", "coBarShade"}, true));
-        l.add(makeProp<C>("WallColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor}}; },
+        l.add(makeProp<C>("WallColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.WallColor, static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("XGridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.XGridColor}}; },
+        l.add(makeProp<C>("XGridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.XGridColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.XGridColor, static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("YLeftGridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YLeftGridColor}}; },
+        l.add(makeProp<C>("YLeftGridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YLeftGridColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.YLeftGridColor, static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("YRightGridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YRightGridColor}}; },
+        l.add(makeProp<C>("YRightGridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.YRightGridColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.YRightGridColor, static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("Percent3D", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.Percent3D()}}; },
+        l.add(makeProp<C>("Percent3D", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.Percent3D()}}; },
                           [](C& c, const PropValue& v) { c.setPercent3D(static_cast<int>(propInt(v))); }));
         for (int a = 0; a < 2; ++a) {
             const std::string base = a == 0 ? "YLeftInitValue" : "YRightInitValue";
@@ -951,28 +950,28 @@ const ChartPropertyList& TLineChart::properties() const {
             };
             ChartProperty o;
             o.name = base;
-            o.kind = PropKind::Object;
+            o.kind = core::PropKind::Object;
             o.get = [base](TSCMain&) { return PropValue{base}; };
             l.add(std::move(o));
-            ChartProperty mn{base + ".Min", PropKind::Floating, [initOf](TSCMain& c) { return PropValue{double{initOf(c).Min()}}; },
+            ChartProperty mn{base + ".Min", core::PropKind::Floating, [initOf](TSCMain& c) { return PropValue{double{initOf(c).Min()}}; },
                              [initOf](TSCMain& c, const PropValue& v) { initOf(c).setMin(static_cast<float>(propFloat(v))); }, {}, false};
-            ChartProperty mx{base + ".Max", PropKind::Floating, [initOf](TSCMain& c) { return PropValue{double{initOf(c).Max()}}; },
+            ChartProperty mx{base + ".Max", core::PropKind::Floating, [initOf](TSCMain& c) { return PropValue{double{initOf(c).Max()}}; },
                              [initOf](TSCMain& c, const PropValue& v) { initOf(c).setMax(static_cast<float>(propFloat(v))); }, {}, false};
-            ChartProperty en{base + ".Enabled", PropKind::Boolean, [initOf](TSCMain& c) { return PropValue{std::int64_t{initOf(c).Enabled()}}; },
+            ChartProperty en{base + ".Enabled", core::PropKind::Boolean, [initOf](TSCMain& c) { return PropValue{std::int64_t{initOf(c).Enabled()}}; },
                              [initOf](TSCMain& c, const PropValue& v) { initOf(c).setEnabled(propInt(v) != 0); }, {}, false};
             l.add(std::move(mn));
             l.add(std::move(mx));
             l.add(std::move(en));
         }
-        l.add(makeProp<C>("NVisiblePoint", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.NVisiblePoint()}}; },
+        l.add(makeProp<C>("NVisiblePoint", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.NVisiblePoint()}}; },
                           [](C& c, const PropValue& v) { c.setNVisiblePoint(static_cast<int>(propInt(v))); }));
-        l.add(makeProp<C>("LeftVisiblePoint", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.LeftVisiblePoint()}}; },
+        l.add(makeProp<C>("LeftVisiblePoint", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.LeftVisiblePoint()}}; },
                           [](C& c, const PropValue& v) { c.setLeftVisiblePoint(static_cast<int>(propInt(v))); }));
-        l.add(makeProp<C>("YLeftLogBase", PropKind::Floating, [](C& c) { return PropValue{double{c.GetYLog(0)}}; },
+        l.add(makeProp<C>("YLeftLogBase", core::PropKind::Floating, [](C& c) { return PropValue{double{c.GetYLog(0)}}; },
                           [](C& c, const PropValue& v) { c.SetYLog(0, static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("YRightLogBase", PropKind::Floating, [](C& c) { return PropValue{double{c.GetYLog(1)}}; },
+        l.add(makeProp<C>("YRightLogBase", core::PropKind::Floating, [](C& c) { return PropValue{double{c.GetYLog(1)}}; },
                           [](C& c, const PropValue& v) { c.SetYLog(1, static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("HintOptions", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
+        l.add(makeProp<C>("HintOptions", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
                           [](C& c, const PropValue& v) { c.HintOptions = static_cast<unsigned>(propInt(v)); },
                           {"hoSeries", "hoPoint", "hoValue", "hoOpenClose", "hoPercent", "hoStackedValue", "hoStackedPercent", "hoFocus"}, true));
         addEventProperties(l);

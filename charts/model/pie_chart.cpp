@@ -8,7 +8,6 @@
 
 namespace qv::ui::charts {
 
-using core::PropKind;
 constexpr double kPi = std::numbers::pi;
 
 double GetAngle(int X, int Y) {
@@ -497,20 +496,20 @@ const ChartPropertyList& TPieChart::properties() const {
     static const ChartPropertyList list = [] {
         ChartPropertyList l;
         using C = TPieChart;
-        l.add(makeProp<C>("ChartKind", PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.ChartKind())}}; },
+        l.add(makeProp<C>("ChartKind", core::PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.ChartKind())}}; },
                           [](C& c, const PropValue& v) {
                               const auto n = propInt(v);
                               if (n == 0 || n == 1) c.setChartKind(static_cast<TPieKind>(n));
                           },
                           {"ckPie", "ckDoughnut"}));
-        l.add(makeProp<C>("Options", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
+        l.add(makeProp<C>("Options", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Options()}}; },
                           [](C& c, const PropValue& v) { c.setOptions(static_cast<unsigned>(propInt(v))); },
                           {"coShowLabel", "coShowValue", "coShowPercent"}, true));
-        l.add(makeProp<C>("Exploded", PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.Exploded()}}; },
+        l.add(makeProp<C>("Exploded", core::PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.Exploded()}}; },
                           [](C& c, const PropValue& v) { c.setExploded(propInt(v) != 0); }));
-        l.add(makeProp<C>("PercentExplode", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.PercentExplode()}}; },
+        l.add(makeProp<C>("PercentExplode", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.PercentExplode()}}; },
                           [](C& c, const PropValue& v) { c.setPercentExplode(static_cast<int>(propInt(v))); }));
-        l.add(makeProp<C>("HintOptions", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
+        l.add(makeProp<C>("HintOptions", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
                           [](C& c, const PropValue& v) { c.HintOptions = static_cast<unsigned>(propInt(v)); },
                           {"hoSeries", "hoPoint", "hoValue", "hoPercent", "hoFocus"}, true));
         addBitmapProperties(l);

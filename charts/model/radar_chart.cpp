@@ -8,7 +8,6 @@
 
 namespace qv::ui::charts {
 
-using core::PropKind;
 
 TRadarChart::TRadarChart(ChartBackend& backend) : TSCMain(backend) {
     setBackColor(clMenu);
@@ -281,28 +280,28 @@ const ChartPropertyList& TRadarChart::properties() const {
     static const ChartPropertyList list = [] {
         ChartPropertyList l;
         using C = TRadarChart;
-        l.add(makeProp<C>("Kind", PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.Kind())}}; },
+        l.add(makeProp<C>("Kind", core::PropKind::Enumeration, [](C& c) { return PropValue{std::int64_t{static_cast<int>(c.Kind())}}; },
                           [](C& c, const PropValue& v) {
                               const auto n = propInt(v);
                               if (n >= 0 && n <= 2) c.setKind(static_cast<TRKind>(n));
                           },
                           {"ckRadar", "ckSRadar", "ckS100Radar"}));
-        l.add(makeProp<C>("Axis", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Axis()}}; },
+        l.add(makeProp<C>("Axis", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.Axis()}}; },
                           [](C& c, const PropValue& v) { c.setAxis(static_cast<TAxisOptions>(propInt(v))); },
                           {"aoVisible", "aoLabel", "aoLine", "aoTick", "aoGrid"}, true));
-        l.add(makeProp<C>("YInit", PropKind::Object, [](C&) { return PropValue{std::string("YInit")}; }, [](C&, const PropValue&) {}));
-        l.add(makeProp<C>("YInit.Min", PropKind::Floating, [](C& c) { return PropValue{double{c.YInit().Min()}}; },
+        l.add(makeProp<C>("YInit", core::PropKind::Object, [](C&) { return PropValue{std::string("YInit")}; }, [](C&, const PropValue&) {}));
+        l.add(makeProp<C>("YInit.Min", core::PropKind::Floating, [](C& c) { return PropValue{double{c.YInit().Min()}}; },
                           [](C& c, const PropValue& v) { c.YInit().setMin(static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("YInit.Max", PropKind::Floating, [](C& c) { return PropValue{double{c.YInit().Max()}}; },
+        l.add(makeProp<C>("YInit.Max", core::PropKind::Floating, [](C& c) { return PropValue{double{c.YInit().Max()}}; },
                           [](C& c, const PropValue& v) { c.YInit().setMax(static_cast<float>(propFloat(v))); }));
-        l.add(makeProp<C>("YInit.Enabled", PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.YInit().Enabled()}}; },
+        l.add(makeProp<C>("YInit.Enabled", core::PropKind::Boolean, [](C& c) { return PropValue{std::int64_t{c.YInit().Enabled()}}; },
                           [](C& c, const PropValue& v) { c.YInit().setEnabled(propInt(v) != 0); }));
-        l.add(makeProp<C>("HintOptions", PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
+        l.add(makeProp<C>("HintOptions", core::PropKind::Other, [](C& c) { return PropValue{std::int64_t{c.HintOptions}}; },
                           [](C& c, const PropValue& v) { c.HintOptions = static_cast<unsigned>(propInt(v)); },
                           {"hoSeries", "hoPoint", "hoValue", "hoPercent", "hoStackedValue", "hoStackedPercent", "hoFocus"}, true));
-        l.add(makeProp<C>("WallColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor}}; },
+        l.add(makeProp<C>("WallColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.WallColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.WallColor, static_cast<TColor>(propInt(v))); }));
-        l.add(makeProp<C>("GridColor", PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.GridColor}}; },
+        l.add(makeProp<C>("GridColor", core::PropKind::Integer, [](C& c) { return PropValue{std::int64_t{c.GridColor}}; },
                           [](C& c, const PropValue& v) { c.setColorProp(c.GridColor, static_cast<TColor>(propInt(v))); }));
         addFamilies(l, false);
         addCountProperties(l);

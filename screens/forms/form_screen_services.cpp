@@ -11,20 +11,19 @@
 
 namespace qv::ui {
 
-using core::PropKind;
 using core::PropOutcome;
 using core::StreamValue;
 using core::StreamValueKind;
 
 namespace {
 
-PropKind kindOf(const StreamValue& v) {
-    if (v.isInteger()) return PropKind::Integer;
-    if (v.kind == StreamValueKind::True || v.kind == StreamValueKind::False) return PropKind::Boolean;
-    if (v.isString()) return PropKind::Text;
-    if (v.kind == StreamValueKind::Ident) return PropKind::Enumeration;
-    if (v.isReal()) return PropKind::Floating;
-    return PropKind::Other;
+core::PropKind kindOf(const StreamValue& v) {
+    if (v.isInteger()) return core::PropKind::Integer;
+    if (v.kind == StreamValueKind::True || v.kind == StreamValueKind::False) return core::PropKind::Boolean;
+    if (v.isString()) return core::PropKind::Text;
+    if (v.kind == StreamValueKind::Ident) return core::PropKind::Enumeration;
+    if (v.isReal()) return core::PropKind::Floating;
+    return core::PropKind::Other;
 }
 
 // The component and its current value of the property; "Font.Size" names the sub-property as
@@ -64,7 +63,7 @@ FormScreenServices& formScreenServices() {
     return services;
 }
 
-PropOutcome FormScreenServices::GetObjectPropInfo(std::string_view object, std::string_view property, PropKind& kind) {
+PropOutcome FormScreenServices::GetObjectPropInfo(std::string_view object, std::string_view property, core::PropKind& kind) {
     FormComponent* c = nullptr;
     StreamValue v;
     const PropOutcome r = lookup(object, property, c, v);
@@ -86,16 +85,16 @@ PropOutcome FormScreenServices::GetObjectPropValue(std::string_view object, std:
         return r;
     }
     switch (kindOf(v)) {
-        case PropKind::Integer:
+        case core::PropKind::Integer:
             value.Typ = 'I';
             value.Val = static_cast<std::int32_t>(v.integer);
             break;
-        case PropKind::Boolean:
+        case core::PropKind::Boolean:
             value.Typ = 'B';
             value.Val = v.kind == StreamValueKind::True ? 1 : 0;
             break;
-        case PropKind::Text:
-        case PropKind::Enumeration:
+        case core::PropKind::Text:
+        case core::PropKind::Enumeration:
             value.Typ = 'S';
             value.Str = v.bytes();
             break;
@@ -111,10 +110,10 @@ PropOutcome FormScreenServices::SetObjectProp(std::string_view object, std::stri
     const PropOutcome r = lookup(object, property, c, v);
     if (r != PropOutcome::Found) return r;
     switch (kindOf(v)) {
-        case PropKind::Integer:
-        case PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(value)); break;
-        case PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((value & 0xFF) != 0)); break;
-        case PropKind::Text: c->setProperty(property, StreamValue::ofString(std::to_string(value))); break;
+        case core::PropKind::Integer:
+        case core::PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(value)); break;
+        case core::PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((value & 0xFF) != 0)); break;
+        case core::PropKind::Text: c->setProperty(property, StreamValue::ofString(std::to_string(value))); break;
         default: break;
     }
     return r;
@@ -124,7 +123,7 @@ PropOutcome FormScreenServices::SetObjectProp_2(std::string_view object, std::st
     FormComponent* c = nullptr;
     StreamValue v;
     const PropOutcome r = lookup(object, property, c, v);
-    if (r != PropOutcome::Found || kindOf(v) != PropKind::Floating) return r;
+    if (r != PropOutcome::Found || kindOf(v) != core::PropKind::Floating) return r;
     c->setProperty(property, v.kind == StreamValueKind::Currency ? StreamValue::ofCurrency(std::llround(value * 10000.0))
                                                                  : StreamValue::ofReal(v.kind, value));
     return r;
@@ -137,10 +136,10 @@ PropOutcome FormScreenServices::SetObjectPropValue(std::string_view object, std:
     if (r != PropOutcome::Found || !core::PrgData) return r;
     switch (kindOf(v)) {
         // An enumeration takes its ordinal, as the integer overload gives it.
-        case PropKind::Integer:
-        case PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(core::PrgData->GetInt(typ, loc))); break;
-        case PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((core::PrgData->GetInt(typ, loc) & 0xFF) != 0)); break;
-        case PropKind::Text: {
+        case core::PropKind::Integer:
+        case core::PropKind::Enumeration: c->setProperty(property, StreamValue::ofInteger(core::PrgData->GetInt(typ, loc))); break;
+        case core::PropKind::Boolean: c->setProperty(property, StreamValue::ofBool((core::PrgData->GetInt(typ, loc) & 0xFF) != 0)); break;
+        case core::PropKind::Text: {
             std::string text = core::PrgData->GetString(typ, loc);
             while (!text.empty() && text.back() == ' ') text.pop_back();
             c->setProperty(property, StreamValue::ofString(std::move(text)));
@@ -155,7 +154,7 @@ PropOutcome FormScreenServices::SetObjectProp_3(std::string_view object, std::st
     FormComponent* c = nullptr;
     StreamValue v;
     const PropOutcome r = lookup(object, property, c, v);
-    if (r == PropOutcome::Found && kindOf(v) == PropKind::Text) c->setProperty(property, StreamValue::ofString(std::string(value)));
+    if (r == PropOutcome::Found && kindOf(v) == core::PropKind::Text) c->setProperty(property, StreamValue::ofString(std::string(value)));
     return r;
 }
 
