@@ -3,26 +3,44 @@
 #include "core/program/run_time_globals.h"
 #include "core/shared/file_names.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/xbase/table_library.h"
 #include "platform/files/whole_file.h"
 
 #include <filesystem>
 
 namespace qv::data {
 
-bool FindMgrFile(TCBMgr& cb, std::string_view fileName) {
+MgrRow FindMgrRow(TCBMgr& cb, std::string_view fileName) {
     TCBInternal& h = cb.FileMgrHandle;
     const TFileMgrRecord& r = cb.FileMgrRecord;
-    if (!h.FileOpen || !r.FileName || !r.FileExt) return false;
+    if (!h.FileOpen || !r.FileName || !r.FileExt) return MgrRow::Absent;
     // Linux paths separate with '/', Windows names with '\\' or after a drive's ':'.
     const std::size_t cut = fileName.find_last_of(":\\/");
     const std::string_view base = cut == std::string_view::npos ? fileName : fileName.substr(cut + 1);
     const std::string name = upper(core::ExtractFileNameOnly(base));
     const std::string ext = upper(core::ExtractFileExtOnly(base));
-    if (name.empty()) return false;
+    if (name.empty()) return MgrRow::Absent;
     TCBMgr::assignKey(h, r.FileName, name);
     TCBMgr::assignKey(h, r.FileExt, ext);
-    Stat = cb.FindCBRecRT(h, 'M', 0);
-    return Stat == 0 && rtrim(TCBMgr::colStr(h, r.FileName)) == name && rtrim(TCBMgr::colStr(h, r.FileExt)) == ext;
+    // Deleted rows keep their keys: the live one may follow them.
+    long deleted = 0;
+    for (Stat = cb.FindCBRecRT(h, 'M', 0);
+         Stat == 0 && rtrim(TCBMgr::colStr(h, r.FileName)) == name && rtrim(TCBMgr::colStr(h, r.FileExt)) == ext;
+         Stat = cb.FindCBRecRT(h, 'N', 0)) {
+        if (!xbase::d4deleted(h.FCBFile)) return MgrRow::Live;
+        if (deleted == 0) deleted = xbase::d4recNoLow(h.FCBFile);
+    }
+    if (deleted != 0 && xbase::d4go(h.FCBFile, deleted) == 0) return MgrRow::Deleted;
+    return MgrRow::Absent;
+}
+
+bool FindMgrFile(TCBMgr& cb, std::string_view fileName) { return FindMgrRow(cb, fileName) == MgrRow::Live; }
+
+bool DeleteMgrFile(TCBMgr& cb, std::string_view fileName) {
+    xbase::DATA4* table = cb.FileMgrHandle.FCBFile;
+    while (FindMgrFile(cb, fileName))
+        if (xbase::d4delete(table) != 0 || xbase::d4write(table, -1) != 0) return false;
+    return true;
 }
 
 bool LoadStreamFromCBFld(TCBMgr& cb, std::string& stream) {

@@ -11,8 +11,15 @@
 
 namespace qv::data {
 
-// Positions the store on the file; true when found.
+// Positions the store on the file; true when found. Deleted entries are not found.
 bool FindMgrFile(TCBMgr& cb, std::string_view fileName);
+// What the store holds under a name: the live entry (positioned on), else a deleted one that a
+// writer may take back (positioned on), else nothing.
+enum class MgrRow { Absent, Live, Deleted };
+MgrRow FindMgrRow(TCBMgr& cb, std::string_view fileName);
+// Takes the file out of the store (its row is marked deleted); true when no live entry of
+// that name is left, also when there was none.
+bool DeleteMgrFile(TCBMgr& cb, std::string_view fileName);
 // The current row's FileCurr bytes into stream (replacing what it held); false on failure.
 bool LoadStreamFromCBFld(TCBMgr& cb, std::string& stream);
 // The file exists in the store when it is in use, else on disk.

@@ -3,6 +3,7 @@
 #include "data/dictionary/dict_globals.h"
 #include "core/errors/error_report.h"
 #include "data/store/file_mgr_store.h"
+#include "data/xbase/table_library.h"
 
 #include <algorithm>
 
@@ -51,6 +52,7 @@ std::vector<std::string> ListStoreFiles(TCBMgr& cb, std::string_view fileType) {
     TCBInternal& h = cb.FileMgrHandle;
     const std::string type = upper(fileType);
     for (int rc = cb.FindCBRecRT(h, 'F', 0); rc == 0; rc = cb.FindCBRecRT(h, 'N', 0)) {
+        if (xbase::d4deleted(h.FCBFile)) continue;
         const std::string name = rtrim(TCBMgr::colStr(h, cb.FileMgrRecord.FileName));
         const std::string ext = rtrim(TCBMgr::colStr(h, cb.FileMgrRecord.FileExt));
         if (!extensionMatches(type, ext)) continue;

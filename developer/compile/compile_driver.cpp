@@ -213,9 +213,15 @@ ProgramResult CompileDriver::compileOneProgram(const std::string& name, bool fro
             if (fromEditor) break;
             r.runFile = runFileNameFor(program, out.windowsStyle);
             if (reporter.hard > 0 || reporter.fatalStop()) {
-                // A program with errors never leaves its previous run file looking current.
+                // A program with errors never leaves its previous run file looking current,
+                // on the disk or in the store.
                 std::string reason;
-                if (!removeOldRunFile(r.runFile, &reason))
+                bool removed = removeOldRunFile(r.runFile, &reason);
+                if (removed && options_.store && !removeStoredRunFile(*options_.store, r.runFile.string())) {
+                    removed = false;
+                    reason = runfile_msg::StoreRefused;
+                }
+                if (!removed)
                     reporter.compileError(out.windowsStyle ? runfile_msg::CreateRwn : runfile_msg::CreateRun,
                                           r.runFile.string() + ": " + reason, false, name, 0);
                 break;

@@ -19,6 +19,8 @@ public:
     virtual std::optional<std::string> load(const std::string& name) = 0;
     // Rewrites the entry of that name or adds one; false when it could not be written.
     virtual bool save(const std::string& name, const std::string& type, std::string_view bytes) = 0;
+    // Takes the entry of that name out; true when the store holds none afterwards.
+    virtual bool remove(const std::string& name) = 0;
 };
 
 }  // namespace qv::ui

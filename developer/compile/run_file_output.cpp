@@ -90,7 +90,11 @@ RunFileWriteResult storeRunFile(CompileStore& store, const std::string& runFileN
     const auto stream = runFileBytes(image, windowsStyle);
     if (!stream) return {false, runfile_msg::WriteRwn, {}};
     if (store.save(platform::windowsFileName(runFileName), windowsStyle ? "RWN" : "RUN", *stream)) return {true, {}, {}};
-    return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteRun, "the file-manager store refused it"};
+    return {false, windowsStyle ? runfile_msg::WriteRwn : runfile_msg::WriteRun, runfile_msg::StoreRefused};
+}
+
+bool removeStoredRunFile(CompileStore& store, const std::string& runFileName) {
+    return store.remove(platform::windowsFileName(runFileName));
 }
 
 RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunFileImage image, bool windowsStyle) {

@@ -17,6 +17,8 @@ inline constexpr const char* CreateRwn = "Unable to create RWN file.";
 inline constexpr const char* WriteExecutable = "Error while writing to executable file.";
 inline constexpr const char* WriteRwn = "Error while writing to RWN file.";
 inline constexpr const char* WriteRun = "Error while writing to RUN file.";
+// Our reason when the file-manager store could not be changed.
+inline constexpr const char* StoreRefused = "the file-manager store refused it";
 }  // namespace runfile_msg
 
 // The program's name with its extension changed to RWN or RUN.
@@ -39,6 +41,8 @@ RunFileWriteResult writeRunFile(const std::filesystem::path& runFile, core::RunF
 class CompileStore;
 RunFileWriteResult storeRunFile(CompileStore& store, const std::string& runFileName, core::RunFileImage image,
                                 bool windowsStyle);
+// Takes an old run file of that name out of the store; true when none is left there.
+bool removeStoredRunFile(CompileStore& store, const std::string& runFileName);
 
 // Writes bytes to `file` through a temporary file and a rename; false (and nothing left
 // behind, the old file as it was) on any failure, with the system's reason.

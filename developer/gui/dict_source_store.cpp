@@ -27,6 +27,8 @@ bool DictSourceStore::save(const std::string& name, const std::string& type, std
     return dict_.SaveToFM(name, type, bytes);
 }
 
+bool DictSourceStore::remove(const std::string& name) { return dict_.DeleteFromFM(name); }
+
 std::vector<std::string> DictSourceStore::entriesOfType(const std::string& type) { return dict_.entriesOfType(type); }
 
 std::string DictSourceStore::chooseLoad(const std::string& type, const std::string& caption) {

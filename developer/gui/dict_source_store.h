@@ -29,6 +29,7 @@ public:
     bool exists(const std::string& name) override;
     std::optional<std::string> load(const std::string& name) override;
     bool save(const std::string& name, const std::string& type, std::string_view bytes) override;
+    bool remove(const std::string& name) override;
     std::string chooseLoad(const std::string& type, const std::string& caption) override;
     std::string chooseSave(const std::string& proposed, const std::string& type, const std::string& caption) override;
     std::vector<std::string> entriesOfType(const std::string& type) override;

@@ -128,7 +128,10 @@ bool DictView::SaveToFM(const std::string& name, const std::string& type, std::s
     const data::TFileMgrRecord& r = cb.FileMgrRecord;
     data::xbase::DATA4* table = cb.FileMgrHandle.FCBFile;
     if (!r.FileName || !r.FileExt || !r.FileCurr || !r.FileLUD || !r.FileLUT) return false;
-    const bool found = FindFMFile(name);
+    // A deleted entry of that name is taken back rather than shadowed by a second row.
+    const data::MgrRow row = data::FindMgrRow(cb, name);
+    const bool found = row != data::MgrRow::Absent;
+    if (row == data::MgrRow::Deleted) data::xbase::d4recall(table);
     if (!found) {
         // Upper case, as every look-up asks: an entry stored otherwise would never be found again.
         const std::string base = withoutDirectory(name);
@@ -149,6 +152,8 @@ bool DictView::SaveToFM(const std::string& name, const std::string& type, std::s
     return (found ? data::xbase::d4write(table, -1) : data::xbase::d4append(table)) == 0;
 }
 
+bool DictView::DeleteFromFM(const std::string& name) { return storeOpen() && data::DeleteMgrFile(*s_->cb, name); }
+
 namespace {
 
 // The store's entries whose extension is exactly `type`, named by `show`(name, extension).
@@ -157,6 +162,7 @@ std::vector<std::string> entriesWithExtension(data::TCBMgr& cb, const std::strin
     std::vector<std::string> out;
     auto& h = cb.FileMgrHandle;
     for (int rc = cb.FindCBRecRT(h, 'F', 0); rc == 0; rc = cb.FindCBRecRT(h, 'N', 0)) {
+        if (data::xbase::d4deleted(h.FCBFile)) continue;
         const std::string ext = data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileExt));
         if (ext == type) out.push_back(show(data::rtrim(data::TCBMgr::colStr(h, cb.FileMgrRecord.FileName)), ext));
     }

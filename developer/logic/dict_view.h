@@ -56,6 +56,8 @@ public:
     // Rewrites the entry of that name, or appends one (the extension is `type` when the name
     // has none), stamping today's date and time; false when it could not be written.
     bool SaveToFM(const std::string& name, const std::string& type, std::string_view bytes);
+    // Takes the entry out of the store; true when the store holds no such entry afterwards.
+    bool DeleteFromFM(const std::string& name);
     // What the store's choosers list for a type: the save chooser names that type's entries
     // (a source's with their extension, libraries too); the load chooser also offers the
     // kindred extensions.

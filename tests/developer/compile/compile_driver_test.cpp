@@ -241,6 +241,10 @@ struct MapStore final : CompileStore {
         entries[name] = {type, std::string(bytes)};
         return true;
     }
+    bool remove(const std::string& name) override {
+        entries.erase(name);
+        return true;
+    }
 };
 
 class CurrentDir {
@@ -271,9 +275,10 @@ TEST_F(Driver, StoreListsReadsAndKeepsThePrograms) {
     for (const auto& [name, expected] : lists) EXPECT_EQ(CompileDriver::programList(name, &store), expected) << name;
 
     // Compiled from the store, the run files go there; old disk copies are removed, nothing is
-    // written to the disk, and a program with errors stores nothing.
+    // written to the disk, and a program with errors stores nothing and loses its old entry.
     CurrentDir here(dir.path());
     dir.write("ORDERS.RUN", "stale");
+    store.entries["OPEN.RUN"] = {"RUN", "stale"};
     compiler.scripts["OPEN.SRC"].reports = {hardError};
     compiler.scripts["STOCK.SRC"].win = true;
     compiler.scripts["STOCK.SRC"].mainForm = true;

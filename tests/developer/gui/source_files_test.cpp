@@ -4,6 +4,7 @@
 #include "core/cipher/param_cipher.h"
 #include "core/cipher/enciphered_file.h"
 #include "data/dictionary/cb_mgr.h"
+#include "data/xbase/table_library.h"
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/small_dialogs.h"
 #include "developer/editor/src_edit_form.h"
@@ -286,6 +287,17 @@ std::string paramsOf(const platform::ProcessRequest& r) {
     return "<none>";
 }
 
+// The run time started as the developer asked, without windows.
+ProcessResult runRequested(const platform::ProcessRequest& request, const fs::path& dir) {
+    std::vector<std::string> argv{QV7RUNTIME_EXE};
+    argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
+    argv.push_back("--batch");
+    ProcessOptions options;
+    options.workDir = dir;
+    for (const auto& [k, v] : request.environment) options.env[k] = v;
+    return runProcess(argv, options);
+}
+
 TEST_F(StoreTest, CompilesStoredSourcesIntoTheStoreAndRunsThem) {
     auto dev = start({app.string()});
     ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
@@ -339,13 +351,7 @@ TEST_F(StoreTest, CompilesStoredSourcesIntoTheStoreAndRunsThem) {
 
     // The run time runs the stored program, include and all.
     fs::remove(app / "HELLO.LOG");
-    std::vector<std::string> argv{QV7RUNTIME_EXE};
-    argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
-    argv.push_back("--batch");
-    ProcessOptions options;
-    options.workDir = app;
-    for (const auto& [k, v] : request.environment) options.env[k] = v;
-    const ProcessResult ran = runProcess(argv, options);
+    const ProcessResult ran = runRequested(request, app);
     EXPECT_EQ(ran.exitCode, 0) << ran.err;
     const std::string log = readFile(app / "HELLO.LOG");
     EXPECT_NE(log.find("greetings from the store"), std::string::npos) << log;
@@ -367,6 +373,57 @@ TEST_F(StoreTest, CompilesStoredSourcesIntoTheStoreAndRunsThem) {
     EXPECT_EQ(host.boxes.back().text, "The file: HELLO.RWN cannot be found and will not be run.");
     form.runRecent("hello.run");
     EXPECT_EQ(host.processes.size(), 2u);
+}
+
+// A compile with errors takes the program's old run file out of the store, as it is removed
+// from the disk, so that neither Run nor a started run time finds the stale program; the
+// next good compile stores it again in the row it had.
+TEST_F(StoreTest, AFailedCompileTakesTheOldRunFileOutOfTheStore) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form) << (host.boxes.empty() ? "" : host.boxes[0].text);
+    TForm1& form = *dev.form;
+    DictView& dict = *dev.dict;
+    const auto compileHello = [&](const std::string& source, bool errors) {
+        ASSERT_TRUE(dict.SaveToFM("HELLO.SRC", "SRC", source));
+        form.setCompileHook([&](TCompScrn& s) {
+            s.nameEdit()->setText("hello");
+            s.compileButton()->click();
+            EXPECT_EQ(s.errorsCaption(), errors ? "&Errors" : "No &Errors") << s.errorPage()->toPlainText().toStdString();
+            if (s.runButton()->isEnabled()) s.runButton()->click();
+            else s.exitButton()->click();
+        });
+        form.compileCommand();
+    };
+    const auto runTime = [&](const platform::ProcessRequest& request) {
+        fs::remove(app / "HELLO.LOG");
+        return runRequested(request, app);
+    };
+
+    compileHello("TRACE START \"HELLO.LOG\"\r\nTRACE WRITE \"first build\"\r\nQUIT\r\n", false);
+    ASSERT_TRUE(dict.FindFMFile("HELLO.RUN"));
+    ASSERT_EQ(host.processes.size(), 1u);
+    const platform::ProcessRequest request = host.processes[0];
+    data::xbase::DATA4* table = dict.manager()->FileMgrHandle.FCBFile;
+    const long rows = data::xbase::d4recCountDo(table);
+
+    compileHello("TRACE START \"HELLO.LOG\"\r\nGOTO NOWHERE\r\nQUIT\r\n", true);
+    EXPECT_FALSE(dict.FindFMFile("HELLO.RUN"));
+    EXPECT_EQ(dict.loadChoices("RUN"), std::vector<std::string>{});
+    EXPECT_EQ(host.processes.size(), 1u);
+    form.runRecent("HELLO.RUN");
+    EXPECT_EQ(host.processes.size(), 1u);
+    const ProcessResult stale = runTime(request);
+    EXPECT_NE(stale.exitCode, 0) << stale.err;
+    EXPECT_NE(stale.err.find("HELLO.RUN"), std::string::npos) << stale.err;
+    EXPECT_FALSE(fs::exists(app / "HELLO.LOG"));
+
+    compileHello("TRACE START \"HELLO.LOG\"\r\nTRACE WRITE \"second build\"\r\nQUIT\r\n", false);
+    EXPECT_TRUE(dict.FindFMFile("HELLO.RUN"));
+    EXPECT_EQ(data::xbase::d4recCountDo(table), rows);
+    EXPECT_EQ(dict.loadChoices("RUN"), std::vector<std::string>{"HELLO.RUN"});
+    const ProcessResult mended = runTime(request);
+    EXPECT_EQ(mended.exitCode, 0) << mended.err;
+    EXPECT_NE(readFile(app / "HELLO.LOG").find("second build"), std::string::npos);
 }
 
 TEST_F(StoreTest, EnciphersStoredFilesIntoTheStoreAndKeepsTheDialogsTexts) {
