@@ -41,7 +41,7 @@ protected:
     }
     MailServer smtp(int port) const {
         MailServer s;
-        s.host = "127.0.0.1";
+        s.host = servers->host();
         s.port = port;
         s.user = MailServers::smtpUser;
         s.password = MailServers::smtpPassword;
@@ -51,7 +51,7 @@ protected:
     }
     MailServer pop3() const {
         MailServer s;
-        s.host = "127.0.0.1";
+        s.host = servers->host();
         s.port = servers->pop3Port();
         s.user = MailServers::popUser;
         s.password = MailServers::popPassword;
@@ -67,7 +67,7 @@ TEST_F(Mail, SentMessageArrivesWithHeadersCharsetAndAttachments) {
     const fs::path a2 = tmp.write("notes.txt", "line one\r\nline two\r\n");
     std::vector<int> ports = {servers->smtpPort()};
     if (servers->smtpsPort() != 0) ports.push_back(servers->smtpsPort());
-    else ADD_FAILURE() << "port 465 of 127.0.0.1 is taken: implicit TLS not tried";
+    else ADD_FAILURE() << "port 465 of " << servers->host() << " is taken: implicit TLS not tried";
     for (int port : ports) {
         servers->clearMailbox();
         Draft d;
@@ -213,11 +213,11 @@ OK = EMAIL(1)
 IF OK
   TRACE WRITE "signed off without signing on"
 ENDIF
-OK = EMAIL(0, "", "", "", "127.0.0.1:{0}", "wrong", "alice")
+OK = EMAIL(0, "", "", "", "{2}:{0}", "wrong", "alice")
 IF OK
   TRACE WRITE "wrong password accepted"
 ENDIF
-OK = EMAIL(0, "", "", "", "127.0.0.1:{0}", "{1}", "alice")
+OK = EMAIL(0, "", "", "", "{2}:{0}", "{1}", "alice")
 IF OK
   TRACE WRITE "signed on"
 ENDIF
@@ -243,7 +243,7 @@ IF OK
 ENDIF
 TRACE STOP
 QUIT
-)SRC", servers->pop3Port(), MailServers::popPassword));
+)SRC", servers->pop3Port(), MailServers::popPassword, servers->host()));
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> expected = {"signed on", "2", "retrieved 2", "deleted 1", "signed off"};
     std::vector<std::string> got = inst.logLines();

@@ -1,9 +1,9 @@
 #include "tests/language/functions_email/mail_servers.h"
 
-#include "tests/language/functions_sql/mariadb_server.h"
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -12,8 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -38,15 +41,46 @@ pid_t spawnWith(std::vector<std::string> argv, int stdinFd, int stdoutFd) {
     return pid;
 }
 
-bool canConnect(int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+sockaddr_in addressOf(const std::string& host, int port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    return a;
+}
+
+bool canConnect(const std::string& host, int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = addressOf(host, port);
+    const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
     return ok;
+}
+
+// A port nobody listens on at that address; 0 when the address cannot be bound.
+int freePortOn(const std::string& host) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = addressOf(host, 0);
+    socklen_t len = sizeof a;
+    int port = 0;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
+        port = ntohs(a.sin_port);
+    ::close(s);
+    return port;
+}
+
+// An address of 127.0.0.0/8 (all of it is loopback) that this pair of servers has to itself:
+// other fixtures and suites running beside it can neither take its ports between the pick
+// and the servers' binding nor hold its port 465.
+std::string ownLoopbackAddress() {
+    std::mt19937 gen(std::random_device{}() ^ static_cast<unsigned>(::getpid()));
+    std::uniform_int_distribution<int> part(1, 254);
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const std::string host = fmt::format("127.{}.{}.{}", part(gen), part(gen), part(gen));
+        if (freePortOn(host) > 0) return host;
+    }
+    return "127.0.0.1";
 }
 
 }  // namespace
@@ -54,8 +88,9 @@ bool canConnect(int port) {
 MailServers::MailServers() {
     const fs::path d = dir_.path();
     ::chmod(d.c_str(), 0755);  // the POP3 server's mail process reads the mailbox as its own user
+    host_ = ownLoopbackAddress();
     auto cert = runProgram({"/usr/bin/openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
-                            "-addext", "subjectAltName=IP:127.0.0.1,DNS:localhost", "-days", "2", "-keyout",
+                            "-addext", "subjectAltName=IP:" + host_ + ",IP:127.0.0.1,DNS:localhost", "-days", "2", "-keyout",
                             (d / "key.pem").string(), "-out", (d / "cert.pem").string()},
                            d);
     if (cert.status != 0) {
@@ -68,12 +103,12 @@ MailServers::MailServers() {
     fs::create_directories(d / "run");
     fs::create_directories(d / "state");
     dir_.write("passwd", std::string(popUser) + ":{PLAIN}" + popPassword + "::::::\n");
-    pop3Port_ = freeLoopbackPort();
+    pop3Port_ = freePortOn(host_);
     std::ostringstream conf;
     conf << "base_dir = " << (d / "run").string() << "\n"
          << "state_dir = " << (d / "state").string() << "\n"
          << "log_path = " << (d / "dovecot.log").string() << "\n"
-         << "protocols = pop3\nlisten = 127.0.0.1\nssl = no\ndisable_plaintext_auth = no\n"
+         << "protocols = pop3\nlisten = " << host_ << "\nssl = no\ndisable_plaintext_auth = no\n"
          << "auth_mechanisms = plain login\nfirst_valid_uid = 1\n"
          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << (d / "passwd").string()
          << "\n}\n"
@@ -95,7 +130,7 @@ MailServers::MailServers() {
         return;
     }
     smtp_ = spawnWith({"/usr/bin/python3", QV_MAIL_SERVER_SCRIPT, maildir().string(), (d / "envelopes.json").string(),
-                       (d / "cert.pem").string(), (d / "key.pem").string()},
+                       (d / "cert.pem").string(), (d / "key.pem").string(), host_},
                       in[0], out[1]);
     ::close(in[0]);
     ::close(out[1]);
@@ -111,8 +146,9 @@ MailServers::MailServers() {
         error_ = "the SMTP server did not start: " + ready;
         return;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!canConnect(pop3Port_)) {
+    // A loaded two-core machine can take long to start dovecot's processes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!canConnect(host_, pop3Port_)) {
         if (std::chrono::steady_clock::now() > deadline) {
             error_ = "dovecot did not listen: " + dir_.read("dovecot.log");
             return;

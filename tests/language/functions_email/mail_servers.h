@@ -1,7 +1,7 @@
 #pragma once
-// Private mail servers for the e-mail tests, on loopback: an SMTP server (aiosmtpd; plain
-// with STARTTLS, and implicit TLS) that delivers every message into the maildir of user
-// "alice", which a POP3 server (dovecot, private configuration) serves.
+// Private mail servers for the e-mail tests, on a loopback address of their own: an SMTP
+// server (aiosmtpd; plain with STARTTLS, and implicit TLS) that delivers every message into
+// the maildir of user "alice", which a POP3 server (dovecot, private configuration) serves.
 
 #include "tests/support/temp_dir.h"
 
@@ -23,6 +23,8 @@ public:
     const std::string& error() const { return error_; }
     bool running() const { return error_.empty(); }
 
+    // The loopback address both servers listen on, of this fixture alone.
+    const std::string& host() const { return host_; }
     int smtpPort() const { return smtpPort_; }
     int smtpsPort() const { return smtpsPort_; }
     int pop3Port() const { return pop3Port_; }
@@ -44,6 +46,7 @@ public:
 private:
     TempDir dir_;
     std::string error_;
+    std::string host_ = "127.0.0.1";
     int smtpPort_ = 0, smtpsPort_ = 0, pop3Port_ = 0;
     pid_t dovecot_ = -1, smtp_ = -1;
     int smtpStdin_ = -1;

@@ -1,8 +1,9 @@
 """A private SMTP server for the e-mail tests (aiosmtpd on loopback).
 
-Usage: smtp_server.py MAILDIR ENVELOPES CERT KEY
-Listens on 127.0.0.1: a free port, plain with STARTTLS offered, and port 465 with implicit
-TLS (the port the client takes as implicit TLS; "0" is printed for it when 465 is taken). Both take AUTH LOGIN/PLAIN for user "sender" with password "smtp-Pw1". Each message is
+Usage: smtp_server.py MAILDIR ENVELOPES CERT KEY HOST
+Listens on HOST (a loopback address): a free port, plain with STARTTLS offered, and port 465
+with implicit TLS (the port the client takes as implicit TLS; "0" is printed for it when 465
+is taken). Both take AUTH LOGIN/PLAIN for user "sender" with password "smtp-Pw1". Each message is
 delivered into MAILDIR/new (which the POP3 server serves) and its envelope (sender and
 recipients) appended as one JSON line to ENVELOPES. Prints "READY <plain> <tls>" and runs
 until stdin closes.
@@ -17,7 +18,7 @@ import uuid
 from aiosmtpd.controller import Controller
 from aiosmtpd.smtp import AuthResult, LoginPassword
 
-maildir, envelopes, cert, key = sys.argv[1:5]
+maildir, envelopes, cert, key, host = sys.argv[1:6]
 
 
 class Deliver:
@@ -41,15 +42,15 @@ def authenticate(server, session, envelope, mechanism, auth_data):
 def free_port():
     import socket
     with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
+        s.bind((host, 0))
         return s.getsockname()[1]
 
 
 ctx = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
 ctx.load_cert_chain(cert, key)
-plain = Controller(Deliver(), hostname="127.0.0.1", port=free_port(), tls_context=ctx, authenticator=authenticate,
+plain = Controller(Deliver(), hostname=host, port=free_port(), tls_context=ctx, authenticator=authenticate,
                    auth_require_tls=False, auth_required=False)
-implicit = Controller(Deliver(), hostname="127.0.0.1", port=465, ssl_context=ctx, authenticator=authenticate,
+implicit = Controller(Deliver(), hostname=host, port=465, ssl_context=ctx, authenticator=authenticate,
                       auth_require_tls=False, auth_required=False)
 plain.start()
 try:

@@ -80,7 +80,7 @@ N = STRINGS("LETTER", "LINES", 101)
 NTXT = N
 TRIM NTXT LEAD
 TRACE WRITE NTXT
-OK = EMAIL(9, "LETTER", "LINES", "", "127.0.0.1:{0}", "{1}", "{2}", "shop@example.test", "Shop")
+OK = EMAIL(9, "LETTER", "LINES", "", "{3}:{0}", "{1}", "{2}", "shop@example.test", "Shop")
 IF OK
   TRACE WRITE "sent"
 ENDIF
@@ -91,7 +91,7 @@ ENDIF
 QUIT
 RET
 )",
-                                     servers.smtpPort(), MailServers::smtpPassword, MailServers::smtpUser));
+                                     servers.smtpPort(), MailServers::smtpPassword, MailServers::smtpUser, servers.host()));
     ASSERT_EQ(runTool({QVCOMPILE_EXE, "--dict", "DICT", "MAILPRG.SRC"}, app), 0);
     EXPECT_EQ(runTool({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:MAILPRG.RWN"}, app), 0);
     std::string log = platform::readWholeFile(app / "MAIL.LOG").value_or("");
