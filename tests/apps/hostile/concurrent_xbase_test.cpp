@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <thread>
 
@@ -30,14 +31,18 @@ data::DictionaryContent appendFiles() {
     return files;
 }
 
-// Writer w of pass p appends n rows keyed p w i, each through its own open and close.
+// Writer w of pass p appends n rows keyed p w i, each through its own open and close. A
+// refused open or save is logged with the file status it left (FLERR gives it as 16 bits
+// unsigned; the library's codes are negative), which names the step that refused it.
 std::string writer(int w, int p, int n) {
     const std::string log = "W" + std::to_string(w) + "P" + std::to_string(p) + ".LOG";
-    return "DEFINE H TYPE R\nDEFINE I, J, REFUSED, NOTSAVED TYPE I\nTRACE START \"" + log +
+    return "DEFINE H TYPE R\nDEFINE I, J, REFUSED, NOTSAVED TYPE I\nDEFINE STATUS TYPE R\nTRACE START \"" + log +
            "\"\nI = 0\nREFUSED = 0\nNOTSAVED = 0\nLOOP:\nI = I + 1\nIF I > " + std::to_string(n) +
            "\n  GOTO DONE\nENDIF\nOPENV \"APPENDS.DBF\" FNUM H ERR NOOPEN\nCLR @H\nJ = " +
            std::to_string(p * 10000 + w * 1000) + " + I\nAPPNO = STR(J,9,0)\nAPPNAME = \"writer " + std::to_string(w) +
-           "\"\nSAVE @H NOCNF ERR NOSAVE\nCLOSE @H\nGOTO LOOP\nNOOPEN:\nREFUSED = REFUSED + 1\nGOTO LOOP\nNOSAVE:\n"
+           "\"\nSAVE @H NOCNF ERR NOSAVE\nCLOSE @H\nGOTO LOOP\nNOOPEN:\nSTATUS = FLERR()\nIF STATUS > 32767 THEN STATUS = STATUS - 65536\n"
+           "TRACE WRITE \"open \" + I + \" refused, status \" + STATUS\nREFUSED = REFUSED + 1\nGOTO LOOP\nNOSAVE:\n"
+           "STATUS = FLERR(@H)\nIF STATUS > 32767 THEN STATUS = STATUS - 65536\nTRACE WRITE \"save \" + I + \" refused, status \" + STATUS\n"
            "NOTSAVED = NOTSAVED + 1\nCLOSE @H\nGOTO LOOP\nDONE:\nTRACE WRITE \"refused \" + REFUSED\n"
            "TRACE WRITE \"not saved \" + NOTSAVED\nTRACE STOP\nQUIT\n";
 }
@@ -46,6 +51,23 @@ std::uint32_t headerRecordCount(const std::string& dbf) {
     if (dbf.size() < 8) return 0;
     return std::uint8_t(dbf[4]) | std::uint8_t(dbf[5]) << 8 | std::uint8_t(dbf[6]) << 16 |
            std::uint32_t(std::uint8_t(dbf[7])) << 24;
+}
+
+// The writer's log says why an open was refused: a table cut short is a damaged one.
+TEST(ConcurrentXbase, ARefusedOpenIsLoggedWithItsStatus) {
+    Installation inst;
+    inst.describe(appendFiles());
+    const auto c = inst.compile("W1", writer(1, 1, 2));
+    ASSERT_EQ(c.exitCode, 0) << describe(c);
+    const std::string table = readFile(inst.path("APPENDS.DBF"));
+    ASSERT_GT(table.size(), 10u);
+    std::ofstream(inst.path("APPENDS.DBF"), std::ios::binary | std::ios::trunc) << table.substr(0, 10);
+    const auto r = inst.run("W1.RUN");
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    std::vector<std::string> lines;
+    for (const auto& l : inst.logLines("W1P1.LOG")) lines.push_back(squeezed(l));
+    EXPECT_EQ(lines, (std::vector<std::string>{"open 1 refused, status -200", "open 2 refused, status -200", "refused 2",
+                                               "not saved 0"}));
 }
 
 TEST(ConcurrentXbase, EightRunTimesAppendingNeverSeeARefusedOpen) {
