@@ -1,5 +1,7 @@
 #include "tests/language/functions_email/mail_servers.h"
 
+#include "tests/language/functions_sql/mariadb_server.h"
+
 #include "tests/support/program_run.h"
 
 #include <fcntl.h>
@@ -41,33 +43,15 @@ pid_t spawnWith(std::vector<std::string> argv, int stdinFd, int stdoutFd) {
     return pid;
 }
 
-sockaddr_in addressOf(const std::string& host, int port) {
+bool canConnect(const std::string& host, int port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     ::inet_pton(AF_INET, host.c_str(), &a.sin_addr);
     a.sin_port = htons(static_cast<std::uint16_t>(port));
-    return a;
-}
-
-bool canConnect(const std::string& host, int port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in a = addressOf(host, port);
     const bool ok = ::connect(s, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
     ::close(s);
     return ok;
-}
-
-// A port nobody listens on at that address; 0 when the address cannot be bound.
-int freePortOn(const std::string& host) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = addressOf(host, 0);
-    socklen_t len = sizeof a;
-    int port = 0;
-    if (::bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &len) == 0)
-        port = ntohs(a.sin_port);
-    ::close(s);
-    return port;
 }
 
 // An address of 127.0.0.0/8 (all of it is loopback) that this pair of servers has to itself:
@@ -78,7 +62,7 @@ std::string ownLoopbackAddress() {
     std::uniform_int_distribution<int> part(1, 254);
     for (int attempt = 0; attempt < 20; ++attempt) {
         const std::string host = fmt::format("127.{}.{}.{}", part(gen), part(gen), part(gen));
-        if (freePortOn(host) > 0) return host;
+        if (freeLoopbackPort(host) > 0) return host;
     }
     return "127.0.0.1";
 }
@@ -103,7 +87,7 @@ MailServers::MailServers() {
     fs::create_directories(d / "run");
     fs::create_directories(d / "state");
     dir_.write("passwd", std::string(popUser) + ":{PLAIN}" + popPassword + "::::::\n");
-    pop3Port_ = freePortOn(host_);
+    pop3Port_ = freeLoopbackPort(host_);
     std::ostringstream conf;
     conf << "base_dir = " << (d / "run").string() << "\n"
          << "state_dir = " << (d / "state").string() << "\n"

@@ -2,6 +2,7 @@
 
 #include "tests/support/program_run.h"
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,11 +18,14 @@ extern char** environ;
 
 namespace qv::test {
 
-int freeLoopbackPort() {
+int freeLoopbackPort(const std::string& host) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::inet_pton(AF_INET, host.c_str(), &a.sin_addr) != 1) {
+        ::close(s);
+        return 0;
+    }
     a.sin_port = 0;
     socklen_t len = sizeof a;
     int port = 0;

@@ -35,7 +35,7 @@ private:
     std::string error_;
 };
 
-// A free TCP port on 127.0.0.1.
-int freeLoopbackPort();
+// A TCP port nobody listens on at that loopback address; 0 when the address cannot be bound.
+int freeLoopbackPort(const std::string& host = "127.0.0.1");
 
 }  // namespace qv::test
