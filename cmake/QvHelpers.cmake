@@ -80,3 +80,27 @@ function(qv_all_targets dir out)
   endforeach()
   set(${out} ${targets} PARENT_SCOPE)
 endfunction()
+
+# qv_part(<library> PARTS <part...> [ENTRY <symbol>])
+# The library belongs to the run time's plug-in parts named (qv7<part>.so), not to its
+# executable. A program that links the library in exports the part's entry, so that the run
+# time's seam finds the part in the process and loads nothing.
+function(qv_part library)
+  cmake_parse_arguments(ARG "" "ENTRY" "PARTS" ${ARGN})
+  set_property(TARGET ${library} PROPERTY QV_PARTS ${ARG_PARTS})
+  # The plug-in is made where the run time is: the outside libraries found here must be seen there.
+  get_target_property(deps ${library} INTERFACE_LINK_LIBRARIES)
+  foreach(dep ${deps})
+    if(TARGET ${dep})
+      get_target_property(imported ${dep} IMPORTED)
+      get_target_property(dir ${dep} SOURCE_DIR)
+      if(imported AND dir STREQUAL CMAKE_CURRENT_SOURCE_DIR)
+        set_property(TARGET ${dep} PROPERTY IMPORTED_GLOBAL TRUE)
+      endif()
+    endif()
+  endforeach()
+  if(ARG_ENTRY)
+    target_link_options(${library} INTERFACE "LINKER:--undefined=${ARG_ENTRY}"
+      "LINKER:--export-dynamic-symbol=${ARG_ENTRY}")
+  endif()
+endfunction()

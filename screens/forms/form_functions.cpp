@@ -1,6 +1,5 @@
 #include "screens/forms/form_functions.h"
 
-#include "core/cipher/encrypt_file.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
@@ -116,27 +115,12 @@ void rf_memo_row(TFuncOps& fo) {
     lang::SaveInt(static_cast<std::uint16_t>(caret ? caret->first : 0), fo.RecvFld);
 }
 
-void rf_encrypt(TFuncOps& fo) {
-    const std::string file = lang::opText(fo, 1), phrase = lang::opText(fo, 2);
-    if (file.empty() || phrase.empty()) return lang::SaveLogical(false, fo.RecvFld);
-    const auto path = data::dataPathResolver().resolve(file);
-    lang::SaveLogical(path && core::DoEncryptFile(platform::host(), *path, phrase), fo.RecvFld);
-}
-
 void rf_last_click_obj(TFuncOps& fo) {
     TQELForm* form = currentForm();
     saveText(form ? form->LastClickObj : std::string(), fo);
 }
 
 void rf_report_lines(TFuncOps& fo) { lang::SaveRec(core::screenServices().ReportLines(), fo.RecvFld); }
-
-void rf_replace(TFuncOps& fo) {
-    const std::string text = lang::opTextNoTrim(fo, 1);
-    const std::string result = core::replace(text, lang::opTextNoTrim(fo, 2), lang::opTextNoTrim(fo, 3), lang::opBool(fo, 4));
-    saveText(result, fo);
-}
-
-void rf_widget(TFuncOps& fo) { lang::SaveInt(static_cast<std::uint16_t>(lang::opInt(fo, 1) + 1), fo.RecvFld); }
 
 void rf_last_obj_name(TFuncOps& fo) {
     TQELForm* form = currentForm();
@@ -239,11 +223,8 @@ void registerFormFunctions(core::Dispatch& tables) {
     tables.registerFunction(224, rf_status_bar);
     tables.registerFunction(232, rf_last_obj_name);
     tables.registerFunction(250, rf_add_object);
-    tables.registerFunction(251, rf_encrypt);
     tables.registerFunction(262, rf_last_click_obj);
     tables.registerFunction(263, rf_report_lines);
-    tables.registerFunction(265, rf_replace);
-    tables.registerFunction(269, rf_widget);
 }
 
 }  // namespace qv::ui

@@ -18,6 +18,7 @@
 #include "core/output/print_engine.h"
 #include "core/services/printer_services.h"
 #include "data/store/store_chooser.h"
+#include "language/functions/windowless/windowless_functions.h"
 #include "language/functions/xbasefiles/xbase_file_functions.h"
 #include "core/services/screen_services.h"
 #include "data/compiledict/dictionary_for_compiler.h"
@@ -44,13 +45,11 @@
 #include "language/functions/charts/chart_functions.h"
 #include "language/functions/dates/date_functions.h"
 #include "language/functions/dbinfo/dbinfo_functions.h"
-#include "language/functions/email/email_function.h"
 #include "language/functions/environment/environment_functions.h"
 #include "language/functions/extlib/library_functions.h"
 #include "language/functions/fields/field_functions.h"
 #include "language/functions/files/file_functions.h"
 #include "language/functions/frame/function_table.h"
-#include "language/functions/ftp/ftp_function.h"
 #include "language/functions/integration/integration_functions.h"
 #include "language/functions/numbers/numeric_functions.h"
 #include "language/functions/paths/path_functions.h"
@@ -58,7 +57,6 @@
 #include "language/functions/progstate/program_state_functions.h"
 #include "language/functions/records/record_functions.h"
 #include "language/functions/rtcompile/compile_functions.h"
-#include "language/functions/sql/sql_functions.h"
 #include "language/functions/strings/string_functions.h"
 #include "language/functions/system/system_functions.h"
 #include "language/functions/xbasefiles/xbase_file_functions.h"
@@ -77,6 +75,7 @@
 #include "screens/programstart/program_screen_services.h"
 #include "screens/programstart/run_commands.h"
 #include "screens/programstart/win_routines.h"
+#include "screens/programstart/client_families.h"
 #include "screens/programstart/windowed_entries.h"
 #include "screens/programstart/windowed_part.h"
 #include "platform/settings/ini_file.h"
@@ -368,12 +367,14 @@ void fillDispatchTables() {
     // The frame first: it puts a stand-in under every function number; groups replace them.
     lang::registerFunctionFrame(tables);
     lang::registerDbInfoFunctions(tables);
-    lang::registerSqlFunctions(tables);
-    lang::registerEmailFunction(tables);
+    registerClientFamily(tables, ClientFamily::Sql);
+    registerClientFamily(tables, ClientFamily::Mail);
     lang::registerChartFunctions(tables);
-    lang::registerFtpFunction(tables);
+    registerClientFamily(tables, ClientFamily::Ftp);
     lang::registerIntegrationFunctions(tables);
+    registerClientFamily(tables, ClientFamily::QrCode);
     lang::registerSystemFunctions(tables);
+    registerClientFamily(tables, ClientFamily::Keys);
     ui::oldstyle::registerScreenFunctions(tables);
     ui::oldstyle::registerMemoEdit(tables);
     lang::registerStringFunctions(tables);
@@ -394,6 +395,7 @@ void fillDispatchTables() {
     ui::registerProgramFunctions(tables);
     // The forms' commands and functions and the data grid's: the windowed part's.
     registerWindowedFamilies(tables);
+    lang::registerWindowlessFunctions(tables);
     wiring().tablesFilled = true;
     lang::installExpressionEvaluator();
     lang::installRTParseExpr();

@@ -7,7 +7,7 @@
 #include "core/trace/file_logger.h"
 #include "core/trace/trace_log.h"
 #include "data/dictionary/dict_globals.h"
-#include "language/functions/email/attachment_names.h"
+#include "language/functions/attachments/attachment_names.h"
 #include "language/functions/email/mail_message.h"
 #include "language/functions/email/mail_transport.h"
 #include "language/functions/frame/function_frame.h"
@@ -354,3 +354,5 @@ void resetEmailState() {
 }
 
 }  // namespace qv::lang
+
+extern "C" void qv7_mail_functions(qv::core::Dispatch& tables) { qv::lang::registerEmailFunction(tables); }

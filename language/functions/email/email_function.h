@@ -19,3 +19,6 @@ void registerEmailFunction(core::Dispatch& tables);
 void resetEmailState();
 
 }  // namespace qv::lang
+
+// The mail part's entry: the family's registration.
+extern "C" void qv7_mail_functions(qv::core::Dispatch& tables);

@@ -6,7 +6,7 @@
 #include "core/trace/file_logger.h"
 #include "core/trace/trace_log.h"
 #include "data/dictionary/dict_globals.h"
-#include "language/functions/email/attachment_names.h"
+#include "language/functions/attachments/attachment_names.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "language/functions/ftp/ftp_client.h"
@@ -173,3 +173,5 @@ void registerFtpFunction(core::Dispatch& tables) { tables.registerFunction(287, 
 void resetFtpState() { state() = FtpState{}; }
 
 }  // namespace qv::lang
+
+extern "C" void qv7_ftp_functions(qv::core::Dispatch& tables) { qv::lang::registerFtpFunction(tables); }

@@ -13,3 +13,6 @@ void registerFtpFunction(core::Dispatch& tables);
 void resetFtpState();
 
 }  // namespace qv::lang
+
+// The FTP part's entry: the family's registration.
+extern "C" void qv7_ftp_functions(qv::core::Dispatch& tables);

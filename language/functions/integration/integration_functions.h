@@ -1,5 +1,5 @@
 #pragma once
-// QRCODE (324) writes a QR-code image; EXPORTGRID (325) exports a grid of the program's
+// EXPORTGRID (325) exports a grid of the program's
 // form; SERIAL_PORT (173) drives one serial line per program. Serial port n is the device
 // of "[Serial Ports] Port<n>" in the settings file, else /dev/ttyS<n-1>.
 //

@@ -181,3 +181,5 @@ void registerSqlFunctions(core::Dispatch& tables) {
 }
 
 }  // namespace qv::lang
+
+extern "C" void qv7_sql_functions(qv::core::Dispatch& tables) { qv::lang::registerSqlFunctions(tables); }

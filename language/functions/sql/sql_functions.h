@@ -20,3 +20,6 @@ namespace qv::lang {
 void registerSqlFunctions(core::Dispatch& tables);
 
 }  // namespace qv::lang
+
+// The SQL part's entry: the family's registration.
+extern "C" void qv7_sql_functions(qv::core::Dispatch& tables);

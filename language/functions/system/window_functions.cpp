@@ -1,4 +1,4 @@
-// The functions that act on windows and the desktop: keys sent to other applications, screen
+// The functions that act on windows and the desktop: screen
 // sizes, the active window's place in the window order, self-closing messages and the
 // task-bar buttons.
 
@@ -9,8 +9,6 @@
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "platform/host.h"
-#include "platform/keys/key_sequence.h"
-#include "platform/keys/x11_keys.h"
 
 #include <algorithm>
 #include <cctype>
@@ -80,29 +78,9 @@ void rf_SetWindowPos(TFuncOps& fo) {
     SaveLogical(ok, fo.RecvFld);
 }
 
-// 289 SENDKEYS: false, with the reason, when the sequence cannot be read or sent.
-void rf_SendKeys(TFuncOps& fo) {
-    clearNumFld();
-    const std::string sequence = trimmedRight(opText(fo, 1));
-    auto strokes = platform::parseKeySequence(sequence);
-    auto sent = strokes ? platform::sendKeyStrokes(*strokes, opBool(fo, 2)) : platform::Result<void>(platform::fail(strokes.error()));
-    if (!sent) core::DoWarnErrDirect("SENDKEYS: " + sent.error());
-    SaveLogical(sent.ok(), fo.RecvFld);
-}
-
-// 290 APPACTIVATE
-void rf_appactivate(TFuncOps& fo) {
-    clearNumFld();
-    auto done = platform::activateWindowByTitle(trimmedRight(opText(fo, 1)));
-    if (!done) core::DoWarnErrDirect("APPACTIVATE: " + done.error());
-    SaveLogical(done.ok(), fo.RecvFld);
-}
-
 }  // namespace
 
 void registerWindowFunctions(core::Dispatch& tables) {
-    tables.registerFunction(289, rf_SendKeys);
-    tables.registerFunction(290, rf_appactivate);
     tables.registerFunction(305, rf_get_winscrn_res);
     tables.registerFunction(306, rf_true);
     tables.registerFunction(307, rf_true);

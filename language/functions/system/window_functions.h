@@ -1,5 +1,5 @@
 #pragma once
-// Keys sent to other applications, screen sizes, the active window's place in the window order, self-closing messages and
+// Screen sizes, the active window's place in the window order, self-closing messages and
 // the task-bar buttons, through the host.
 
 namespace qv::core {

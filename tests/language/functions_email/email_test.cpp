@@ -2,7 +2,7 @@
 // STARTTLS and implicit TLS), read back over POP3; the EMAIL function from compiled programs
 // run by qv7runtime.
 #include "core/trace/file_logger.h"
-#include "language/functions/email/attachment_names.h"
+#include "language/functions/attachments/attachment_names.h"
 #include "language/functions/email/mail_message.h"
 #include "language/functions/email/mail_transport.h"
 #include "tests/language/functions_email/mail_servers.h"

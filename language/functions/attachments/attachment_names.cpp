@@ -1,4 +1,4 @@
-#include "language/functions/email/attachment_names.h"
+#include "language/functions/attachments/attachment_names.h"
 
 #include <fcntl.h>
 #include <unistd.h>
