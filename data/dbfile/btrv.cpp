@@ -113,8 +113,8 @@ std::int32_t TBtrv::GetFileLocValsHandle(std::int32_t handle) {
 
 TFileControl* TBtrv::control(std::int32_t handle) {
     if (handle < 1 || handle > kMaxFiles) return nullptr;
-    TFileControl& f = FFileInfo[static_cast<std::size_t>(handle)];
-    return f.FFileOpen ? &f : nullptr;
+    TFileControl* f = FFileInfo.find(static_cast<std::size_t>(handle));
+    return f && f->FFileOpen ? f : nullptr;
 }
 
 bool TBtrv::CheckHandle(std::int32_t handle) {
@@ -124,8 +124,7 @@ bool TBtrv::CheckHandle(std::int32_t handle) {
 }
 
 std::int32_t TBtrv::OpenCount() const {
-    return static_cast<std::int32_t>(
-        std::count_if(FFileInfo.begin() + 1, FFileInfo.end(), [](const TFileControl& f) { return f.FFileOpen; }));
+    return static_cast<std::int32_t>(FFileInfo.openCount());
 }
 
 void TBtrv::CloseAll() {
@@ -210,8 +209,8 @@ std::int32_t TBtrv::FindFileHandle(core::TPrgData& prg, char typ, std::int32_t l
         std::string name = upper(rtrim(prg.GetString('C', loc)));
         if (name.size() > 32) name.resize(32);
         for (std::int32_t h = 1; h <= kMaxFiles && result == 0; ++h) {
-            const TFileControl& f = FFileInfo[static_cast<std::size_t>(h)];
-            if (f.FFileOpen && f.FLocalOpen == prg.FPrgCounter && rtrim(f.FFileNameOnly) == name) result = h;
+            const TFileControl* f = FFileInfo.find(static_cast<std::size_t>(h));
+            if (f && f->FFileOpen && f->FLocalOpen == prg.FPrgCounter && rtrim(f->FFileNameOnly) == name) result = h;
         }
     } else {
         result = prg.GetInt(typ, loc);

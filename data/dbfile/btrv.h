@@ -22,6 +22,27 @@ namespace qv::data {
 
 inline constexpr std::int32_t kMaxFiles = 999;
 
+// The file controls by handle (1..kMaxFiles; 0 is scratch), each made at its handle's first
+// use: a run uses few of them, and making all up front wrote most of a megabyte at start-up.
+class FileControlTable {
+public:
+    TFileControl& operator[](std::size_t handle) {
+        auto& slot = slots_[handle];
+        if (!slot) slot = std::make_unique<TFileControl>();
+        return *slot;
+    }
+    // nullptr for a handle never used.
+    TFileControl* find(std::size_t handle) const { return slots_[handle].get(); }
+    std::size_t openCount() const {
+        std::size_t n = 0;
+        for (std::size_t h = 1; h < slots_.size(); ++h) n += slots_[h] && slots_[h]->FFileOpen;
+        return n;
+    }
+
+private:
+    std::array<std::unique_ptr<TFileControl>, kMaxFiles + 1> slots_;
+};
+
 // Settings the object reads (the run time's start-up fills them from its settings files).
 struct TBtrvSettings {
     bool MultiUser = false;
@@ -271,7 +292,7 @@ private:
     std::unique_ptr<TCBMgr> ownCB_;
     TCBMgr* cb_ = nullptr;
     bool FileMgrActive_ = false;
-    std::array<TFileControl, kMaxFiles + 1> FFileInfo;  // element 0 unused
+    FileControlTable FFileInfo;                          // element 0 scratch
     std::string currentBuffName_;                        // the FILELOC buffer name of the open in hand
     std::unique_ptr<KeyedBackEnd> memo_;
     bool memoFileWasEmpty_ = false;

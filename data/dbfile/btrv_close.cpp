@@ -33,8 +33,9 @@ void TBtrv::closeOne(std::int32_t handle, bool delFile) {
         // Another open file that adopted this buffer keeps it: ownership passes to it.
         std::int32_t heir = 0;
         for (std::int32_t o = 1; o <= kMaxFiles && heir == 0; ++o) {
-            const TFileControl& other = FFileInfo[static_cast<std::size_t>(o)];
-            if (o != handle && other.FFileOpen && other.FBuffPtr == f->FBuffPtr && !other.FBuffAlloc) heir = o;
+            const TFileControl* other = FFileInfo.find(static_cast<std::size_t>(o));
+            if (o != handle && other && other->FFileOpen && other->FBuffPtr == f->FBuffPtr && !other->FBuffAlloc)
+                heir = o;
         }
         if (heir != 0) {
             TFileControl& h = FFileInfo[static_cast<std::size_t>(heir)];

@@ -242,7 +242,7 @@ std::int32_t TBtrv::CreateHandle(core::TPrgData* prg, std::uint8_t internal, cha
                                  core::Addr buffLoc, const std::string& fullName, const std::string& fnOnly, char lock,
                                  std::int32_t recSize) {
     std::int32_t h = 1;
-    while (h <= kMaxFiles && FFileInfo[static_cast<std::size_t>(h)].FFileOpen) ++h;
+    while (h <= kMaxFiles && control(h)) ++h;
     if (h > kMaxFiles) {
         platform::MessageBoxRequest box;
         box.caption = "TBtrv.CreateHandle unit 4";
