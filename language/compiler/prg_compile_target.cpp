@@ -142,8 +142,8 @@ bool PrgCompileTarget::allocateField(std::int32_t index) {
     const std::int64_t bytes = std::int64_t{std::max<std::int32_t>(std::int32_t{f.Isize}, 1)} * elements;
     if (bytes > 0x7fffffff) return false;
     const core::Addr block = core::addressSpace().allocate(static_cast<std::size_t>(bytes));
+    // A new block reads as zeros already: clearing it would only touch pages a field may never use.
     if (!block) return false;
-    std::memset(core::addressSpace().at(block), 0, static_cast<std::size_t>(bytes));
     f.Pos = block;
     f.Alloc = 1;
     f.RdyToUse = true;
