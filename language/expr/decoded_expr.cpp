@@ -68,7 +68,14 @@ struct Operand {
 
 enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not };
 
+class Runner;
+struct Step;
+// A step's own code: chosen at decode time for its operator and operand kinds, so that the
+// common shapes run without asking either again.
+using StepFn = void (*)(Runner&, const Step&, std::size_t);
+
 struct Step {
+    StepFn fn = nullptr;
     Kind kind = Kind::MoveR;
     std::uint8_t op = 0;
     bool negA = false, negB = false;
@@ -81,6 +88,10 @@ struct Step {
     std::uint8_t dec = 0;
     std::int32_t maxBytes = 0;
 };
+
+// Sixteen bytes compared at once.
+using ConstWindow = std::uint8_t __attribute__((vector_size(16)));
+constexpr std::size_t kWindowBytes = sizeof(ConstWindow);
 
 // Constant bytes a decoding read: the code with its constant header, and the headers of
 // constant operands. They are compared before every use, so a constant rewritten in place
@@ -98,11 +109,11 @@ struct Decoded {
     std::uint64_t gen = 0, rel = 0;
     std::vector<std::uint8_t> code;     // the constant as decoded, header included
     std::vector<ConstBytes> heads;
-    // The same bytes as 8-byte windows of the constant buffer (bits under a mask), so that
+    // The same bytes as 16-byte windows of the constant buffer (bits under a mask), so that
     // the check before every use is a few loads; windowsEnd: the buffer size they need.
     struct Window {
         std::size_t at = 0;
-        std::uint64_t bits = 0, mask = 0;
+        ConstWindow bits{}, mask{};
     };
     std::vector<Window> windows;
     std::size_t windowsEnd = 0;
@@ -401,25 +412,34 @@ private:
     std::vector<std::pair<std::int32_t, int>> written_;
 };
 
-// Byte k of a window is bits 8k up of its load.
-static_assert(std::endian::native == std::endian::little);
-
-// Windows over n bytes of the constant buffer from at, as they are now.
-void addWindows(Decoded& d, std::span<const std::uint8_t> consts, std::size_t at, std::size_t n) {
-    if (consts.size() < 8) return;   // never: the buffer has room to grow
-    for (std::size_t i = 0; i < n; i += 8) {
-        const std::size_t want = at + i, w = std::min<std::size_t>(8, n - i);
-        // A window never reads past the buffer: near its end it starts earlier.
-        const std::size_t start = std::min(want, consts.size() - 8), skip = want - start;
-        Decoded::Window win;
-        win.at = start;
-        win.mask = (w == 8 ? ~std::uint64_t{0} : ((std::uint64_t{1} << (8 * w)) - 1)) << (8 * skip);
-        std::memcpy(&win.bits, consts.data() + start, 8);
-        win.bits &= win.mask;
-        d.windows.push_back(win);
-        d.windowsEnd = std::max(d.windowsEnd, start + 8);
+// Windows over the given byte ranges of the constant buffer, as they are now: each window
+// starts at the first byte not yet covered and takes every wanted byte in its 16, so that
+// the code and the constant headers beside it share windows.
+void addWindows(Decoded& d, std::span<const std::uint8_t> consts,
+                std::vector<std::pair<std::size_t, std::size_t>> ranges) {
+    if (consts.size() < kWindowBytes) return;   // never: the buffer has room to grow
+    std::sort(ranges.begin(), ranges.end());
+    std::size_t covered = 0;   // bytes below it are in a window
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        for (std::size_t b = std::max(ranges[r].first, covered); b < ranges[r].first + ranges[r].second;) {
+            // A window never reads past the buffer: near its end it starts earlier.
+            const std::size_t start = std::min(b, consts.size() - kWindowBytes), stop = start + kWindowBytes;
+            Decoded::Window win;
+            win.at = start;
+            for (std::size_t q = r; q < ranges.size() && ranges[q].first < stop; ++q)
+                for (std::size_t k = std::max(ranges[q].first, start); k < std::min(ranges[q].first + ranges[q].second, stop); ++k)
+                    win.mask[k - start] = 0xFF;
+            std::memcpy(&win.bits, consts.data() + start, kWindowBytes);
+            win.bits &= win.mask;
+            d.windows.push_back(win);
+            d.windowsEnd = std::max(d.windowsEnd, stop);
+            covered = std::max(covered, stop);
+            b = stop;
+        }
     }
 }
+
+StepFn stepCode(const Step& s, bool oldStyle);
 
 void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
@@ -448,6 +468,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     try {
         Decoder decoder(prg, d);
         if (decoder.decode({head + 4, len})) d.generic = false;
+        for (Step& s : d.steps) s.fn = stepCode(s, prg.FOldRunPrgStyle);
     } catch (const core::RunError&) {
         // A location that names no field: the generic evaluator reports it.
     }
@@ -457,21 +478,24 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
         d.steps.clear();
         d.heads.clear();
     }
-    addWindows(d, consts, static_cast<std::size_t>(location), d.code.size());
-    for (const ConstBytes& h : d.heads) addWindows(d, consts, static_cast<std::size_t>(h.loc), h.n);
+    std::vector<std::pair<std::size_t, std::size_t>> ranges{{static_cast<std::size_t>(location), d.code.size()}};
+    for (const ConstBytes& h : d.heads) ranges.emplace_back(static_cast<std::size_t>(h.loc), h.n);
+    addWindows(d, consts, std::move(ranges));
 }
 
 // The constants read while decoding hold what they held then.
 inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
     const auto consts = prg.constBytes();
     if (consts.size() < d.windowsEnd) return false;
-    std::uint64_t diff = 0;
+    ConstWindow diff{};
     for (const Decoded::Window& w : d.windows) {
-        std::uint64_t v;
-        std::memcpy(&v, consts.data() + w.at, 8);
+        ConstWindow v;
+        std::memcpy(&v, consts.data() + w.at, kWindowBytes);
         diff |= (v & w.mask) ^ w.bits;
     }
-    return diff == 0;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &diff, kWindowBytes);
+    return (halves[0] | halves[1]) == 0;
 }
 
 // The blocks under the operands are still there (some block was released since).
@@ -504,8 +528,11 @@ public:
                                   oldStyle_(prg.FOldRunPrgStyle) {}
 
     void run(const Decoded& d) {
-        for (std::size_t i = 0; i < d.steps.size(); ++i) one(d.steps[i], i);
+        const Step* steps = d.steps.data();
+        for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) steps[i].fn(*this, steps[i], i);
     }
+    // The code of a decoded step: a typed one for the common shapes, else the general one.
+    static StepFn pick(const Step& s, bool oldStyle);
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
@@ -715,6 +742,145 @@ private:
         }
     }
 
+    static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }
+
+    // Typed reads: the operand's kind is known when the step is decoded.
+    template <Src S>
+    std::int32_t intAs(const Operand& o) const {
+        if constexpr (S == Src::Lit) return o.lit;
+        else if constexpr (S == Src::I32) return core::loadI32(ptr(o));
+        else return ptr(o)[0];   // U8
+    }
+    template <Src S>
+    double numAs(const Operand& o) const {
+        if constexpr (S == Src::F64) {
+            double v;
+            std::memcpy(&v, ptr(o), 8);
+            return v;
+        } else {
+            return intAs<S>(o);
+        }
+    }
+    template <ExprOp Op, Src A, Src B>
+    static void arithR(Runner& r, const Step& s, std::size_t i) {
+        const std::int64_t a = r.intAs<A>(s.a), b = r.intAs<B>(s.b);
+        std::int64_t v;
+        if constexpr (Op == ExprOp::Add) v = a + b;
+        else if constexpr (Op == ExprOp::Sub) v = a - b;
+        else v = a * b;
+        r.storeInt(s, i, wrap(v));
+    }
+    template <ExprOp Op, Src A, Src B>
+    static void arithN(Runner& r, const Step& s, std::size_t i) {
+        const double a = r.numAs<A>(s.a), b = r.numAs<B>(s.b);
+        double v;
+        if constexpr (Op == ExprOp::Add) v = a + b;
+        else if constexpr (Op == ExprOp::Sub) v = a - b;
+        else if constexpr (Op == ExprOp::Mul) v = a * b;
+        else v = b == 0 ? 0 : a / b;
+        r.storeNum(s, i, v, 15, 4);
+    }
+    template <ExprOp Op, typename T>
+    static bool holds(T a, T b) {
+        if constexpr (Op == ExprOp::Eq) return a == b;
+        else if constexpr (Op == ExprOp::Lt) return a < b;
+        else if constexpr (Op == ExprOp::Gt) return a > b;
+        else if constexpr (Op == ExprOp::Ne) return !(a == b);
+        else if constexpr (Op == ExprOp::Ge) return !(a < b);
+        else return !(a > b);
+    }
+    template <ExprOp Op, Src A, Src B>
+    static void cmpR(Runner& r, const Step& s, std::size_t i) {
+        r.storeBool(s, i, holds<Op>(r.intAs<A>(s.a), r.intAs<B>(s.b)));
+    }
+    template <ExprOp Op, Src A, Src B>
+    static void cmpN(Runner& r, const Step& s, std::size_t i) {
+        const double a = r.numAs<A>(s.a), b = r.numAs<B>(s.b);
+        // As the general step orders them: a NaN is neither below nor above.
+        const int c = a < b ? -1 : a > b ? 1 : 0;
+        r.storeBool(s, i, holds<Op>(c, 0));
+    }
+
+    // Text steps of a program that keeps control characters (every new-style program).
+    static std::size_t trimmed(const std::uint8_t* p, std::size_t n) {
+        while (n > 0 && p[n - 1] <= ' ') --n;
+        return n;
+    }
+    template <ExprOp Op>
+    static void cmpText(Runner& r, const Step& s, std::size_t i) {
+        const std::int32_t n1 = r.len(s.a), n2 = r.len(s.b);
+        if (n1 <= 0 || n2 <= 0) return r.one(s, i);
+        const std::uint8_t *p1 = r.ptr(s.a), *p2 = r.ptr(s.b);
+        const std::size_t m1 = trimmed(p1, static_cast<std::size_t>(n1)), m2 = trimmed(p2, static_cast<std::size_t>(n2));
+        const int c = m1 == 0 || m2 == 0 ? 0 : std::memcmp(p1, p2, std::min(m1, m2));
+        r.storeBool(s, i, holds<Op>(c < 0 ? -1 : c > 0 ? 1 : m1 < m2 ? -1 : m1 > m2 ? 1 : 0, 0));
+    }
+    // Concatenation into a temporary whose size bound the decoder knows (room was checked).
+    template <bool Trim>
+    static void catText(Runner& r, const Step& s, std::size_t i) {
+        const std::uint8_t* p1 = r.ptr(s.a);
+        std::size_t n1 = static_cast<std::size_t>(std::max(r.len(s.a), 0));
+        if constexpr (Trim) n1 = trimmed(p1, n1);
+        const std::uint8_t* p2 = r.ptr(s.b);
+        const std::size_t n2 = s.haveB ? static_cast<std::size_t>(std::max(r.len(s.b), 0)) : 0;
+        const std::uint8_t* dest = r.base_ + r.prg_.GetCurTempDataPtr();
+        const std::uint8_t* end = dest + n1 + n2;
+        // Storage reaching into the fresh space (it never should) takes the general step's copy.
+        if ((n1 && p1 + n1 > dest && p1 < end) || (n2 && p2 + n2 > dest && p2 < end)) return r.one(s, i);
+        const auto n = static_cast<std::int32_t>(n1 + n2);
+        std::uint8_t* d = r.fresh(s, i, 'A', n, n, 0);
+        if (n1) std::memcpy(d, p1, n1);
+        if (n2) std::memcpy(d + n1, p2, n2);
+    }
+
+    // The typed code of the operand pair's kinds for one operator, or nullptr.
+    template <template <ExprOp, Src, Src> class Fn, ExprOp Op>
+    static StepFn byKinds(Src a, Src b) {
+        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
+        StepFn table[4][4] = {};
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            ((table[K / 4][K % 4] = Fn<Op, kinds[K / 4], kinds[K % 4]>::value), ...);
+        }(std::make_index_sequence<16>{});
+        const auto index = [&](Src k) -> int {
+            for (int n = 0; n < 4; ++n)
+                if (kinds[n] == k) return n;
+            return -1;
+        };
+        const int x = index(a), y = index(b);
+        return x < 0 || y < 0 ? nullptr : table[x][y];
+    }
+    // Which typed step a pair of kinds has: integer steps read no number, number steps need one.
+    template <ExprOp Op, Src A, Src B>
+    struct ArithRFn {
+        static constexpr StepFn value = A == Src::F64 || B == Src::F64 ? nullptr : &Runner::arithR<Op, A, B>;
+    };
+    template <ExprOp Op, Src A, Src B>
+    struct ArithNFn {
+        static constexpr StepFn value = A == Src::F64 || B == Src::F64 ? &Runner::arithN<Op, A, B> : nullptr;
+    };
+    template <ExprOp Op, Src A, Src B>
+    struct CmpRFn {
+        static constexpr StepFn value = A == Src::F64 || B == Src::F64 ? nullptr : &Runner::cmpR<Op, A, B>;
+    };
+    template <ExprOp Op, Src A, Src B>
+    struct CmpNFn {
+        static constexpr StepFn value = A == Src::F64 || B == Src::F64 ? &Runner::cmpN<Op, A, B> : nullptr;
+    };
+    template <template <ExprOp, Src, Src> class Fn>
+    static StepFn forRelation(std::uint8_t op, Src a, Src b) {
+        switch (static_cast<ExprOp>(op)) {
+        case ExprOp::Eq: return byKinds<Fn, ExprOp::Eq>(a, b);
+        case ExprOp::Lt: return byKinds<Fn, ExprOp::Lt>(a, b);
+        case ExprOp::Gt: return byKinds<Fn, ExprOp::Gt>(a, b);
+        case ExprOp::Ne: return byKinds<Fn, ExprOp::Ne>(a, b);
+        case ExprOp::Ge: return byKinds<Fn, ExprOp::Ge>(a, b);
+        case ExprOp::Le: return byKinds<Fn, ExprOp::Le>(a, b);
+        default: return nullptr;
+        }
+    }
+    template <ExprOp Op>
+    static StepFn textRelation() { return &Runner::cmpText<Op>; }
+
     core::TPrgData& prg_;
     std::uint8_t* base_;
     bool forCmd_, oldStyle_;
@@ -722,6 +888,46 @@ private:
     std::int32_t len_[kMaxSteps];
 };
 
+
+StepFn Runner::pick(const Step& s, bool oldStyle) {
+    StepFn fn = nullptr;
+    const bool negated = s.negA || s.negB;
+    switch (s.kind) {
+    case Kind::ArithR:
+    case Kind::ArithN: {
+        if (negated) break;
+        const bool num = s.kind == Kind::ArithN;
+        switch (static_cast<ExprOp>(s.op)) {
+        case ExprOp::Add: fn = num ? byKinds<ArithNFn, ExprOp::Add>(s.a.src, s.b.src) : byKinds<ArithRFn, ExprOp::Add>(s.a.src, s.b.src); break;
+        case ExprOp::Sub: fn = num ? byKinds<ArithNFn, ExprOp::Sub>(s.a.src, s.b.src) : byKinds<ArithRFn, ExprOp::Sub>(s.a.src, s.b.src); break;
+        case ExprOp::Mul: fn = num ? byKinds<ArithNFn, ExprOp::Mul>(s.a.src, s.b.src) : byKinds<ArithRFn, ExprOp::Mul>(s.a.src, s.b.src); break;
+        case ExprOp::Div: fn = num ? byKinds<ArithNFn, ExprOp::Div>(s.a.src, s.b.src) : nullptr; break;
+        default: break;
+        }
+        break;
+    }
+    case Kind::CmpR: fn = forRelation<CmpRFn>(s.op, s.a.src, s.b.src); break;
+    case Kind::CmpN: fn = forRelation<CmpNFn>(s.op, s.a.src, s.b.src); break;
+    case Kind::CmpA:
+        if (oldStyle) break;
+        switch (static_cast<ExprOp>(s.op)) {
+        case ExprOp::Eq: fn = textRelation<ExprOp::Eq>(); break;
+        case ExprOp::Lt: fn = textRelation<ExprOp::Lt>(); break;
+        case ExprOp::Gt: fn = textRelation<ExprOp::Gt>(); break;
+        case ExprOp::Ne: fn = textRelation<ExprOp::Ne>(); break;
+        case ExprOp::Ge: fn = textRelation<ExprOp::Ge>(); break;
+        case ExprOp::Le: fn = textRelation<ExprOp::Le>(); break;
+        default: break;
+        }
+        break;
+    case Kind::CatAdd: if (!oldStyle) fn = &Runner::catText<false>; break;
+    case Kind::CatTrim: if (!oldStyle) fn = &Runner::catText<true>; break;
+    default: break;
+    }
+    return fn ? fn : &Runner::general;
+}
+
+StepFn stepCode(const Step& s, bool oldStyle) { return Runner::pick(s, oldStyle); }
 }  // namespace
 
 bool decodedExpressionsOn() { return enabled; }
