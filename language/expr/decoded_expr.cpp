@@ -106,6 +106,7 @@ struct Decoded {
     std::int32_t loc = -1;
     bool generic = false;      // the generic evaluator runs it
     bool settled = false;      // generic for good: decoding it kept being undone
+    bool runnable = false;     // decoded and not settled
     std::uint64_t gen = 0, rel = 0;
     std::vector<std::uint8_t> code;     // the constant as decoded, header included
     std::vector<ConstBytes> heads;
@@ -115,8 +116,12 @@ struct Decoded {
         std::size_t at = 0;
         ConstWindow bits{}, mask{};
     };
+    // The first two are compared unconditionally (an unused one masks nothing), the rest
+    // in a loop: most expressions need one or two.
+    Window first[2];
     std::vector<Window> windows;
     std::size_t windowsEnd = 0;
+    std::size_t windowCount = 0;
     std::vector<Step> steps;
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
@@ -431,7 +436,9 @@ void addWindows(Decoded& d, std::span<const std::uint8_t> consts,
                     win.mask[k - start] = 0xFF;
             std::memcpy(&win.bits, consts.data() + start, kWindowBytes);
             win.bits &= win.mask;
-            d.windows.push_back(win);
+            if (d.windowCount < 2) d.first[d.windowCount] = win;
+            else d.windows.push_back(win);
+            ++d.windowCount;
             d.windowsEnd = std::max(d.windowsEnd, stop);
             covered = std::max(covered, stop);
             b = stop;
@@ -446,10 +453,13 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.code.clear();
     d.heads.clear();
     d.windows.clear();
+    d.first[0] = d.first[1] = Decoded::Window{};
+    d.windowCount = 0;
     d.windowsEnd = 0;
     d.maxBytes = 0;
     d.lastFldLoc = -1;
     d.generic = true;
+    d.runnable = false;
     d.gen = prg.FieldGeneration();
     d.rel = core::addressSpaceReleases();
     ++d.decodes;
@@ -481,18 +491,20 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges{{static_cast<std::size_t>(location), d.code.size()}};
     for (const ConstBytes& h : d.heads) ranges.emplace_back(static_cast<std::size_t>(h.loc), h.n);
     addWindows(d, consts, std::move(ranges));
+    d.runnable = !d.generic;
 }
 
 // The constants read while decoding hold what they held then.
-inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
+[[gnu::always_inline]] inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
     const auto consts = prg.constBytes();
     if (consts.size() < d.windowsEnd) return false;
-    ConstWindow diff{};
-    for (const Decoded::Window& w : d.windows) {
+    const auto differs = [&](const Decoded::Window& w) {
         ConstWindow v;
         std::memcpy(&v, consts.data() + w.at, kWindowBytes);
-        diff |= (v & w.mask) ^ w.bits;
-    }
+        return (v & w.mask) ^ w.bits;
+    };
+    ConstWindow diff = differs(d.first[0]) | differs(d.first[1]);
+    for (const Decoded::Window& w : d.windows) diff |= differs(w);
     std::uint64_t halves[2];
     std::memcpy(halves, &diff, kWindowBytes);
     return (halves[0] | halves[1]) == 0;
@@ -946,7 +958,7 @@ Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
 
 // Decodes the entry afresh when what it was decoded from has changed. True when it runs
 // decoded now.
-inline bool ready(core::TPrgData& prg, Decoded& d) {
+[[gnu::noinline]] bool readyAfterChange(core::TPrgData& prg, Decoded& d) {
     if (d.settled) return false;
     if (d.gen != prg.FieldGeneration()) {
         decode(prg, d.loc, d);
@@ -959,6 +971,14 @@ inline bool ready(core::TPrgData& prg, Decoded& d) {
     if (d.generic) return false;
     // Room for the longest results of every step: short of it, the generic evaluator says so.
     return prg.TempDataUsed >= 0 && prg.GetTempRemain() >= d.maxBytes;
+}
+
+// The usual case first: nothing has changed since the last use.
+inline bool ready(core::TPrgData& prg, Decoded& d) {
+    if (d.runnable && d.gen == prg.FieldGeneration() && d.rel == core::addressSpaceReleases() &&
+        constantsUnchanged(prg, d))
+        return prg.TempDataUsed >= 0 && prg.GetTempRemain() >= d.maxBytes;
+    return readyAfterChange(prg, d);
 }
 
 }  // namespace
