@@ -79,7 +79,8 @@ public:
         code_ = {prg.constBytes().data() + constOffset, length};
     }
 
-    std::int32_t run();
+    // From the step at byte `from` of the code (the decoded run did the steps before it).
+    std::int32_t run(std::size_t from = 0);
     // After run(): the result's descriptor when the last step stored into a temporary.
     bool describeResult(std::int32_t result, TGetFldInfo& info) const;
 
@@ -457,8 +458,6 @@ void Evaluator::operatorStep(const TCalcExpr& s) {
     storeLogical(s.TargetLoc, r);
 }
 
-// The function number of RETVAL, which sees the operand block the previous call left.
-constexpr std::uint32_t kRetvalNumber = 161;
 
 void Evaluator::builtinCall(const BuiltinCallStep& s) {
     const std::uint32_t n = std::uint32_t{s.functionCode} + 1;
@@ -536,9 +535,9 @@ bool Evaluator::arrayStep(const ArrayStep& s) {
     return true;
 }
 
-std::int32_t Evaluator::run() {
+std::int32_t Evaluator::run(std::size_t from) {
     std::int32_t result = 0;
-    std::size_t pos = 0;
+    std::size_t pos = from;
     while (true) {
         ++stepCount_;
         refindCode(pos);
@@ -603,17 +602,29 @@ std::int32_t CalcExpr(TPrgData& prg, std::int32_t location) {
     return CalcExpr(prg, location, nullptr, nullptr);
 }
 
+std::int32_t CalcExprFrom(TPrgData& prg, std::int32_t location, std::size_t from, TGetFldInfo& info, bool& described) {
+    const std::span<const std::uint8_t> consts = prg.constBytes();
+    if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4)
+        throw core::RunError::direct("Expression code at constant " + std::to_string(location) +
+                                     " lies outside the constants");
+    const std::uint8_t* head = consts.data() + location;
+    const std::size_t avail = consts.size() - static_cast<std::size_t>(location) - 4;
+    const std::size_t len = std::min<std::size_t>({core::loadU16(head + 2), ExprBuffSize, avail});
+    Evaluator ev(prg, static_cast<std::size_t>(location) + 4, len);
+    const std::int32_t result = ev.run(from);
+    described = ev.describeResult(result, info);
+    return result;
+}
+
 std::int32_t CalcExpr(TPrgData& prg, std::int32_t location, TGetFldInfo* info, bool* described) {
-    if (info) {
-        std::int32_t result;
-        if (runDecodedExpr(prg, location, result, *info)) {
-            if (described) *described = true;
-            return result;
-        }
-    } else {
+    {
         std::int32_t result;
         TGetFldInfo unused;
-        if (runDecodedExpr(prg, location, result, unused)) return result;
+        bool done = false;
+        if (runDecodedExpr(prg, location, result, info ? *info : unused, false, &done)) {
+            if (described) *described = done;
+            return result;
+        }
     }
     const std::span<const std::uint8_t> consts = prg.constBytes();
     if (location < 0 || consts.size() < 4 || static_cast<std::size_t>(location) > consts.size() - 4)

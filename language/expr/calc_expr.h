@@ -21,6 +21,10 @@ std::int32_t CalcExpr(core::TPrgData& prg, std::int32_t location);
 // The same; when the last step stored its value into a temporary, *info gets the result's
 // descriptor (as GetFld('F', result) would give it) and *described is set.
 std::int32_t CalcExpr(core::TPrgData& prg, std::int32_t location, core::TGetFldInfo* info, bool* described);
+// The generic evaluator from the step at byte `from` of the constant's code, the steps before
+// it done; described as CalcExpr describes.
+std::int32_t CalcExprFrom(core::TPrgData& prg, std::int32_t location, std::size_t from, core::TGetFldInfo& info,
+                          bool& described);
 // The same over code already in hand (the constant's data).
 std::int32_t CalcExprCode(core::TPrgData& prg, std::span<const std::uint8_t> code);
 

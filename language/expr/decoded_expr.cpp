@@ -2,10 +2,14 @@
 
 #include "core/errors/run_error.h"
 #include "core/interpreter/decoded_commands.h"
+#include "core/interpreter/dispatch.h"
+#include "core/interpreter/udf_buffer.h"
 #include "core/memory/address_space.h"
 #include "core/memory/release_count.h"
+#include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
 #include "core/shared/field_sizes.h"
+#include "language/expr/calc_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/date_time.h"
 #include "language/values/number_text.h"
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -28,7 +33,8 @@ namespace {
 
 bool enabled = decodedExpressionsSetting(std::getenv("QV7_DECODED_EXPRESSIONS"));
 
-// Operator steps are at least 16 bytes and the code at most 1024.
+// Operator steps are at least 16 bytes and the code at most 1024; longer runs of calls go
+// to the generic evaluator.
 constexpr std::size_t kMaxSteps = ExprBuffSize / kOperatorStepSize;
 
 // How an operand's value is read.
@@ -66,7 +72,7 @@ struct Operand {
     std::int32_t maxLen = 0;   // alpha: the longest it can be
 };
 
-enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not };
+enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call };
 
 class Runner;
 struct Step;
@@ -87,6 +93,13 @@ struct Step {
     std::int32_t dsize = 0;
     std::uint8_t dec = 0;
     std::int32_t maxBytes = 0;
+    // A built-in call: the function's number and its operands (in the entry's callArgs);
+    // after it, where the code goes on and the temporary room the later steps need.
+    std::uint16_t function = 0;
+    std::uint8_t argCount = 0;
+    std::uint32_t argsAt = 0;
+    std::uint32_t nextPos = 0;
+    std::int32_t restBytes = 0;
 };
 
 // Sixteen bytes compared at once.
@@ -123,6 +136,8 @@ struct Decoded {
     std::size_t windowsEnd = 0;
     std::size_t windowCount = 0;
     std::vector<Step> steps;
+    std::vector<OperandRef> callArgs;
+    bool hasCalls = false;
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
     std::uint32_t uses = 0, decodes = 0;
@@ -212,8 +227,20 @@ public:
                 Step st;
                 if (!step(s, st)) return false;
                 d_.maxBytes += st.maxBytes;
-                d_.steps.push_back(st);
                 pos += *len;
+                st.nextPos = static_cast<std::uint32_t>(pos);
+                d_.steps.push_back(st);
+                break;
+            }
+            case StepKind::BuiltinCall: {
+                BuiltinCallStep s;
+                const auto len = decodeBuiltinCall(code, pos, prg_.FOldRunPrgStyle, s);
+                if (!len || d_.steps.size() >= kMaxSteps) return false;
+                Step st;
+                if (!call(s, st)) return false;
+                pos += *len;
+                st.nextPos = static_cast<std::uint32_t>(pos);
+                d_.steps.push_back(st);
                 break;
             }
             default:
@@ -223,7 +250,9 @@ public:
     }
 
 private:
-    // The step that last wrote the temporary at field index idx; -1 when none has.
+    static constexpr int kCallResult = -2;
+    // The step that last wrote the temporary at field index idx; -1 when none has, kCallResult
+    // when a function did.
     int writerOf(std::int32_t idx) const {
         for (std::size_t i = written_.size(); i-- > 0;)
             if (written_[i].first == idx) return written_[i].second;
@@ -395,6 +424,35 @@ private:
         return logical(s, st);
     }
 
+    // A built-in call runs its handler on the operand block as the generic evaluator fills
+    // it. Left to the generic evaluator: a number outside the table, RETVAL (it reads the
+    // block the previous call left), operands that evaluate code of their own (expressions,
+    // macros), a result anywhere but in a plain temporary.
+    bool call(const BuiltinCallStep& s, Step& st) {
+        const std::uint32_t n = std::uint32_t{s.functionCode} + 1;
+        if (n >= core::kFuncArraySize || n == kRetvalNumber) return false;
+        for (std::size_t k = 0; k < s.operandCount; ++k)
+            if (s.operands[k].typ == 'X' || s.operands[k].typ == 'M') return false;
+        const std::int32_t idx = prg_.fieldIndex(s.receiveLoc);
+        const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
+        if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
+        st.kind = Kind::Call;
+        st.function = static_cast<std::uint16_t>(n);
+        st.argCount = s.operandCount;
+        st.argsAt = static_cast<std::uint32_t>(d_.callArgs.size());
+        d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
+        st.target = s.receiveLoc;
+        st.spec = prg_.TempFieldSpec(s.receiveLoc);
+        // Its shape is the function's business, and code it runs may redeclare any temporary:
+        // a later operator step reading a temporary written so far is not decoded.
+        for (auto& w : written_) w.second = kCallResult;
+        written_.emplace_back(idx, kCallResult);
+        // The handler resolves what it reads: the last field resolved is its own from here.
+        d_.lastFldLoc = -1;
+        d_.hasCalls = true;
+        return true;
+    }
+
     bool logical(const TCalcExpr& s, Step& st) {
         st.typ = 'L';
         st.dsize = 3;
@@ -450,6 +508,8 @@ StepFn stepCode(const Step& s, bool oldStyle);
 
 void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
+    d.callArgs.clear();
+    d.hasCalls = false;
     d.code.clear();
     d.heads.clear();
     d.windows.clear();
@@ -478,7 +538,13 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     try {
         Decoder decoder(prg, d);
         if (decoder.decode({head + 4, len})) d.generic = false;
-        for (Step& s : d.steps) s.fn = stepCode(s, prg.FOldRunPrgStyle);
+        std::int32_t rest = 0;
+        for (std::size_t i = d.steps.size(); i-- > 0;) {
+            Step& s = d.steps[i];
+            s.fn = stepCode(s, prg.FOldRunPrgStyle);
+            s.restBytes = rest;
+            rest += s.maxBytes;
+        }
     } catch (const core::RunError&) {
         // A location that names no field: the generic evaluator reports it.
     }
@@ -545,6 +611,33 @@ public:
     }
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
+
+    // As run() for steps with calls. A call may run code that changes what the later steps
+    // were decoded from: then the rest is left to the generic evaluator, and the code position
+    // it goes on from is returned (0: every step ran). d is not read after a call unless it
+    // is known to be still there.
+    std::size_t runCalls(core::TPrgData& prg, const Decoded& d) {
+        const std::uint64_t epoch = entriesEpoch;
+        const std::uint32_t decodes = d.decodes;
+        args_ = d.callArgs.data();
+        for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
+            const Step& s = d.steps[i];
+            if (s.kind != Kind::Call) {
+                s.fn(*this, s, i);
+                continue;
+            }
+            const std::uint32_t next = s.nextPos;
+            s.fn(*this, s, i);
+            if (i + 1 == n) break;
+            if (core::PrgData != &prg || entriesEpoch != epoch || d.decodes != decodes ||
+                d.gen != prg.FieldGeneration() || d.rel != core::addressSpaceReleases() ||
+                !constantsUnchanged(prg, d) || prg.TempDataUsed < 0 || prg.GetTempRemain() < s.restBytes)
+                return next;
+            base_ = core::addressSpace().at(0);
+            forCmd_ = prg.ForCmd;
+        }
+        return 0;
+    }
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
@@ -751,10 +844,20 @@ private:
         case Kind::And: storeBool(s, i, boolOf(s.a) && boolOf(s.b)); return;
         case Kind::Or: storeBool(s, i, boolOf(s.a) || boolOf(s.b)); return;
         case Kind::Not: storeBool(s, i, !boolOf(s.b)); return;
+        case Kind::Call: callStep(*this, s, i); return;
         }
     }
 
     static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }
+
+    // The generic evaluator's call: the operand block filled afresh, the handler looked up now.
+    static void callStep(Runner& r, const Step& s, std::size_t) {
+        TFuncOps& fo = core::callState(r.prg_).FO;
+        fo.clear();
+        std::copy_n(r.args_ + s.argsAt, s.argCount, fo.ops.begin());
+        fo.RecvFld = s.target;
+        if (core::FunctionHandler h = core::dispatch().function(s.function)) h(fo);
+    }
 
     // Typed reads: the operand's kind is known when the step is decoded.
     template <Src S>
@@ -896,6 +999,7 @@ private:
     core::TPrgData& prg_;
     std::uint8_t* base_;
     bool forCmd_, oldStyle_;
+    const OperandRef* args_ = nullptr;
     core::Addr at_[kMaxSteps];
     std::int32_t len_[kMaxSteps];
 };
@@ -934,6 +1038,7 @@ StepFn Runner::pick(const Step& s, bool oldStyle) {
         break;
     case Kind::CatAdd: if (!oldStyle) fn = &Runner::catText<false>; break;
     case Kind::CatTrim: if (!oldStyle) fn = &Runner::catText<true>; break;
+    case Kind::Call: fn = &Runner::callStep; break;
     default: break;
     }
     return fn ? fn : &Runner::general;
@@ -983,11 +1088,68 @@ inline bool ready(core::TPrgData& prg, Decoded& d) {
 
 }  // namespace
 
-bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info) {
+namespace {
+
+// The expression a caller keeping the command's line found generic, so that the evaluation
+// it then asks for does not look again; a stale one costs one generic run.
+struct Declined {
+    const core::TPrgData* prg = nullptr;
+    std::int32_t location = -1;
+} declined;
+
+// The result field as resolving it describes it, without the resolution's other effects.
+void describeField(core::TPrgData& prg, std::int32_t loc, core::TGetFldInfo& info) {
+    const std::int32_t keep = prg.LastFldLoc;
+    prg.GetFld('F', loc, info);
+    prg.LastFldLoc = keep;
+}
+
+bool runWithCalls(core::TPrgData& prg, Decoded& d, std::int32_t location, std::int32_t& result,
+                  core::TGetFldInfo& info, bool keepLine, bool* described) {
+    // What the end needs, before a call can change the entry.
+    const std::int32_t target = d.steps.back().target, lastFld = d.lastFldLoc;
+    const bool endsInCall = d.steps.back().kind == Kind::Call;
+    // Code a function runs may change the command's line: it is put back as after an
+    // expression operand.
+    std::optional<core::TPrgData::SpecLineScope> line;
+    if (keepLine) line.emplace(prg);
+    Runner runner(prg);
+    // A result the generic evaluator does not describe is described here only for a caller
+    // that cannot do without.
+    if (const std::size_t from = runner.runCalls(prg, d)) {
+        bool done = false;
+        result = CalcExprFrom(prg, location, from, info, done);
+        if (described) *described = done;
+        else if (!done) describeField(prg, result, info);
+    } else {
+        // A handler may point its result at another field, as the generic evaluator allows.
+        result = endsInCall ? core::callState(prg).FO.RecvFld : target;
+        if (described) *described = !endsInCall;
+        if (!endsInCall) Runner::describe(d, info);
+        else if (!described) describeField(prg, result, info);
+        if (lastFld >= 0) prg.LastFldLoc = lastFld;
+    }
+    if (line) line->restore();
+    return true;
+}
+
+}  // namespace
+
+bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info,
+                    bool keepLine, bool* described) {
     if (!enabled) return false;
+    if (!keepLine && declined.prg == &prg && declined.location == location) {
+        declined = {};
+        return false;
+    }
     Decoded& d = entryAt(prg, location);
-    if (!ready(prg, d)) return false;
+    if (!ready(prg, d)) {
+        if (keepLine) declined = {&prg, location};
+        return false;
+    }
     ++d.uses;
+    if (d.hasCalls) return runWithCalls(prg, d, location, result, info, keepLine, described);
+    if (described) *described = true;
     Runner(prg).run(d);
     Runner::describe(d, info);
     if (d.lastFldLoc >= 0) prg.LastFldLoc = d.lastFldLoc;
@@ -1002,7 +1164,8 @@ bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandl
         d = &entryAt(prg, location);
         handle = {d, entriesEpoch};
     }
-    if (!ready(prg, *d)) return false;
+    // A function may run code: the command's consumer is not ready for that.
+    if (!ready(prg, *d) || d->hasCalls) return false;
     ++d->uses;
     Runner(prg).run(*d);
     const Step& final = d->steps.back();

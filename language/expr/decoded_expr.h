@@ -7,11 +7,13 @@
 // same, which is checked before every use.
 //
 // The decoded steps write every temporary exactly as the generic evaluator does (the same
-// bytes at the same place, the same redeclaration, the same temporary-area use). Expression
-// code with anything the decoder does not cover (function calls, arrays, macros, computed or
-// xBase fields, conversions between texts and numbers, a temporary area too full for the
-// worst case) runs on the generic evaluator as a whole, so that error texts and their order
-// stay exactly as they are.
+// bytes at the same place, the same redeclaration, the same temporary-area use). Built-in
+// calls run their handlers on the operand block the generic evaluator would fill; after a
+// call that changed what the later steps were decoded from, the generic evaluator takes the
+// rest of the code. Expression code with anything the decoder does not cover (arrays,
+// macros, computed or xBase fields, conversions between texts and numbers, an operator on a
+// function's result, a temporary area too full for the worst case) runs on the generic
+// evaluator as a whole, so that error texts and their order stay exactly as they are.
 
 #include "core/interpreter/decoded_commands.h"
 #include "core/program/prg_data.h"
@@ -29,11 +31,16 @@ bool decodedExpressionsSetting(const char* text);
 
 // Runs the expression constant at `location` decoded. True when it ran: `result` is the field
 // location of its result and `info` its descriptor (as GetFld('F', result) gives it). False
-// when the generic evaluator must run it; nothing has changed then.
-bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info);
+// when the generic evaluator must run it; nothing has changed then. keepLine: the caller is
+// an operand that keeps the command's line across the evaluation (functions it calls may run
+// code), as resolving an expression operand does. With `described`, it is set as CalcExpr
+// sets it (false when a function wrote the result), and info is only set when it is true.
+bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info,
+                    bool keepLine = false, bool* described = nullptr);
 
 // As runDecodedExpr for a command that keeps the handle between runs: the result's type,
 // storage and sizes without its descriptor; LastFldLoc left as GetFld('X') leaves it.
+// Expressions that call functions are left to the operand path.
 bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value);
 
 // Forgets every decoding of the program.

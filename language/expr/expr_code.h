@@ -108,6 +108,9 @@ static_assert(std::tuple_size_v<decltype(TFuncOps::ops)> == 20);
 // A built-in step can never carry more operands than the block has room for.
 static_assert(udfStart(true) - 2 <= kFuncOpsCount);
 
+// The function number of RETVAL, which sees the operand block the previous call left.
+inline constexpr std::uint32_t kRetvalNumber = 161;
+
 // One decoded operator step.
 struct TCalcExpr {
     std::uint8_t OpType = 0;

@@ -49,7 +49,7 @@ public:
     }
     bool CalcExprDecoded(TPrgData& prg, std::int32_t location, std::int32_t& result,
                          core::TGetFldInfo& info) override {
-        return runDecodedExpr(prg, location, result, info);
+        return runDecodedExpr(prg, location, result, info, true);
     }
     std::optional<core::TSpecLinePtr> RTParseExpr(TPrgData& prg, std::string_view text) override {
         return parseHook ? parseHook(prg, text) : std::nullopt;

@@ -112,5 +112,45 @@ TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
     }
 }
 
+// Built-in functions in expressions: alone, nested, on an operator's result and with an
+// operator on their result (which stays generic).
+const char* const kCallsProgram = R"(DEFINE I, P, Q TYPE R
+DEFINE K TYPE A SIZE 4
+DEFINE U, M TYPE A SIZE 20
+DEFINE S TYPE A SIZE 20 INIT "the quick brown fox"
+TRACE START "CALLS.LOG"
+I = 0
+Q = 0
+WHILE I < 12
+  I = I + 1
+  K = STR(I, 4)
+  U = UP(S)
+  M = MID(UP(TRIM(K, "L")), 1, 2) - "/" + STR(I * 2, 3)
+  P = LOC("QU", U)
+  Q = Q + LOC("O", U) + I
+ENDW
+TRACE WRITE U
+TRACE WRITE M
+TRACE WRITE P
+TRACE WRITE Q
+TRACE STOP
+QUIT
+)";
+
+TEST(DecodedPaths, FunctionCallsWriteTheSameLinesEitherWay) {
+    Installation inst;
+    const auto compiled = inst.compile("CALLS", kCallsProgram);
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    const std::vector<std::string> expected{"THE QUICK BROWN FOX", "12/ 24", "5", "234"};
+    for (const char* setting : {"0", "1"}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        o.env["QV7_DECODED_COMMANDS"] = setting;
+        const auto r = inst.run("CALLS.RUN", {}, o);
+        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
+        EXPECT_EQ(inst.logLines("CALLS.LOG"), expected) << "decoded " << setting;
+    }
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -9,6 +9,7 @@
 #include "tests/language/expr/expr_fixture.h"
 
 #include <cstring>
+#include <functional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -159,14 +160,18 @@ protected:
     // Generic, then decoded twice (a fresh decoding, then the cached one): the same state.
     // Returns whether the decoded runs were decoded.
     // The second decoded run is made for every third case only, to keep the table quick.
-    bool compare(const ExprCodeWriter& w, const std::string& what, bool viaOperand) {
+    // prepare: run before each run, to put back what the expression changes beyond temporaries.
+    bool compare(const ExprCodeWriter& w, const std::string& what, bool viaOperand,
+                 const std::function<void()>& prepare = {}) {
         writeCode(w);
         setDecodedExpressions(false);
+        if (prepare) prepare();
         const State generic = runOnce(viaOperand);
         setDecodedExpressions(true);
-        const int rounds = ++cases_ % 3 == 0 ? 2 : 1;
+        const int rounds = prepare || ++cases_ % 3 == 0 ? 2 : 1;
         const bool decoded = [&] {
             for (int round = 0; round < rounds; ++round) {
+                if (prepare) prepare();
                 const State d = runOnce(viaOperand);
                 EXPECT_EQ(d.error, generic.error) << what << " round " << round;
                 EXPECT_EQ(d.result, generic.result) << what;
@@ -305,6 +310,95 @@ TEST_F(DecodedExprTest, AChangedFieldListOrReleasedStorageIsSeen) {
     const auto generation = prg->FieldGeneration();
     prg->ChgFld(tmp(5), 'R', 0, 4, 12, prg->TempData);
     EXPECT_EQ(prg->FieldGeneration(), generation);
+}
+
+// Functions of the calls table: the first operand's value as the result; the same after
+// moving field R to other storage (a new field-list generation) and writing the temporary
+// area ahead of the expression's next temporary.
+void echoValue(TFuncOps& fo) {
+    TGetFldInfo info;
+    core::PrgData->GetFld(fo.Typ(1), fo.Loc(1), info);
+    SaveFldValue(*core::PrgData, 'F', fo.RecvFld, info);
+}
+std::int32_t movedR = 0;
+core::Addr movedTo = 0;
+void moveRThenEcho(TFuncOps& fo) {
+    core::PrgData->ChgFld(movedR, 'R', 0, 4, 10, movedTo);
+    echoValue(fo);
+}
+void fillTemporaries(TFuncOps& fo) {
+    core::TPrgData& prg = *core::PrgData;
+    prg.TempDataUsed = core::TempDataAreaSize - 6;
+    echoValue(fo);
+}
+
+TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    core::registerFunction(2, echoValue);
+    core::registerFunction(3, moveRThenEcho);
+    core::registerFunction(4, fillTemporaries);
+    core::registerFunction(kRetvalNumber, echoValue);
+    movedR = fR;
+    movedTo = core::addressSpace().allocate(4);
+    core::storeI32(core::addressSpace().at(movedTo), 41);
+    const TGetFldInfo original = field(fR);
+    const auto putBackR = [&] { prg->ChgFld(fR, 'R', 0, 4, 10, original.loc); };
+    const OperandRef A{'F', fA}, R{'F', fR}, N{'F', fN}, lit{'N', 1};
+    const auto one = [](OperandRef r) { return std::vector<OperandRef>{r}; };
+    struct Case {
+        const char* what;
+        std::function<void(ExprCodeWriter&)> code;
+        bool decoded;
+        bool movesR = false;
+    };
+    const std::vector<Case> cases{
+        {"a call alone", [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); }, true},
+        {"a call of an operator's result",
+         [&](ExprCodeWriter& w) { w.op(ExprOp::Add, R, lit, tmp(1)); w.builtin(2, one({'F', tmp(1)}), tmp(2)); }, true},
+        {"calls nested", [&](ExprCodeWriter& w) { w.builtin(2, one(N), tmp(1)); w.builtin(2, one({'F', tmp(1)}), tmp(2)); }, true},
+        {"an operator after a call",
+         [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); w.op(ExprOp::Mul, N, R, tmp(2)); }, true},
+        {"a function without a handler", [&](ExprCodeWriter& w) { w.builtin(9, one(A), tmp(1)); w.op(ExprOp::Add, R, lit, tmp(2)); }, true},
+        // The rest goes generic when the call moved a field it reads, or took the room it needs.
+        {"an operator after a call that moves its field",
+         [&](ExprCodeWriter& w) { w.builtin(3, one(A), tmp(1)); w.op(ExprOp::Add, R, lit, tmp(2)); }, true, true},
+        {"an operator after a call that fills the temporaries",
+         [&](ExprCodeWriter& w) { w.builtin(4, one(R), tmp(1)); w.op(ExprOp::Add, A, A, tmp(2)); }, true},
+        // Left to the generic evaluator.
+        {"an operator on a call's result",
+         [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, false},
+        {"an operator on a temporary written before a call",
+         [&](ExprCodeWriter& w) {
+             w.op(ExprOp::Add, R, lit, tmp(1));
+             w.builtin(2, one(A), tmp(2));
+             w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(3));
+         }, false},
+        {"RETVAL", [&](ExprCodeWriter& w) { w.builtin(kRetvalNumber, one(A), tmp(1)); }, false},
+        {"an expression operand", [&](ExprCodeWriter& w) { w.builtin(2, one({'X', scratch}), tmp(1)); }, false},
+        {"a number outside the table", [&](ExprCodeWriter& w) { w.builtin(core::kFuncArraySize, one(A), tmp(1)); }, false},
+        {"a result into a declared field", [&](ExprCodeWriter& w) { w.builtin(2, one(A), fR); }, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool viaOperand : {false, true}) {
+            ExprCodeWriter w;
+            w.header(tmp(1));
+            c.code(w);
+            w.end();
+            const std::string what = std::string(c.what) + (viaOperand ? " as an operand" : "");
+            const bool decoded = compare(w, what, viaOperand, c.movesR ? std::function<void()>(putBackR) : nullptr);
+            EXPECT_EQ(decoded, c.decoded) << what;
+        }
+    }
+    // The field moved: the generic rest read it where the call put it.
+    putBackR();
+    core::storeI32(core::addressSpace().at(movedTo), 41);
+    ExprCodeWriter moved;
+    moved.header(tmp(2)).builtin(3, one(A), tmp(1));
+    moved.op(ExprOp::Add, R, lit, tmp(2)).end();
+    writeCode(moved);
+    TGetFldInfo info;
+    prg->GetFld('X', scratch, info);
+    EXPECT_EQ(GetIntValue(info), 42);
 }
 
 TEST_F(DecodedExprTest, TheSettingReadsOffWords) {
