@@ -76,6 +76,10 @@ public:
     virtual ~ProgramState() = default;
 };
 
+// The slot of a state type in every program's state table: the same number for the same type
+// in the run time and in the windowed part it loads.
+std::size_t programStateSlot(const std::type_info& type);
+
 enum class ChainRunKind { ptOld, ptNew };
 
 class TPrgData final : public ErrorSubject {
@@ -336,11 +340,15 @@ public:
     std::span<std::uint8_t> constBytes() { return ConstRTBuffer.span(); }
 
     // --- per-program state of other subsystems ------------------------------------------------
+    // Each state type is given a slot number once, so that a lookup is an index, not a hash of
+    // the type's name (commands and functions look their state up on every call).
     template <class T>
     T& state() {
-        auto& slot = states_[std::type_index(typeid(T))];
-        if (!slot) slot = std::make_unique<T>();
-        return static_cast<T&>(*slot);
+        static const std::size_t slot = programStateSlot(typeid(T));
+        if (slot >= states_.size()) states_.resize(slot + 1);
+        auto& held = states_[slot];
+        if (!held) held = std::make_unique<T>();
+        return static_cast<T&>(*held);
     }
 
     // ============================ fields ======================================================
@@ -514,7 +522,7 @@ private:
     bool destroyed_ = false;
     AddressBlock literalCells_;
     std::uint32_t nextLiteral_ = 0;
-    std::unordered_map<std::type_index, std::unique_ptr<ProgramState>> states_;
+    std::vector<std::unique_ptr<ProgramState>> states_;  // by programStateSlot
 };
 
 }  // namespace qv::core
