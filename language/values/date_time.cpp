@@ -44,20 +44,17 @@ bool encodable(int day, int month, int year) {
     return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
 }
 
-std::string twoDigits(unsigned v) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%2.2u", v % 100);
-    return buf;
+// The last `width` decimal digits of v, zero-padded (dates are formatted in every loop that
+// shows or stores one: no printf here).
+std::string digits(unsigned v, int width) {
+    std::string s(static_cast<std::size_t>(width), '0');
+    for (int i = width - 1; i >= 0; --i, v /= 10) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
+    return s;
 }
 
-std::string yearText(unsigned year, bool twoDigitYear) {
-    char buf[8];
-    if (twoDigitYear)
-        std::snprintf(buf, sizeof buf, "%2.2u", year % 100);
-    else
-        std::snprintf(buf, sizeof buf, "%4.4u", year % 10000);
-    return buf;
-}
+std::string twoDigits(unsigned v) { return digits(v, 2); }
+
+std::string yearText(unsigned year, bool twoDigitYear) { return digits(year, twoDigitYear ? 2 : 4); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

@@ -45,6 +45,9 @@ TEST_F(DateTimeTest, DateTextsBySizeAndOrder) {
         {'Y', 10, d, "2024/03/24"}, {'D', 5, d, "03/24"},      {'D', 7, d, "03/2024"},
         {'Y', 7, d, "2024/03"},    {'M', 99, d, "20240324"},   {'D', 99, d, "20240324"},
         {'M', 8, {}, "00/00/00"},  {'M', 10, {31, 4, 2020}, "00/00/0000"},
+        // Leading zeros of every part, and the last two digits of the year.
+        {'M', 10, {9, 1, 2005}, "01/09/2005"}, {'Y', 8, {9, 1, 2005}, "05/01/09"},
+        {'M', 99, {1, 2, 1900}, "19000201"},
     };
     for (const auto& c : cases) {
         dateTimeSettings().DateType = c.type;
