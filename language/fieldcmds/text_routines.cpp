@@ -77,8 +77,10 @@ void UpCaseFld(TextBytes text, bool keepQuoted) {
                 continue;
             }
         }
-        // The accented letters of the character set as well: "Müller" becomes "MÜLLER".
-        c = platform::cp1252Upper(c);
+        // The accented letters of the character set as well: "Müller" becomes "MÜLLER". Plain
+        // letters inline: this runs over every byte of every UP.
+        if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 0x20);
+        else if (c >= 0x80) c = platform::cp1252Upper(c);
     }
 }
 

@@ -67,6 +67,22 @@ TEST(TextRoutines, UpCaseKeepsQuotedTextOnlyWhenAsked) {
     EXPECT_EQ(textOf(quoted), "AB 'cd' \"e'f\" G'h");
 }
 
+TEST(TextRoutines, UpCaseTakesTheAccentedLettersOfTheCodePage) {
+    struct Case { const char* before; const char* after; };
+    const Case cases[] = {
+        {"m\xFCller", "M\xDCLLER"},                  // u diaeresis
+        {"\xE0\xE9\xEE\xF5\xFE", "\xC0\xC9\xCE\xD5\xDE"},  // the E0-FE block
+        {"\xF7 \xDF \xB5", "\xF7 \xDF \xB5"},           // division sign, sharp s, micro: no capitals
+        {"\x9A\x9C\x9E\xFF", "\x8A\x8C\x8E\x9F"},        // s/z caron, oe, y diaeresis
+        {"az{`@[", "AZ{`@["},                          // the neighbours of the plain letters stay
+    };
+    for (const auto& c : cases) {
+        auto t = bytesOf(c.before);
+        UpCaseFld(t, false);
+        EXPECT_EQ(textOf(t), c.after) << c.before;
+    }
+}
+
 TEST(TextRoutines, TrimAndSizes) {
     auto t = bytesOf(std::string("AB \tC  \x01 ", 9));
     EXPECT_EQ(GetActualSize(t), 5);
