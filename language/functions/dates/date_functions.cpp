@@ -118,10 +118,13 @@ void rf_ctod(TFuncOps& fo) { SaveDate(opDateValue(fo, 1), fo.RecvFld); }
 void rf_dtor(TFuncOps& fo) { SaveRec(opInt(fo, 1), fo.RecvFld); }
 
 void rf_rtod(TFuncOps& fo) {
+    // Operand 1 is resolved once and read as a number only for the "O" form.
     const TGetFldInfo info = opFld(fo, 1);
-    const double n = info.typ ? GetNumValue(info, mode()) : 0.0;
-    if (opLetter(fo, 2) == 'O' && n != 0) return SaveDate(JulianToDate(static_cast<std::int64_t>(n)), fo.RecvFld);
-    SaveDate(opDateValue(fo, 1), fo.RecvFld);
+    if (opLetter(fo, 2) == 'O') {
+        const double n = info.typ ? GetNumValue(info, mode()) : 0.0;
+        if (n != 0) return SaveDate(JulianToDate(static_cast<std::int64_t>(n)), fo.RecvFld);
+    }
+    SaveDate(info.typ ? GetDateValue(info, mode()) : TQELDate{}, fo.RecvFld);
 }
 
 void rf_ttoc(TFuncOps& fo) {

@@ -116,7 +116,7 @@ void SaveAlpha(std::string_view text, std::size_t length, std::int32_t recvLoc) 
     store(recvLoc, 'A', std::span<const std::uint8_t>(p, kept.size()), static_cast<std::int32_t>(kept.size()));
     LastFunctionValue& last = frameState(framePrg()).last;
     last.FOValTyp = 'A';
-    last.FOValStr = std::string(kept);
+    last.FOValStr.assign(kept);  // keeps its capacity from call to call
 }
 
 void SaveNull(std::int32_t recvLoc) {
