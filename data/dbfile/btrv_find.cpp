@@ -525,11 +525,11 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
         if (!(segs[seg].KeyFlag & 0x10)) ++keys;
     std::size_t at = 0;
     bool lastSegment = false;
-    for (const core::TSpecLinePtr& item : detail::listItems(*prg, val)) {
+    auto append = [&](const core::TSpecLinePtr& item) {
         core::TGetFldInfo info;
         prg->GetFld(item.Typ, item.Loc, info);
         const std::size_t n = static_cast<std::size_t>(std::max(info.isize, 0));
-        if (!info.loc || !core::addressSpace().valid(info.loc, n)) continue;
+        if (!info.loc || !core::addressSpace().valid(info.loc, n)) return;
         const std::uint8_t* src = core::addressSpace().at(info.loc);
         for (std::size_t i = 0; i < n && at < key.size(); ++i) key[at++] = src[i];
         if (seg < segs.size() && !lastSegment) {
@@ -539,7 +539,10 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
             lastSegment = !(segs[seg].KeyFlag & 0x10);
             ++seg;
         }
-    }
+    };
+    // A single value (the usual find) needs no list built for it.
+    if (val.Typ != 0 && val.Typ != 'C') return append(val);
+    for (const core::TSpecLinePtr& item : detail::listItems(*prg, val)) append(item);
 }
 
 void TBtrv::PresetKey(std::int32_t handle, std::span<const std::uint8_t> bytes) {

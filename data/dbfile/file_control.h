@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 namespace qv::core {
@@ -81,9 +83,19 @@ struct TFileControl {
 
     // The back end holding the open file; its own pieces (position block, table, fd).
     std::unique_ptr<FileBackEnd> backEnd;
-    KeyedBackEnd* keyedFile() const { return dynamic_cast<KeyedBackEnd*>(backEnd.get()); }
-    XbaseBackEnd* xbaseFile() const { return dynamic_cast<XbaseBackEnd*>(backEnd.get()); }
-    SequentialBackEnd* sequentialFile() const { return dynamic_cast<SequentialBackEnd*>(backEnd.get()); }
+    KeyedBackEnd* keyedFile() const { return backEndAs<KeyedBackEnd>(); }
+    XbaseBackEnd* xbaseFile() const { return backEndAs<XbaseBackEnd>(); }
+    SequentialBackEnd* sequentialFile() const { return backEndAs<SequentialBackEnd>(); }
+
+private:
+    // The back ends are final classes, so their exact type answers, without the search of a
+    // dynamic_cast (every find and save asks several times).
+    template <class T>
+    T* backEndAs() const {
+        static_assert(std::is_final_v<T>);
+        FileBackEnd* p = backEnd.get();
+        return p && typeid(*p) == typeid(T) ? static_cast<T*>(p) : nullptr;
+    }
 };
 
 }  // namespace qv::data
