@@ -110,5 +110,36 @@ TEST_F(LifecycleTest, FormListFindsActivatesAndCloses) {
     EXPECT_TRUE(p.ScrnArray.empty());
 }
 
+int liveStates = 0;
+struct CountedState : ProgramState {
+    CountedState() { ++liveStates; }
+    ~CountedState() override { --liveStates; }
+    int value = 0;
+};
+struct OtherState : ProgramState {
+    std::string text;
+};
+
+TEST_F(LifecycleTest, EachProgramKeepsItsOwnStatesUntilItEnds) {
+    TPrgData first(RunFileBuilder().build(), "FIRST.RUN", true, nullptr);
+    TPrgData second(RunFileBuilder().build(), "SECOND.RUN", true, nullptr);
+    CountedState& counted = first.state<CountedState>();
+    counted.value = 7;
+    // States made later (the table grows) leave the earlier ones where they are.
+    first.state<OtherState>().text = "first";
+    second.state<OtherState>().text = "second";
+    EXPECT_EQ(&first.state<CountedState>(), &counted);
+    EXPECT_EQ(counted.value, 7);
+    EXPECT_EQ(first.state<OtherState>().text, "first");
+    EXPECT_EQ(second.state<OtherState>().text, "second");
+    EXPECT_EQ(second.state<CountedState>().value, 0);
+    EXPECT_EQ(liveStates, 2);
+    second.Destroy();
+    EXPECT_EQ(liveStates, 1);
+    first.Destroy();
+    EXPECT_EQ(liveStates, 0);
+    PrgData = nullptr;
+}
+
 }  // namespace
 }  // namespace qv::core::test_program
