@@ -1,8 +1,8 @@
 // FINDV N through the database-file object against the bare record-manager calls, over a
 // keyed file of QV_BENCH_RECORDS records (default 1,000,000). The ratio is printed.
+#include "bench/support/keyed_bench_files.h"
 #include "core/memory/address_space.h"
 #include "data/dbfile/btrv.h"
-#include "data/dictionary/btrv_memo_record.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,40 +16,14 @@ namespace k = qv::data::keyed;
 namespace {
 
 const long kRecords = std::getenv("QV_BENCH_RECORDS") ? std::atol(std::getenv("QV_BENCH_RECORDS")) : 1000000;
-std::filesystem::path dir = std::filesystem::temp_directory_path() / "qv_findv_bench";
+const std::filesystem::path dir = qv::bench::benchDirectory("qv_findv_bench");
 
-std::array<char, 255> pathKey(const std::filesystem::path& p) {
-    std::array<char, 255> key{};
-    const std::string s = p.string();
-    std::copy(s.begin(), s.end(), key.begin());
-    return key;
-}
+using qv::bench::pathKey;
 
 void makeFile() {
     std::filesystem::create_directories(dir);
-    std::array<std::uint8_t, 32> spec{};
-    qv::data::putLe16(spec.data(), 64);
-    qv::data::putLe16(spec.data() + 2, 4096);
-    qv::data::putLe16(spec.data() + 4, 1);
-    qv::data::putLe16(spec.data() + 16, 1);
-    qv::data::putLe16(spec.data() + 18, 8);
-    k::PositionBlock pos{};
-    k::ClientId client{};
-    auto key = pathKey(dir / "BIG.B01");
-    std::uint32_t len = spec.size();
-    k::recordManagerCall(k::op::Create, pos, spec.data(), len, key.data(), 255, 0, client);
-    len = 0;
-    k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client);
-    k::recordManagerCall(k::op::BeginTransaction, pos, nullptr, len, key.data(), 255, 0, client);
-    std::array<char, 64> rec{};
-    for (long i = 0; i < kRecords; ++i) {
-        std::snprintf(rec.data(), 9, "%08ld", i % 100000000);
-        len = rec.size();
-        k::recordManagerCall(k::op::Insert, pos, rec.data(), len, key.data(), 255, 0, client);
-    }
-    len = 0;
-    k::recordManagerCall(k::op::EndTransaction, pos, nullptr, len, key.data(), 255, 0, client);
-    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    qv::bench::makeKeyedFile(dir / "BIG.B01", kRecords,
+                             [](long i, std::array<char, 64>& rec) { qv::bench::putKey(rec, i, '0'); }, true);
 }
 
 long bareCount = 0, objectCount = 0;

@@ -2,28 +2,15 @@
 // table, three ways each: the bare engine calls (record manager / table library), FindRec
 // through the database-file object, and a compiled program (run-time compiler, then the
 // interpreter) looping FINDV N. The ratios to the bare calls are printed.
-#include "core/control/control_commands.h"
-#include "core/interpreter/dispatch.h"
+#include "bench/support/keyed_bench_files.h"
+#include "bench/support/program_session.h"
 #include "core/interpreter/exe_run_prg.h"
-#include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
-#include "data/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
-#include "data/dbfile/table_fields.h"
-#include "data/dictionary/btrv_memo_record.h"
-#include "data/dictionary/dict_files.h"
-#include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/dictionary_builder.h"
-#include "data/filecmds/file_commands.h"
 #include "data/xbase/table_library.h"
-#include "language/compiler/prg_compile_target.h"
-#include "language/compiler/rt_compiler.h"
-#include "language/expr/calc_expr.h"
-#include "language/fieldcmds/field_commands.h"
-#include "language/values/external_fields.h"
-#include "language/values/program_values.h"
 #include "tests/support/run_file_builder.h"
 
 #include <chrono>
@@ -37,29 +24,16 @@ namespace {
 using namespace qv;
 namespace k = data::keyed;
 
-// An alpha dictionary field of the benchmark's files.
-data::DictFieldDef alphaField(std::string name, int size) {
-    data::DictFieldDef f;
-    f.name = std::move(name);
-    f.type = 'A';
-    f.size = size;
-    return f;
-}
+using bench::alphaField;
+using bench::pathKey;
 namespace xb = data::xbase;
 namespace fs = std::filesystem;
 
 const long kRecords = std::getenv("QV_BENCH_RECORDS") ? std::atol(std::getenv("QV_BENCH_RECORDS")) : 1000000;
-const fs::path root = fs::temp_directory_path() / "qv_program_bench";
+const fs::path root = bench::benchDirectory("qv_program_bench");
 
 double since(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
-std::array<char, 255> pathKey(const fs::path& p) {
-    std::array<char, 255> key{};
-    const std::string s = p.string();
-    std::copy(s.begin(), s.end(), key.begin());
-    return key;
 }
 
 fs::path keyedPath() { return root / "data" / "BIG.B01"; }
@@ -87,29 +61,8 @@ data::DictionaryContent content() {
 }
 
 void makeKeyed() {
-    std::array<std::uint8_t, 32> spec{};
-    data::putLe16(spec.data(), 64);
-    data::putLe16(spec.data() + 2, 4096);
-    data::putLe16(spec.data() + 4, 1);
-    data::putLe16(spec.data() + 16, 1);
-    data::putLe16(spec.data() + 18, 8);
-    k::PositionBlock pos{};
-    k::ClientId client{};
-    auto key = pathKey(keyedPath());
-    std::uint32_t len = spec.size();
-    k::recordManagerCall(k::op::Create, pos, spec.data(), len, key.data(), 255, 0, client);
-    len = 0;
-    k::recordManagerCall(k::op::Open, pos, nullptr, len, key.data(), 255, 0, client);
-    k::recordManagerCall(k::op::BeginTransaction, pos, nullptr, len, key.data(), 255, 0, client);
-    std::array<char, 64> rec{};
-    for (long i = 0; i < kRecords; ++i) {
-        std::snprintf(rec.data(), 9, "%08ld", i % 100000000);
-        len = rec.size();
-        k::recordManagerCall(k::op::Insert, pos, rec.data(), len, key.data(), 255, 0, client);
-    }
-    len = 0;
-    k::recordManagerCall(k::op::EndTransaction, pos, nullptr, len, key.data(), 255, 0, client);
-    k::recordManagerCall(k::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    bench::makeKeyedFile(keyedPath(), kRecords,
+                         [](long i, std::array<char, 64>& rec) { bench::putKey(rec, i, '0'); }, true);
 }
 
 void makeTable() {
@@ -164,45 +117,9 @@ double bareTable(long& n) {
 }
 
 
-struct Session {
-    std::unique_ptr<core::ScopedDispatch> tables = std::make_unique<core::ScopedDispatch>();
-    std::unique_ptr<data::TBtrv> btrv;
-    std::unique_ptr<data::DictionaryForCompiler> dict;
-    std::unique_ptr<data::TableFields> tableFields;
-
-    Session() {
-        auto& d = core::dispatch();
-        core::registerControlCommands(d);
-        lang::registerFieldCommands(d);
-        lang::registerExprCommands(d);
-        data::registerFileCommands(d);
-        // QUIT's own handler lives with the program runner; here it only ends the loop.
-        d.registerCommand(87, [] { core::PrgData->QuitPrg = true; });
-        lang::installExpressionEvaluator();
-        lang::installValueReader();
-        lang::installRTParseExpr();
-        data::DataDictPath = (root / "dict").string() + "/";
-        data::TBtrvSettings settings;
-        settings.DfltPath = (root / "data").string() + "/";
-        btrv = std::make_unique<data::TBtrv>(settings);
-        data::Btrv = btrv.get();
-        std::string missing;
-        if (!data::OpenDictFiles(btrv->dictionary(), missing)) std::fprintf(stderr, "dictionary: %s\n", missing.c_str());
-        dict = std::make_unique<data::DictionaryForCompiler>(btrv->dictionary());
-        tableFields = std::make_unique<data::TableFields>(*btrv, nullptr);
-        lang::setExternalFields(tableFields.get());
-    }
-    ~Session() {
-        btrv->CloseAll();
-        lang::setExternalFields(nullptr);
-        data::CloseDictFiles(btrv->dictionary());
-        data::Btrv = nullptr;
-    }
-};
-
 // FindRec N through the database-file object, the file opened by its dictionary name.
 double objectWalk(const char* name, const char* keyName, long& n) {
-    Session s;
+    bench::ProgramSession s(root);
     test::RunFileBuilder b(test::Style::Windows);
     b.field("OLD", 'A', 10);
     auto bytes = b.build();
@@ -212,10 +129,10 @@ double objectWalk(const char* name, const char* keyName, long& n) {
     req.fileName = name;
     std::int32_t h = 0;
     n = 0;
-    if (s.btrv->Open(&prg, req, h) != 0) return 0;
-    const std::int32_t key = data::GetKeyNum(s.btrv->dictionary(), keyName);
+    if (s.btrv().Open(&prg, req, h) != 0) return 0;
+    const std::int32_t key = data::GetKeyNum(s.btrv().dictionary(), keyName);
     const auto t0 = std::chrono::steady_clock::now();
-    for (char letter = 'F'; s.btrv->FindRec(h, letter, 0, 0, false, true, false, {}, {}, {}, key) == 0; letter = 'N')
+    for (char letter = 'F'; s.btrv().FindRec(h, letter, 0, 0, false, true, false, {}, {}, {}, key) == 0; letter = 'N')
         ++n;
     const double secs = since(t0);
     core::PrgData = nullptr;
@@ -224,40 +141,29 @@ double objectWalk(const char* name, const char* keyName, long& n) {
 
 // A compiled program: FINDV F, then FINDV N until no record is active, counting.
 double programWalk(const char* name, const char* keyName, long& n) {
-    Session s;
-    test::RunFileBuilder b(test::Style::Windows);
-    b.field("OLD", 'A', 10);
-    auto bytes = b.build();
-    core::TPrgData prg(bytes, "B.RUN", true, nullptr);
-    core::PrgData = &prg;
-    lang::TRTCompilerFull compiler;
-    compiler.setDictionary(s.dict.get());
-    lang::CollectingDiagnostics diag;
-    compiler.strCompSource = {
-        "DEFINE H, N TYPE R",
-        std::string("START: OPENV \"") + name + "\" FNUM H",
-        "N = 0",
-        std::string("FINDV F FNUM H KEY ") + keyName + " NLOCK",
-        "LOOP1: IFNA @H GOTO DONE",
-        "N = N + 1",
-        "FINDV N FNUM H NLOCK",
-        "GOTO LOOP1",
-        "DONE: QUIT",
-    };
-    lang::PrgCompileTarget target(prg);
+    bench::ProgramSession s(root);
     n = 0;
-    if (!compiler.RTCompileCode(target, diag, "BENCH")) {
-        for (const auto& d : diag.all) std::fprintf(stderr, "compile: %s%s\n", d.message.c_str(), d.text.c_str());
+    std::unique_ptr<core::TPrgData> prg;
+    try {
+        prg = s.compile({
+            "DEFINE H, N TYPE R",
+            std::string("START: OPENV \"") + name + "\" FNUM H",
+            "N = 0",
+            std::string("FINDV F FNUM H KEY ") + keyName + " NLOCK",
+            "LOOP1: IFNA @H GOTO DONE",
+            "N = N + 1",
+            "FINDV N FNUM H NLOCK",
+            "GOTO LOOP1",
+            "DONE: QUIT",
+        });
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s", e.what());
         return 0;
     }
-    prg.FPrgPtr = prg.FixupLabel(prg.GetLabelNumByName("START"));
-    prg.QuitPrg = false;
     const auto t0 = std::chrono::steady_clock::now();
-    core::ExeRunPrg();
+    bench::ProgramSession::runFrom(*prg, "START");
     const double secs = since(t0);
-    n = prg.GetInt('F', prg.FindFldByName("N"));
-    compiler.setDictionary(nullptr);
-    core::PrgData = nullptr;
+    n = prg->GetInt('F', prg->FindFldByName("N"));
     return secs;
 }
 
