@@ -30,6 +30,18 @@ FrameState& frameState(core::TPrgData& prg) { return prg.state<FrameState>(); }
 void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, std::int32_t dsize,
            std::uint8_t dec = 0) {
     core::TPrgData& prg = framePrg();
+    core::TGetFldInfo target;
+    prg.GetFld('F', recvLoc, target);
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    if (target.fileHndl == -1 && prg.GetTempRemain() >= size) {
+        // A temporary receives the value in the temporary area, re-declared to its shape,
+        // as the value layer stores into one: the bytes go there directly, unstaged.
+        const core::Addr dest = prg.GetCurTempDataPtr();
+        if (size > 0) std::memmove(core::addressSpace().bytes(dest, bytes.size()).data(), bytes.data(), bytes.size());
+        prg.ChgFld(recvLoc, typ, dec, size, dsize, dest);
+        prg.TempDataUsed += size;
+        return;
+    }
     FrameState& st = frameState(prg);
     const std::size_t need = std::max<std::size_t>(bytes.size(), 1);
     if (st.scratch.size() < need) {
@@ -40,7 +52,7 @@ void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, 
     if (!bytes.empty()) std::memcpy(st.scratch.data(), bytes.data(), bytes.size());
     const core::TGetFldInfo source =
         fieldInfo(typ, st.scratch.addr(), dsize, static_cast<std::int32_t>(bytes.size()), dec);
-    SaveFldValue(prg, 'F', recvLoc, source);
+    SaveFldValue(prg, target, recvLoc, source);
 }
 
 template <std::size_t N>
