@@ -38,7 +38,7 @@ protected:
         tester = std::make_unique<QAbstractItemModelTester>(&grid->gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     void records(int n) {
-        char b[8];
+        char b[16];
         for (int i = 1; i <= n; ++i) {
             std::snprintf(b, sizeof b, "C%03d", i);
             file.add(b, "Name " + std::to_string(i));

@@ -91,7 +91,7 @@ std::string oldChoices(const std::vector<std::string>& texts, int perColumn) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const int col = perColumn > 1 ? 1 + static_cast<int>(i) / perColumn * 8 : 1;
         const int row = perColumn > 1 ? 1 + static_cast<int>(i) % perColumn : static_cast<int>(i) + 1;
-        char place[8];
+        char place[24];
         std::snprintf(place, sizeof place, "%02d%02d", col, row);
         std::string text = texts[i];
         text.resize(6, ' ');
