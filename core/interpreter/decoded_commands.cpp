@@ -57,15 +57,17 @@ Cache& cacheOf(TPrgData& prg) { return decodedLookup.prg == &prg && lastCache ? 
 
 ExprValueHook exprValueHook;
 
-void setExprValueRunner(ExprValueRunner runner, const ExpressionEvaluator* owner) { exprValueHook = {runner, owner}; }
+void setExprValueRunner(ExprValueRunner runner, ConditionRunner condition, const ExpressionEvaluator* owner) {
+    exprValueHook = {runner, condition, owner};
+}
 
-bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k) {
+bool genericCondition(TPrgData& prg, DecodedCommand& d, int k) {
     const TSpecLinePtr c = d.ops[k];
     ExprValue v;
     if (c.Typ != 'X' || !runExprValue(prg, c.Loc, d.exprs[k], v)) return prg.GetBool(c.Typ, c.Loc);
-    switch (v.typ) {
+    switch (v.spec->Typ) {
     // The lowest byte of a stored integer or logical, just written.
-    case 'B': case 'I': case 'L': case 'R': return addressSpace().at(v.addr)[0] != 0;
+    case 'B': case 'I': case 'L': case 'R': return addressSpace().at(v.spec->Pos)[0] != 0;
     default: {
         TGetFldInfo info;
         prg.GetFld('F', v.fieldLoc, info);

@@ -29,13 +29,11 @@ struct ExprHandle {
     std::uint64_t epoch = 0;
 };
 
-// An expression's result as a command consumes it: the result field's type, storage and
-// sizes, as GetFld('F', fieldLoc) would describe them.
+// An expression's result as a command consumes it: the spec of its result field, which
+// GetFld('F', fieldLoc) would describe, and that field's location. The spec stands until the
+// next command runs.
 struct ExprValue {
-    char typ = 0;
-    std::uint8_t dec = 0;
-    Addr addr = 0;
-    std::int32_t dsize = 0, isize = 0;
+    const TFldSpec* spec = nullptr;
     std::int32_t fieldLoc = 0;
 };
 
@@ -43,11 +41,15 @@ struct ExprValue {
 // set (and LastFldLoc, as resolving the operand sets it); false when the generic evaluator
 // must run it, nothing changed.
 using ExprValueRunner = bool (*)(TPrgData&, std::int32_t location, ExprHandle&, ExprValue&);
+// A command's condition operand read as a logical value, as GetBool reads it, an expression
+// run decoded where it can be (through the handle).
+using ConditionRunner = bool (*)(TPrgData&, TSpecLinePtr operand, ExprHandle&);
 // Installed by the expression layer beside its evaluator; used only while that evaluator is
 // the installed one.
-void setExprValueRunner(ExprValueRunner runner, const ExpressionEvaluator* owner);
+void setExprValueRunner(ExprValueRunner runner, ConditionRunner condition, const ExpressionEvaluator* owner);
 struct ExprValueHook {
     ExprValueRunner runner = nullptr;
+    ConditionRunner condition = nullptr;
     const ExpressionEvaluator* owner = nullptr;
 };
 extern ExprValueHook exprValueHook;
@@ -61,6 +63,8 @@ struct DecodedCommand {
     CommandDecoder decoder = nullptr;      // the decoder that made it (tables can change)
     std::uint64_t decoderGen = 0;          // decoderGeneration when it was made
     std::uint64_t codeGen = 0;             // 0: never decoded
+    // codeEpoch when codeGen and decoderGen were last found current and run set; 0: not yet.
+    std::uint64_t stamp = 0;
     TPrgPtr rec{};                         // the command record it was decoded from
     std::int32_t lineSize = 0;             // its spec line's bytes, debug bytes included
     bool setsLine = false;                 // the debug bytes give the line numbers
@@ -68,8 +72,9 @@ struct DecodedCommand {
     // Operands as the decoder read them; what each holds is the handler's own business.
     TSpecLinePtr ops[2]{};
     std::int32_t words[3]{};
-    // A field the handler resolved, valid in field-list generation fieldGen (0: none yet).
-    std::uint64_t fieldGen = 0;
+    // A field the handler resolved, valid in field-list generation fieldGen (0: none yet);
+    // fieldStamp: storageEpoch when its generation and storage were last found current.
+    std::uint64_t fieldGen = 0, fieldStamp = 0;
     TGetFldInfo field{};
     // The decoded expressions of ops[0] and ops[1].
     ExprHandle exprs[2]{};
@@ -80,7 +85,12 @@ struct DecodedCommand {
 
 // The condition of a command: operand k of its entry read as a logical value, as GetBool
 // reads it.
-bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k);
+bool genericCondition(TPrgData& prg, DecodedCommand& d, int k);
+inline bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k) {
+    if (exprValueHook.condition && &expressionEvaluator() == exprValueHook.owner) [[likely]]
+        return exprValueHook.condition(prg, d.ops[k], d.exprs[k]);
+    return genericCondition(prg, d, k);
+}
 
 // The reading of a decoded-path switch from the environment: on for anything but 0, off, no
 // and false (any case), and when unset.

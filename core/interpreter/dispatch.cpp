@@ -17,7 +17,7 @@ bool Dispatch::registerFunction(std::uint32_t number, FunctionHandler handler) {
 bool Dispatch::registerDecoder(std::uint32_t number, CommandDecoder decoder) {
     if (number >= kProcArraySize) return false;
     DecodeArray[number] = decoder;
-    ++decoderGeneration;
+    newDecoderGeneration();
     return true;
 }
 
@@ -25,7 +25,7 @@ void Dispatch::clear() {
     ProcArray.fill(nullptr);
     FuncArray.fill(nullptr);
     DecodeArray.fill(nullptr);
-    ++decoderGeneration;
+    newDecoderGeneration();
 }
 
 Dispatch& dispatch() {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/memory/change_epochs.h"
 #include "language/expr/expr_code.h"
 
 namespace qv::core {
@@ -63,6 +64,10 @@ Dispatch& dispatch();
 // Advanced whenever a decoder slot may have changed, so that a command decoded by a decoder
 // no longer registered is decoded again.
 inline std::uint64_t decoderGeneration = 1;
+inline void newDecoderGeneration() {
+    ++decoderGeneration;
+    ++codeEpoch;
+}
 
 inline bool registerCommand(std::uint32_t number, CommandHandler handler) {
     return dispatch().registerCommand(number, handler);
@@ -80,7 +85,7 @@ public:
     ScopedDispatch() : saved_(dispatch()) {}
     ~ScopedDispatch() {
         dispatch() = saved_;
-        ++decoderGeneration;
+        newDecoderGeneration();
     }
     ScopedDispatch(const ScopedDispatch&) = delete;
     ScopedDispatch& operator=(const ScopedDispatch&) = delete;

@@ -49,12 +49,15 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
     DecodedCommand& d = decodedCommandAt(prg, position);
     const std::uint16_t cmd = prg.PrgInfo.CmdNum;
     const CommandDecoder decoder = dispatch().decoder(cmd);
+    // Before anything below can move it: a later move sends the next fetch here again.
+    const std::uint64_t epoch = codeEpoch;
     if (d.codeGen == prg.CodeGeneration() && d.decoder == decoder && sameRecord(d.rec, prg.PrgInfo)) {
         d.decoderGen = decoderGeneration;
         if (!d.run) {
             prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
             return nullptr;
         }
+        d.stamp = epoch;
         prg.DeferSL(d.rec.SLPtr, d.lineSize, d.setsLine, d.lineNum, d.prgNum);
         entry = &d;
         return d.run;
@@ -78,7 +81,10 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
         }
     }
     // Already on its first run, its line loaded.
-    if (d.run) entry = &d;
+    if (d.run) {
+        d.stamp = epoch;
+        entry = &d;
+    }
     return d.run;
 }
 
@@ -89,8 +95,8 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
 inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
     const std::int32_t position = prg.FPrgPtr;
     DecodedCommand* d = decodedCommandsOn() ? decodedCommandMade(prg, position) : nullptr;
-    if (d && d->run && d->codeGen == prg.CodeGeneration() && d->decoderGen == decoderGeneration &&
-        position < prg.FPci.CodeSize && position < prg.MaxRTCodeSize) {
+    // The stamp is set only with a handler, and stands for its code and decoder generations.
+    if (d && d->stamp == codeEpoch && position < prg.FPci.CodeSize && position < prg.MaxRTCodeSize) [[likely]] {
         prg.PrgInfo = d->rec;
         prg.FPrgPtr = position + 1;
         prg.DeferSL(d->rec.SLPtr, d->lineSize, d->setsLine, d->lineNum, d->prgNum);

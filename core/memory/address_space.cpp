@@ -2,6 +2,7 @@
 
 #include "core/errors/run_error.h"
 #include "core/memory/release_count.h"
+#include "core/memory/change_epochs.h"
 
 #include <sys/mman.h>
 
@@ -19,11 +20,10 @@ constexpr std::size_t PageSize = 4096;
 constexpr Addr FirstAddress = PageSize;
 
 std::size_t roundUp(std::size_t n, std::size_t to) { return (n + to - 1) / to * to; }
-// Kept for the one address space of the process (the run-time thread's).
-std::uint64_t releases = 0;
 }  // namespace
 
-std::uint64_t addressSpaceReleases() noexcept { return releases; }
+// Kept for the one address space of the process (the run-time thread's).
+std::uint64_t detail::addressSpaceReleaseCount = 0;
 
 AddressSpace::AddressSpace(std::size_t reserveBytes) {
     if (reserveBytes > (std::size_t{1} << 32)) reserveBytes = std::size_t{1} << 32;
@@ -73,7 +73,8 @@ void AddressSpace::release(Addr addr) {
     std::size_t size = roundUp(live_[static_cast<std::size_t>(i)].size, Alignment);
     live_.erase(live_.begin() + i);
     forget(start);
-    ++releases;
+    ++detail::addressSpaceReleaseCount;
+    ++storageEpoch;
     inUse_ -= size;
     // Hand whole pages back to the system (they read as zeros when touched again) and clear
     // the parts of pages at either edge, so that all free memory is zero.

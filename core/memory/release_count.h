@@ -7,6 +7,10 @@
 
 namespace qv::core {
 
-std::uint64_t addressSpaceReleases() noexcept;
+namespace detail {
+extern std::uint64_t addressSpaceReleaseCount;
+}
+// Inline: every decoded expression and command compares it before each use.
+inline std::uint64_t addressSpaceReleases() noexcept { return detail::addressSpaceReleaseCount; }
 
 }  // namespace qv::core

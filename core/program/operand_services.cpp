@@ -46,7 +46,6 @@ private:
 NoEvaluator noEvaluator;
 NoValueReader noReader;
 
-ExpressionEvaluator* currentEvaluator = &noEvaluator;
 ValueReader* currentReader = &noReader;
 
 }  // namespace
@@ -72,11 +71,12 @@ bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc
     return true;
 }
 
-ExpressionEvaluator& expressionEvaluator() { return *currentEvaluator; }
-void setExpressionEvaluator(ExpressionEvaluator* e) { currentEvaluator = e ? e : &noEvaluator; }
+ExpressionEvaluator* detail::installedEvaluator = &noEvaluator;
+
+void setExpressionEvaluator(ExpressionEvaluator* e) { detail::installedEvaluator = e ? e : &noEvaluator; }
 ValueReader& valueReader() { return *currentReader; }
 void setValueReader(ValueReader* r) { currentReader = r ? r : &noReader; }
 bool valueReaderInstalled() { return currentReader != &noReader; }
-bool expressionEvaluatorInstalled() { return currentEvaluator != &noEvaluator; }
+bool expressionEvaluatorInstalled() { return detail::installedEvaluator != &noEvaluator; }
 
 }  // namespace qv::core

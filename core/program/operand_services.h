@@ -63,7 +63,11 @@ public:
 // the field unconverted; false when the constant is outside the buffer.
 bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc);
 
-ExpressionEvaluator& expressionEvaluator();
+namespace detail {
+extern ExpressionEvaluator* installedEvaluator;
+}
+// Inline: decoded commands ask on every run whether the evaluator they were made for is in.
+inline ExpressionEvaluator& expressionEvaluator() { return *detail::installedEvaluator; }
 void setExpressionEvaluator(ExpressionEvaluator* evaluator);   // nullptr: the stand-in
 ValueReader& valueReader();
 void setValueReader(ValueReader* reader);                     // nullptr: the stand-in

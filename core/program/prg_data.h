@@ -15,6 +15,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/memory/address_space.h"
+#include "core/memory/change_epochs.h"
 #include "core/program/attention.h"
 #include "core/program/get_fld_info.h"
 #include "core/program/program_seams.h"
@@ -199,7 +200,10 @@ public:
     // them can tell it is stale. Whoever writes SpecRTBuffer or CodeRTBuffer directly calls
     // CodeWritten().
     std::uint64_t CodeGeneration() const { return codeGeneration_; }
-    void CodeWritten() { ++codeGeneration_; }
+    void CodeWritten() {
+        ++codeGeneration_;
+        ++codeEpoch;
+    }
     void PutSL();
     // Offset in the run file's spec buffer of a location (checked); -1 when outside.
     std::int32_t GetSLAbs(std::int32_t location) const;
@@ -307,7 +311,7 @@ public:
     // (TempFieldSpec): they are redeclared on every store and never held resolved.
     const std::vector<TFldSpec>& FieldList() const { return FFieldList; }
     std::vector<TFldSpec>& ChangeFieldList() {
-        ++fieldGeneration_;
+        newFieldGeneration();
         return FFieldList;
     }
     std::uint64_t FieldGeneration() const { return fieldGeneration_; }
@@ -478,10 +482,14 @@ private:
     std::vector<TFldSpec> FFieldList;
     // Advanced by every change of the list; a cache of resolved descriptors keys on it.
     std::uint64_t fieldGeneration_ = 1;
+    void newFieldGeneration() {
+        ++fieldGeneration_;
+        ++storageEpoch;
+    }
     // Starts a new generation on entry and on exit of a member that changes the list.
     struct FieldListChange {
-        explicit FieldListChange(TPrgData& p) : p_(p) { ++p_.fieldGeneration_; }
-        ~FieldListChange() { ++p_.fieldGeneration_; }
+        explicit FieldListChange(TPrgData& p) : p_(p) { p_.newFieldGeneration(); }
+        ~FieldListChange() { p_.newFieldGeneration(); }
         TPrgData& p_;
     };
 

@@ -4,11 +4,13 @@ namespace qv::core {
 namespace {
 
 NullScreenServices nullServices;
-ScreenServices* current = &nullServices;
 
 }  // namespace
 
-ScreenServices& screenServices() { return *current; }
-void setScreenServices(ScreenServices* services) { current = services != nullptr ? services : &nullServices; }
+ScreenServices* detail::installedScreenServices = &nullServices;
+
+void setScreenServices(ScreenServices* services) {
+    detail::installedScreenServices = services != nullptr ? services : &nullServices;
+}
 
 }  // namespace qv::core

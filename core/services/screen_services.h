@@ -176,7 +176,11 @@ public:
 };
 
 // The process's screen services (the do-nothing ones until the GUI installs its own).
-ScreenServices& screenServices();
+namespace detail {
+extern ScreenServices* installedScreenServices;
+}
+// Inline: every store into a field asks it to refresh what shows the field.
+inline ScreenServices& screenServices() { return *detail::installedScreenServices; }
 // Not owned; nullptr restores the do-nothing services.
 void setScreenServices(ScreenServices* services);
 

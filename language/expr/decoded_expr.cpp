@@ -5,10 +5,12 @@
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/udf_buffer.h"
 #include "core/memory/address_space.h"
+#include "core/memory/change_epochs.h"
 #include "core/memory/release_count.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
 #include "core/shared/field_sizes.h"
+#include "core/shared/short_bytes.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/date_time.h"
@@ -119,8 +121,9 @@ struct Decoded {
     std::int32_t loc = -1;
     bool generic = false;      // the generic evaluator runs it
     bool settled = false;      // generic for good: decoding it kept being undone
-    bool runnable = false;     // decoded and not settled
     std::uint64_t gen = 0, rel = 0;
+    // storageEpoch when gen and rel were last found current on a runnable entry; 0: not yet.
+    std::uint64_t stamp = 0;
     std::vector<std::uint8_t> code;     // the constant as decoded, header included
     std::vector<ConstBytes> heads;
     // The same bytes as 16-byte windows of the constant buffer (bits under a mask), so that
@@ -519,7 +522,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.maxBytes = 0;
     d.lastFldLoc = -1;
     d.generic = true;
-    d.runnable = false;
+    d.stamp = 0;
     d.gen = prg.FieldGeneration();
     d.rel = core::addressSpaceReleases();
     ++d.decodes;
@@ -557,20 +560,21 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     std::vector<std::pair<std::size_t, std::size_t>> ranges{{static_cast<std::size_t>(location), d.code.size()}};
     for (const ConstBytes& h : d.heads) ranges.emplace_back(static_cast<std::size_t>(h.loc), h.n);
     addWindows(d, consts, std::move(ranges));
-    d.runnable = !d.generic;
 }
 
 // The constants read while decoding hold what they held then.
-[[gnu::always_inline]] inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d) {
-    const auto consts = prg.constBytes();
-    if (consts.size() < d.windowsEnd) return false;
+[[gnu::always_inline]] inline bool constantsUnchanged(core::TPrgData& prg, const Decoded& d,
+                                                      const std::uint8_t* base = core::addressSpace().at(0)) {
+    if (prg.ConstRTBuffer.size() < d.windowsEnd) return false;
+    const std::uint8_t* consts = base + prg.ConstRTBuffer.addr();
     const auto differs = [&](const Decoded::Window& w) {
         ConstWindow v;
-        std::memcpy(&v, consts.data() + w.at, kWindowBytes);
+        std::memcpy(&v, consts + w.at, kWindowBytes);
         return (v & w.mask) ^ w.bits;
     };
     ConstWindow diff = differs(d.first[0]) | differs(d.first[1]);
-    for (const Decoded::Window& w : d.windows) diff |= differs(w);
+    if (d.windowCount > 2) [[unlikely]]
+        for (const Decoded::Window& w : d.windows) diff |= differs(w);
     std::uint64_t halves[2];
     std::memcpy(halves, &diff, kWindowBytes);
     return (halves[0] | halves[1]) == 0;
@@ -602,12 +606,15 @@ std::int32_t powInt(std::int32_t x, std::int32_t y) {
 
 class Runner {
 public:
-    Runner(core::TPrgData& prg) : prg_(prg), base_(core::addressSpace().at(0)), forCmd_(prg.ForCmd),
-                                  oldStyle_(prg.FOldRunPrgStyle) {}
+    explicit Runner(core::TPrgData& prg, std::uint8_t* base = core::addressSpace().at(0))
+        : prg_(prg), base_(base), forCmd_(prg.ForCmd), oldStyle_(prg.FOldRunPrgStyle) {}
 
     void run(const Decoded& d) {
         const Step* steps = d.steps.data();
-        for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) steps[i].fn(*this, steps[i], i);
+        const std::size_t n = d.steps.size();
+        // Most expressions are one step.
+        steps[0].fn(*this, steps[0], 0);
+        for (std::size_t i = 1; i < n; ++i) steps[i].fn(*this, steps[i], i);
     }
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
@@ -917,17 +924,14 @@ private:
     }
 
     // Text steps of a program that keeps control characters (every new-style program).
-    static std::size_t trimmed(const std::uint8_t* p, std::size_t n) {
-        while (n > 0 && p[n - 1] <= ' ') --n;
-        return n;
-    }
+    static std::size_t trimmed(const std::uint8_t* p, std::size_t n) { return core::bytes::trimmedLength(p, n); }
     template <ExprOp Op>
     static void cmpText(Runner& r, const Step& s, std::size_t i) {
         const std::int32_t n1 = r.len(s.a), n2 = r.len(s.b);
         if (n1 <= 0 || n2 <= 0) return r.one(s, i);
         const std::uint8_t *p1 = r.ptr(s.a), *p2 = r.ptr(s.b);
         const std::size_t m1 = trimmed(p1, static_cast<std::size_t>(n1)), m2 = trimmed(p2, static_cast<std::size_t>(n2));
-        const int c = m1 == 0 || m2 == 0 ? 0 : std::memcmp(p1, p2, std::min(m1, m2));
+        const int c = m1 == 0 || m2 == 0 ? 0 : core::bytes::compare(p1, p2, std::min(m1, m2));
         r.storeBool(s, i, holds<Op>(c < 0 ? -1 : c > 0 ? 1 : m1 < m2 ? -1 : m1 > m2 ? 1 : 0, 0));
     }
     // Concatenation into a temporary whose size bound the decoder knows (room was checked).
@@ -944,8 +948,8 @@ private:
         if ((n1 && p1 + n1 > dest && p1 < end) || (n2 && p2 + n2 > dest && p2 < end)) return r.one(s, i);
         const auto n = static_cast<std::int32_t>(n1 + n2);
         std::uint8_t* d = r.fresh(s, i, 'A', n, n, 0);
-        if (n1) std::memcpy(d, p1, n1);
-        if (n2) std::memcpy(d + n1, p2, n2);
+        core::bytes::copy(d, p1, n1);
+        core::bytes::copy(d + n1, p2, n2);
     }
 
     // The typed code of the operand pair's kinds for one operator, or nullptr.
@@ -1065,6 +1069,7 @@ Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
 // decoded now.
 [[gnu::noinline]] bool readyAfterChange(core::TPrgData& prg, Decoded& d) {
     if (d.settled) return false;
+    const std::uint64_t epoch = core::storageEpoch;
     if (d.gen != prg.FieldGeneration()) {
         decode(prg, d.loc, d);
     } else if (d.rel != core::addressSpaceReleases()) {
@@ -1074,14 +1079,16 @@ Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
         decode(prg, d.loc, d);
     }
     if (d.generic) return false;
+    d.stamp = epoch;
     // Room for the longest results of every step: short of it, the generic evaluator says so.
     return prg.TempDataUsed >= 0 && prg.GetTempRemain() >= d.maxBytes;
 }
 
 // The usual case first: nothing has changed since the last use.
-inline bool ready(core::TPrgData& prg, Decoded& d) {
-    if (d.runnable && d.gen == prg.FieldGeneration() && d.rel == core::addressSpaceReleases() &&
-        constantsUnchanged(prg, d))
+[[gnu::always_inline]] inline bool ready(core::TPrgData& prg, Decoded& d,
+                                         const std::uint8_t* base = core::addressSpace().at(0)) {
+    // The stamp stands for a runnable entry's generation and release count.
+    if (d.stamp == core::storageEpoch && constantsUnchanged(prg, d, base)) [[likely]]
         return prg.TempDataUsed >= 0 && prg.GetTempRemain() >= d.maxBytes;
     return readyAfterChange(prg, d);
 }
@@ -1157,27 +1164,62 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
     return true;
 }
 
-bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value) {
-    if (!enabled) return false;
+namespace {
+
+[[gnu::noinline]] Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle) {
+    Decoded* d = &entryAt(prg, location);
+    handle = {d, entriesEpoch};
+    return d;
+}
+
+// Runs the expression behind a command's handle decoded, in the command's own code. Its final
+// step, whose temporary holds the result, or nullptr when the generic evaluator must run it
+// (nothing changed then). Expressions that call functions are left to the operand path: a
+// function may run code, and the command's consumer is not ready for that.
+[[gnu::always_inline]] inline const Step* runBound(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle,
+                                                   std::uint8_t* base) {
+    if (!enabled) return nullptr;
     auto* d = static_cast<Decoded*>(handle.entry);
-    if (!d || handle.epoch != entriesEpoch || d->loc != location) {
-        d = &entryAt(prg, location);
-        handle = {d, entriesEpoch};
-    }
-    // A function may run code: the command's consumer is not ready for that.
-    if (!ready(prg, *d) || d->hasCalls) return false;
+    if (!d || handle.epoch != entriesEpoch || d->loc != location) [[unlikely]]
+        d = bindHandle(prg, location, handle);
+    if (!ready(prg, *d, base) || d->hasCalls) return nullptr;
     ++d->uses;
-    Runner(prg).run(*d);
+    Runner(prg, base).run(*d);
     const Step& final = d->steps.back();
-    const core::TFldSpec& spec = *final.spec;
-    value.typ = spec.Typ;
-    value.dec = spec.Dec;
-    value.addr = spec.Pos;
-    value.dsize = spec.Dsize;
-    value.isize = spec.Isize;
-    value.fieldLoc = final.target;
     prg.LastFldLoc = final.target;   // as resolving the operand leaves it
+    return &final;
+}
+
+// A result other than an integer or logical read as a logical value.
+[[gnu::noinline]] bool logicalOf(core::TPrgData& prg, std::int32_t fieldLoc) {
+    core::TGetFldInfo info;
+    prg.GetFld('F', fieldLoc, info);
+    return info.typ ? core::valueReader().GetBoolValue(prg, info) : false;
+}
+
+}  // namespace
+
+bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value) {
+    const Step* final = runBound(prg, location, handle, core::addressSpace().at(0));
+    if (!final) return false;
+    value.spec = final->spec;
+    value.fieldLoc = final->target;
     return true;
+}
+
+bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle) {
+    if (operand.Typ == 'X') {
+        std::uint8_t* const base = core::addressSpace().at(0);
+        if (const Step* final = runBound(prg, operand.Loc, handle, base)) {
+            const core::TFldSpec& spec = *final->spec;
+            switch (spec.Typ) {
+            // The lowest byte of a stored integer or logical, just written.
+            case 'B': case 'I': case 'L': case 'R': return base[spec.Pos] != 0;
+            default: return logicalOf(prg, final->target);
+            }
+        }
+    }
+    return prg.GetBool(operand.Typ, operand.Loc);
 }
 
 void dropDecodedExprs(core::TPrgData& prg) { cacheOf(prg).clear(); }

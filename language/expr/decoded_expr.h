@@ -43,6 +43,10 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
 // Expressions that call functions are left to the operand path.
 bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value);
 
+// A command's condition operand read as a logical value, as GetBool reads it: an expression
+// run decoded through the handle where it can be, anything else as GetBool reads it.
+bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle);
+
 // Forgets every decoding of the program.
 void dropDecodedExprs(core::TPrgData& prg);
 

@@ -118,7 +118,7 @@ void registerExprCommands(core::Dispatch& tables) {
 
 void installExpressionEvaluator() {
     core::setExpressionEvaluator(&evaluator);
-    core::setExprValueRunner(runDecodedValue, &evaluator);
+    core::setExprValueRunner(runDecodedValue, runDecodedCondition, &evaluator);
 }
 void setRTParseExprHook(RTParseExprHook hook) { parseHook = hook; }
 

@@ -3,6 +3,7 @@
 #include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/services/screen_services.h"
+#include "core/shared/short_bytes.h"
 #include "language/fieldcmds/field_access.h"
 #include "language/fieldcmds/field_commands.h"
 #include "language/fieldcmds/field_messages.h"
@@ -156,53 +157,68 @@ bool plainTarget(const core::TPrgData& p, std::int32_t loc) {
     return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != core::runfile::TempFieldMark;
 }
 
+// The bytes of the target's storage that storeResult writes.
+std::size_t storedBytes(const core::TGetFldInfo& target) {
+    switch (target.typ) {
+    case 'N': return 8;
+    case 'A': return static_cast<std::size_t>(std::max(target.dsize, 0));
+    default: return static_cast<std::size_t>(std::max(target.isize, 0));
+    }
+}
+
 // What equalStore does with a decoded expression's result of the target's own type in
 // program storage, without the result's descriptor. False, nothing stored, for the rest.
+// checked: the target's storage was found valid while the storage epoch stands.
 bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::TGetFldInfo& target,
-                 const core::ExprValue& v) {
-    if (target.fileHndl == -1 || target.typ != v.typ) return false;
+                 const core::ExprValue& v, bool checked) {
+    const core::TFldSpec& r = *v.spec;
+    if (target.fileHndl == -1 || target.typ != r.Typ) return false;
     core::AddressSpace& space = core::addressSpace();
-    const std::uint8_t* src = space.at(v.addr);
+    const std::uint8_t* src = space.at(r.Pos);
+    const auto out = [&](std::size_t n) { return checked ? space.at(target.loc) : space.bytes(target.loc, n).data(); };
     switch (target.typ) {
     case 'N': {
         double x;
         std::memcpy(&x, src, 8);
         const RoundLimits limits{d.roundScale, {d.wholeLimit[0], d.wholeLimit[1]}};
         x = roundToField(x, target.dsize, target.dec, limits);
-        std::memcpy(space.bytes(target.loc, 8).data(), &x, 8);
+        std::memcpy(out(8), &x, 8);
         return true;
     }
     case 'A': {
-        if (target.IsUpper || target.dsize <= 0 || v.dsize < 0) return false;
-        std::string_view text(reinterpret_cast<const char*>(src), static_cast<std::size_t>(v.dsize));
-        if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) {
+        const std::int32_t dsize = r.Dsize;
+        if (target.IsUpper || target.dsize <= 0 || dsize < 0) return false;
+        std::string_view text(reinterpret_cast<const char*>(src), static_cast<std::size_t>(dsize));
+        if (const std::size_t nul = core::bytes::findZero(src, text.size()); nul != text.size()) {
             // Old-style programs cut at the NUL only after a printable last character.
             const bool cut = !p.FOldRunPrgStyle ||
                              (text.size() >= 2 && static_cast<unsigned char>(text[text.size() - 2]) >= 32 &&
                               text.back() == '\0');
             if (cut) text = text.substr(0, nul);
         }
-        const auto out = space.bytes(target.loc, static_cast<std::size_t>(target.dsize));
-        const auto* o = reinterpret_cast<const char*>(out.data());
-        if (!text.empty() && text.data() < o + out.size() && o < text.data() + text.size()) return false;
-        std::memset(out.data(), ' ', out.size());
-        std::memcpy(out.data(), text.data(), std::min(text.size(), out.size()));
+        const std::size_t size = static_cast<std::size_t>(target.dsize);
+        std::uint8_t* const dest = out(size);
+        const auto* o = reinterpret_cast<const char*>(dest);
+        if (!text.empty() && text.data() < o + size && o < text.data() + text.size()) return false;
+        core::bytes::fill(dest, ' ', size);
+        core::bytes::copy(dest, reinterpret_cast<const std::uint8_t*>(text.data()), std::min(text.size(), size));
         return true;
     }
     case 'B': case 'I': case 'R': case 'D': case 'T': case 'L': {
         // Same storage type: a byte copy, never past either field.
         const auto tsize = static_cast<std::size_t>(std::max(target.isize, 0));
-        const std::size_t n = std::min(tsize, static_cast<std::size_t>(std::max(v.isize, 0)));
+        const std::int32_t isize = r.Isize;
+        const std::size_t n = std::min(tsize, static_cast<std::size_t>(std::max(isize, 0)));
         if (tsize == 0) return true;
-        std::uint8_t* out = space.bytes(target.loc, tsize).data();
+        std::uint8_t* const dest = out(tsize);
         if (n == 4 && tsize == 4) {
             std::uint8_t b[4];   // the usual long: no call
             std::memcpy(b, src, 4);
-            std::memcpy(out, b, 4);
+            std::memcpy(dest, b, 4);
             return true;
         }
-        if (n) std::memmove(out, src, n);
-        if (n < tsize) std::memset(out + n, 0, tsize - n);
+        if (n) std::memmove(dest, src, n);
+        if (n < tsize) std::memset(dest + n, 0, tsize - n);
         return true;
     }
     default:
@@ -210,30 +226,38 @@ bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::T
     }
 }
 
-bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
-    const core::TSpecLinePtr t = d.ops[0], s = d.ops[1];
+// The target resolved afresh after any field-list change or release; false when it is no
+// longer a plain field (the generic = runs then).
+[[gnu::noinline]] bool resolveTarget(core::TPrgData& p, core::DecodedCommand& d) {
+    const std::int32_t loc = d.ops[0].Loc;
+    const std::uint64_t epoch = core::storageEpoch;
     if (d.fieldGen != p.FieldGeneration()) {
-        if (!plainTarget(p, t.Loc)) return false;
-        p.GetFld('F', t.Loc, d.field);
+        if (!plainTarget(p, loc)) return false;
+        p.GetFld('F', loc, d.field);
         d.fieldGen = p.FieldGeneration();
         const RoundLimits limits = roundLimits(d.field.dsize, d.field.dec);
         d.roundScale = limits.scale;
         d.wholeLimit[0] = limits.whole[0];
         d.wholeLimit[1] = limits.whole[1];
     } else {
-        p.LastFldLoc = t.Loc;   // as resolving it does
+        p.LastFldLoc = loc;   // as resolving it does
     }
-    core::ExprValue value;
-    // A decoded expression runs no nested code: the entry stays as it is.
-    if (s.Typ == 'X' && core::runExprValue(p, s.Loc, d.exprs[1], value)) {
-        if (!storeResult(p, d, d.field, value)) {
-            core::TGetFldInfo source;
-            p.GetFld('F', value.fieldLoc, source);
-            equalStore(p, d.field, t.Loc, source);
-        }
-        refreshSingle(t.Typ, t.Loc, d.field.elemNum);
-        return true;
-    }
+    // Unchecked stores from here on only into storage that is there; else each store checks
+    // and reports.
+    const std::size_t n = storedBytes(d.field);
+    d.fieldStamp = n == 0 || core::addressSpace().valid(d.field.loc, n) ? epoch : 0;
+    return true;
+}
+
+[[gnu::noinline]] void storeDescribed(core::TPrgData& p, core::DecodedCommand& d, const core::ExprValue& value) {
+    core::TGetFldInfo source;
+    p.GetFld('F', value.fieldLoc, source);
+    equalStore(p, d.field, d.ops[0].Loc, source);
+}
+
+// A source the decoded expression does not run: resolved as the generic = resolves it.
+[[gnu::noinline]] bool equalFromOperand(core::TPrgData& p, core::DecodedCommand& d) {
+    const core::TSpecLinePtr t = d.ops[0], s = d.ops[1];
     // Copied: a nested command (a function of the source) may decode this entry afresh.
     const core::TGetFldInfo target = d.field;
     core::TGetFldInfo source;
@@ -241,6 +265,22 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     equalStore(p, target, t.Loc, source);
     refreshSingle(t.Typ, t.Loc, target.elemNum);
     return true;
+}
+
+bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
+    if (d.fieldStamp != core::storageEpoch) [[unlikely]] {
+        if (!resolveTarget(p, d)) return false;
+    } else {
+        p.LastFldLoc = d.ops[0].Loc;   // as resolving it does
+    }
+    core::ExprValue value;
+    // A decoded expression runs no nested code: the entry stays as it is.
+    if (d.ops[1].Typ == 'X' && core::runExprValue(p, d.ops[1].Loc, d.exprs[1], value)) {
+        if (!storeResult(p, d, d.field, value, d.fieldStamp == core::storageEpoch)) storeDescribed(p, d, value);
+        refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
+        return true;
+    }
+    return equalFromOperand(p, d);
 }
 
 }  // namespace

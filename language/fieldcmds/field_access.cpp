@@ -14,9 +14,6 @@ core::TPrgData& prg() {
 
 void refreshForm() { core::screenServices().RefreshForm(); }
 
-void refreshSingle(char typ, std::int32_t loc, std::int32_t arrayNum) {
-    core::screenServices().RefreshSingleField(typ, loc, arrayNum);
-}
 
 void warnNamed(std::uint16_t number, const std::string& name) { core::DoWarnErrMsg(0, number, name, 0); }
 

@@ -4,6 +4,7 @@
 #include "core/memory/address_space.h"
 #include "core/program/get_fld_info.h"
 #include "core/program/prg_data.h"
+#include "core/services/screen_services.h"
 
 #include <cstdint>
 #include <span>
@@ -25,7 +26,9 @@ inline std::span<std::uint8_t> textOf(const core::TGetFldInfo& f) {
 inline bool isXbase(const core::TGetFldInfo& f) { return f.typ == 'C'; }
 
 void refreshForm();
-void refreshSingle(char typ, std::int32_t loc, std::int32_t arrayNum);
+inline void refreshSingle(char typ, std::int32_t loc, std::int32_t arrayNum) {
+    core::screenServices().RefreshSingleField(typ, loc, arrayNum);
+}
 
 // A warning that names the field (the message's insert).
 void warnNamed(std::uint16_t number, const std::string& name);

@@ -157,16 +157,6 @@ RoundLimits roundLimits(std::int32_t dsize, int dec) {
     return {kPow10[dec], {wholeLimit(dsize, dec, false), wholeLimit(dsize, dec, true)}};
 }
 
-double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits) {
-    if (!std::isfinite(value) || dsize <= 0) return 0.0;
-    const double scaled = std::fabs(value) * limits.scale;
-    if (!(scaled < 1e15)) return roundToField(value, dsize, dec);
-    const double rounded = std::round(scaled * (1.0 + 4 * std::numeric_limits<double>::epsilon()));
-    if (rounded == 0) return 0.0;
-    const double whole = std::floor(rounded / limits.scale);
-    return whole >= limits.whole[value < 0 ? 1 : 0] ? 0.0 : std::copysign(rounded / limits.scale, value);
-}
-
 std::string formatFixed(double value, std::int32_t precision, int dec) {
     if (!std::isfinite(value)) return value != value ? "NAN" : (value > 0 ? "INF" : "-INF");
     if (dec < 0) dec = 0;

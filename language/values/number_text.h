@@ -37,7 +37,23 @@ struct RoundLimits {
     double whole[2] = {};
 };
 RoundLimits roundLimits(std::int32_t dsize, int dec);
-double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits);
+// Inline, with the rounding done in integers: it runs on every store into a number field.
+inline double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits) {
+    if (!(value - value == 0) || dsize <= 0) return 0.0;   // not finite
+    const double magnitude = value < 0 ? -value : value;
+    const double scaled = magnitude * limits.scale;
+    if (!(scaled < 1e15)) return roundToField(value, dsize, dec);
+    // std::round of a non-negative value below 2^53, exactly: the part after the point of a
+    // number this size is an exact difference.
+    const double x = scaled * (1.0 + 4 * 2.220446049250313e-16);
+    double rounded = static_cast<double>(static_cast<std::int64_t>(x));
+    if (x - rounded >= 0.5) rounded += 1;
+    if (rounded == 0) return 0.0;
+    const double q = rounded / limits.scale;
+    const double whole = static_cast<double>(static_cast<std::int64_t>(q));   // floor: q >= 0
+    if (whole >= limits.whole[value < 0 ? 1 : 0]) return 0.0;
+    return value < 0 ? -q : q;
+}
 
 // Fixed notation with dec decimals and at most `precision` significant digits before the
 // point; scientific beyond that. Not padded.

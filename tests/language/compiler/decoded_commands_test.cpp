@@ -6,6 +6,7 @@
 #include "compile_fixture.h"
 
 #include "core/interpreter/decoded_commands.h"
+#include "core/memory/address_space.h"
 #include "core/runfile/le_codec.h"
 
 namespace qv::test {
@@ -88,6 +89,25 @@ TEST_P(DecodedCommands, TargetsMovedBetweenRunsAreResolvedAfresh) {
     EXPECT_EQ(text("X"), "ABCDEFGHIJ");
     EXPECT_EQ(text("BIG").substr(0, 10), "ABCDEFGHIJ");
     EXPECT_TRUE(host_.boxes.empty());
+}
+
+// The storage under a decoded ='s target released between runs, with no new field-list
+// generation: the store is refused with the generic path's error, and nothing is written.
+TEST_P(DecodedCommands, ATargetWhoseStorageWentIsRefused) {
+    ASSERT_TRUE(compile({"DEFINE I TYPE R", "DEFINE S TYPE A SIZE 3", "DEFINE X TYPE A SIZE 4", "START:", "S = \"ABC\"",
+                         "I = 0", "WHILE I < 3", "I = I + 1", "X = S - \"D\"", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    const std::int32_t xLoc = prg_->FindFldByName("X");
+    core::AddressBlock block(16);
+    prg_->ChgFld(xLoc, 'A', 0, 4, 4, block.addr());
+    runFrom("START");
+    ASSERT_EQ(std::string(reinterpret_cast<const char*>(block.data()), 4), "ABCD");
+    ASSERT_TRUE(host_.boxes.empty());
+    const core::Addr gone = block.addr();
+    block.reset();
+    ASSERT_FALSE(core::addressSpace().valid(gone, 4));
+    runFrom("START");
+    EXPECT_FALSE(host_.boxes.empty());   // the bad address, reported as the generic store reports it
 }
 
 // Results stored straight from decoded expressions into their targets: numbers rounded into
