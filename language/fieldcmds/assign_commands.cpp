@@ -4,6 +4,7 @@
 #include "core/memory/address_space.h"
 #include "core/services/screen_services.h"
 #include "core/shared/short_bytes.h"
+#include "language/expr/decoded_run.h"
 #include "language/fieldcmds/field_access.h"
 #include "language/fieldcmds/field_commands.h"
 #include "language/fieldcmds/field_messages.h"
@@ -273,12 +274,15 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     } else {
         p.LastFldLoc = d.ops[0].Loc;   // as resolving it does
     }
-    core::ExprValue value;
     // A decoded expression runs no nested code: the entry stays as it is.
-    if (d.ops[1].Typ == 'X' && core::runExprValue(p, d.ops[1].Loc, d.exprs[1], value)) {
-        if (!storeResult(p, d, d.field, value, d.fieldStamp == core::storageEpoch)) storeDescribed(p, d, value);
-        refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
-        return true;
+    if (d.ops[1].Typ == 'X' && decoded::evaluatorInstalled()) {
+        std::uint8_t* const base = core::addressSpace().at(0);
+        if (const decoded::Step* final = decoded::runBound(p, d.ops[1].Loc, d.exprs[1], base)) {
+            const core::ExprValue value{final->spec, final->target};
+            if (!storeResult(p, d, d.field, value, d.fieldStamp == core::storageEpoch)) storeDescribed(p, d, value);
+            refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
+            return true;
+        }
     }
     return equalFromOperand(p, d);
 }
