@@ -61,9 +61,8 @@ inline bool runExprValue(TPrgData& prg, std::int32_t location, ExprHandle& handl
 struct DecodedCommand {
     DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
     CommandDecoder decoder = nullptr;      // the decoder that made it (tables can change)
-    std::uint64_t decoderGen = 0;          // decoderGeneration when it was made
     std::uint64_t codeGen = 0;             // 0: never decoded
-    // codeEpoch when codeGen and decoderGen were last found current and run set; 0: not yet.
+    // codeEpoch when codeGen and decoder were last found current and run set; 0: not yet.
     std::uint64_t stamp = 0;
     TPrgPtr rec{};                         // the command record it was decoded from
     std::int32_t lineSize = 0;             // its spec line's bytes, debug bytes included

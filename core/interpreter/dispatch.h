@@ -61,13 +61,9 @@ public:
 // The process's tables.
 Dispatch& dispatch();
 
-// Advanced whenever a decoder slot may have changed, so that a command decoded by a decoder
-// no longer registered is decoded again.
-inline std::uint64_t decoderGeneration = 1;
-inline void newDecoderGeneration() {
-    ++decoderGeneration;
-    ++codeEpoch;
-}
+// Whenever a decoder slot may have changed: every decoded command checks its decoder again,
+// so that one made by a decoder no longer registered is decoded afresh.
+inline void newDecoderGeneration() { ++codeEpoch; }
 
 inline bool registerCommand(std::uint32_t number, CommandHandler handler) {
     return dispatch().registerCommand(number, handler);

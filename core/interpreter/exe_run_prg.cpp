@@ -52,7 +52,6 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
     // Before anything below can move it: a later move sends the next fetch here again.
     const std::uint64_t epoch = codeEpoch;
     if (d.codeGen == prg.CodeGeneration() && d.decoder == decoder && sameRecord(d.rec, prg.PrgInfo)) {
-        d.decoderGen = decoderGeneration;
         if (!d.run) {
             prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
             return nullptr;
@@ -67,7 +66,6 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
     d.codeGen = prg.CodeGeneration();
     d.rec = prg.PrgInfo;
     d.decoder = decoder;
-    d.decoderGen = decoderGeneration;
     d.lineSize = d.rec.SLSize + (prg.FPci.DebugFlg ? static_cast<std::int32_t>(runfile::DebugBytes) : 0);
     // GetSL read line numbers from the debug bytes only when they are there.
     d.setsLine = prg.FPci.DebugFlg && prg.FSLSizeHldr >= 4;

@@ -3,6 +3,7 @@
 // their display size.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,13 +40,13 @@ struct RoundLimits {
 RoundLimits roundLimits(std::int32_t dsize, int dec);
 // Inline, with the rounding done in integers: it runs on every store into a number field.
 inline double roundToField(double value, std::int32_t dsize, int dec, const RoundLimits& limits) {
-    if (!(value - value == 0) || dsize <= 0) return 0.0;   // not finite
+    if (!__builtin_isfinite(value) || dsize <= 0) return 0.0;
     const double magnitude = value < 0 ? -value : value;
     const double scaled = magnitude * limits.scale;
     if (!(scaled < 1e15)) return roundToField(value, dsize, dec);
     // std::round of a non-negative value below 2^53, exactly: the part after the point of a
     // number this size is an exact difference.
-    const double x = scaled * (1.0 + 4 * 2.220446049250313e-16);
+    const double x = scaled * (1.0 + 4 * std::numeric_limits<double>::epsilon());
     double rounded = static_cast<double>(static_cast<std::int64_t>(x));
     if (x - rounded >= 0.5) rounded += 1;
     if (rounded == 0) return 0.0;
