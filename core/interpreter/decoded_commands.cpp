@@ -34,20 +34,39 @@ struct Cache final : ProgramState {
             decodedLookup = {};
         }
     }
+    const TPrgData* owner = nullptr;
     DecodedChunks chunks;
+    std::vector<DecodedCommand*> firsts;   // chunks[c]'s first entry, or null
 
     DecodedCommand& at(std::size_t position) {
         const std::size_t c = position >> kDecodedChunkBits;
-        if (c >= chunks.size()) chunks.resize(c + 1);
-        if (!chunks[c]) chunks[c] = std::make_unique<std::array<DecodedCommand, kDecodedChunk>>();
+        if (c >= chunks.size()) {
+            chunks.resize(c + 1);
+            firsts.resize(c + 1, nullptr);
+        }
+        if (!chunks[c]) {
+            chunks[c] = std::make_unique<std::array<DecodedCommand, kDecodedChunk>>();
+            firsts[c] = chunks[c]->data();
+        }
+        published();
         return (*chunks[c])[position & (kDecodedChunk - 1)];
+    }
+    void clear() {
+        chunks.clear();
+        firsts.clear();
+        published();
+    }
+    // The loop's lookup follows the chunks while this is the cache it names.
+    void published() {
+        if (lastCache == this) decodedLookup = {owner, firsts.data(), firsts.size()};
     }
 };
 
 [[gnu::noinline]] Cache& findCache(TPrgData& prg) {
     Cache& c = prg.state<Cache>();
+    c.owner = &prg;
     lastCache = &c;
-    decodedLookup = {&prg, &c.chunks};
+    c.published();
     return c;
 }
 
@@ -83,8 +102,6 @@ DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position) {
     return cacheOf(prg).at(static_cast<std::size_t>(position));
 }
 
-void dropDecodedCommands(TPrgData& prg) {
-    cacheOf(prg).chunks.clear();
-}
+void dropDecodedCommands(TPrgData& prg) { cacheOf(prg).clear(); }
 
 }  // namespace qv::core

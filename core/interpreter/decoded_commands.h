@@ -110,10 +110,13 @@ inline constexpr std::size_t kDecodedChunk = std::size_t{1} << kDecodedChunkBits
 using DecodedChunks = std::vector<std::unique_ptr<std::array<DecodedCommand, kDecodedChunk>>>;
 
 // The entries of the program looked up last, so that the loop finds the next command's entry
-// without searching the program's state map; entries going away forget themselves here.
+// without searching the program's state map: each chunk's first entry by chunk number (null
+// for a chunk not made), kept in step with the chunks; entries going away forget themselves
+// here.
 struct DecodedLookup {
     const TPrgData* prg = nullptr;
-    DecodedChunks* chunks = nullptr;
+    DecodedCommand* const* chunks = nullptr;
+    std::size_t count = 0;
 };
 inline DecodedLookup decodedLookup;
 
@@ -121,11 +124,11 @@ inline DecodedLookup decodedLookup;
 // last one looked up too).
 inline DecodedCommand* decodedCommandMade(const TPrgData& prg, std::int32_t position) {
     if (decodedLookup.prg != &prg) return nullptr;
-    const DecodedChunks& chunks = *decodedLookup.chunks;
     const std::size_t at = static_cast<std::uint32_t>(position);
     const std::size_t c = at >> kDecodedChunkBits;
-    if (c >= chunks.size() || !chunks[c]) return nullptr;
-    return &(*chunks[c])[at & (kDecodedChunk - 1)];
+    if (c >= decodedLookup.count) return nullptr;
+    DecodedCommand* const first = decodedLookup.chunks[c];
+    return first ? first + (at & (kDecodedChunk - 1)) : nullptr;
 }
 
 // Forgets every decoded command of the program.
