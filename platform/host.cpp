@@ -54,11 +54,11 @@ public:
 };
 
 HeadlessHost headless;
-Host* current = &headless;
 
 }  // namespace
 
-Host& host() { return *current; }
-void setHost(Host* replacement) { current = replacement ? replacement : &headless; }
+Host* detail::installedHost = &headless;
+
+void setHost(Host* replacement) { detail::installedHost = replacement ? replacement : &headless; }
 
 }  // namespace qv::platform

@@ -117,7 +117,11 @@ public:
 
 // The process's host. Until one is installed it is the headless host, which writes
 // message boxes to standard error and answers each with its first button.
-Host& host();
+namespace detail {
+extern Host* installedHost;
+}
+// Inline: the interpreter pumps events through it after every command.
+inline Host& host() { return *detail::installedHost; }
 // Installs a host for the process (not owned); nullptr restores the headless host.
 void setHost(Host* replacement);
 

@@ -5,7 +5,7 @@
 # loop runs twice: as built command by command ("interpreter loop") and as the run-time
 # compiler makes it from source ("compiled loop"). With valgrind installed it also counts
 # machine instructions per iteration of each (callgrind), which a loaded machine does not
-# disturb.
+# disturb, and of the compiled loop as qv7runtime --batch runs it.
 #   bench/interpreter/run.sh [build-dir]      (default: build; configured Release)
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,6 +63,23 @@ if command -v valgrind >/dev/null 2>&1; then
     done
   done
   echo "instructions per iteration, lua 5.4:      $l"
+  # The compiled loop as the run time itself runs it (qv7runtime --batch, its production
+  # wiring: the message pump after every command, field refreshes through the screens): the
+  # difference between runs of 200,000 and 100,000 iterations.
+  cmake --build "$build" --target qv7runtime qvcompile >/dev/null
+  printf '[Setup]\r\nMainMenu=N\r\n' >"$out/QELPRO7.INI"
+  for n in 100000 200000; do
+    printf '%s\n' "DEFINE I, N TYPE R" "DEFINE X TYPE N SIZE 15 DEC 4" "DEFINE S TYPE A SIZE 2" \
+      "DEFINE T TYPE A SIZE 10" "I = 0" "N = 0" "X = 0" "S = \"AB\"" "WHILE I < $n" "I = I + 1" \
+      "X = X + I * 2.5" "T = S - \"X\"" "IF T = \"ABX\" THEN N = N + 1" "ENDW" "QUIT" >"$out/L$n.SRC"
+    (cd "$out" && "$build/apps/qvcompile/qvcompile" "L$n.SRC" >/dev/null)
+    valgrind --tool=callgrind --callgrind-out-file="$out/rt.$n" "$build/apps/qv7runtime/qv7runtime" --batch \
+      "$out" "/runprg:L$n.RUN" >/dev/null 2>&1
+  done
+  rt=$(awk -v a="$(awk '/^summary:/ { print $2 }' "$out/rt.100000")" \
+           -v b="$(awk '/^summary:/ { print $2 }' "$out/rt.200000")" 'BEGIN { printf "%.0f", (b - a) / 100000 }')
+  printf 'instructions per iteration, qv7runtime --batch: %s, %s x lua\n' "$rt" \
+    "$(awk -v a="$rt" -v b="$l" 'BEGIN { printf "%.2f", a / b }')"
   rm -rf "$out"
 fi
 "$bin" --benchmark_filter=BM_CalcExpr 2>/dev/null | grep BM_ || true

@@ -13,6 +13,10 @@ namespace qv::ui::oldstyle {
 
 namespace {
 
+// Set by the first field placed on any window: until then a refresh has nothing to find, and
+// every store into a field asks for one.
+bool fieldsPlaced = false;
+
 std::unique_ptr<cells::CellScreen> theScreen;
 void (*onCreated)(cells::CellScreen&) = nullptr;
 void (*onFreed)() = nullptr;
@@ -266,13 +270,14 @@ bool CreateScreenFld(core::TPrgData& prg, core::TWindow& w, char typ, std::int32
     f.upper = info.IsUpper;
     f.width = t == 'L' ? 2 : f.dsize;
     c->fields.push_back(std::move(f));
+    fieldsPlaced = true;
     baseScreen()->changed();
     return true;
 }
 
 void RefreshForm(core::TPrgData& prg) {
     ScreenState& st = screenState(prg);
-    if (st.refreshActive || !prg.ScreenOn) return;
+    if (!fieldsPlaced || st.refreshActive || !prg.ScreenOn) return;
     cells::CellWindow* c = cellsOf(activeWindow(prg));
     if (!c || c->fields.empty()) return;
     st.refreshActive = true;
@@ -285,7 +290,7 @@ void RefreshForm(core::TPrgData& prg) {
 }
 
 void RefreshSingleField(core::TPrgData& prg, char kind, std::int32_t loc, std::int32_t arrayNum) {
-    if (!prg.ScreenOn) return;
+    if (!fieldsPlaced || !prg.ScreenOn) return;
     cells::CellWindow* c = cellsOf(activeWindow(prg));
     if (!c) return;
     for (cells::ScreenField& f : c->fields) {

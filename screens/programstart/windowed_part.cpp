@@ -7,9 +7,10 @@
 
 namespace qv::ui {
 
+WindowedPart* detail::loadedPart = nullptr;
+
 namespace {
 
-WindowedPart* loaded = nullptr;
 void (*whenLoaded)(WindowedPart&) = nullptr;
 
 using Entry = WindowedPart* (*)();
@@ -25,15 +26,13 @@ Entry findEntry() {
 
 }  // namespace
 
-WindowedPart* loadedWindowedPart() { return loaded; }
-
-bool windowedPartInProcess() { return loaded || ::dlsym(RTLD_DEFAULT, kPart.entry) != nullptr; }
+bool windowedPartInProcess() { return detail::loadedPart || ::dlsym(RTLD_DEFAULT, kPart.entry) != nullptr; }
 
 WindowedPart& windowedPart() {
-    if (loaded) return *loaded;
+    if (detail::loadedPart) return *detail::loadedPart;
     WindowedPart* part = findEntry()();
     if (!part) throw core::RunError::direct("The windowed part of the run time did not start.");
-    loaded = part;
+    detail::loadedPart = part;
     if (whenLoaded) whenLoaded(*part);
     return *part;
 }

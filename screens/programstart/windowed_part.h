@@ -86,7 +86,11 @@ public:
 // message naming it: there is no run without it once a program needs a window.
 WindowedPart& windowedPart();
 // The part when it is in the process already, else nullptr (no window of it exists then).
-WindowedPart* loadedWindowedPart();
+// Inline: the batch host asks on every pump, after every command.
+namespace detail {
+extern WindowedPart* loadedPart;
+}
+inline WindowedPart* loadedWindowedPart() { return detail::loadedPart; }
 // True when the part is linked into this program: taking it loads nothing.
 bool windowedPartInProcess();
 // The wiring's steps once the part is in (its hooks, its table entries).
