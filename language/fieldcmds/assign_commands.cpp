@@ -88,10 +88,9 @@ void setObjectEqual(std::string_view name, const core::TSpecLinePtr& source) {
     core::screenServices().SetObjectPropValue(object, property, source.Typ, source.Loc);
 }
 
-void step(std::int32_t delta) {
-    core::TPrgData& p = prg();
-    core::TGetFldInfo f;
-    p.GetSLFld(0, f);
+// INC and DEC on their resolved field: B, I and R wrap in their own sizes, an xBase C field is
+// stored through its table, other types stay as they are.
+void stepField(core::TPrgData& p, const core::TGetFldInfo& f, std::int32_t delta) {
     switch (f.typ) {
     case 'B': {
         auto b = storage(f, 1);
@@ -121,6 +120,13 @@ void step(std::int32_t delta) {
     default:
         break;
     }
+}
+
+void step(std::int32_t delta) {
+    core::TPrgData& p = prg();
+    core::TGetFldInfo f;
+    p.GetSLFld(0, f);
+    stepField(p, f, delta);
     refreshForm();
 }
 
@@ -288,6 +294,34 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
 }
 
 }  // namespace
+
+namespace {
+
+// INC and DEC of a plain field, resolved once per storage epoch.
+template <std::int32_t Delta>
+bool stepDecoded(core::TPrgData& p, core::DecodedCommand& d) {
+    if (d.fieldStamp != core::storageEpoch) [[unlikely]] {
+        if (!resolveTarget(p, d)) return false;
+    } else {
+        p.LastFldLoc = d.ops[0].Loc;   // as resolving it does
+    }
+    // An xBase field: the generic path reads its value from the table afresh.
+    if (d.field.typ == 'C') return false;
+    stepField(p, d.field, Delta);
+    refreshForm();
+    return true;
+}
+
+template <std::int32_t Delta>
+core::DecodedHandler decodeStep(core::TPrgData& p, core::DecodedCommand& d) {
+    d.ops[0] = p.GetSLInfo(0);
+    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? stepDecoded<Delta> : nullptr;
+}
+
+}  // namespace
+
+core::DecodedHandler decode_inc(core::TPrgData& p, core::DecodedCommand& d) { return decodeStep<+1>(p, d); }
+core::DecodedHandler decode_dec(core::TPrgData& p, core::DecodedCommand& d) { return decodeStep<-1>(p, d); }
 
 core::DecodedHandler decode_equal(core::TPrgData& p, core::DecodedCommand& d) {
     d.ops[0] = p.GetSLInfo(kTarget);

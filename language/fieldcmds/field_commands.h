@@ -15,6 +15,8 @@ namespace qv::lang {
 void r_equal();          // =       15
 // = into a plain field, its target resolved once per field-list generation.
 core::DecodedHandler decode_equal(core::TPrgData& prg, core::DecodedCommand& entry);
+core::DecodedHandler decode_inc(core::TPrgData& prg, core::DecodedCommand& entry);
+core::DecodedHandler decode_dec(core::TPrgData& prg, core::DecodedCommand& entry);
 void r_fill_fld();       // FILL    17
 void r_update_array();   // UPDTA   25
 void r_move_data();      // XFER    29

@@ -10,7 +10,9 @@ void registerFieldCommands(core::Dispatch& tables) {
     tables.registerCommand(25, r_update_array);
     tables.registerCommand(29, r_move_data);
     tables.registerCommand(41, r_inc_fld);
+    tables.registerDecoder(41, decode_inc);
     tables.registerCommand(95, r_dec_fld);
+    tables.registerDecoder(95, decode_dec);
     tables.registerCommand(42, r_stuff);
     tables.registerCommand(44, r_redefine);
     tables.registerCommand(82, r_add_fld);

@@ -46,6 +46,28 @@ TEST_P(DecodedCommands, LoopsOfEveryCoveredCommandCountAsTheGenericOnes) {
     EXPECT_EQ(text("T").substr(0, 3), "ABX");
 }
 
+// INC and DEC decoded: B, I and R wrap in their own sizes either way, a number field is left
+// as it is, and a field redefined between runs is stepped in its new shape.
+TEST_P(DecodedCommands, IncAndDecWrapInTheirOwnSizes) {
+    ASSERT_TRUE(compile({"DEFINE I, R TYPE R", "DEFINE B TYPE B", "DEFINE W TYPE I", "DEFINE X TYPE N SIZE 6 DEC 1",
+                         "START:", "I = 0", "B = 250", "W = 3", "R = -2", "X = 1.5", "WHILE I < 10", "INC I",
+                         "INC B", "DEC W", "INC R", "DEC X", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("I"), 10);
+    EXPECT_EQ(number("B"), 4);       // 250 + 10 in a byte
+    EXPECT_EQ(number("W"), 65529);   // 3 - 10 in sixteen bits
+    EXPECT_EQ(number("R"), 8);
+    EXPECT_EQ(text("X"), "   1.5");
+    // R now a byte at I's storage: the same commands step it as one.
+    const std::int32_t rLoc = prg_->FindFldByName("R"), bLoc = prg_->FindFldByName("B");
+    core::TGetFldInfo b;
+    prg_->GetFld('F', bLoc, b);
+    prg_->ChgFld(rLoc, 'B', 0, 1, 3, b.loc);
+    runFrom("START");
+    EXPECT_EQ(number("B"), 18);   // R = -2 leaves 254 in the byte, which INC B and INC R step 20 times
+}
+
 // A second run after the spec bytes of a decoded = were rewritten in place stores into the
 // field they now name.
 TEST_P(DecodedCommands, RewrittenOperandsAreDecodedAfresh) {
