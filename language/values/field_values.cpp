@@ -203,6 +203,17 @@ std::string GetStrValue(const TGetFldInfo& info, const ValueMode& mode) {
     return s;
 }
 
+std::optional<std::string_view> GetStrView(const TGetFldInfo& info, const ValueMode& mode) {
+    if (info.typ != 'A' && info.typ != 'V') return std::nullopt;
+    if (mode.OldStyle && mode.ScrnFlg) return std::nullopt;
+    // As buildStr and GetStrValue cut the text, without copying it.
+    std::string_view s = alphaText(info);
+    if (mode.OldStyle)
+        while (!s.empty() && static_cast<unsigned char>(s.back()) < 32) s.remove_suffix(1);
+    if (mode.WinPrg && !mode.StrNoTrim) s = trimRight(s);
+    return s;
+}
+
 std::string GetStrValueNoTrim(const TGetFldInfo& info, const ValueMode& mode) {
     ValueMode m = mode;
     m.StrNoTrim = true;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv::core {
 class TPrgData;
@@ -36,6 +37,10 @@ std::int32_t GetIntValue(const TGetFldInfo& info, const ValueMode& mode = {});
 double GetNumValue(const TGetFldInfo& info, const ValueMode& mode = {});
 std::string GetStrValue(const TGetFldInfo& info, const ValueMode& mode = {});
 std::string GetStrValueNoTrim(const TGetFldInfo& info, const ValueMode& mode = {});
+// The text GetStrValue gives for a plain alpha operand (A or V), as a view of the operand's
+// own storage: valid until that storage changes. nullopt for any other operand, and where the
+// text is not a part of the storage (an old-style screen pads it back to its size).
+std::optional<std::string_view> GetStrView(const TGetFldInfo& info, const ValueMode& mode = {});
 // The text of a number (B, I, R, N, O, or an xBase number) for an alpha field of `room`
 // characters: when it does not fit, the blanks before its digits go first, so that a short
 // field keeps the digits rather than the padding.

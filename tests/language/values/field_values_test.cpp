@@ -178,6 +178,36 @@ TEST(FieldValues, TextTrimmingByProgramStyle) {
     EXPECT_EQ(GetStrValue(n.info, old), "     5");
 }
 
+// A view of an alpha operand's storage reads as the text GetStrValue builds, in every mode;
+// where the text is not a part of the storage there is no view.
+TEST(FieldValues, TextViewsReadAsTheTexts) {
+    ValueMode old;
+    old.OldStyle = true;
+    ValueMode oldWin = old;
+    oldWin.WinPrg = true;
+    ValueMode winNoTrim = kWin;
+    winNoTrim.StrNoTrim = true;
+    const ValueMode modes[] = {kNewStyle, kWin, winNoTrim, old, oldWin};
+    Field fields[] = {alpha("AB  "), alpha("AB\r\n"), alpha(" A\tB \0"), alpha("ABC"), alpha("   "), alpha("", 0)};
+    Field v('V', 4, 4);
+    v.setText("V1\x01 ");
+    for (Field* f : {&fields[0], &fields[1], &fields[2], &fields[3], &fields[4], &fields[5], &v}) {
+        for (const ValueMode& m : modes) {
+            const auto view = GetStrView(f->info, m);
+            ASSERT_TRUE(view) << f->text();
+            EXPECT_EQ(std::string(*view), GetStrValue(f->info, m)) << f->text() << m.OldStyle << m.WinPrg << m.StrNoTrim;
+            if (!view->empty()) {
+                EXPECT_EQ(static_cast<const void*>(view->data()), f->data()) << f->text();
+            }
+        }
+    }
+    ValueMode oldScreen = old;
+    oldScreen.ScrnFlg = true;
+    EXPECT_FALSE(GetStrView(fields[1].info, oldScreen));   // padded back to its size
+    EXPECT_FALSE(GetStrView(integer('R', 5).info));
+    EXPECT_FALSE(GetStrView(number(1.5).info));
+}
+
 TEST(FieldValues, LogicalReadingAndStoring) {
     Field l('L', 3, 1);
     SaveFldValue(l.info, 0, alpha("Y").info, kWin, nullptr);
