@@ -26,13 +26,42 @@ struct FrameState final : core::ProgramState {
 
 FrameState& frameState(core::TPrgData& prg) { return prg.state<FrameState>(); }
 
-// Stages bytes in the program's scratch cell and stores them as a value of the given shape.
-void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, std::int32_t dsize,
-           std::uint8_t dec = 0) {
-    core::TPrgData& prg = framePrg();
+// The receive field when it is a ready expression temporary with room for `size` bytes in the
+// temporary area: resolving it could run nothing and would find it there, so it is not
+// resolved (only the last field resolved is set, as resolving sets it). Null otherwise.
+core::TFldSpec* tempReceiver(core::TPrgData& prg, std::int32_t recvLoc, std::int32_t size) {
+    core::TFldSpec* t = prg.TempFieldSpec(recvLoc);
+    if (!t || !t->RdyToUse || t->ValueExpTyp != 0 || prg.GetTempRemain() < size) return nullptr;
+    prg.LastFldLoc = recvLoc;
+    return t;
+}
+
+// Takes `size` bytes of the temporary area for the temporary t and re-declares it to the
+// value's shape there, as the value layer stores into one; the bytes are the caller's to fill.
+std::span<std::uint8_t> takeTemp(core::TPrgData& prg, core::TFldSpec& t, char typ, std::size_t size,
+                                 std::int32_t dsize, std::uint8_t dec) {
+    const core::Addr dest = prg.GetCurTempDataPtr();
+    std::span<std::uint8_t> out;
+    if (size > 0) out = core::addressSpace().bytes(dest, size);
+    const auto isize = static_cast<std::int32_t>(size);
+    core::TPrgData::ChgFldSpec(t, typ, dec, isize, dsize, dest);
+    prg.TempDataUsed += isize;
+    return out;
+}
+
+// Stores bytes as a value of the given shape: straight into the temporary area when the
+// receive field is a temporary, else staged in the program's scratch cell (the store reads
+// its source from the address space).
+void store(core::TPrgData& prg, std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes,
+           std::int32_t dsize, std::uint8_t dec = 0) {
+    const auto size = static_cast<std::int32_t>(bytes.size());
+    if (core::TFldSpec* t = tempReceiver(prg, recvLoc, size)) {
+        const auto out = takeTemp(prg, *t, typ, bytes.size(), dsize, dec);
+        if (!out.empty()) std::memmove(out.data(), bytes.data(), out.size());
+        return;
+    }
     core::TGetFldInfo target;
     prg.GetFld('F', recvLoc, target);
-    const auto size = static_cast<std::int32_t>(bytes.size());
     if (target.fileHndl == -1 && prg.GetTempRemain() >= size) {
         // A temporary receives the value in the temporary area, re-declared to its shape,
         // as the value layer stores into one: the bytes go there directly, unstaged.
@@ -55,6 +84,11 @@ void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, 
     SaveFldValue(prg, target, recvLoc, source);
 }
 
+void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, std::int32_t dsize,
+           std::uint8_t dec = 0) {
+    store(framePrg(), recvLoc, typ, bytes, dsize, dec);
+}
+
 template <std::size_t N>
 void remember(char typ, const std::array<std::uint8_t, N>& bytes) {
     static_assert(N <= 20);
@@ -62,6 +96,13 @@ void remember(char typ, const std::array<std::uint8_t, N>& bytes) {
     last.FOValTyp = typ;
     last.FOValHldr.fill(0);
     std::copy(bytes.begin(), bytes.end(), last.FOValHldr.begin());
+}
+
+void rememberText(core::TPrgData& prg, std::span<const std::uint8_t> text) {
+    LastFunctionValue& last = frameState(prg).last;
+    last.FOValTyp = 'A';
+    if (text.empty()) last.FOValStr.clear();
+    else last.FOValStr.assign(reinterpret_cast<const char*>(text.data()), text.size());  // keeps its capacity
 }
 
 template <std::size_t N, class T>
@@ -77,63 +118,99 @@ std::array<std::uint8_t, N> littleEndian(T value) {
 LastFunctionValue& lastFunctionValue(core::TPrgData& prg) { return frameState(prg).last; }
 
 void SaveByte(std::uint8_t value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const auto b = littleEndian<1>(value);
-    store(recvLoc, 'B', b, 3);
+    store(prg, recvLoc, 'B', b, 3);
     remember('B', b);
 }
 
 void SaveInt(std::uint16_t value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const auto b = littleEndian<2>(value);
-    store(recvLoc, 'I', b, 5);
+    store(prg, recvLoc, 'I', b, 5);
     remember('I', b);
 }
 
 void SaveRec(std::int32_t value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const auto b = littleEndian<4>(static_cast<std::uint32_t>(value));
-    store(recvLoc, 'R', b, 12);
+    store(prg, recvLoc, 'R', b, 12);
     remember('R', b);
 }
 
 void SaveNum(std::int32_t recvLoc, double value) {
+    core::TPrgData& prg = framePrg();
     std::array<std::uint8_t, 8> b{};
     std::memcpy(b.data(), &value, 8);
     const core::TGetFldInfo& num = NumFld();
-    store(recvLoc, 'N', b, num.dsize, num.dec);
+    store(prg, recvLoc, 'N', b, num.dsize, num.dec);
     remember('N', b);
 }
 
 void SaveDate(TQELDate value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     std::array<std::uint8_t, 4> b{};
     storeDate(b.data(), value);
-    store(recvLoc, 'D', b, 8);
+    store(prg, recvLoc, 'D', b, 8);
     remember('D', b);
 }
 
 void SaveTime(TQELTime value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     std::array<std::uint8_t, 4> b{};
     storeTime(b.data(), value);
-    store(recvLoc, 'T', b, 10);
+    store(prg, recvLoc, 'T', b, 10);
     remember('T', b);
 }
 
 void SaveLogical(bool value, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const std::array<std::uint8_t, 1> b{static_cast<std::uint8_t>(value ? 1 : 0)};
-    store(recvLoc, 'L', b, 3);
+    store(prg, recvLoc, 'L', b, 3);
     remember('L', std::array<std::uint8_t, 1>{static_cast<std::uint8_t>(value ? 255 : 0)});
 }
 
 void SaveAlpha(std::string_view text, std::size_t length, std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const std::string_view kept = text.substr(0, std::min(length, text.size()));
-    const auto* p = reinterpret_cast<const std::uint8_t*>(kept.data());
-    store(recvLoc, 'A', std::span<const std::uint8_t>(p, kept.size()), static_cast<std::int32_t>(kept.size()));
+    if (core::TFldSpec* t = tempReceiver(prg, recvLoc, static_cast<std::int32_t>(kept.size()))) {
+        // The text may be an operand's own storage, even where it goes: it is copied first and
+        // remembered from its copy.
+        const auto out = takeTemp(prg, *t, 'A', kept.size(), static_cast<std::int32_t>(kept.size()), 0);
+        if (!out.empty()) std::memmove(out.data(), kept.data(), out.size());
+        rememberText(prg, out);
+        return;
+    }
+    // Resolving the receive field may run code that changes the operand the text came from.
+    const std::string staged(kept);
+    const auto* p = reinterpret_cast<const std::uint8_t*>(staged.data());
+    store(prg, recvLoc, 'A', std::span<const std::uint8_t>(p, staged.size()), static_cast<std::int32_t>(staged.size()));
     LastFunctionValue& last = frameState(framePrg()).last;
     last.FOValTyp = 'A';
-    last.FOValStr.assign(kept);  // keeps its capacity from call to call
+    last.FOValStr.assign(staged);
+}
+
+void SaveAlphaFilled(std::size_t length, std::int32_t recvLoc, AlphaFill fill, void* context) {
+    core::TPrgData& prg = framePrg();
+    if (core::TFldSpec* t = tempReceiver(prg, recvLoc, static_cast<std::int32_t>(length))) {
+        const auto out = takeTemp(prg, *t, 'A', length, static_cast<std::int32_t>(length), 0);
+        if (!out.empty()) fill(context, out);
+        rememberText(prg, out);
+        return;
+    }
+    std::string staged(length, '\0');
+    if (length > 0) fill(context, std::span<std::uint8_t>(reinterpret_cast<std::uint8_t*>(staged.data()), length));
+    const auto* p = reinterpret_cast<const std::uint8_t*>(staged.data());
+    store(prg, recvLoc, 'A', std::span<const std::uint8_t>(p, length), static_cast<std::int32_t>(length));
+    LastFunctionValue& last = frameState(framePrg()).last;
+    last.FOValTyp = 'A';
+    last.FOValStr.assign(staged);
 }
 
 void SaveNull(std::int32_t recvLoc) {
+    core::TPrgData& prg = framePrg();
     const std::array<std::uint8_t, 1> b{0};
-    store(recvLoc, 'A', b, 1);
+    store(prg, recvLoc, 'A', b, 1);
     LastFunctionValue& last = frameState(framePrg()).last;
     last.FOValTyp = 'A';
     last.FOValStr = std::string(1, '\0');
@@ -144,12 +221,14 @@ void SaveFPtr(const OperandRef& ref, std::int32_t recvLoc) {
     b[0] = static_cast<std::uint8_t>(ref.typ);
     const auto loc = littleEndian<4>(static_cast<std::uint32_t>(ref.loc));
     std::copy(loc.begin(), loc.end(), b.begin() + 1);
-    store(recvLoc, 'F', b, 10);
+    core::TPrgData& prg = framePrg();
+    store(prg, recvLoc, 'F', b, 10);
     remember('F', b);
 }
 
 void SavePPtr(const std::array<std::uint8_t, 14>& ptr, std::int32_t recvLoc) {
-    store(recvLoc, 'P', ptr, 35);
+    core::TPrgData& prg = framePrg();
+    store(prg, recvLoc, 'P', ptr, 35);
     remember('P', ptr);
 }
 

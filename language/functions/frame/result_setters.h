@@ -21,8 +21,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qv::core {
 class TPrgData;
@@ -40,6 +42,17 @@ void SaveDate(TQELDate value, std::int32_t recvLoc);
 void SaveTime(TQELTime value, std::int32_t recvLoc);
 void SaveLogical(bool value, std::int32_t recvLoc);
 void SaveAlpha(std::string_view text, std::size_t length, std::int32_t recvLoc);
+// SaveAlpha for a text of `length` bytes that the handler writes where the result goes (the
+// temporary area, or a buffer when the result goes elsewhere): fill(bytes) is called once,
+// unless length is 0, before the text is remembered.
+using AlphaFill = void (*)(void* context, std::span<std::uint8_t> bytes);
+void SaveAlphaFilled(std::size_t length, std::int32_t recvLoc, AlphaFill fill, void* context);
+template <class Fill>
+void SaveAlphaFilled(std::size_t length, std::int32_t recvLoc, Fill&& fill) {
+    using F = std::remove_reference_t<Fill>;
+    SaveAlphaFilled(length, recvLoc, [](void* f, std::span<std::uint8_t> bytes) { (*static_cast<F*>(f))(bytes); },
+                    const_cast<void*>(static_cast<const void*>(&fill)));
+}
 void SaveNull(std::int32_t recvLoc);
 void SaveFPtr(const OperandRef& ref, std::int32_t recvLoc);
 // The 14 bytes of a TPPtr: Loc (4), Typ, Dec, Isize (4), Dsize (4).

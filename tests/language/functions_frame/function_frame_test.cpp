@@ -1,6 +1,7 @@
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/function_table.h"
 #include "language/functions/frame/result_setters.h"
+#include "language/values/field_values.h"
 #include "language/vocabulary/vocabulary.h"
 #include "tests/language/fieldcmds/field_program_fixture.h"
 
@@ -8,7 +9,8 @@ namespace qv::lang::testing {
 namespace {
 
 // Probe handlers registered over stand-ins for a test.
-constexpr std::uint32_t kProbeTrue = 300, kProbeAlpha = 301, kProbeRedirect = 302, kProbeAlphaOnly = 303;
+constexpr std::uint32_t kProbeTrue = 300, kProbeAlpha = 301, kProbeRedirect = 302, kProbeAlphaOnly = 303,
+                        kProbeShiftOwn = 304;
 std::int32_t redirectTo = 0;
 std::vector<std::uint32_t> reached;
 
@@ -21,6 +23,15 @@ void probeRedirect(TFuncOps& fo) {
 void probeAlphaOnly(TFuncOps& fo) {
     if (!requireAlphaOperand(fo, 1)) return;
     SaveAlpha(opString(fo, 1), opString(fo, 1).size(), fo.RecvFld);
+}
+// Stores operand 1's text from its second character on back into operand 1's own field (by
+// both alpha setters, as operand 2 picks), the text read straight from that field's storage.
+void probeShiftOwn(TFuncOps& fo) {
+    SaveLogical(true, fo.RecvFld);
+    const std::string_view text = *GetStrView(opFld(fo, 1));
+    const std::string_view rest = text.substr(1);
+    if (opInt(fo, 2) == 0) return SaveAlpha(rest, rest.size(), fo.Loc(1));
+    SaveAlphaFilled(rest.size(), fo.Loc(1), [rest](std::span<std::uint8_t> out) { std::copy(rest.begin(), rest.end(), out.begin()); });
 }
 void probeDate(TFuncOps& fo) {
     reached.push_back(2);
@@ -35,6 +46,7 @@ protected:
         core::registerFunction(kProbeAlpha, probeAlpha);
         core::registerFunction(kProbeRedirect, probeRedirect);
         core::registerFunction(kProbeAlphaOnly, probeAlphaOnly);
+        core::registerFunction(kProbeShiftOwn, probeShiftOwn);
         reached.clear();
     }
     std::int32_t tmp(int n) const { return n * b.fieldSpecSize(); }
@@ -139,6 +151,29 @@ TEST_F(FunctionFrameTest, AHandlerMayPointTheResultAtAnotherField) {
     setText(other, "OTH");
     start();
     EXPECT_EQ(text(x), "OTH");
+}
+
+// A text taken from the storage it is stored into is stored and remembered as it was read,
+// by either alpha setter.
+TEST_F(FunctionFrameTest, ATextStoredOverItsOwnFieldIsTheTextAsRead) {
+    const auto own0 = b.field("OWN0", 'A', 5);
+    const auto own1 = b.field("OWN1", 'A', 5);
+    const auto done = b.field("DONE", 'L', 3);
+    const auto last0 = b.field("LAST0", 'A', 5);
+    assignCall(done, kProbeShiftOwn, {OperandRef{'F', own0}, OperandRef{'C', num(0)}});
+    assignCall(last0, kRetvalFunctionNumber);
+    assignCall(done, kProbeShiftOwn, {OperandRef{'F', own1}, OperandRef{'C', num(1)}});
+    load();
+    setText(own0, "ABCDE");
+    setText(own1, "VWXYZ");
+    start();
+    EXPECT_EQ(text(own0), "BCDE ");
+    EXPECT_EQ(text(last0), "BCDE ");
+    EXPECT_EQ(text(own1), "WXYZ ");
+    EXPECT_EQ(bytes(done)[0], 1);
+    const auto& last = lastFunctionValue(*prg);
+    EXPECT_EQ(last.FOValTyp, 'A');
+    EXPECT_EQ(last.FOValStr, "WXYZ");
 }
 
 TEST_F(FunctionFrameTest, AWrongOperandTypeIsWarning26AndFalse) {
