@@ -7,6 +7,8 @@
 #include "language/functions/frame/result_setters.h"
 #include "language/values/program_values.h"
 
+#include <cstring>
+
 namespace qv::lang {
 
 core::TPrgData& framePrg() {
@@ -58,10 +60,64 @@ std::string opTextNoTrim(const TFuncOps& fo, std::size_t k) {
 }
 
 char opLetter(const TFuncOps& fo, std::size_t k) {
-    const std::string s = opTextNoTrim(fo, k);
+    const core::TGetFldInfo info = opFld(fo, k);
+    if (!info.typ) return 0;
+    ValueMode mode = valueMode(framePrg());
+    mode.StrNoTrim = true;
+    const auto view = GetStrView(info, mode);
+    const std::string copy = view ? std::string() : GetStrValue(info, mode);
+    const std::string_view s = view ? *view : std::string_view(copy);
     if (s.empty()) return 0;
     const char c = s[0];
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+namespace {
+
+// The field spec a field location names, or null when it names none (resolving it would
+// throw: left to the resolution itself).
+const core::TFldSpec* fieldSpecAt(const core::TPrgData& prg, std::int32_t loc) {
+    const std::int32_t size = prg.PrgFldSpecSize;
+    if (loc < 0 || size <= 0 || loc % size != 0) return nullptr;
+    const auto idx = static_cast<std::size_t>(loc / size);
+    return idx < prg.FieldList().size() ? &prg.FieldList()[idx] : nullptr;
+}
+
+bool resolvesAlike(const TFuncOps& fo, std::size_t k) {
+    switch (fo.Typ(k)) {
+    case 'C':
+    case 's': return true;
+    case 'F': {
+        const core::TFldSpec* f = fieldSpecAt(framePrg(), fo.Loc(k));
+        return f && f->ValueExpTyp == 0;
+    }
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<core::TGetFldInfo> alphaOperand(TFuncOps& fo, std::size_t k) {
+    const core::TGetFldInfo info = opFld(fo, k);
+    if (!core::isAlphaOperand(info)) {
+        wrongOperandType(fo);
+        return std::nullopt;
+    }
+    if (resolvesAlike(fo, k)) return info;
+    return opFld(fo, k);
+}
+
+OperandText::OperandText(const core::TGetFldInfo& info, bool trimmed) {
+    if (!info.typ) return;
+    ValueMode mode = valueMode(framePrg());
+    if (!trimmed) mode.StrNoTrim = true;
+    if (const auto v = GetStrView(info, mode); v && v->size() <= kInline) {
+        if (!v->empty()) std::memcpy(inline_, v->data(), v->size());
+        view_ = std::string_view(inline_, v->size());
+        return;
+    }
+    own_ = GetStrValue(info, mode);
+    view_ = own_;
 }
 
 core::TGetFldInfo opFld(const TFuncOps& fo, std::size_t k) {

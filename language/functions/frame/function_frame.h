@@ -10,7 +10,9 @@
 #include "language/expr/expr_code.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace qv::core {
 class TPrgData;
@@ -38,6 +40,27 @@ bool opGiven(const TFuncOps& fo, std::size_t k);
 std::string opText(const TFuncOps& fo, std::size_t k);
 std::string opTextNoTrim(const TFuncOps& fo, std::size_t k);
 char opLetter(const TFuncOps& fo, std::size_t k);
+
+// Operand k when it is alpha (as requireAlphaOperand checks it; nullopt after the warning),
+// described for reading it: the description the check resolved when resolving again could
+// not differ (a constant or a field without a value expression), else resolved again.
+std::optional<core::TGetFldInfo> alphaOperand(TFuncOps& fo, std::size_t k);
+
+// The text of a resolved operand as opText (trimmed) or opTextNoTrim reads it, in a copy of
+// its own: short texts of alpha operands are kept inline, without a string allocated.
+class OperandText {
+public:
+    OperandText(const core::TGetFldInfo& info, bool trimmed);
+    OperandText(const OperandText&) = delete;
+    OperandText& operator=(const OperandText&) = delete;
+    std::string_view view() const { return view_; }
+
+private:
+    static constexpr std::size_t kInline = 128;
+    char inline_[kInline];
+    std::string own_;
+    std::string_view view_;
+};
 
 // The numeric operand of the numeric function running now: number results take its
 // display size and decimals. Functions without one clear it.

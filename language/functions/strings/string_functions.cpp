@@ -83,23 +83,34 @@ void rf_justify(TFuncOps& fo) {
 }
 
 void rf_trim(TFuncOps& fo) {
-    if (!requireAlphaOperand(fo, 1)) return;
-    std::string s = opTextNoTrim(fo, 1);
+    const auto in = alphaOperand(fo, 1);
+    if (!in) return;
+    const OperandText text(*in, false);
+    std::string_view s = text.view();
     if (opLetter(fo, 2) == 'L') {
-        const auto lead = std::find_if_not(s.begin(), s.end(), blankOrControl);
-        s.erase(s.begin(), lead);
+        while (!s.empty() && blankOrControl(s.front())) s.remove_prefix(1);
     } else {
-        while (!s.empty() && blankOrControl(s.back())) s.pop_back();
-        if (framePrg().FOldRunPrgStyle) s.push_back('\0');
+        while (!s.empty() && blankOrControl(s.back())) s.remove_suffix(1);
+        if (framePrg().FOldRunPrgStyle) {
+            return SaveAlphaFilled(s.size() + 1, fo.RecvFld, [s](std::span<std::uint8_t> out) {
+                std::copy(s.begin(), s.end(), out.begin());
+                out.back() = 0;
+            });
+        }
     }
-    saveText(s, fo.RecvFld);
+    SaveAlpha(s, s.size(), fo.RecvFld);
 }
 
 void rf_upper(TFuncOps& fo) {
-    if (!requireAlphaOperand(fo, 1)) return;
-    std::string s = opText(fo, 1);
-    UpCaseFld(TextBytes(reinterpret_cast<std::uint8_t*>(s.data()), s.size()), opLetter(fo, 2) == 'Q');
-    saveText(s, fo.RecvFld);
+    const auto in = alphaOperand(fo, 1);
+    if (!in) return;
+    const OperandText text(*in, true);
+    const bool quoted = opLetter(fo, 2) == 'Q';
+    const std::string_view s = text.view();
+    SaveAlphaFilled(s.size(), fo.RecvFld, [s, quoted](std::span<std::uint8_t> out) {
+        std::copy(s.begin(), s.end(), out.begin());
+        UpCaseFld(out, quoted);
+    });
 }
 
 void rf_lower(TFuncOps& fo) {
@@ -151,30 +162,35 @@ void rf_asc(TFuncOps& fo) {
 }
 
 void rf_loc(TFuncOps& fo) {
-    if (!requireAlphaOperand(fo, 1)) return;
-    std::string what = opText(fo, 1);
+    const auto what = alphaOperand(fo, 1);
+    if (!what) return;
+    const OperandText whatText(*what, true);
     const auto in = memOrFld(fo, 2, 6);
     if (!in) return SaveInt(0, fo.RecvFld);
-    std::string text = in->typ ? GetStrValueNoTrim(*in, mode()) : std::string{};
+    const OperandText inText(*in, false);
     (void)opInt(fo, 4);  // the end position is read and has no effect
-    if (what.empty()) return SaveInt(0, fo.RecvFld);
+    if (whatText.view().empty()) return SaveInt(0, fo.RecvFld);
+    std::size_t at = 0;
     if (opLetter(fo, 5) == 'Y') {
-        what = upper(std::move(what));
-        text = upper(std::move(text));
+        const std::string w = upper(std::string(whatText.view())), t = upper(std::string(inText.view()));
+        at = core::posnext(t, w, static_cast<std::size_t>(std::max(opInt(fo, 3), 0)));
+    } else {
+        at = core::posnext(inText.view(), whatText.view(), static_cast<std::size_t>(std::max(opInt(fo, 3), 0)));
     }
-    const std::int32_t start = std::max(opInt(fo, 3), 0);
-    SaveInt(static_cast<std::uint16_t>(core::posnext(text, what, static_cast<std::size_t>(start))), fo.RecvFld);
+    SaveInt(static_cast<std::uint16_t>(at), fo.RecvFld);
 }
 
 void rf_mid(TFuncOps& fo) {
     const auto in = memOrFld(fo, 1, 4);
     if (!in) return SaveLogical(false, fo.RecvFld);
     if (!core::isAlphaOperand(*in)) return wrongOperandType(fo);
-    const std::string text = GetStrValue(*in, mode());
+    const OperandText text(*in, true);
     const std::int32_t start = std::max(opInt(fo, 2), 1);
     const std::int32_t count = opInt(fo, 3);
-    if (count < 1 || static_cast<std::size_t>(start) > text.size()) return saveText({}, fo.RecvFld);
-    saveText(text.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count)), fo.RecvFld);
+    const std::string_view s = text.view();
+    if (count < 1 || static_cast<std::size_t>(start) > s.size()) return SaveAlpha({}, 0, fo.RecvFld);
+    const std::string_view part = s.substr(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(count));
+    SaveAlpha(part, part.size(), fo.RecvFld);
 }
 
 template <bool (*Test)(char)>
