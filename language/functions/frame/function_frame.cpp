@@ -22,6 +22,9 @@ bool opGiven(const TFuncOps& fo, std::size_t k) { return fo.Typ(k) != 0; }
 // operand layer has installed.
 std::int32_t opInt(const TFuncOps& fo, std::size_t k) {
     const core::TGetFldInfo info = opFld(fo, k);
+    // A number literal is resolved into a cell of its own holding CBFldStart: no need to
+    // read it back.
+    if (fo.Typ(k) == 'N') return info.CBFldStart;
     return info.typ ? GetIntValue(info, valueMode(framePrg())) : 0;
 }
 
