@@ -7,6 +7,7 @@
 #include "platform/host.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -89,8 +90,15 @@ std::string numberText(const TGetFldInfo& info, double value) {
     return padLeft(formatFixed(value, info.dsize, info.dec), info.dsize > 0 ? static_cast<std::size_t>(info.dsize) : 0);
 }
 
+// Right-justified in the display size; built in place (STR and every integer shown or
+// stored as text come here).
 std::string intText(const TGetFldInfo& info, std::int64_t v) {
-    return padLeft(std::to_string(v), info.dsize > 0 ? static_cast<std::size_t>(info.dsize) : 0);
+    char digits[24];
+    const std::size_t n = static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits);
+    const std::size_t width = info.dsize > 0 ? static_cast<std::size_t>(info.dsize) : 0;
+    std::string s(width > n ? width - n : 0, ' ');
+    s.append(digits, n);
+    return s;
 }
 
 std::string buildStr(const TGetFldInfo& info, const ValueMode& mode) {
