@@ -3,8 +3,10 @@
 #include "core/shared/date_helpers.h"
 #include "core/shared/string_helpers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace qv::lang {
 
@@ -43,18 +45,6 @@ bool encodable(int day, int month, int year) {
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
     return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
 }
-
-// The last `width` decimal digits of v, zero-padded (dates are formatted in every loop that
-// shows or stores one: no printf here).
-std::string digits(unsigned v, int width) {
-    std::string s(static_cast<std::size_t>(width), '0');
-    for (int i = width - 1; i >= 0; --i, v /= 10) s[static_cast<std::size_t>(i)] = static_cast<char>('0' + v % 10);
-    return s;
-}
-
-std::string twoDigits(unsigned v) { return digits(v, 2); }
-
-std::string yearText(unsigned year, bool twoDigitYear) { return digits(year, twoDigitYear ? 2 : 4); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -116,22 +106,30 @@ std::string CvtDateToStr(std::int32_t dsize, TQELDate date) {
     const bool valid = !date.empty() && core::QELValidDate(date.Day, date.Month, date.Year);
     const unsigned day = valid ? date.Day : 0, month = valid ? date.Month : 0, year = valid ? date.Year : 0;
     const bool twoDigitYear = dsize == 5 || dsize == 8;
-    const std::string dd = twoDigits(day), mm = twoDigits(month), yy = yearText(year, twoDigitYear);
-    const std::string sep(1, s.DateSeparator);
-    std::string text;
+    char text[16];
+    std::size_t n = 0;
+    auto digits = [&](unsigned v, int width) {  // the last `width` digits, zero-padded
+        n += static_cast<std::size_t>(width);
+        for (std::size_t i = n; width-- > 0; v /= 10) text[--i] = static_cast<char>('0' + v % 10);
+    };
+    auto dd = [&] { digits(day, 2); };
+    auto mm = [&] { digits(month, 2); };
+    auto yy = [&] { digits(year, twoDigitYear ? 2 : 4); };
+    auto sep = [&] { text[n++] = s.DateSeparator; };
     if (dsize == 99) {
-        text = yy + mm + dd;
+        yy(), mm(), dd();
     } else if (dsize == 8 || dsize == 10) {
         switch (upper(s.DateType)) {
-        case 'D': text = dd + sep + mm + sep + yy; break;
-        case 'Y': text = yy + sep + mm + sep + dd; break;
-        default: text = mm + sep + dd + sep + yy; break;
+        case 'D': dd(), sep(), mm(), sep(), yy(); break;
+        case 'Y': yy(), sep(), mm(), sep(), dd(); break;
+        default: mm(), sep(), dd(), sep(), yy(); break;
         }
+    } else if (upper(s.DateType) == 'Y') {
+        yy(), sep(), mm();
     } else {
-        text = upper(s.DateType) == 'Y' ? yy + sep + mm : mm + sep + yy;
+        mm(), sep(), yy();
     }
-    if (text.size() > 12) text.resize(12);
-    return text;
+    return std::string(text, std::min<std::size_t>(n, 12));
 }
 
 TQELDate CvtStrToDate(std::int32_t dsize, std::string_view text, bool& success) {

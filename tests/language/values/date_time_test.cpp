@@ -53,6 +53,14 @@ TEST_F(DateTimeTest, DateTextsBySizeAndOrder) {
         dateTimeSettings().DateType = c.type;
         EXPECT_EQ(CvtDateToStr(c.size, c.date), c.text) << c.type << c.size;
     }
+    // Another separator, the order letter in lower case, and a letter of no order (month first).
+    dateTimeSettings().DateSeparator = '-';
+    const Case others[] = {{'d', 10, d, "24-03-2024"}, {'y', 8, d, "24-03-24"}, {'X', 8, d, "03-24-24"},
+                           {'y', 5, d, "24-03"},       {'X', 7, d, "03-2024"},  {'y', 99, d, "20240324"}};
+    for (const auto& c : others) {
+        dateTimeSettings().DateType = c.type;
+        EXPECT_EQ(CvtDateToStr(c.size, c.date), c.text) << c.type << c.size;
+    }
 }
 
 TEST_F(DateTimeTest, DateParsingByOrderAndTwoDigitYears) {
