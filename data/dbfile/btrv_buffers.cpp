@@ -2,6 +2,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/program/run_time_globals.h"
+#include "data/dbfile/btrv_support.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/field_lists.h"
 
@@ -115,7 +116,7 @@ void TBtrv::UpdateExtraBuff(std::int32_t handle) {
         return;
     }
     if (!f->FBuffPtr) return;
-    const auto n = std::min<std::size_t>(f->FExtraBuffPtr.size(), core::addressSpace().extent(f->FBuffPtr));
+    const std::size_t n = detail::bytesWithin(f->FBuffPtr, f->FExtraBuffPtr.size());
     std::memcpy(f->FExtraBuffPtr.data(), core::addressSpace().at(f->FBuffPtr), n);
 }
 

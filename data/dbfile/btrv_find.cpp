@@ -24,21 +24,7 @@ namespace detail {
 
 std::vector<core::TSpecLinePtr> listItems(core::TPrgData& prg, core::TSpecLinePtr list) {
     std::vector<core::TSpecLinePtr> items;
-    if (list.Typ == 0) return items;
-    if (list.Typ != 'C') {
-        items.push_back(list);  // a single operand stands for itself
-        return items;
-    }
-    core::TGetFldInfo info;
-    prg.GetFld('C', list.Loc, info);
-    if (!info.loc || info.isize <= 0 || !core::addressSpace().valid(info.loc, static_cast<std::size_t>(info.isize)))
-        return items;
-    const std::uint8_t* p = core::addressSpace().at(info.loc);
-    for (std::int32_t at = 0; at + 5 <= info.isize && p[at] != 0; at += 5) {
-        std::int32_t loc = 0;
-        std::memcpy(&loc, p + at + 1, 4);
-        items.push_back({static_cast<char>(p[at]), loc});
-    }
+    forEachListItem(prg, list, [&](const core::TSpecLinePtr& item) { items.push_back(item); });
     return items;
 }
 
@@ -540,9 +526,7 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
             ++seg;
         }
     };
-    // A single value (the usual find) needs no list built for it.
-    if (val.Typ != 0 && val.Typ != 'C') return append(val);
-    for (const core::TSpecLinePtr& item : detail::listItems(*prg, val)) append(item);
+    detail::forEachListItem(*prg, val, append);
 }
 
 void TBtrv::PresetKey(std::int32_t handle, std::span<const std::uint8_t> bytes) {
