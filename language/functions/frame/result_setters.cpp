@@ -101,8 +101,10 @@ void remember(char typ, const std::array<std::uint8_t, N>& bytes) {
 void rememberText(core::TPrgData& prg, std::span<const std::uint8_t> text) {
     LastFunctionValue& last = frameState(prg).last;
     last.FOValTyp = 'A';
-    if (text.empty()) last.FOValStr.clear();
-    else last.FOValStr.assign(reinterpret_cast<const char*>(text.data()), text.size());  // keeps its capacity
+    // Sized first, then copied: the same length call after call makes this one copy, and the
+    // string keeps its capacity.
+    last.FOValStr.resize(text.size());
+    if (!text.empty()) std::memcpy(last.FOValStr.data(), text.data(), text.size());
 }
 
 template <std::size_t N, class T>
