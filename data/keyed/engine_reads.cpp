@@ -88,39 +88,43 @@ std::int16_t positionKeyed(Call& c, const Bound& b, ReadView& view, std::size_t 
     MDB_cursor* cur = view.cursor(1 + path);
     if (!cur) return status::IoError;
     const KeyDef& key = b.file->layout.keys[path];
+    // The entry to seek: the encoded key value, then the id. The value is its first
+    // `valueLength` bytes.
     std::string seek;
+    std::size_t valueLength = 0;
     auto searchKey = [&](std::uint32_t id) {
-        std::string value;
-        encodeKeyFromValue(key, c.key, value);
-        seek = entryKey(value, id);
-        return value;
+        encodeKeyFromValue(key, c.key, seek);
+        valueLength = seek.size();
+        seek.resize(valueLength + 4);
+        storeBe32(reinterpret_cast<std::uint8_t*>(seek.data()) + valueLength, id);
+    };
+    auto samePrefix = [&](const MDB_val& at) {
+        return at.mv_size >= valueLength && std::memcmp(at.mv_data, seek.data(), valueLength) == 0;
     };
     MDB_val k;
     std::int16_t s = status::Success;
     switch (c.base) {
         case op::GetEqual: {
-            const std::string value = searchKey(0);
+            searchKey(0);
             k = mdbVal(seek);
             if ((s = move(cur, k, MDB_SET_RANGE, status::KeyNotFound))) return s;
-            if (k.mv_size < value.size() || std::memcmp(k.mv_data, value.data(), value.size()) != 0)
-                return status::KeyNotFound;
+            if (!samePrefix(k)) return status::KeyNotFound;
             break;
         }
         case op::GetGreater:
         case op::GetLessThanOrEqual: {
-            const std::string value = searchKey(0xFFFFFFFF);
+            searchKey(0xFFFFFFFF);
             k = mdbVal(seek);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
-            const bool samePrefix = s == status::Success && k.mv_size >= value.size() &&
-                                    std::memcmp(k.mv_data, value.data(), value.size()) == 0;
+            const bool same = s == status::Success && samePrefix(k);
             if (c.base == op::GetGreater) {
                 if (s) return s;
-                if (samePrefix && (s = move(cur, k, MDB_NEXT, status::EndOfFile))) return s;
+                if (same && (s = move(cur, k, MDB_NEXT, status::EndOfFile))) return s;
             } else if (s == status::EndOfFile) {
                 if ((s = move(cur, k, MDB_LAST, status::EndOfFile))) return s;
             } else if (s) {
                 return s;
-            } else if (!samePrefix && (s = move(cur, k, MDB_PREV, status::EndOfFile))) {
+            } else if (!same && (s = move(cur, k, MDB_PREV, status::EndOfFile))) {
                 return s;
             }
             break;
