@@ -2,6 +2,7 @@
 # Times the compiled find loop (FINDV on a keyed file, UP and LOC) and the same loop in Lua
 # 5.4 in one run and prints nanoseconds per loop iteration for each and their ratio.
 #   bench/findloop/run.sh [build-dir]      (default: build; configured Release)
+# bench/support/loop_instructions.sh findloop counts instructions per iteration instead (callgrind).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)

@@ -2,6 +2,7 @@
 # Times the compiled function loop and the same loop in Lua 5.4 in one run and prints
 # nanoseconds per loop iteration for each and their ratio.
 #   bench/functions/run.sh [build-dir]      (default: build; configured RelWithDebInfo)
+# bench/support/loop_instructions.sh functions counts instructions per iteration instead (callgrind).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
