@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace qv::test {
 namespace {
 
@@ -91,6 +93,19 @@ ENDW
 TRACE WRITE K
 TRACE WRITE V
 TRACE WRITE N
+B = 250
+W = 3
+R = -2
+I = 0
+WHILE I < 10
+  INC I
+  INC B
+  DEC W
+  INC R
+ENDW
+TRACE WRITE B
+TRACE WRITE W
+TRACE WRITE R
 TRACE STOP
 QUIT
 )";
@@ -101,7 +116,7 @@ TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
     ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"50", "50", "3187.50", "100", "4", "1", "3", "20", "1062.5", "3188",
                                             "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED", "-91.13",
-                                            "3", "[AB", "501356"};
+                                            "3", "[AB", "501356", "4", "65529", "8"};
     for (const char* setting : {"0", "1"}) {
         ProcessOptions o;
         o.env["QV7_DECODED_EXPRESSIONS"] = setting;
@@ -149,6 +164,38 @@ TEST(DecodedPaths, FunctionCallsWriteTheSameLinesEitherWay) {
         const auto r = inst.run("CALLS.RUN", {}, o);
         ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
         EXPECT_EQ(inst.logLines("CALLS.LOG"), expected) << "decoded " << setting;
+    }
+}
+
+// A field shown on the cell screen follows the stores into it, by = and by INC, either way.
+TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
+    Installation inst;
+    const auto compiled = inst.compile("SHOWN", "DEFINE N, I TYPE R\n"
+                                                "N = 5\n"
+                                                "SAY N AT 2,3\n"
+                                                "I = 0\n"
+                                                "WHILE I < 3\n"
+                                                "  I = I + 1\n"
+                                                "  N = N + 10\n"
+                                                "  INC N\n"
+                                                "ENDW\n"
+                                                "QUIT\n");
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    for (const char* setting : {"0", "1"}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        o.env["QV7_DECODED_COMMANDS"] = setting;
+        o.env["QV7_SCREEN_DUMP"] = inst.path("SHOWN.SCREEN").string();
+        const auto r = inst.run("SHOWN.RUN", {}, o);
+        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
+        // The third row of the last screen written: N, ten wide, from column 2.
+        std::ifstream dump(inst.path("SHOWN.SCREEN"));
+        std::string line, third;
+        int row = 0;
+        while (std::getline(dump, line))
+            if (line.rfind("==== ", 0) == 0) row = 0;
+            else if (++row == 3) third = line;
+        EXPECT_EQ(third.substr(0, 11), "         38") << "decoded " << setting << ": " << third;
     }
 }
 
