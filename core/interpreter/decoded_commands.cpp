@@ -74,26 +74,13 @@ Cache& cacheOf(TPrgData& prg) { return decodedLookup.prg == &prg && lastCache ? 
 
 }  // namespace
 
-ExprValueHook exprValueHook;
+ConditionHook conditionHook;
 
-void setExprValueRunner(ExprValueRunner runner, ConditionRunner condition, const ExpressionEvaluator* owner) {
-    exprValueHook = {runner, condition, owner};
+void setConditionRunner(ConditionRunner condition, const ExpressionEvaluator* owner) {
+    conditionHook = {condition, owner};
 }
 
-bool genericCondition(TPrgData& prg, DecodedCommand& d, int k) {
-    const TSpecLinePtr c = d.ops[k];
-    ExprValue v;
-    if (c.Typ != 'X' || !runExprValue(prg, c.Loc, d.exprs[k], v)) return prg.GetBool(c.Typ, c.Loc);
-    switch (v.spec->Typ) {
-    // The lowest byte of a stored integer or logical, just written.
-    case 'B': case 'I': case 'L': case 'R': return addressSpace().at(v.spec->Pos)[0] != 0;
-    default: {
-        TGetFldInfo info;
-        prg.GetFld('F', v.fieldLoc, info);
-        return info.typ ? valueReader().GetBoolValue(prg, info) : false;
-    }
-    }
-}
+bool genericCondition(TPrgData& prg, DecodedCommand& d, int k) { return prg.GetBool(d.ops[k].Typ, d.ops[k].Loc); }
 
 bool decodedCommandsOn() { return enabled; }
 void setDecodedCommands(bool on) { enabled = on; }

@@ -29,34 +29,17 @@ struct ExprHandle {
     std::uint64_t epoch = 0;
 };
 
-// An expression's result as a command consumes it: the spec of its result field, which
-// GetFld('F', fieldLoc) would describe, and that field's location. The spec stands until the
-// next command runs.
-struct ExprValue {
-    const TFldSpec* spec = nullptr;
-    std::int32_t fieldLoc = 0;
-};
-
-// Runs the expression at a constant location decoded, through the handle. True with value
-// set (and LastFldLoc, as resolving the operand sets it); false when the generic evaluator
-// must run it, nothing changed.
-using ExprValueRunner = bool (*)(TPrgData&, std::int32_t location, ExprHandle&, ExprValue&);
 // A command's condition operand read as a logical value, as GetBool reads it, an expression
 // run decoded where it can be (through the handle).
 using ConditionRunner = bool (*)(TPrgData&, TSpecLinePtr operand, ExprHandle&);
 // Installed by the expression layer beside its evaluator; used only while that evaluator is
 // the installed one.
-void setExprValueRunner(ExprValueRunner runner, ConditionRunner condition, const ExpressionEvaluator* owner);
-struct ExprValueHook {
-    ExprValueRunner runner = nullptr;
+void setConditionRunner(ConditionRunner condition, const ExpressionEvaluator* owner);
+struct ConditionHook {
     ConditionRunner condition = nullptr;
     const ExpressionEvaluator* owner = nullptr;
 };
-extern ExprValueHook exprValueHook;
-inline bool runExprValue(TPrgData& prg, std::int32_t location, ExprHandle& handle, ExprValue& value) {
-    return exprValueHook.runner && &expressionEvaluator() == exprValueHook.owner &&
-           exprValueHook.runner(prg, location, handle, value);
-}
+extern ConditionHook conditionHook;
 
 struct DecodedCommand {
     DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
@@ -83,11 +66,11 @@ struct DecodedCommand {
 };
 
 // The condition of a command: operand k of its entry read as a logical value, as GetBool
-// reads it.
+// reads it; genericCondition reads it without the expression layer.
 bool genericCondition(TPrgData& prg, DecodedCommand& d, int k);
 inline bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k) {
-    if (exprValueHook.condition && &expressionEvaluator() == exprValueHook.owner) [[likely]]
-        return exprValueHook.condition(prg, d.ops[k], d.exprs[k]);
+    if (conditionHook.condition && &expressionEvaluator() == conditionHook.owner) [[likely]]
+        return conditionHook.condition(prg, d.ops[k], d.exprs[k]);
     return genericCondition(prg, d, k);
 }
 

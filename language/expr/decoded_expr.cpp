@@ -631,14 +631,6 @@ namespace {
     return d;
 }
 
-bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value) {
-    const Step* final = runBound(prg, location, handle, core::addressSpace().at(0));
-    if (!final) return false;
-    value.spec = final->spec;
-    value.fieldLoc = final->target;
-    return true;
-}
-
 bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle) {
     if (operand.Typ == 'X') {
         std::uint8_t* const base = core::addressSpace().at(0);

@@ -38,11 +38,6 @@ bool decodedExpressionsSetting(const char* text);
 bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& result, core::TGetFldInfo& info,
                     bool keepLine = false, bool* described = nullptr);
 
-// As runDecodedExpr for a command that keeps the handle between runs: the result's type,
-// storage and sizes without its descriptor; LastFldLoc left as GetFld('X') leaves it.
-// Expressions that call functions are left to the operand path.
-bool runDecodedValue(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle, core::ExprValue& value);
-
 // A command's condition operand read as a logical value, as GetBool reads it: an expression
 // run decoded through the handle where it can be, anything else as GetBool reads it.
 bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle);

@@ -88,7 +88,7 @@ struct Step {
     bool haveB = false;
     Operand a, b;
     std::int32_t target = 0;     // field location of the temporary
-    core::TFldSpec* spec = nullptr;   // its spec (the field list stands while the generation does)
+    core::TFldSpec* spec = nullptr;   // its TFldSpec (the field list stands while the generation does)
     char typ = 0;                // what the step stores
     std::int32_t dsize = 0;
     std::uint8_t dec = 0;
@@ -591,7 +591,7 @@ bool readyAfterChange(core::TPrgData& prg, Decoded& d);
 // Whether the evaluator the decodings belong to is the installed one (a test may install
 // another): expressions run decoded only then.
 inline bool evaluatorInstalled() {
-    return core::exprValueHook.owner && &core::expressionEvaluator() == core::exprValueHook.owner;
+    return core::conditionHook.owner && &core::expressionEvaluator() == core::conditionHook.owner;
 }
 
 // The entry for the expression at location, found or decoded, held by the handle.

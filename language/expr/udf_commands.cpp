@@ -118,7 +118,7 @@ void registerExprCommands(core::Dispatch& tables) {
 
 void installExpressionEvaluator() {
     core::setExpressionEvaluator(&evaluator);
-    core::setExprValueRunner(runDecodedValue, runDecodedCondition, &evaluator);
+    core::setConditionRunner(runDecodedCondition, &evaluator);
 }
 void setRTParseExprHook(RTParseExprHook hook) { parseHook = hook; }
 

@@ -177,8 +177,7 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
 // program storage, without the result's descriptor. False, nothing stored, for the rest.
 // checked: the target's storage was found valid while the storage epoch stands.
 bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::TGetFldInfo& target,
-                 const core::ExprValue& v, bool checked) {
-    const core::TFldSpec& r = *v.spec;
+                 const core::TFldSpec& r, bool checked) {
     if (target.fileHndl == -1 || target.typ != r.Typ) return false;
     core::AddressSpace& space = core::addressSpace();
     const std::uint8_t* src = space.at(r.Pos);
@@ -256,9 +255,10 @@ bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::T
     return true;
 }
 
-[[gnu::noinline]] void storeDescribed(core::TPrgData& p, core::DecodedCommand& d, const core::ExprValue& value) {
+// A result of another type than the target's, stored through its descriptor.
+[[gnu::noinline]] void storeDescribed(core::TPrgData& p, core::DecodedCommand& d, std::int32_t resultLoc) {
     core::TGetFldInfo source;
-    p.GetFld('F', value.fieldLoc, source);
+    p.GetFld('F', resultLoc, source);
     equalStore(p, d.field, d.ops[0].Loc, source);
 }
 
@@ -284,8 +284,8 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     if (d.ops[1].Typ == 'X' && decoded::evaluatorInstalled()) {
         std::uint8_t* const base = core::addressSpace().at(0);
         if (const decoded::Step* final = decoded::runBound(p, d.ops[1].Loc, d.exprs[1], base)) {
-            const core::ExprValue value{final->spec, final->target};
-            if (!storeResult(p, d, d.field, value, d.fieldStamp == core::storageEpoch)) storeDescribed(p, d, value);
+            if (!storeResult(p, d, d.field, *final->spec, d.fieldStamp == core::storageEpoch))
+                storeDescribed(p, d, final->target);
             refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
             return true;
         }

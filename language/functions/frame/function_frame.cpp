@@ -77,7 +77,7 @@ char opLetter(const TFuncOps& fo, std::size_t k) {
 
 namespace {
 
-// The field spec a field location names, or null when it names none (resolving it would
+// The TFldSpec a field location names, or null when it names none (resolving it would
 // throw: left to the resolution itself).
 const core::TFldSpec* fieldSpecAt(const core::TPrgData& prg, std::int32_t loc) {
     const std::int32_t size = prg.PrgFldSpecSize;
