@@ -1,6 +1,7 @@
 #include "core/interpreter/decoded_commands.h"
 
 #include "core/memory/address_space.h"
+#include "core/memory/change_epochs.h"
 #include "core/program/operand_services.h"
 #include "core/program/prg_data.h"
 
@@ -78,6 +79,7 @@ ConditionHook conditionHook;
 
 void setConditionRunner(ConditionRunner condition, const ExpressionEvaluator* owner) {
     conditionHook = {condition, owner};
+    ++storageEpoch;   // commands' quick handles stand for the old owner
 }
 
 bool genericCondition(TPrgData& prg, DecodedCommand& d, int k) { return prg.GetBool(d.ops[k].Typ, d.ops[k].Loc); }

@@ -27,6 +27,11 @@ namespace qv::core {
 struct ExprHandle {
     void* entry = nullptr;
     std::uint64_t epoch = 0;
+    // storageEpoch when the entry last ran decoded without calls, and its decode count then:
+    // while both stand, the command may run its steps without the other checks (the epoch
+    // moves whenever entries go, or decoding is switched or its evaluator replaced).
+    std::uint64_t quick = 0;
+    std::uint32_t decodes = 0;
 };
 
 // A command's condition operand read as a logical value, as GetBool reads it, an expression

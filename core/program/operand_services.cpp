@@ -1,6 +1,7 @@
 #include "core/program/operand_services.h"
 
 #include "core/errors/run_error.h"
+#include "core/memory/change_epochs.h"
 #include "core/program/prg_data.h"
 #include "core/runfile/le_codec.h"
 #include "core/shared/field_sizes.h"
@@ -73,7 +74,10 @@ bool CopyInitConstant(TPrgData& prg, const TFldSpec& spec, std::int32_t constLoc
 
 ExpressionEvaluator* detail::installedEvaluator = &noEvaluator;
 
-void setExpressionEvaluator(ExpressionEvaluator* e) { detail::installedEvaluator = e ? e : &noEvaluator; }
+void setExpressionEvaluator(ExpressionEvaluator* e) {
+    detail::installedEvaluator = e ? e : &noEvaluator;
+    ++storageEpoch;   // what was decoded for the old evaluator checks again
+}
 ValueReader& valueReader() { return *currentReader; }
 void setValueReader(ValueReader* r) { currentReader = r ? r : &noReader; }
 bool valueReaderInstalled() { return currentReader != &noReader; }

@@ -53,12 +53,17 @@ struct LastCache {
 struct Cache final : core::ProgramState {
     ~Cache() override {
         if (last.cache == this) last = {};
-        ++entriesEpoch;
+        entriesGone();
     }
     void clear() {
         slots.assign(64, -1);
         entries.clear();
+        entriesGone();
+    }
+    // Quick handles are checked against the storage epoch alone.
+    static void entriesGone() {
         ++entriesEpoch;
+        ++core::storageEpoch;
     }
     std::vector<std::int32_t> slots = std::vector<std::int32_t>(64, -1);   // index into entries
     std::deque<Decoded> entries;   // entries keep their place: commands hold them
@@ -513,7 +518,10 @@ StepFn stepCode(const Step& s, bool oldStyle) { return Runner::pick(s, oldStyle)
 }  // namespace
 
 bool decodedExpressionsOn() { return enabled; }
-void setDecodedExpressions(bool on) { enabled = on; }
+void setDecodedExpressions(bool on) {
+    enabled = on;
+    ++core::storageEpoch;   // quick handles stand for the old setting
+}
 
 namespace {
 
@@ -632,8 +640,15 @@ namespace {
 }
 
 bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle) {
+    std::uint8_t* const base = core::addressSpace().at(0);
+    // As found at the current storage epoch.
+    if (handle.quick == core::storageEpoch) [[likely]] {
+        if (const Step* s = runQuick(prg, handle, base)) [[likely]] {
+            if (const char t = s->spec->Typ; t == 'B' || t == 'I' || t == 'L' || t == 'R') return base[s->spec->Pos] != 0;
+            return logicalOf(prg, s->target);
+        }
+    }
     if (operand.Typ == 'X') {
-        std::uint8_t* const base = core::addressSpace().at(0);
         if (const Step* final = runBound(prg, operand.Loc, handle, base)) {
             const core::TFldSpec& spec = *final->spec;
             switch (spec.Typ) {
@@ -652,6 +667,11 @@ DecodedState decodedState(core::TPrgData& prg, std::int32_t location) {
     const Decoded* d = cacheOf(prg).find(location);
     if (!d) return DecodedState::Absent;
     return d->generic || d->settled ? DecodedState::Generic : DecodedState::Decoded;
+}
+
+std::uint32_t decodedUses(core::TPrgData& prg, std::int32_t location) {
+    const Decoded* d = cacheOf(prg).find(location);
+    return d ? d->uses : 0;
 }
 
 }  // namespace qv::lang

@@ -48,5 +48,7 @@ void dropDecodedExprs(core::TPrgData& prg);
 // For tests: how the expression at `location` stands in the program's cache.
 enum class DecodedState { Absent, Decoded, Generic };
 DecodedState decodedState(core::TPrgData& prg, std::int32_t location);
+// For tests: how many times it has run decoded (0 when it is not in the cache).
+std::uint32_t decodedUses(core::TPrgData& prg, std::int32_t location);
 
 }  // namespace qv::lang

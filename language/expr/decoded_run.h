@@ -177,11 +177,11 @@ public:
         : prg_(prg), base_(base), forCmd_(prg.ForCmd), oldStyle_(prg.FOldRunPrgStyle) {}
 
     void run(const Decoded& d) {
-        const Step* steps = d.steps.data();
-        const std::size_t n = d.steps.size();
-        // Most expressions are one step.
-        steps[0].fn(*this, steps[0], 0);
-        for (std::size_t i = 1; i < n; ++i) steps[i].fn(*this, steps[i], i);
+        // Most expressions are one step. By pointer: the count would cost a division.
+        const Step* s = &d.steps.front();
+        const Step* const end = &d.steps.back() + 1;
+        s->fn(*this, *s, 0);
+        for (std::size_t i = 1; ++s != end; ++i) s->fn(*this, *s, i);
     }
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
@@ -612,6 +612,24 @@ Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle
     Runner(prg, base).run(*d);
     const Step& final = d->steps.back();
     prg.LastFldLoc = final.target;   // as resolving the operand leaves it
+    // ready() left the stamp current.
+    handle.quick = d->stamp;
+    handle.decodes = d->decodes;
+    return &final;
+}
+
+// What runBound does for a handle whose quick stamp is the current storage epoch (checked by
+// the caller, so the entry is there and ran without calls): the final step, or nullptr when
+// its constants or the temporary room say the long way must run (nothing changed then).
+[[gnu::always_inline]] inline const Step* runQuick(core::TPrgData& prg, core::ExprHandle& handle, std::uint8_t* base) {
+    auto& d = *static_cast<Decoded*>(handle.entry);
+    if (d.decodes != handle.decodes || !constantsUnchanged(prg, d, base) || prg.TempDataUsed < 0 ||
+        prg.GetTempRemain() < d.maxBytes) [[unlikely]]
+        return nullptr;
+    ++d.uses;
+    Runner(prg, base).run(d);
+    const Step& final = d.steps.back();
+    prg.LastFldLoc = final.target;
     return &final;
 }
 

@@ -175,15 +175,24 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
 
 // What equalStore does with a decoded expression's result of the target's own type in
 // program storage, without the result's descriptor. False, nothing stored, for the rest.
-// checked: the target's storage was found valid while the storage epoch stands.
-bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::TGetFldInfo& target,
-                 const core::TFldSpec& r, bool checked) {
-    if (target.fileHndl == -1 || target.typ != r.Typ) return false;
-    core::AddressSpace& space = core::addressSpace();
-    const std::uint8_t* src = space.at(r.Pos);
-    const auto out = [&](std::size_t n) { return checked ? space.at(target.loc) : space.bytes(target.loc, n).data(); };
-    switch (target.typ) {
-    case 'N': {
+// checked: the target's storage was found valid while the storage epoch stands. The types
+// are tried in the order programs store them most.
+[[gnu::always_inline]] inline bool storeResult(core::TPrgData& p, const core::DecodedCommand& d,
+                                               const core::TGetFldInfo& target, const core::TFldSpec& r,
+                                               bool checked, std::uint8_t* base) {
+    const char typ = target.typ;
+    if (target.fileHndl == -1 || typ != r.Typ) return false;
+    const std::uint8_t* src = base + r.Pos;
+    const auto out = [&](std::size_t n) {
+        return checked ? base + target.loc : core::addressSpace().bytes(target.loc, n).data();
+    };
+    if (typ == 'R' && target.isize == 4 && r.Isize == 4) {
+        std::uint8_t b[4];   // the usual long: no call
+        std::memcpy(b, src, 4);
+        std::memcpy(out(4), b, 4);
+        return true;
+    }
+    if (typ == 'N') {
         double x;
         std::memcpy(&x, src, 8);
         const RoundLimits limits{d.roundScale, {d.wholeLimit[0], d.wholeLimit[1]}};
@@ -191,11 +200,11 @@ bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::T
         std::memcpy(out(8), &x, 8);
         return true;
     }
-    case 'A': {
+    if (typ == 'A') {
         const std::int32_t dsize = r.Dsize;
         if (target.IsUpper || target.dsize <= 0 || dsize < 0) return false;
         std::string_view text(reinterpret_cast<const char*>(src), static_cast<std::size_t>(dsize));
-        if (const std::size_t nul = core::bytes::findZero(src, text.size()); nul != text.size()) {
+        if (const std::size_t nul = core::bytes::findZero(src, text.size()); nul != text.size()) [[unlikely]] {
             // Old-style programs cut at the NUL only after a printable last character.
             const bool cut = !p.FOldRunPrgStyle ||
                              (text.size() >= 2 && static_cast<unsigned char>(text[text.size() - 2]) >= 32 &&
@@ -210,19 +219,14 @@ bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::T
         core::bytes::copy(dest, reinterpret_cast<const std::uint8_t*>(text.data()), std::min(text.size(), size));
         return true;
     }
+    switch (typ) {
     case 'B': case 'I': case 'R': case 'D': case 'T': case 'L': {
         // Same storage type: a byte copy, never past either field.
         const auto tsize = static_cast<std::size_t>(std::max(target.isize, 0));
-        const std::int32_t isize = r.Isize;
+        const std::int32_t isize = r.Isize;   // packed: no reference to it
         const std::size_t n = std::min(tsize, static_cast<std::size_t>(std::max(isize, 0)));
         if (tsize == 0) return true;
         std::uint8_t* const dest = out(tsize);
-        if (n == 4 && tsize == 4) {
-            std::uint8_t b[4];   // the usual long: no call
-            std::memcpy(b, src, 4);
-            std::memcpy(dest, b, 4);
-            return true;
-        }
         if (n) std::memmove(dest, src, n);
         if (n < tsize) std::memset(dest + n, 0, tsize - n);
         return true;
@@ -274,7 +278,7 @@ bool storeResult(core::TPrgData& p, const core::DecodedCommand& d, const core::T
     return true;
 }
 
-bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
+[[gnu::noinline]] bool equalChecked(core::TPrgData& p, core::DecodedCommand& d) {
     if (d.fieldStamp != core::storageEpoch) [[unlikely]] {
         if (!resolveTarget(p, d)) return false;
     } else {
@@ -284,13 +288,27 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     if (d.ops[1].Typ == 'X' && decoded::evaluatorInstalled()) {
         std::uint8_t* const base = core::addressSpace().at(0);
         if (const decoded::Step* final = decoded::runBound(p, d.ops[1].Loc, d.exprs[1], base)) {
-            if (!storeResult(p, d, d.field, *final->spec, d.fieldStamp == core::storageEpoch))
+            if (!storeResult(p, d, d.field, *final->spec, d.fieldStamp == core::storageEpoch, base))
                 storeDescribed(p, d, final->target);
             refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
             return true;
         }
     }
     return equalFromOperand(p, d);
+}
+
+// The usual = first: target and source as found at the current storage epoch.
+bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
+    const std::uint64_t epoch = core::storageEpoch;
+    if (d.exprs[1].quick == epoch && d.fieldStamp == epoch) [[likely]] {
+        std::uint8_t* const base = core::addressSpace().at(0);
+        if (const decoded::Step* s = decoded::runQuick(p, d.exprs[1], base)) [[likely]] {
+            if (!storeResult(p, d, d.field, *s->spec, true, base)) storeDescribed(p, d, s->target);
+            refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
+            return true;
+        }
+    }
+    return equalChecked(p, d);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/runfile/le_codec.h"
+#include "language/expr/decoded_expr.h"
 
 namespace qv::test {
 namespace {
@@ -188,6 +189,60 @@ TEST_P(DecodedCommands, TheSwitchTurnsThemOff) {
     compareDecodedRuns_ = false;
     runFrom("START");
     EXPECT_EQ(number("N"), 40);
+}
+
+// A command that has run its expression decoded many times leaves it to the generic evaluator
+// once decoded expressions are switched off, and hands it to an evaluator installed later.
+TEST_P(DecodedCommands, ExpressionsSwitchedOffOrAnotherEvaluatorAreHonoured) {
+    ASSERT_TRUE(compile({"DEFINE I, N TYPE R", "START:", "I = 0", "N = 0", "WHILE I < 5", "I = I + 1", "N = N + I",
+                         "IF N > 3 THEN I = I + 0", "ENDW", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    ASSERT_EQ(number("N"), 15);
+    const std::int32_t nLoc = prg_->FindFldByName("N");
+    std::int32_t expr = -1;
+    for (std::int32_t k = 0; k < prg_->RunCodeSize() && expr < 0; ++k)
+        if (record(k).cmd == 15 && specByte(k, 0) == 'F' && specI32(k, 1) == nLoc && specByte(k, 5) == 'X')
+            expr = specI32(k, 6);
+    ASSERT_GE(expr, 0);
+    const std::uint32_t uses = lang::decodedUses(*prg_, expr);
+    ASSERT_GE(uses, 5u);
+
+    compareDecodedRuns_ = false;
+    lang::setDecodedExpressions(false);
+    runFrom("START");
+    lang::setDecodedExpressions(true);
+    EXPECT_EQ(number("N"), 15);
+    EXPECT_EQ(lang::decodedUses(*prg_, expr), uses);
+
+    // Counts what reaches it and passes it on.
+    struct Counting final : core::ExpressionEvaluator {
+        core::ExpressionEvaluator& inner = core::expressionEvaluator();
+        int calls = 0;
+        std::int32_t CalcExpr(core::TPrgData& prg, std::int32_t location) override {
+            ++calls;
+            return inner.CalcExpr(prg, location);
+        }
+        std::int32_t CalcExprDescribed(core::TPrgData& prg, std::int32_t location, core::TGetFldInfo& info,
+                                       bool& described) override {
+            ++calls;
+            return inner.CalcExprDescribed(prg, location, info, described);
+        }
+        bool CalcExprDecoded(core::TPrgData& prg, std::int32_t location, std::int32_t& result,
+                             core::TGetFldInfo& info) override {
+            ++calls;
+            return inner.CalcExprDecoded(prg, location, result, info);
+        }
+        std::optional<core::TSpecLinePtr> RTParseExpr(core::TPrgData& prg, std::string_view text) override {
+            return inner.RTParseExpr(prg, text);
+        }
+    } counting;
+    core::setExpressionEvaluator(&counting);
+    runFrom("START");
+    core::setExpressionEvaluator(&counting.inner);
+    EXPECT_EQ(number("N"), 15);
+    // Each pass: I + 1, N + I and N > 3; the loop's own condition too.
+    EXPECT_GE(counting.calls, 15);
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, DecodedCommands,
