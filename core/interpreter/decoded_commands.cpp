@@ -85,7 +85,10 @@ void setConditionRunner(ConditionRunner condition, const ExpressionEvaluator* ow
 bool genericCondition(TPrgData& prg, DecodedCommand& d, int k) { return prg.GetBool(d.ops[k].Typ, d.ops[k].Loc); }
 
 bool decodedCommandsOn() { return enabled; }
-void setDecodedCommands(bool on) { enabled = on; }
+void setDecodedCommands(bool on) {
+    enabled = on;
+    ++codeEpoch;   // no entry stamped before stands for the new setting
+}
 
 DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position) {
     return cacheOf(prg).at(static_cast<std::size_t>(position));

@@ -46,7 +46,8 @@ struct ConditionHook {
 };
 extern ConditionHook conditionHook;
 
-struct DecodedCommand {
+// A power-of-two size, so that finding an entry by position is a shift.
+struct alignas(64) DecodedCommand {
     DecodedHandler run = nullptr;          // nullptr: the generic handler runs it
     CommandDecoder decoder = nullptr;      // the decoder that made it (tables can change)
     std::uint64_t codeGen = 0;             // 0: never decoded
@@ -69,6 +70,7 @@ struct DecodedCommand {
     // or negative value does not fit its display size (computed with the field).
     double roundScale = 0, wholeLimit[2]{};
 };
+static_assert((sizeof(DecodedCommand) & (sizeof(DecodedCommand) - 1)) == 0);
 
 // The condition of a command: operand k of its entry read as a logical value, as GetBool
 // reads it; genericCondition reads it without the expression layer.

@@ -92,8 +92,9 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
 // nullptr.
 inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
     const std::int32_t position = prg.FPrgPtr;
-    DecodedCommand* d = decodedCommandsOn() ? decodedCommandMade(prg, position) : nullptr;
-    // The stamp is set only with a handler, and stands for its code and decoder generations.
+    DecodedCommand* d = decodedCommandMade(prg, position);
+    // The stamp is set only with a handler, and stands for its code and decoder generations
+    // and the switch (which moves the code epoch).
     if (d && d->stamp == codeEpoch && position < prg.FPci.CodeSize && position < prg.MaxRTCodeSize) [[likely]] {
         prg.PrgInfo = d->rec;
         prg.FPrgPtr = position + 1;
