@@ -22,6 +22,11 @@
 
 namespace qv::core {
 
+struct ExprHandle;
+// A command's condition operand read as a logical value, as GetBool reads it, an expression
+// run decoded where it can be (through the handle).
+using ConditionRunner = bool (*)(TPrgData&, TSpecLinePtr operand, ExprHandle&);
+
 // The decoded expression an operand of a command found last; kept so that the command does
 // not look it up again. The expression layer fills and checks it.
 struct ExprHandle {
@@ -32,11 +37,10 @@ struct ExprHandle {
     // moves whenever entries go, or decoding is switched or its evaluator replaced).
     std::uint64_t quick = 0;
     std::uint32_t decodes = 0;
+    // The expression layer's own code for this condition's shape, tried before the installed
+    // runner (it checks everything it relies on, and hands over to that runner otherwise).
+    ConditionRunner condition = nullptr;
 };
-
-// A command's condition operand read as a logical value, as GetBool reads it, an expression
-// run decoded where it can be (through the handle).
-using ConditionRunner = bool (*)(TPrgData&, TSpecLinePtr operand, ExprHandle&);
 // Installed by the expression layer beside its evaluator; used only while that evaluator is
 // the installed one.
 void setConditionRunner(ConditionRunner condition, const ExpressionEvaluator* owner);
@@ -76,8 +80,10 @@ static_assert((sizeof(DecodedCommand) & (sizeof(DecodedCommand) - 1)) == 0);
 // reads it; genericCondition reads it without the expression layer.
 bool genericCondition(TPrgData& prg, DecodedCommand& d, int k);
 inline bool decodedCondition(TPrgData& prg, DecodedCommand& d, int k) {
-    if (conditionHook.condition && &expressionEvaluator() == conditionHook.owner) [[likely]]
-        return conditionHook.condition(prg, d.ops[k], d.exprs[k]);
+    if (conditionHook.condition && &expressionEvaluator() == conditionHook.owner) [[likely]] {
+        ExprHandle& h = d.exprs[k];
+        return (h.condition ? h.condition : conditionHook.condition)(prg, d.ops[k], h);
+    }
     return genericCondition(prg, d, k);
 }
 

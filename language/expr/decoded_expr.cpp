@@ -639,6 +639,32 @@ namespace {
     return d;
 }
 
+namespace {
+
+// A condition whose expression is one comparison with the typed code Fn, inlined here.
+template <StepFn Fn>
+bool conditionOne(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle) {
+    std::uint8_t* const base = core::addressSpace().at(0);
+    if (handle.quick == core::storageEpoch) [[likely]] {
+        // A comparison stores a logical value.
+        if (const Step* s = runQuickOne<Fn>(prg, handle, base)) [[likely]] return base[s->spec->Pos] != 0;
+    }
+    return runDecodedCondition(prg, operand, handle);
+}
+
+// The code for a condition whose expression is d: its own for a one-comparison shape.
+core::ConditionRunner conditionFor(const Decoded& d) {
+    core::ConditionRunner runner = nullptr;
+    if (d.steps.size() != 1) return runner;
+    const StepFn fn = d.steps.front().fn;
+    Runner::forEachComparison([&]<StepFn Fn>() {
+        if (fn == Fn) runner = conditionOne<Fn>;
+    });
+    return runner;
+}
+
+}  // namespace
+
 bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::ExprHandle& handle) {
     std::uint8_t* const base = core::addressSpace().at(0);
     // As found at the current storage epoch.
@@ -650,6 +676,7 @@ bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::
     }
     if (operand.Typ == 'X') {
         if (const Step* final = runBound(prg, operand.Loc, handle, base)) {
+            handle.condition = conditionFor(*static_cast<const Decoded*>(handle.entry));
             const core::TFldSpec& spec = *final->spec;
             switch (spec.Typ) {
             // The lowest byte of a stored integer or logical, just written.

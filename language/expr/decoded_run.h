@@ -186,6 +186,33 @@ public:
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
 
+    // Calls f.template operator()<Fn, Typ>() for the typed code Fn of each arithmetic and
+    // concatenation step and the type Typ of what it stores, so that a command can have its
+    // own code for each (the step inlined).
+    template <typename F>
+    static void forEachValueStep(F&& f) {
+        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            (valueStepsOf<kinds[K / 4], kinds[K % 4]>(f), ...);
+        }(std::make_index_sequence<16>{});
+        f.template operator()<&Runner::catText<true>, 'A'>();
+        f.template operator()<&Runner::catText<false>, 'A'>();
+    }
+    // The same for each comparison step (they store a logical value).
+    template <typename F>
+    static void forEachComparison(F&& f) {
+        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            (comparisonsOf<kinds[K / 4], kinds[K % 4]>(f), ...);
+        }(std::make_index_sequence<16>{});
+        f.template operator()<&Runner::cmpText<ExprOp::Eq>>();
+        f.template operator()<&Runner::cmpText<ExprOp::Lt>>();
+        f.template operator()<&Runner::cmpText<ExprOp::Gt>>();
+        f.template operator()<&Runner::cmpText<ExprOp::Ne>>();
+        f.template operator()<&Runner::cmpText<ExprOp::Ge>>();
+        f.template operator()<&Runner::cmpText<ExprOp::Le>>();
+    }
+
     // As run() for steps with calls. A call may run code that changes what the later steps
     // were decoded from: then the rest is left to the generic evaluator, and the code position
     // it goes on from is returned (0: every step ran). d is not read after a call unless it
@@ -519,6 +546,38 @@ private:
         core::bytes::copy(d + n1, p2, n2);
     }
 
+    template <Src A, Src B, typename F>
+    static void comparisonsOf(F& f) {
+        if constexpr (A == Src::F64 || B == Src::F64) {
+            f.template operator()<&Runner::cmpN<ExprOp::Eq, A, B>>();
+            f.template operator()<&Runner::cmpN<ExprOp::Lt, A, B>>();
+            f.template operator()<&Runner::cmpN<ExprOp::Gt, A, B>>();
+            f.template operator()<&Runner::cmpN<ExprOp::Ne, A, B>>();
+            f.template operator()<&Runner::cmpN<ExprOp::Ge, A, B>>();
+            f.template operator()<&Runner::cmpN<ExprOp::Le, A, B>>();
+        } else {
+            f.template operator()<&Runner::cmpR<ExprOp::Eq, A, B>>();
+            f.template operator()<&Runner::cmpR<ExprOp::Lt, A, B>>();
+            f.template operator()<&Runner::cmpR<ExprOp::Gt, A, B>>();
+            f.template operator()<&Runner::cmpR<ExprOp::Ne, A, B>>();
+            f.template operator()<&Runner::cmpR<ExprOp::Ge, A, B>>();
+            f.template operator()<&Runner::cmpR<ExprOp::Le, A, B>>();
+        }
+    }
+    template <Src A, Src B, typename F>
+    static void valueStepsOf(F& f) {
+        if constexpr (A == Src::F64 || B == Src::F64) {
+            f.template operator()<&Runner::arithN<ExprOp::Add, A, B>, 'N'>();
+            f.template operator()<&Runner::arithN<ExprOp::Sub, A, B>, 'N'>();
+            f.template operator()<&Runner::arithN<ExprOp::Mul, A, B>, 'N'>();
+            f.template operator()<&Runner::arithN<ExprOp::Div, A, B>, 'N'>();
+        } else {
+            f.template operator()<&Runner::arithR<ExprOp::Add, A, B>, 'R'>();
+            f.template operator()<&Runner::arithR<ExprOp::Sub, A, B>, 'R'>();
+            f.template operator()<&Runner::arithR<ExprOp::Mul, A, B>, 'R'>();
+        }
+    }
+
     // The typed code of the operand pair's kinds for one operator, or nullptr.
     template <template <ExprOp, Src, Src> class Fn, ExprOp Op>
     static StepFn byKinds(Src a, Src b) {
@@ -616,6 +675,24 @@ Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle
     handle.quick = d->stamp;
     handle.decodes = d->decodes;
     return &final;
+}
+
+// runQuick for an entry whose one step has the typed code Fn, run inline; nullptr also when
+// the entry is no longer that (it is decoded afresh only with a new decode count, but a
+// command keeps its own code for it longer than a decoding lasts).
+template <StepFn Fn>
+[[gnu::always_inline]] inline const Step* runQuickOne(core::TPrgData& prg, core::ExprHandle& handle, std::uint8_t* base) {
+    auto& d = *static_cast<Decoded*>(handle.entry);
+    if (d.decodes != handle.decodes || !constantsUnchanged(prg, d, base) || prg.TempDataUsed < 0 ||
+        prg.GetTempRemain() < d.maxBytes) [[unlikely]]
+        return nullptr;
+    const Step& s = d.steps.front();
+    if (s.fn != Fn || &s != &d.steps.back()) [[unlikely]] return nullptr;
+    ++d.uses;
+    Runner runner(prg, base);
+    Fn(runner, s, 0);
+    prg.LastFldLoc = s.target;
+    return &s;
 }
 
 // What runBound does for a handle whose quick stamp is the current storage epoch (checked by

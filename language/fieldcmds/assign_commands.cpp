@@ -176,15 +176,18 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
 // What equalStore does with a decoded expression's result of the target's own type in
 // program storage, without the result's descriptor. False, nothing stored, for the rest.
 // checked: the target's storage was found valid while the storage epoch stands. The types
-// are tried in the order programs store them most.
+// are tried in the order programs store them most; Known: the result's type when the caller
+// knows it.
+template <char Known = 0>
 [[gnu::always_inline]] inline bool storeResult(core::TPrgData& p, const core::DecodedCommand& d,
                                                const core::TGetFldInfo& target, const core::TFldSpec& r,
                                                bool checked, std::uint8_t* base) {
-    const char typ = target.typ;
-    if (target.fileHndl == -1 || typ != r.Typ) return false;
+    const char typ = Known ? Known : target.typ;
+    if (target.fileHndl == -1 || target.typ != typ || r.Typ != typ) return false;
     const std::uint8_t* src = base + r.Pos;
-    const auto out = [&](std::size_t n) {
-        return checked ? base + target.loc : core::addressSpace().bytes(target.loc, n).data();
+    std::uint8_t* const known = checked ? base + target.loc : nullptr;
+    const auto out = [&](std::size_t n) __attribute__((always_inline)) {
+        return known ? known : core::addressSpace().bytes(target.loc, n).data();
     };
     if (typ == 'R' && target.isize == 4 && r.Isize == 4) {
         std::uint8_t b[4];   // the usual long: no call
@@ -192,6 +195,7 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
         std::memcpy(out(4), b, 4);
         return true;
     }
+    if (Known == 'R') return false;
     if (typ == 'N') {
         double x;
         std::memcpy(&x, src, 8);
@@ -200,6 +204,7 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
         std::memcpy(out(8), &x, 8);
         return true;
     }
+    if (Known == 'N') return false;
     if (typ == 'A') {
         const std::int32_t dsize = r.Dsize;
         if (target.IsUpper || target.dsize <= 0 || dsize < 0) return false;
@@ -219,6 +224,7 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
         core::bytes::copy(dest, reinterpret_cast<const std::uint8_t*>(text.data()), std::min(text.size(), size));
         return true;
     }
+    if (Known) return false;
     switch (typ) {
     case 'B': case 'I': case 'R': case 'D': case 'T': case 'L': {
         // Same storage type: a byte copy, never past either field.
@@ -278,6 +284,8 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
     return true;
 }
 
+core::DecodedHandler equalFor(const decoded::Decoded& e);
+
 [[gnu::noinline]] bool equalChecked(core::TPrgData& p, core::DecodedCommand& d) {
     if (d.fieldStamp != core::storageEpoch) [[unlikely]] {
         if (!resolveTarget(p, d)) return false;
@@ -291,10 +299,27 @@ std::size_t storedBytes(const core::TGetFldInfo& target) {
             if (!storeResult(p, d, d.field, *final->spec, d.fieldStamp == core::storageEpoch, base))
                 storeDescribed(p, d, final->target);
             refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
+            // From now on the code for the expression's shape, while it keeps it.
+            d.run = equalFor(*static_cast<const decoded::Decoded*>(d.exprs[1].entry));
             return true;
         }
     }
     return equalFromOperand(p, d);
+}
+
+// An = whose expression is one step with the typed code Fn storing a Typ, inlined here.
+template <decoded::StepFn Fn, char Typ>
+bool equalOne(core::TPrgData& p, core::DecodedCommand& d) {
+    const std::uint64_t epoch = core::storageEpoch;
+    if (d.exprs[1].quick == epoch && d.fieldStamp == epoch) [[likely]] {
+        std::uint8_t* const base = core::addressSpace().at(0);
+        if (const decoded::Step* s = decoded::runQuickOne<Fn>(p, d.exprs[1], base)) [[likely]] {
+            if (!storeResult<Typ>(p, d, d.field, *s->spec, true, base)) storeDescribed(p, d, s->target);
+            refreshSingle(d.ops[0].Typ, d.ops[0].Loc, d.field.elemNum);
+            return true;
+        }
+    }
+    return equalChecked(p, d);
 }
 
 // The usual = first: target and source as found at the current storage epoch.
@@ -309,6 +334,17 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
         }
     }
     return equalChecked(p, d);
+}
+
+// The handler for an = whose expression is e: its own code for a one-step shape that has one.
+core::DecodedHandler equalFor(const decoded::Decoded& e) {
+    core::DecodedHandler handler = equalDecoded;
+    if (e.steps.size() != 1) return handler;
+    const decoded::StepFn fn = e.steps.front().fn;
+    decoded::Runner::forEachValueStep([&]<decoded::StepFn Fn, char Typ>() {
+        if (fn == Fn) handler = equalOne<Fn, Typ>;
+    });
+    return handler;
 }
 
 }  // namespace

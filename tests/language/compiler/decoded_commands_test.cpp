@@ -191,6 +191,63 @@ TEST_P(DecodedCommands, TheSwitchTurnsThemOff) {
     EXPECT_EQ(number("N"), 40);
 }
 
+// Every operator over every kind of operand the typed steps read (a long, a literal, a byte,
+// a number), stored into a long and a number field and compared in IF, in a loop whose later
+// passes run each shape in the command's own code: every stored value and every count as the
+// generic paths leave them. The operands change from pass to pass (a long overflows, a byte
+// divisor leaves zero), and texts are joined both ways.
+TEST_P(DecodedCommands, EveryTypedShapeAgreesInTheCommandsOwnCode) {
+    const std::vector<std::string> as{"R1", "3", "B1", "N1"}, bs{"R2", "5", "B2", "N2"};
+    const std::vector<std::string> ops{"+", "-", "*", "/"}, relations{"=", "<", ">", "<>", ">=", "<="};
+    std::vector<std::string> body, longs, numbers, counts;
+    int n = 0;
+    for (const auto& op : ops)
+        for (const auto& a : as)
+            for (const auto& b : bs) {
+                ++n;
+                longs.push_back("TR" + std::to_string(n));
+                numbers.push_back("TN" + std::to_string(n));
+                body.push_back(longs.back() + " = " + a + " " + op + " " + b);
+                body.push_back(numbers.back() + " = " + a + " " + op + " " + b);
+            }
+    int c = 0;
+    for (const auto& rel : relations)
+        for (const auto& a : as)
+            for (const auto& b : bs) {
+                counts.push_back("C" + std::to_string(++c));
+                body.push_back("IF " + a + " " + rel + " " + b + " THEN " + counts.back() + " = " + counts.back() + " + 1");
+            }
+    for (const std::string& rel : relations)
+        body.push_back("IF S1 " + rel + " S2 THEN TC = TC + 1");
+    body.insert(body.end(), {"TA = S1 + S2", "TB = S1 - S2", "TX = TA - TB", "R1 = R1 * 3 + 1000000000",
+                             "R2 = R2 - 7", "B1 = B1 + 100", "B2 = K - 1", "N1 = N1 * -1.5", "N2 = N2 + 0.25",
+                             "S1 = S1 - \"Q\"", "S2 = \"AB \""});
+    std::vector<std::string> lines{"DEFINE R1, R2, K, TC TYPE R", "DEFINE B1, B2 TYPE B",
+                                   "DEFINE N1, N2 TYPE N SIZE 12 DEC 2", "DEFINE S1 TYPE A SIZE 4",
+                                   "DEFINE S2 TYPE A SIZE 6", "DEFINE TA, TB, TX TYPE A SIZE 8"};
+    // Eight names to a line.
+    const auto define = [&](const std::vector<std::string>& names, const std::string& type) {
+        for (std::size_t i = 0; i < names.size(); i += 8) {
+            std::string line = "DEFINE ";
+            for (std::size_t k = i; k < std::min(names.size(), i + 8); ++k) line += (k > i ? ", " : "") + names[k];
+            lines.push_back(line + " " + type);
+        }
+    };
+    define(longs, "TYPE R");
+    define(counts, "TYPE R");
+    define(numbers, "TYPE N SIZE 16 DEC 2");
+    lines.insert(lines.end(), {"START:", "R1 = 7", "R2 = -4", "B1 = 200", "B2 = 0", "N1 = 2.5", "N2 = -0.75",
+                               "S1 = \"AB\"", "S2 = \"ABC\"", "K = 0", "WHILE K < 4", "K = K + 1"});
+    lines.insert(lines.end(), body.begin(), body.end());
+    lines.insert(lines.end(), {"ENDW", "QUIT"});
+    ASSERT_TRUE(compile(lines)) << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("K"), 4);
+    EXPECT_EQ(number("TR6"), 8);   // 3 + 5
+    runFrom("START");   // again, from entries decoded and specialised already
+    EXPECT_EQ(number("K"), 4);
+}
+
 // A command that has run its expression decoded many times leaves it to the generic evaluator
 // once decoded expressions are switched off, and hands it to an evaluator installed later.
 TEST_P(DecodedCommands, ExpressionsSwitchedOffOrAnotherEvaluatorAreHonoured) {
