@@ -677,9 +677,8 @@ Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle
     return &final;
 }
 
-// runQuick for an entry whose one step has the typed code Fn, run inline; nullptr also when
-// the entry is no longer that (it is decoded afresh only with a new decode count, but a
-// command keeps its own code for it longer than a decoding lasts).
+// runQuick for an entry whose one step has the typed code Fn, run inline. The command chose
+// Fn when the handle took its decode count: a decoding changes only with a new count.
 template <StepFn Fn>
 [[gnu::always_inline]] inline const Step* runQuickOne(core::TPrgData& prg, core::ExprHandle& handle, std::uint8_t* base) {
     auto& d = *static_cast<Decoded*>(handle.entry);
@@ -687,7 +686,6 @@ template <StepFn Fn>
         prg.GetTempRemain() < d.maxBytes) [[unlikely]]
         return nullptr;
     const Step& s = d.steps.front();
-    if (s.fn != Fn || &s != &d.steps.back()) [[unlikely]] return nullptr;
     ++d.uses;
     Runner runner(prg, base);
     Fn(runner, s, 0);
