@@ -39,7 +39,7 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
 
 // The fetch of a command without an entry ready to run: the generic path, or the entry made
 // or checked against the command record.
-[[gnu::noinline]] DecodedHandler fetchSlow(TPrgData& prg, DecodedCommand*& entry) {
+[[gnu::noinline]] DecodedCommand* fetchSlow(TPrgData& prg) {
     if (!decodedCommandsOn()) {
         prg.GetCmd();
         return nullptr;
@@ -58,8 +58,7 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
         }
         d.stamp = epoch;
         prg.DeferSL(d.rec.SLPtr, d.lineSize, d.setsLine, d.lineNum, d.prgNum);
-        entry = &d;
-        return d.run;
+        return &d;
     }
     prg.GetSL(prg.PrgInfo.SLPtr, prg.PrgInfo.SLSize);
     d = DecodedCommand{};
@@ -79,18 +78,16 @@ bool sameRecord(const TPrgPtr& a, const TPrgPtr& b) { return std::memcmp(&a, &b,
         }
     }
     // Already on its first run, its line loaded.
-    if (d.run) {
-        d.stamp = epoch;
-        entry = &d;
-    }
-    return d.run;
+    if (!d.run) return nullptr;
+    d.stamp = epoch;
+    return &d;
 }
 
 // Fetches the command at FPrgPtr. A command decoded already, in the same code and by the same
 // decoder, has its record and line taken from its entry (the line deferred); any other loads
-// its spec line, decoding it when it has a decoder. The specialised handler to try first, or
-// nullptr.
-inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
+// its spec line, decoding it when it has a decoder. The entry whose specialised handler to
+// try first, or nullptr.
+inline DecodedCommand* fetch(TPrgData& prg) {
     const std::int32_t position = prg.FPrgPtr;
     DecodedCommand* d = decodedCommandMade(prg, position);
     // The stamp is set only with a handler, and stands for its code and decoder generations
@@ -99,10 +96,9 @@ inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
         prg.PrgInfo = d->rec;
         prg.FPrgPtr = position + 1;
         prg.DeferSL(d->rec.SLPtr, d->lineSize, d->setsLine, d->lineNum, d->prgNum);
-        entry = d;
-        return d->run;
+        return d;
     }
-    return fetchSlow(prg, entry);
+    return fetchSlow(prg);
 }
 
 [[gnu::noinline]] void runGeneric(TPrgData& prg, std::uint16_t cmd) {
@@ -134,12 +130,11 @@ inline DecodedHandler fetch(TPrgData& prg, DecodedCommand*& entry) {
 inline std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
     std::uint16_t cmd = 0;
     try {
-        DecodedCommand* entry = nullptr;
-        const DecodedHandler special = fetch(prg, entry);
+        DecodedCommand* const entry = fetch(prg);
         cmd = prg.PrgInfo.CmdNum;
         // Tracing raises the attention word for as long as it is on.
         if (attentionWaiting() && trace.on()) trace.writeCommand(commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
-        if (special && special(prg, *entry)) return cmd;
+        if (entry && entry->run(prg, *entry)) return cmd;
         runGeneric(prg, cmd);
     } catch (const RunError& error) {
         reportAndStop(prg, error);
@@ -148,26 +143,26 @@ inline std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
 }
 
 // What the loop does after a command while the attention word is raised: the same checks in
-// the same order as ever. True when the loop ends; otherwise prg is the program to go on
-// with, and the word is lowered if nothing it stands for is left.
-[[gnu::noinline]] bool attend(TPrgData*& prg, std::uint16_t cmd, const TraceLog& trace) {
-    prg = PrgData;  // handlers may replace the current program
-    if (!prg || prg->UDFReturn) return true;
+// the same order as ever. The program to go on with (handlers may replace the current one),
+// or nullptr when the loop ends; the word is lowered if nothing it stands for is left.
+[[gnu::noinline]] TPrgData* attend(std::uint16_t cmd, const TraceLog& trace) {
+    TPrgData* const prg = PrgData;
+    if (!prg || prg->UDFReturn) return nullptr;
     prg->PrgPtrHldr = 0;
     prg->TempDataUsed = prg->TempDataUsedHldr;
     if (prg->EscPressed || prg->QuitPrg || cmd == QuitCmdNum) {
         if (cmd == QuitCmdNum) prg->QuitPrg = true;  // so that every nesting level stops
         DoQuit(*prg);
-        return true;
+        return nullptr;
     }
     if (prg->TrapWaiting) interpreterSeams().runWaitingTrap(*prg);
-    if (prg->ChainWaiting) return true;
+    if (prg->ChainWaiting) return nullptr;
     // Lowered before the pump: whatever the pump sets raises it again.
     if (PrgData == prg && !prg->UDFReturn && !prg->EscPressed && !prg->QuitPrg && !prg->TrapWaiting &&
         !prg->ChainWaiting && !trace.on())
         lowerAttention();
     if (prg->DoPM) interpreterSeams().processMessages();
-    return false;
+    return prg;
 }
 
 // A loop that ends hands the word back raised: its caller's program may have flags set
@@ -199,7 +194,8 @@ void ExeRunPrg() {
             if (prg->DoPM) interpreterSeams().processMessages();
             continue;
         }
-        if (attend(prg, cmd, trace)) return;
+        prg = attend(cmd, trace);
+        if (!prg) return;
     }
 }
 
