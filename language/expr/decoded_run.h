@@ -191,20 +191,14 @@ public:
     // own code for each (the step inlined).
     template <typename F>
     static void forEachValueStep(F&& f) {
-        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
-        [&]<std::size_t... K>(std::index_sequence<K...>) {
-            (valueStepsOf<kinds[K / 4], kinds[K % 4]>(f), ...);
-        }(std::make_index_sequence<16>{});
+        forKindPairs([&]<Src A, Src B>() { valueStepsOf<A, B>(f); });
         f.template operator()<&Runner::catText<true>, 'A'>();
         f.template operator()<&Runner::catText<false>, 'A'>();
     }
-    // The same for each comparison step (they store a logical value).
+    // The same for each comparison step (they store a logical value), as operator()<Fn>().
     template <typename F>
     static void forEachComparison(F&& f) {
-        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
-        [&]<std::size_t... K>(std::index_sequence<K...>) {
-            (comparisonsOf<kinds[K / 4], kinds[K % 4]>(f), ...);
-        }(std::make_index_sequence<16>{});
+        forKindPairs([&]<Src A, Src B>() { comparisonsOf<A, B>(f); });
         f.template operator()<&Runner::cmpText<ExprOp::Eq>>();
         f.template operator()<&Runner::cmpText<ExprOp::Lt>>();
         f.template operator()<&Runner::cmpText<ExprOp::Gt>>();
@@ -546,6 +540,14 @@ private:
         core::bytes::copy(d + n1, p2, n2);
     }
 
+    // g.template operator()<A, B>() for each pair of the operand kinds typed steps read.
+    template <typename G>
+    static void forKindPairs(G&& g) {
+        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
+        [&]<std::size_t... K>(std::index_sequence<K...>) {
+            (g.template operator()<kinds[K / 4], kinds[K % 4]>(), ...);
+        }(std::make_index_sequence<16>{});
+    }
     template <Src A, Src B, typename F>
     static void comparisonsOf(F& f) {
         if constexpr (A == Src::F64 || B == Src::F64) {
