@@ -67,6 +67,9 @@ public:
     virtual std::int64_t sendMessage(const WindowMessage& message) = 0;
     // Lets waiting window messages through; returns at once when there are none.
     virtual void pumpEvents() = 0;
+    // Whether any window message can be waiting at all (false only where pumpEvents can have
+    // nothing to do, so that a caller may ask again later instead of pumping).
+    virtual bool eventsPossible() { return true; }
 
     virtual std::chrono::system_clock::time_point now() = 0;
     virtual std::chrono::steady_clock::time_point monotonicNow() = 0;

@@ -165,6 +165,22 @@ inline std::uint16_t runOneCommand(TPrgData& prg, TraceLog& trace) {
     return prg;
 }
 
+// Lets messages through after a command: after every one while any can be waiting; while
+// none can (a batch run without windows), the question is asked again after so many more.
+constexpr std::uint32_t kQuietCommands = 64;
+inline void pumpAfterCommand() {
+    if (detail::quietCommands) [[likely]] {
+        --detail::quietCommands;
+        return;
+    }
+    InterpreterSeams& seams = interpreterSeams();
+    if (!seams.messagesPossible()) {
+        detail::quietCommands = kQuietCommands;
+        return;
+    }
+    seams.processMessages();
+}
+
 // A loop that ends hands the word back raised: its caller's program may have flags set
 // meanwhile.
 struct RaiseOnExit {
@@ -183,15 +199,16 @@ void ExeRunPrg() {
     TraceLog& trace = traceLog();
     const RaiseOnExit raise;
     raiseAttention();
+    detail::quietCommands = 0;
     TPrgData* prg = PrgData;
     for (;;) {
         prg->TempDataUsedHldr = prg->TempDataUsed;
         const std::uint16_t cmd = runOneCommand(*prg, trace);
         if (!attentionWaiting() && PrgData == prg) [[likely]] {
-            // Nothing to stop for: only the pump, which runs after every command.
+            // Nothing to stop for: only the pump.
             prg->PrgPtrHldr = 0;
             prg->TempDataUsed = prg->TempDataUsedHldr;
-            if (prg->DoPM) interpreterSeams().processMessages();
+            if (prg->DoPM) pumpAfterCommand();
             continue;
         }
         prg = attend(cmd, trace);

@@ -33,6 +33,7 @@ public:
     std::int32_t fileStatus() override { return status_; }
     void setFileStatus(std::int32_t status) override { status_ = status; }
     void processMessages() override { platform::host().pumpEvents(); }
+    bool messagesPossible() override { return platform::host().eventsPossible(); }
 
 private:
     std::int32_t status_ = 0;
@@ -44,6 +45,9 @@ InterpreterSeams* installed = nullptr;
 }  // namespace
 
 InterpreterSeams& interpreterSeams() { return installed ? *installed : standIn; }
-void setInterpreterSeams(InterpreterSeams* seams) { installed = seams; }
+void setInterpreterSeams(InterpreterSeams* seams) {
+    installed = seams;
+    detail::quietCommands = 0;
+}
 
 }  // namespace qv::core

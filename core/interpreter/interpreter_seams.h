@@ -25,10 +25,19 @@ public:
     virtual void setFileStatus(std::int32_t status) = 0;
     // Lets waiting window messages through.
     virtual void processMessages() = 0;
+    // Whether any can be waiting at all: while none can, the loop asks again now and then
+    // instead of letting them through after every command.
+    virtual bool messagesPossible() { return true; }
 };
 
 InterpreterSeams& interpreterSeams();
 void setInterpreterSeams(InterpreterSeams* seams);  // nullptr: the stand-in
+
+namespace detail {
+// Commands the loop runs before it asks again whether messages can be waiting (0: after the
+// next); new seams and every run of the loop start at 0.
+inline std::uint32_t quietCommands = 0;
+}  // namespace detail
 
 // The frame markers on the program stack.
 inline constexpr std::int32_t MinusOne = -1;  // below a user-defined function or internal call

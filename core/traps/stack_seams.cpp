@@ -25,6 +25,7 @@ public:
     std::int32_t fileStatus() override { return fallback_->fileStatus(); }
     void setFileStatus(std::int32_t status) override { fallback_->setFileStatus(status); }
     void processMessages() override { fallback_->processMessages(); }
+    bool messagesPossible() override { return fallback_->messagesPossible(); }
 
 private:
     InterpreterSeams* fallback_ = nullptr;

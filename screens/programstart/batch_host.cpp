@@ -57,5 +57,7 @@ void BatchHost::pumpEvents() {
         inner_.pumpEvents();
 }
 
+bool BatchHost::eventsPossible() { return formsApplication() || inner_.eventsPossible(); }
+
 
 }  // namespace qv::ui

@@ -18,6 +18,7 @@ public:
     void postMessage(const platform::WindowMessage& m) override;
     std::int64_t sendMessage(const platform::WindowMessage& m) override;
     void pumpEvents() override;
+    bool eventsPossible() override;
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return inner_.monotonicNow(); }
     void sleepFor(std::chrono::milliseconds d) override { inner_.sleepFor(d); }

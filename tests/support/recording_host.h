@@ -38,6 +38,13 @@ public:
     void postMessage(const platform::WindowMessage& message) override { posted.push_back(message); }
     std::int64_t sendMessage(const platform::WindowMessage& message) override;
     void pumpEvents() override { ++pumps; }
+    // quiet: no window message can be waiting, as in a batch run without windows.
+    bool eventsPossible() override {
+        ++eventChecks;
+        return !quiet;
+    }
+    bool quiet = false;
+    int eventChecks = 0;
     std::chrono::system_clock::time_point now() override;
     std::chrono::steady_clock::time_point monotonicNow() override;
     void sleepFor(std::chrono::milliseconds duration) override;

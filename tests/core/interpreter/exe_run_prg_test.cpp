@@ -164,6 +164,34 @@ TEST_F(ExeRunPrgTest, MessagesAreLetThroughOnlyWhileDoPM) {
     EXPECT_EQ(seams_.pumps, 2);
 }
 
+// Through the host: while it says no message can be waiting, the loop only asks it again now
+// and then; once it can have some, they are let through after every command again.
+TEST_F(ExeRunPrgTest, AHostWithoutMessagesIsAskedNowAndThenInsteadOfPumped) {
+    setInterpreterSeams(nullptr);
+    static test::RecordingHost* host = nullptr;
+    static int pumpsBeforeWake = -1, checksBeforeWake = -1;
+    host = &host_;
+    constexpr std::uint16_t kWake = 108;
+    registerCommand(kWake, [] {
+        pumpsBeforeWake = host->pumps;
+        checksBeforeWake = host->eventChecks;
+        host->quiet = false;
+    });
+    for (int i = 0; i < 300; ++i) cmd(kRecord);
+    cmd(kWake);
+    for (int i = 0; i < 300; ++i) cmd(kRecord);
+    cmd(kEnd);
+    load();
+    prg->DoPM = true;
+    host_.quiet = true;
+    ExeRunPrg();
+    ASSERT_EQ(ran.size(), 601u);
+    EXPECT_LE(pumpsBeforeWake, 1);           // the first command's, which always lets them through
+    EXPECT_LE(checksBeforeWake, 300 / 64 + 2);
+    EXPECT_GE(host_.pumps - pumpsBeforeWake, 300 - 64);   // from at most 64 commands after it woke
+    EXPECT_LE(host_.pumps - pumpsBeforeWake, 301);
+}
+
 TEST_F(ExeRunPrgTest, EscapeEndsTheRunAndTemporariesAreReleasedPerCommand) {
     cmd(kRecord);
     cmd(kEsc);
