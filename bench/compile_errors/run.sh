@@ -5,7 +5,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 cmake --build "$build" --target bench_compile_errors qvcompile >/dev/null
 exec "$build/bench/compile_errors/bench_compile_errors" "$build/apps/qvcompile/qvcompile" "$rounds"

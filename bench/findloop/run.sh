@@ -6,7 +6,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 bin="$build/bench/findloop/bench_findloop"
 if [ ! -x "$bin" ]; then
   cmake --build "$build" --target bench_findloop >/dev/null

@@ -10,7 +10,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 bin="$build/bench/interpreter/bench_interpreter"
 if [ ! -x "$bin" ]; then
   cmake --build "$build" --target bench_interpreter >/dev/null

@@ -7,7 +7,7 @@ set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 name=$1
-build=${2:-$root/build}
+build=$(cd "${2:-$root/build}" && pwd)
 case $name in
   findloop) bin=$build/bench/findloop/bench_findloop filter=BM_FindLoop ;;
   functions) bin=$build/bench/functions/bench_functions filter=BM_FunctionLoop ;;

@@ -5,7 +5,7 @@
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${1:-$root/build}
+build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 cmake --build "$build" --target bench_transactions qv7runtime qvcompile >/dev/null
 exec "$build/bench/transactions/bench_transactions" "$build/apps/qv7runtime/qv7runtime" \
