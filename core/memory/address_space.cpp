@@ -41,6 +41,8 @@ AddressSpace::~AddressSpace() {
 }
 
 Addr AddressSpace::allocate(std::size_t size) {
+    // Also keeps the rounding below from wrapping round to a tiny block.
+    if (size > reserved_) return 0;
     const std::size_t need = roundUp(size == 0 ? 1 : size, Alignment);
     for (auto it = free_.begin(); it != free_.end(); ++it) {
         if (it->second < need) continue;
@@ -59,9 +61,21 @@ Addr AddressSpace::allocate(std::size_t size) {
     return 0;
 }
 
-void AddressSpace::forget(Addr start) noexcept {
-    for (Block& b : recent_)
-        if (b.start == start) b = Block{};
+void AddressSpace::forget(Addr start, std::size_t size) noexcept {
+    for (Slot& s : recent_)
+        if (s.start == start) s = Slot{};
+    // Only the slots of the block's own stretches can hold it; a block with more stretches
+    // than there are slots may be in any of them.
+    const std::size_t stretches = ((start + size - 1) >> SlotShift) - (start >> SlotShift) + 1;
+    if (stretches >= SlotCount) {
+        for (Slot& s : cache_)
+            if (s.start == start) s = Slot{};
+        return;
+    }
+    for (std::size_t i = 0; i < stretches; ++i) {
+        Slot& s = cache_[slotOf(start + static_cast<Addr>(i << SlotShift))];
+        if (s.start == start) s = Slot{};
+    }
 }
 
 void AddressSpace::release(Addr addr) {
@@ -70,9 +84,9 @@ void AddressSpace::release(Addr addr) {
     if (i < 0 || live_[static_cast<std::size_t>(i)].start != addr)
         throw RunError::direct("Invalid memory release at address " + std::to_string(addr));
     Addr start = addr;
+    forget(start, live_[static_cast<std::size_t>(i)].size);
     std::size_t size = roundUp(live_[static_cast<std::size_t>(i)].size, Alignment);
     live_.erase(live_.begin() + i);
-    forget(start);
     ++detail::addressSpaceReleaseCount;
     ++storageEpoch;
     inUse_ -= size;
@@ -125,18 +139,25 @@ std::ptrdiff_t AddressSpace::find(Addr addr) const noexcept {
 }
 
 AddressSpace::Block AddressSpace::blockOf(Addr addr) const noexcept {
-    for (const Block& b : recent_)
-        if (addr - b.start < b.size) return b;
+    const Slot& s = cache_[slotOf(addr)];
+    if (addr - s.start < s.size) return Block{s.start, s.size};
     const std::ptrdiff_t i = find(addr);
     return i < 0 ? Block{} : live_[static_cast<std::size_t>(i)];
 }
 
 bool AddressSpace::validSlow(Addr addr, std::size_t size) const noexcept {
-    const std::ptrdiff_t i = find(addr);
-    if (i < 0) return false;
-    const Block b = live_[static_cast<std::size_t>(i)];
-    recent_[nextRecent_++ % recent_.size()] = b;
-    return size <= b.size - (addr - b.start);
+    Slot found{};
+    for (const Slot& s : recent_)
+        if (addr - s.start < s.size) { found = s; break; }
+    if (found.size == 0) {
+        const std::ptrdiff_t i = find(addr);
+        if (i < 0) return false;
+        const Block& b = live_[static_cast<std::size_t>(i)];
+        found = Slot{b.start, static_cast<std::uint32_t>(b.size)};
+        recent_[nextRecent_++ % recent_.size()] = found;
+    }
+    cache_[slotOf(addr)] = found;
+    return size <= std::size_t{found.size} - (addr - found.start);
 }
 
 std::size_t AddressSpace::extent(Addr addr) const noexcept {

@@ -43,8 +43,8 @@ public:
 
     // True when [addr, addr + size) lies inside one live block.
     bool valid(Addr addr, std::size_t size) const noexcept {
-        for (const Block& b : recent_)
-            if (addr - b.start < b.size) return size <= b.size - (addr - b.start);
+        const Slot& s = cache_[slotOf(addr)];
+        if (addr - s.start < s.size) return size <= std::size_t{s.size} - (addr - s.start);
         return validSlow(addr, size);
     }
     // The block holding addr: its start and size; {0, 0} when none.
@@ -79,7 +79,7 @@ private:
     bool validSlow(Addr addr, std::size_t size) const noexcept;
     // Index in live_ of the block holding addr; -1 when none.
     std::ptrdiff_t find(Addr addr) const noexcept;
-    void forget(Addr start) noexcept;
+    void forget(Addr start, std::size_t size) noexcept;
 
     std::uint8_t* base_ = nullptr;
     std::size_t reserved_ = 0;
@@ -87,9 +87,26 @@ private:
     std::vector<Block> live_;
     std::map<Addr, std::size_t> free_;   // start -> size, coalesced
     std::size_t inUse_ = 0;
-    // The blocks found last: a program touches a handful of blocks (its fields, its
-    // temporaries, its constants) over and over. Only live blocks are ever in here.
-    mutable std::array<Block, 4> recent_{};
+    // The blocks found last, one slot per 16-byte stretch of addresses (direct-mapped): a
+    // program touches a handful of blocks (its fields, its temporaries, its constants) over
+    // and over, and a slot is found by the address alone. A stretch is the blocks' alignment,
+    // so neighbouring small blocks never share one. Higher address bits are folded in,
+    // so that blocks a multiple of the slots' reach apart do not keep taking each other's
+    // slot; behind the slots, the four blocks found last catch those that still do. Only live
+    // blocks are ever in either. A block is under 4 GiB (so is the region), which keeps a
+    // slot to 8 bytes.
+    struct Slot {
+        Addr start = 0;
+        std::uint32_t size = 0;
+    };
+    static constexpr unsigned SlotShift = 4;
+    static constexpr std::size_t SlotCount = 512;
+    static_assert(std::size_t{1} << SlotShift == Alignment);
+    static std::size_t slotOf(Addr addr) noexcept {
+        return ((addr >> SlotShift) ^ (addr >> (SlotShift + 9))) & (SlotCount - 1);
+    }
+    mutable std::array<Slot, SlotCount> cache_{};
+    mutable std::array<Slot, 4> recent_{};
     mutable unsigned nextRecent_ = 0;
 };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -69,6 +70,10 @@ TEST_F(AddressSpaceTest, ExhaustionGivesNilNotACrash) {
     const Addr a = space.allocate(100);
     EXPECT_EQ(space.reallocate(a, std::size_t{2} << 20), 0u);
     EXPECT_TRUE(space.valid(a, 100));   // the old block is kept
+    // Sizes near the top of size_t must not wrap round to a tiny block that claims them.
+    for (const std::size_t huge : {SIZE_MAX, SIZE_MAX - 3, SIZE_MAX - 15, (std::size_t{1} << 20) + 1})
+        EXPECT_EQ(space.allocate(huge), 0u) << huge;
+    EXPECT_FALSE(space.valid(a, SIZE_MAX));
 }
 
 TEST_F(AddressSpaceTest, ReallocateKeepsTheContents) {
@@ -104,6 +109,28 @@ TEST_F(AddressSpaceTest, RecentlyUsedBlocksStopBeingReachableWhenReleased) {
     EXPECT_TRUE(space.valid(moved + 8191, 1));
     for (int i = 0; i < 6; ++i) EXPECT_TRUE(space.valid(blocks[i], 64)) << i;
     EXPECT_EQ(space.blocksInUse(), 8u);
+}
+
+// Blocks sharing a stretch of addresses take turns in one lookup slot, and a block wider
+// than all the slots reach is forgotten everywhere it was seen once it goes.
+TEST_F(AddressSpaceTest, NeighboursAndWideBlocksKeepTheirOwnBounds) {
+    const Addr small1 = space.allocate(16);
+    const Addr small2 = space.allocate(16);
+    ASSERT_EQ(small2, small1 + 16);
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_TRUE(space.valid(small1, 16));
+        EXPECT_FALSE(space.valid(small1 + 8, 16));   // runs into the neighbour
+        EXPECT_TRUE(space.valid(small2, 16));
+        EXPECT_FALSE(space.valid(small2 + 15, 2));
+    }
+    const std::size_t wide = 80 * 1024;
+    const Addr a = space.allocate(wide);
+    for (std::size_t off = 0; off < wide; off += 16) ASSERT_TRUE(space.valid(a + off, 16)) << off;
+    EXPECT_FALSE(space.valid(a + wide - 16, 17));
+    space.release(a);
+    for (std::size_t off = 0; off < wide; off += 16) ASSERT_FALSE(space.valid(a + off, 1)) << off;
+    EXPECT_TRUE(space.valid(small1, 16));
+    EXPECT_TRUE(space.valid(small2, 16));
 }
 
 TEST(AddressBlockTest, OwnsItsBlockInTheProcessSpace) {
