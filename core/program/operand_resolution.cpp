@@ -137,36 +137,14 @@ void TPrgData::resolveField(std::int32_t loc, TGetFldInfo& info, bool applyValue
     // Read in place: the field spec is packed and a whole copy costs more than the fields we need.
     const TFldSpec& f = FFieldList[static_cast<std::size_t>(idx)];
     if (!f.RdyToUse) throw RunError(unallocated_fld, std::string(f.Name, 15));
-    const char typ = f.Typ == 'V' ? 'A' : f.Typ;
-    info.typ = typ;
-    info.loc = f.Pos;
-    info.dec = f.Dec;
-    info.dsize = f.Dsize;
-    info.isize = f.Isize;
-    info.arrayNum = f.ArrayNum;
-    info.elemNum = 0;
-    info.fileHndl = 0;
-    info.keyNum = 0;
-    info.IsUpper = f.UpcaseFlg;
-    info.MemoFldArrayNum = f.MemoFldArrayNum;
-    info.PictTyp = f.PictTyp;
-    info.PictLoc = f.PictLoc;
-    info.FldSpecLoc = loc;
-    info.CBFldType = 0;
-    info.CBFilePtr = 0;
-    info.CBFldStart = 0;
-    if (f.FileFld) {
-        info.fileHndl = f.FileHndl;
-        info.keyNum = f.KeyNum;
-    }
+    DescribeFldSpec(f, loc, info);
     if (f.DBFField) {
-        info.CBFldType = typ;
+        info.CBFldType = info.typ;
         info.typ = 'C';
         info.loc = f.DBFFldPtr;
         info.CBFilePtr = f.DBFFilePtr;
         info.CBFldStart = f.DBFFldStart;
     }
-    if (f.Name[0] == runfile::TempFieldMark) info.fileHndl = -1;
     const char valueExpTyp = f.ValueExpTyp;
     if (applyValueExp && valueExpTyp != 0) {
         // Evaluating may change the field list: nothing of f is used past this point.

@@ -292,6 +292,27 @@ public:
         f.Pos = loc;
         f.RdyToUse = newTyp != 0;
     }
+    // A field spec at loc as GetFld('F') describes it, before an xBase column or a value
+    // expression (which only resolving applies) come in.
+    static void DescribeFldSpec(const TFldSpec& f, std::int32_t loc, TGetFldInfo& info) {
+        info.typ = f.Typ == 'V' ? 'A' : f.Typ;
+        info.loc = f.Pos;
+        info.dec = f.Dec;
+        info.dsize = f.Dsize;
+        info.isize = f.Isize;
+        info.arrayNum = f.ArrayNum;
+        info.elemNum = 0;
+        info.fileHndl = f.Name[0] == runfile::TempFieldMark ? -1 : f.FileFld ? f.FileHndl : 0;
+        info.keyNum = f.FileFld ? f.KeyNum : 0;
+        info.IsUpper = f.UpcaseFlg;
+        info.MemoFldArrayNum = f.MemoFldArrayNum;
+        info.PictTyp = f.PictTyp;
+        info.PictLoc = f.PictLoc;
+        info.FldSpecLoc = loc;
+        info.CBFldType = 0;
+        info.CBFilePtr = 0;
+        info.CBFldStart = 0;
+    }
     // The index of a field byte location; throws RunError when it names no field.
     std::int32_t fieldIndex(std::int32_t byteLoc) const {
         // The usual spec size divides by a constant (a multiply), the old one by the variable.

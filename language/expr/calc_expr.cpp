@@ -251,24 +251,7 @@ void Evaluator::storeBytes(std::int32_t targetLoc, char typ, const void* bytes, 
         if (typ != 0 && !spec.DBFField && spec.ValueExpTyp == 0) {
             lastTemp_.step = stepCount_;
             lastTemp_.loc = targetLoc;
-            TGetFldInfo& info = lastTemp_.info;
-            info.typ = typ == 'V' ? 'A' : typ;
-            info.loc = dest;
-            info.dec = dec;
-            info.dsize = dsize;
-            info.isize = isize;
-            info.arrayNum = spec.ArrayNum;
-            info.elemNum = 0;
-            info.fileHndl = -1;
-            info.keyNum = spec.FileFld ? spec.KeyNum : 0;
-            info.IsUpper = spec.UpcaseFlg;
-            info.MemoFldArrayNum = spec.MemoFldArrayNum;
-            info.PictTyp = spec.PictTyp;
-            info.PictLoc = spec.PictLoc;
-            info.FldSpecLoc = targetLoc;
-            info.CBFldType = 0;
-            info.CBFilePtr = 0;
-            info.CBFldStart = 0;
+            core::TPrgData::DescribeFldSpec(spec, targetLoc, lastTemp_.info);
         }
         return;
     }

@@ -631,6 +631,15 @@ namespace {
     return info.typ ? core::valueReader().GetBoolValue(prg, info) : false;
 }
 
+// A final step's result, just stored, read as a logical value: an integer or logical by its
+// lowest byte.
+bool truthOf(core::TPrgData& prg, const Step& s, const std::uint8_t* base) {
+    switch (s.spec->Typ) {
+    case 'B': case 'I': case 'L': case 'R': return base[s.spec->Pos] != 0;
+    default: return logicalOf(prg, s.target);
+    }
+}
+
 }  // namespace
 
 [[gnu::noinline]] Decoded* decoded::bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle& handle) {
@@ -669,20 +678,12 @@ bool runDecodedCondition(core::TPrgData& prg, core::TSpecLinePtr operand, core::
     std::uint8_t* const base = core::addressSpace().at(0);
     // As found at the current storage epoch.
     if (handle.quick == core::storageEpoch) [[likely]] {
-        if (const Step* s = runQuick(prg, handle, base)) [[likely]] {
-            if (const char t = s->spec->Typ; t == 'B' || t == 'I' || t == 'L' || t == 'R') return base[s->spec->Pos] != 0;
-            return logicalOf(prg, s->target);
-        }
+        if (const Step* s = runQuick(prg, handle, base)) [[likely]] return truthOf(prg, *s, base);
     }
     if (operand.Typ == 'X') {
         if (const Step* final = runBound(prg, operand.Loc, handle, base)) {
             handle.condition = conditionFor(*static_cast<const Decoded*>(handle.entry));
-            const core::TFldSpec& spec = *final->spec;
-            switch (spec.Typ) {
-            // The lowest byte of a stored integer or logical, just written.
-            case 'B': case 'I': case 'L': case 'R': return base[spec.Pos] != 0;
-            default: return logicalOf(prg, final->target);
-            }
+            return truthOf(prg, *final, base);
         }
     }
     return prg.GetBool(operand.Typ, operand.Loc);

@@ -236,24 +236,7 @@ public:
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
-        const core::TFldSpec& spec = *final.spec;
-        info.typ = spec.Typ;
-        info.loc = spec.Pos;
-        info.dec = spec.Dec;
-        info.dsize = spec.Dsize;
-        info.isize = spec.Isize;
-        info.arrayNum = spec.ArrayNum;
-        info.elemNum = 0;
-        info.fileHndl = -1;
-        info.keyNum = spec.FileFld ? spec.KeyNum : 0;
-        info.IsUpper = spec.UpcaseFlg;
-        info.MemoFldArrayNum = spec.MemoFldArrayNum;
-        info.PictTyp = spec.PictTyp;
-        info.PictLoc = spec.PictLoc;
-        info.FldSpecLoc = final.target;
-        info.CBFldType = 0;
-        info.CBFilePtr = 0;
-        info.CBFldStart = 0;
+        core::TPrgData::DescribeFldSpec(*final.spec, final.target, info);
     }
 
 private:
