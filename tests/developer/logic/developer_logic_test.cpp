@@ -165,6 +165,41 @@ TEST(SortGrid, ErrorBoxOnlyWhenAsked) {
     EXPECT_EQ(host.boxes[0].text, "StartIndex is greater or equal to EndIndex");
 }
 
+TEST(SortGrid, ShortDateKeysCountDaysFromMarchOfYearZero) {
+    struct Case {
+        const char* text;
+        bool date;
+        long days;
+    };
+    const Case cases[] = {
+        {"01/01/2000", true, 730425},
+        {"15/03/24", true, 739265},     // two-digit years below 50 are of the 2000s
+        {"1/1/49", true, 748323},
+        {"1/1/50", true, 712163},       // the others of the 1900s
+        {"1/1/-1999", true, 306},       // year 1
+        {"01/03/-2000", true, 0},       // year 0
+        // Before year 0's March the keys run one day late, as they always did: the year's
+        // last day ties with the next one's first.
+        {"28/02/-2000", true, -1},
+        {"29/02/-2000", true, 0},
+        {"29/02/2000", true, 730484},
+        {"29/02/1900", false, 0},
+        {"31/04/2024", false, 0},
+        {"1/13/2024", false, 0},
+        {"0/1/2024", false, 0},
+        {"01-01-2000", false, 0},
+        {"1/1/2000 ", false, 0},
+        {"", false, 0},
+    };
+    for (const auto& c : cases) {
+        long days = 0;
+        EXPECT_EQ(parseShortDate(c.text, days), c.date) << c.text;
+        if (c.date) {
+            EXPECT_EQ(days, c.days) << c.text;
+        }
+    }
+}
+
 StartContext context() {
     StartContext c;
     c.ExePath = "/opt/qv7/";

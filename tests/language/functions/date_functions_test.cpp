@@ -42,6 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"DTOC(STOD(\"19991231\"),99)", "19991231"}, TextCase{"DTOC(STOD(\"19991231\"),5)", "12/99"},
         TextCase{"DTOS(RTOD(2440588,\"O\"))", "19700101"}, TextCase{"DTOS(RTOD(2460370,\"O\"))", "20240229"},
         TextCase{"DTOS(RTOD(2305448,\"O\"))", "16000101"}, TextCase{"DTOS(RTOD(100,\"O\"))", "00000000"},
+        TextCase{"DTOS(RTOD(2305447,\"O\"))", "00000000"}, TextCase{"DTOS(RTOD(3182029,\"O\"))", "39991231"},
+        TextCase{"DTOS(RTOD(3182030,\"O\"))", "00000000"},
         TextCase{"DTOS(RTOD(1721119,\"O\"))", "00000000"}, TextCase{"DTOS(RTOD(45351))", "20240229"},
         TextCase{"DTOS(RTOD(0,\"O\"))", "00000000"}, TextCase{"DTOS(CTOD(45351))", "20240229"},
         TextCase{"DTOS(CTOD(\"02/29/2024\"))", "20240229"},
