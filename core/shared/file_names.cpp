@@ -1,5 +1,7 @@
 #include "core/shared/file_names.h"
 
+#include "core/shared/civil_date.h"
+
 #include <ctime>
 #include <filesystem>
 #include <random>
@@ -74,18 +76,9 @@ double getfiledate(const std::string& hostPath) {
     std::tm local{};
     std::time_t seconds = info.st_mtime;
     if (::localtime_r(&seconds, &local) == nullptr) return kNoFileDate;
-    // Days from 1899-12-30 of the local calendar date (proleptic Gregorian).
-    auto daysFromCivil = [](long y, unsigned m, unsigned d) {
-        y -= m <= 2;
-        const long era = (y >= 0 ? y : y - 399) / 400;
-        const unsigned yoe = static_cast<unsigned>(y - era * 400);
-        const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-        const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-        return era * 146097 + static_cast<long>(doe) - 719468;  // days from 1970-01-01
-    };
-    const long epochOffset = 25569;  // 1970-01-01 as a day count from 1899-12-30
-    long days = daysFromCivil(local.tm_year + 1900L, static_cast<unsigned>(local.tm_mon + 1),
-                              static_cast<unsigned>(local.tm_mday)) + epochOffset;
+    // Days from 1899-12-30 of the local calendar date.
+    const std::int64_t days = serialDayFromCivil(local.tm_year + 1900L, static_cast<unsigned>(local.tm_mon + 1),
+                                                 static_cast<unsigned>(local.tm_mday));
     double fraction = (local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec) / 86400.0;
     return static_cast<double>(days) + fraction;
 }

@@ -1,30 +1,21 @@
 #include "data/xbase/julian_date.h"
 
+#include "core/shared/civil_date.h"
+
 #include <cstdio>
 
 namespace qv::data::xbase {
 
 long julianFromYmd(int y, int m, int d) {
-    if (y < 1 || y > 9999 || m < 1 || m > 12 || d < 1) return 0;
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (d > days[m - 1] + (m == 2 && leap ? 1 : 0)) return 0;
-    const long a = (14 - m) / 12;
-    const long yy = y + 4800 - a;
-    const long mm = m + 12 * a - 3;
-    return d + (153 * mm + 2) / 5 + 365 * yy + yy / 4 - yy / 100 + yy / 400 - 32045;
+    if (y < 1 || y > 9999 || !core::isCivilDate(y, m, d)) return 0;
+    return static_cast<long>(core::julianDayFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)));
 }
 
 void ymdFromJulian(long j, int& year, int& month, int& day) {
-    const long a = j + 32044;
-    const long b = (4 * a + 3) / 146097;
-    const long c = a - 146097 * b / 4;
-    const long d = (4 * c + 3) / 1461;
-    const long e = c - 1461 * d / 4;
-    const long m = (5 * e + 2) / 153;
-    day = static_cast<int>(e - (153 * m + 2) / 5 + 1);
-    month = static_cast<int>(m + 3 - 12 * (m / 10));
-    year = static_cast<int>(100 * b + d - 4800 + m / 10);
+    const core::CivilDate date = core::civilFromJulianDay(j);
+    year = static_cast<int>(date.year);
+    month = static_cast<int>(date.month);
+    day = static_cast<int>(date.day);
 }
 
 std::string date4assign(long julian) {

@@ -1,5 +1,6 @@
 #include "developer/logic/sort_grid.h"
 
+#include "core/shared/civil_date.h"
 #include "platform/host.h"
 
 #include <algorithm>
@@ -91,17 +92,15 @@ bool parseShortDate(const std::string& text, long& days) {
         consumed != static_cast<int>(text.size()))
         return false;
     if (y < 100) y += y < 50 ? 2000 : 1900;
-    static const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    if (m < 1 || m > 12 || d < 1 || d > lengths[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-    // Days from a fixed origin (proleptic Gregorian), enough to order dates.
-    const int yy = m <= 2 ? y - 1 : y;
-    const int era = yy / 400;
-    const int yoe = yy - era * 400;
-    const int mp = (m + 9) % 12;
-    const int doy = (153 * mp + 2) / 5 + d - 1;
-    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    days = static_cast<long>(era) * 146097 + doe;
+    if (!core::isCivilDate(y, m, d)) return false;
+    // Days from 0000-03-01, enough to order dates.
+    days = static_cast<long>(core::daysFromCivil(y, static_cast<unsigned>(m), static_cast<unsigned>(d)) -
+                             core::daysFromCivil(0, 3, 1));
+    // Years counted from March that lie before year 0 keep the key they always had: its 400-year
+    // era rounded towards zero, which puts most of them one day late (so a year's last day can
+    // tie with the next year's first, e.g. 29/02/-2000 with 01/03/-2000).
+    const int marchYear = m <= 2 ? y - 1 : y;
+    if (marchYear < 0 && marchYear % 400 != 0 && !(marchYear % 4 == 0 && marchYear % 100 != 0)) ++days;
     return true;
 }
 

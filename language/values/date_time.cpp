@@ -1,5 +1,6 @@
 #include "language/values/date_time.h"
 
+#include "core/shared/civil_date.h"
 #include "core/shared/date_helpers.h"
 #include "core/shared/string_helpers.h"
 
@@ -10,41 +11,15 @@
 
 namespace qv::lang {
 
+static_assert(kJulianOffset == core::kJulianDayOf1970 - core::kSerialDayOf1970);
+
 namespace {
 
-// Days from 0000-03-01 of the proleptic Gregorian calendar (Howard Hinnant's civil algorithm).
-std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<std::int64_t>(doe);
-}
-
-void civilFromDays(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-    const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const unsigned doe = static_cast<unsigned>(z - era * 146097);
-    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    y = static_cast<std::int64_t>(yoe) + era * 400;
-    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const unsigned mp = (5 * doy + 2) / 153;
-    d = doy - (153 * mp + 2) / 5 + 1;
-    m = mp < 10 ? mp + 3 : mp - 9;
-    y += m <= 2;
-}
-
-const std::int64_t kEpoch = daysFromCivil(1899, 12, 30);
 // Day numbers of 0001-01-01 and 9999-12-31: the range a date value can take.
-const std::int64_t kFirstDay = daysFromCivil(1, 1, 1) - kEpoch;
-const std::int64_t kLastDay = daysFromCivil(9999, 12, 31) - kEpoch;
+const std::int64_t kFirstDay = core::serialDayFromCivil(1, 1, 1);
+const std::int64_t kLastDay = core::serialDayFromCivil(9999, 12, 31);
 
-bool encodable(int day, int month, int year) {
-    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1) return false;
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return day <= (month == 2 && leap ? 29 : kDays[month - 1]);
-}
+bool encodable(int day, int month, int year) { return year >= 1 && year <= 9999 && core::isCivilDate(year, month, day); }
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -90,15 +65,14 @@ void storeTime(std::uint8_t* p, TQELTime t) {
 
 std::int32_t CvtDateToInt(TQELDate date) {
     if (!encodable(date.Day, date.Month, date.Year)) return 0;
-    return static_cast<std::int32_t>(daysFromCivil(date.Year, date.Month, date.Day) - kEpoch);
+    return static_cast<std::int32_t>(core::serialDayFromCivil(date.Year, date.Month, date.Day));
 }
 
 TQELDate CvtIntToDate(std::int32_t dayNumber) {
     if (dayNumber == 0 || dayNumber < kFirstDay || dayNumber > kLastDay) return {};
-    std::int64_t y;
-    unsigned m, d;
-    civilFromDays(dayNumber + kEpoch, y, m, d);
-    return TQELDate{static_cast<std::uint8_t>(d), static_cast<std::uint8_t>(m), static_cast<std::uint16_t>(y)};
+    const core::CivilDate d = core::civilFromSerialDay(dayNumber);
+    return TQELDate{static_cast<std::uint8_t>(d.day), static_cast<std::uint8_t>(d.month),
+                    static_cast<std::uint16_t>(d.year)};
 }
 
 std::string CvtDateToStr(std::int32_t dsize, TQELDate date) {

@@ -3,6 +3,7 @@
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
+#include "core/shared/civil_date.h"
 #include "core/shared/date_helpers.h"
 #include "core/shared/string_helpers.h"
 #include "language/functions/frame/function_frame.h"
@@ -56,8 +57,7 @@ bool validDate(TQELDate d) { return !d.empty() && core::QELValidDate(d.Day, d.Mo
 // 1 Sunday .. 7 Saturday; 0 for a date that is not a calendar date.
 int dayOfWeek(TQELDate d) {
     if (!validDate(d)) return 0;
-    const std::int32_t n = CvtDateToInt(d);
-    return ((n - 1) % 7 + 7) % 7 + 1;
+    return static_cast<int>(core::weekdayFromDays(core::daysFromCivil(d.Year, d.Month, d.Day))) + 1;
 }
 
 // A name of the user's locale in the program's code page.
@@ -201,18 +201,12 @@ void rf_STOD(TFuncOps& fo) {
 }  // namespace
 
 TQELDate JulianToDate(std::int64_t n) {
-    // The published conversion; below its first day (4n < 6884477) the unsigned arithmetic
-    // would wrap into a meaningless date.
-    if (n < 1721120 || n > 0x3FFFFFFF) return {};
-    const std::uint64_t c = 4 * static_cast<std::uint64_t>(n) - 6884477;
-    const std::uint64_t d = ((c % 146097) / 4) * 4 + 3;
-    const std::uint64_t e = ((d % 1461 + 4) / 4) * 5 - 3;
-    const std::uint64_t m = e / 153;
-    const std::uint64_t month = m >= 10 ? m + 3 - 12 : m + 3;
-    const std::uint64_t day = (e % 153 + 5) / 5;
-    const std::uint64_t year = 100 * (c / 146097) + d / 1461 + (m >= 10 ? 1 : 0);
-    if (year < static_cast<std::uint64_t>(core::MinYear) || year > static_cast<std::uint64_t>(core::MaxYear)) return {};
-    return TQELDate{static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month), static_cast<std::uint16_t>(year)};
+    static const std::int64_t first = core::julianDayFromCivil(core::MinYear, 1, 1);
+    static const std::int64_t last = core::julianDayFromCivil(core::MaxYear, 12, 31);
+    if (n < first || n > last) return {};
+    const core::CivilDate d = core::civilFromJulianDay(n);
+    return TQELDate{static_cast<std::uint8_t>(d.day), static_cast<std::uint8_t>(d.month),
+                    static_cast<std::uint16_t>(d.year)};
 }
 
 void registerDateFunctions(core::Dispatch& tables) {
