@@ -1,5 +1,3 @@
-include(GoogleTest)
-
 # Build helpers shared by every folder.
 #
 # Each source folder holds one library named after its path (core/runfile -> qv_core_runfile).
@@ -37,13 +35,32 @@ function(qv_library name)
   endif()
 endfunction()
 
-# qv_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable, its tests discovered into CTest.
+# qv_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>])
+# One GoogleTest executable, run as one test (or as n shards of its cases, for the long ones)
+# rather than one process per case: starting a sanitized program cost more than most cases.
+# One case runs alone with `<executable> --gtest_filter=Suite.Case`.
 function(qv_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  # Position-independent like the Qt tests, so that every test can use the one header.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  target_precompile_headers(${name} REUSE_FROM qv_test_pch)
+  if(NOT ARG_SHARDS)
+    set(ARG_SHARDS 1)
+  endif()
+  if(ARG_SHARDS EQUAL 1)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  else()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${name}.${shard} COMMAND ${name})
+      # The long ones first, so that two cores finish together.
+      set_tests_properties(${name}.${shard} PROPERTIES COST 100 ENVIRONMENT
+        "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    endforeach()
+  endif()
 endfunction()
 
 # qv_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)

@@ -1,0 +1,1 @@
+// The precompiled test headers need a source to be built with.
