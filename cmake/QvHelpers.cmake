@@ -43,8 +43,8 @@ function(qv_test name)
   cmake_parse_arguments(ARG "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} qv_test_support GTest::gmock GTest::gtest_main)
-  # Position-independent like the Qt tests, so that every test can use the one header.
-  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
+  # -fPIC like the Qt tests, so that every test can use the one precompiled header.
+  target_compile_options(${name} PRIVATE -fPIC)
   target_precompile_headers(${name} REUSE_FROM qv_test_pch)
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
