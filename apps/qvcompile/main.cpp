@@ -16,7 +16,7 @@
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
 #include "developer/compile/site_phrases.h"
-#include "data/compiledict/installed_dictionary.h"
+#include "library/compiledict/installed_dictionary.h"
 #include "platform/settings/ini_file.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "core/interpreter/exe_run_prg.h"
 #include "core/program/run_time_globals.h"
 #include "data/dictionary/dictionary_builder.h"
-#include "language/functions/strings/string_functions.h"
+#include "library/functions/strings/string_functions.h"
 
 #include <benchmark/benchmark.h>
 

@@ -20,7 +20,7 @@
 #include "language/functions/dates/date_functions.h"
 #include "language/functions/frame/function_table.h"
 #include "language/functions/numbers/numeric_functions.h"
-#include "language/functions/strings/string_functions.h"
+#include "library/functions/strings/string_functions.h"
 #include "language/values/program_values.h"
 #include "tests/support/run_file_builder.h"
 

@@ -5,7 +5,7 @@
 #include "core/program/run_time_globals.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
-#include "data/filecmds/file_commands.h"
+#include "library/filecmds/file_commands.h"
 #include "language/compiler/prg_compile_target.h"
 #include "language/compiler/rt_compiler.h"
 #include "language/expr/calc_expr.h"

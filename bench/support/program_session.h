@@ -5,9 +5,9 @@
 
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
-#include "data/compiledict/dictionary_for_compiler.h"
+#include "library/compiledict/dictionary_for_compiler.h"
 #include "data/dbfile/btrv.h"
-#include "data/dbfile/table_fields.h"
+#include "library/fieldbridge/table_fields.h"
 
 #include <filesystem>
 #include <memory>

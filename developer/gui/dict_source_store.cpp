@@ -19,18 +19,6 @@ std::string trimmed(const std::string& s) {
 
 }  // namespace
 
-bool DictSourceStore::exists(const std::string& name) { return dict_.FindFMFile(name); }
-
-std::optional<std::string> DictSourceStore::load(const std::string& name) { return dict_.LoadFromFM(name); }
-
-bool DictSourceStore::save(const std::string& name, const std::string& type, std::string_view bytes) {
-    return dict_.SaveToFM(name, type, bytes);
-}
-
-bool DictSourceStore::remove(const std::string& name) { return dict_.DeleteFromFM(name); }
-
-std::vector<std::string> DictSourceStore::entriesOfType(const std::string& type) { return dict_.entriesOfType(type); }
-
 std::string DictSourceStore::chooseLoad(const std::string& type, const std::string& caption) {
     if (!dict_.manager() || !dict_.storeOpen()) return {};
     TFMgrFrm dialog(false, parent_);

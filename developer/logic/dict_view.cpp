@@ -1,6 +1,6 @@
 #include "developer/logic/dict_view.h"
 
-#include "data/compiledict/dictionary_for_compiler.h"
+#include "library/compiledict/dictionary_for_compiler.h"
 #include "data/dictionary/cb_mgr.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"

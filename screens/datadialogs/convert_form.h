@@ -2,7 +2,7 @@
 // TCnvtForm, the progress window of a conversion or restructure, behind the xBase functions'
 // progress callback.
 
-#include "language/functions/xbasefiles/xbase_file_functions.h"
+#include "library/functions/xbasefiles/xbase_file_functions.h"
 
 #include <QDialog>
 

@@ -3,9 +3,9 @@
 #include "screens/oldstyle/field_output.h"
 
 #include "core/interpreter/dispatch.h"
-#include "core/output/output_destination.h"
-#include "core/output/print_engine.h"
-#include "core/output/visual_control.h"
+#include "library/output/output_destination.h"
+#include "library/output/print_engine.h"
+#include "library/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/traps/trap_operations.h"
 #include "screens/oldstyle/command_support.h"

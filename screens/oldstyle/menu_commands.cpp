@@ -7,7 +7,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/interpreter/exe_run_prg.h"
 #include "core/memory/address_space.h"
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "core/settings/sys_data.h"

@@ -4,7 +4,7 @@
 #include "core/errors/error_report.h"
 #include "core/errors/run_error.h"
 #include "core/interpreter/dispatch.h"
-#include "core/output/print_commands.h"
+#include "library/output/print_commands.h"
 #include "core/settings/sys_data.h"
 #include "screens/cells/box_chars.h"
 #include "screens/oldstyle/command_support.h"

@@ -3,7 +3,7 @@
 // window list (core::TVisualControl) keeps each program's windows in order; their cells live
 // in the one cell screen of the process, reached by the window's handle.
 
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "screens/cells/cell_screen.h"
 
 #include <cstdint>

@@ -17,7 +17,7 @@
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
 #include "screens/oldstyle/screen_messages.h"
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "core/settings/sys_data.h"
 
 #include <algorithm>

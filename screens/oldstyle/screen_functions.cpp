@@ -4,9 +4,9 @@
 #include "screens/oldstyle/screen_functions.h"
 
 #include "core/interpreter/dispatch.h"
-#include "core/output/output_destination.h"
-#include "core/output/print_engine.h"
-#include "core/output/visual_control.h"
+#include "library/output/output_destination.h"
+#include "library/output/print_engine.h"
+#include "library/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/services/screen_services.h"
 #include "core/settings/sys_data.h"

@@ -2,7 +2,7 @@
 
 #include "core/chaining/chain_commands.h"
 #include "core/chaining/handle_storage.h"
-#include "language/functions/environment/environment_functions.h"
+#include "library/functions/environment/environment_functions.h"
 #include "platform/ipc/control_socket.h"
 #include "core/errors/error_report.h"
 #include "core/shared/function_keys.h"

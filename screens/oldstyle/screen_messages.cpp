@@ -1,6 +1,6 @@
 #include "screens/oldstyle/screen_messages.h"
 
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "core/settings/sys_data.h"
 #include "core/traps/trap_operations.h"

@@ -5,7 +5,7 @@
 #include "core/errors/run_error.h"
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "core/settings/sys_data.h"
 #include "screens/oldstyle/command_support.h"
 #include "screens/oldstyle/old_screen.h"

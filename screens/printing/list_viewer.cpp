@@ -1,7 +1,7 @@
 #include "screens/printing/list_viewer.h"
 
-#include "core/output/output_destination.h"
-#include "core/output/print_engine.h"
+#include "library/output/output_destination.h"
+#include "library/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"

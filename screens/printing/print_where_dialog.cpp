@@ -1,8 +1,8 @@
 #include "screens/printing/print_where_dialog.h"
 
 #include "core/errors/error_report.h"
-#include "core/output/output_destination.h"
-#include "core/output/print_engine.h"
+#include "library/output/output_destination.h"
+#include "library/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "data/dictionary/dict_globals.h"
 #include "platform/codepage/codepage.h"

@@ -1,6 +1,6 @@
 #include "screens/printing/qt_print_ui.h"
 
-#include "core/output/output_destination.h"
+#include "library/output/output_destination.h"
 #include "core/program/prg_data.h"
 #include "core/services/printer_services.h"
 #include "platform/codepage/codepage.h"

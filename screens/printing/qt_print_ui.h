@@ -3,7 +3,7 @@
 // and the print dialog of PRINT_TEXT. Without a display (the offscreen platform, a batch
 // run) they answer as the engine's default does: the viewer closes at once.
 
-#include "core/output/print_engine.h"
+#include "library/output/print_engine.h"
 
 #include <map>
 #include <memory>

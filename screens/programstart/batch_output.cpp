@@ -1,7 +1,7 @@
 #include "screens/programstart/batch_output.h"
 
 #include "core/interpreter/dispatch.h"
-#include "core/output/print_engine.h"
+#include "library/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "core/traps/operand_lists.h"

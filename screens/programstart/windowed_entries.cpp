@@ -2,11 +2,11 @@
 
 #include "core/errors/run_error.h"
 #include "core/interpreter/dispatch.h"
-#include "core/output/print_engine.h"
+#include "library/output/print_engine.h"
 #include "core/services/printer_services.h"
 #include "data/store/store_chooser.h"
-#include "language/functions/system/system_functions.h"
-#include "language/functions/xbasefiles/xbase_file_functions.h"
+#include "library/functions/system/system_functions.h"
+#include "library/functions/xbasefiles/xbase_file_functions.h"
 #include "screens/programstart/windowed_part.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 // The plug-in's part: what the run time asks of windows, answered with Qt.
 #include "screens/programstart/windowed_part.h"
 
-#include "controls/gridbind/grid_forms.h"
+#include "screens/gridbind/grid_forms.h"
 #include "core/interpreter/dispatch.h"
 #include "screens/cellview/base_form_view.h"
 #include "screens/datadialogs/convert_form.h"

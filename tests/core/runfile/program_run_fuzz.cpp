@@ -12,7 +12,7 @@
 #include "language/fieldcmds/field_commands.h"
 #include "language/functions/frame/function_table.h"
 #include "language/functions/numbers/numeric_functions.h"
-#include "language/functions/strings/string_functions.h"
+#include "library/functions/strings/string_functions.h"
 #include "language/values/program_values.h"
 #include "tests/support/recording_host.h"
 

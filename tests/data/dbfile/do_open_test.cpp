@@ -1,4 +1,4 @@
-#include "data/dbfile/do_open.h"
+#include "library/filecmds/do_open.h"
 #include "dbfile_fixture.h"
 #include "language/values/program_values.h"
 

@@ -187,7 +187,7 @@ TEST_F(MemoTest, LockedChunkHeldInThisProcessAnswersAtOnce) {
 }  // namespace
 }  // namespace qv::test
 
-#include "data/dbfile/memo_fields.h"
+#include "library/fieldbridge/memo_fields.h"
 
 namespace qv::test {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/runfile/le_codec.h"
-#include "data/compiledict/installed_dictionary.h"
+#include "library/compiledict/installed_dictionary.h"
 #include "data/dictionary/dictionary_builder.h"
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"

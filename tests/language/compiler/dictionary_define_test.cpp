@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 
 #include "compile_fixture.h"
-#include "data/compiledict/installed_dictionary.h"
+#include "library/compiledict/installed_dictionary.h"
 #include "data/dictionary/dictionary_builder.h"
 #include "tests/support/temp_dir.h"
 

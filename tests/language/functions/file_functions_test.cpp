@@ -1,14 +1,14 @@
 // File, record and directory functions over real files: the keyed customer file, an xBase
 // table and a sequential file of the file-command fixture, from compiled sources.
-#include "tests/data/filecmds/file_program_fixture.h"
+#include "tests/library/filecmds/file_program_fixture.h"
 
 #include "core/startup/run_time_settings.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/xbase/table_library.h"
-#include "language/functions/files/file_functions.h"
+#include "library/functions/files/file_functions.h"
 #include "language/functions/frame/function_table.h"
-#include "language/functions/records/record_functions.h"
-#include "language/functions/strings/string_functions.h"
+#include "library/functions/records/record_functions.h"
+#include "library/functions/strings/string_functions.h"
 #include "language/functions/dates/date_functions.h"
 
 #include <gmock/gmock.h>

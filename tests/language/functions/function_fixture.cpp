@@ -7,7 +7,7 @@
 #include "language/functions/dates/date_functions.h"
 #include "language/functions/frame/function_table.h"
 #include "language/functions/numbers/numeric_functions.h"
-#include "language/functions/strings/string_functions.h"
+#include "library/functions/strings/string_functions.h"
 #include "language/values/program_values.h"
 
 namespace qv::test {

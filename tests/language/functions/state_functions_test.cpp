@@ -1,12 +1,12 @@
 #include "tests/language/functions/function_fixture.h"
 
 #include "core/traps/trap_operations.h"
-#include "language/functions/environment/environment_functions.h"
-#include "language/functions/extlib/library_functions.h"
+#include "library/functions/environment/environment_functions.h"
+#include "library/functions/extlib/library_functions.h"
 #include "language/functions/fields/field_functions.h"
-#include "language/functions/paths/path_functions.h"
+#include "library/functions/paths/path_functions.h"
 #include "language/functions/progstate/program_state_functions.h"
-#include "language/functions/rtcompile/compile_functions.h"
+#include "library/functions/rtcompile/compile_functions.h"
 #include "tests/support/temp_dir.h"
 
 #include <gmock/gmock.h>

@@ -2,7 +2,7 @@
 // edited through STRINGS, and the EMAIL function sending a message written in a memo, to a
 // private SMTP server on loopback.
 #include "platform/files/whole_file.h"
-#include "tests/language/functions_email/mail_servers.h"
+#include "tests/library/functions_email/mail_servers.h"
 #include "tests/screens/forms/forms_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // Numbers through picture bits, and the bottom-of-screen message window.
-#include "core/output/visual_control.h"
+#include "library/output/visual_control.h"
 #include "core/program/prg_data.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/field_format.h"

@@ -3,8 +3,8 @@
 #include "screens/printing/list_viewer.h"
 #include "screens/printing/print_where_dialog.h"
 
-#include "core/output/output_destination.h"
-#include "core/output/print_engine.h"
+#include "library/output/output_destination.h"
+#include "library/output/print_engine.h"
 #include "core/program/prg_data.h"
 #include "core/services/printer_services.h"
 #include "core/settings/sys_data.h"
