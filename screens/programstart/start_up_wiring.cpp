@@ -62,6 +62,7 @@
 #include "library/functions/xbasefiles/xbase_file_functions.h"
 #include "library/functions/objects/object_functions.h"
 #include "library/functions/streams/stream_functions.h"
+#include "library/reports/report_commands.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/memo_edit.h"
@@ -395,6 +396,8 @@ void fillDispatchTables() {
     ui::registerProgramFunctions(tables);
     // The forms' commands and functions and the data grid's: the windowed part's.
     registerWindowedFamilies(tables);
+    // Designed reports: the bridge is the engine's; only printing loads the devices.
+    reports::registerReportCommands(tables);
     lang::registerWindowlessFunctions(tables);
     wiring().tablesFilled = true;
     lang::installExpressionEvaluator();
