@@ -80,18 +80,18 @@ LoadedTemplate loadProgramTemplate(core::TPrgData& prg, const std::string& raw) 
         return failed(text::kLoadPrefix + name + (enciphered ? text::kStoreEncipheredFailed : text::kStorePlainFailed));
     }
 
-    std::string name = raw;
+    // A name without a directory is looked for in the first directory, and named with it.
+    std::string name = platform::changeWindowsExtension(raw, enciphered ? "RCY" : "RTM");
+    const std::string bare = platform::windowsFileName(name);
     fs::path firstDir;
     if (enciphered) {
         const bool rooted = name.find(":\\") != std::string::npos || name.find("\\\\") != std::string::npos;
         if (!rooted) firstDir = settings.DfltPath.empty() ? fs::current_path() : fs::path(settings.DfltPath);
-        name = platform::changeWindowsExtension(name, "RCY");
-    } else {
-        name = platform::changeWindowsExtension(name, "RTM");
-        if (!hasDirectory(name)) firstDir = programDir;
+    } else if (!hasDirectory(name)) {
+        firstDir = programDir;
     }
     std::optional<fs::path> file = existing(name, firstDir);
-    const std::string bare = platform::windowsFileName(name);
+    if (!firstDir.empty()) name = (firstDir / name).string();
     if (!file && !programDir.empty()) file = existing(bare, programDir);
     if (!file && !settings.IniPath.empty()) file = existing(bare, settings.IniPath);
     if (!file) {

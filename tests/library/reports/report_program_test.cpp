@@ -1,0 +1,296 @@
+// Designed reports from compiled programs run by qv7runtime --batch: buffers filled with
+// SETUP_REPORT_BUFF and OUTPUT_REPORT_DATA, printed with PRINT_REPORT. Until the devices
+// are in, the reports part finds test devices preloaded (text_devices_stub.cpp) that write
+// each run's texts; the PDF and archive cases need the real devices and say so.
+#include "tests/apps/runtime/installation.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
+
+std::string readFile(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string l; std::getline(in, l);)
+        if (!l.empty()) out.push_back(l);
+    return out;
+}
+
+// Invoices on pipeline 1, their lines in a sub-report over pipeline 2.
+const char* kInvoices = R"(object ppReport1: TppReport
+  Units = utMillimeters
+  object ppDetailBand1: TppDetailBand
+    mmHeight = 5000
+    object ppDBText1: TppDBText
+      DataField = 'INVNO{6}'
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+    object ppSubReport1: TppSubReport
+      Tag = 2
+      mmTop = 5000
+      mmHeight = 5000
+      mmWidth = 150000
+      object ppChildReport1: TppChildReport
+        object ppDetailBand2: TppDetailBand
+          mmHeight = 5000
+          object ppDBText2: TppDBText
+            DataField = 'ITEM{10}'
+            mmLeft = 10000
+            mmHeight = 5000
+            mmWidth = 30000
+          end
+        end
+      end
+    end
+  end
+end
+)";
+
+// A label steered by PrintCheck, and two components at the edge of the name limit.
+const char* kSteered = R"(object ppReport1: TppReport
+  Units = utMillimeters
+  object ppDetailBand1: TppDetailBand
+    mmHeight = 10000
+    object LABEL1: TppLabel
+      Caption = 'shown'
+      OnPrint = PrintCheck
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+    object ABCDEFGHIJKLM: TppLabel
+      Caption = 'thirteen'
+      OnPrint = PrintCheck
+      mmTop = 5000
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+    object ABCDEFGHIJKLMN: TppLabel
+      Caption = 'fourteen'
+      OnPrint = PrintCheck
+      mmLeft = 50000
+      mmTop = 5000
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+  end
+end
+)";
+
+class ReportPrograms : public ::testing::Test {
+protected:
+    void SetUp() override {
+        inst.describe({});
+        std::ofstream(inst.path("INVOICES.RTM"), std::ios::binary) << kInvoices;
+        std::ofstream(inst.path("STEERED.RTM"), std::ios::binary) << kSteered;
+    }
+    // Runs a Windows-style program with the test devices preloaded.
+    ProcessResult run(const std::string& name, const std::string& body) {
+        const auto c = inst.compile(name, "#FORCERWN\nSTART:\n" + body);
+        if (c.exitCode != 0) return c;
+        ProcessOptions o;
+        o.env["LD_PRELOAD"] = TEXT_DEVICES_LIB;
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+        o.env["QV_TEST_REPORT_LOG"] = inst.path("DEVICES.LOG").string();
+        return inst.run(name + ".RWN", {}, o);
+    }
+    std::vector<std::string> devicesLog() { return linesOf(readFile(inst.path("DEVICES.LOG"))); }
+    Installation inst;
+};
+
+const char* kInvoiceFields = "DEFINE INVNO TYPE A SIZE 6\nDEFINE ITEM TYPE A SIZE 10\nDEFINE N TYPE R\n";
+
+// Master rows 1 to 3 with detail rows written under master rows 1, 1 and 3.
+TEST_F(ReportPrograms, EachInvoicePrintsOnlyItsOwnLines) {
+    const auto r = run("GROUPS", std::string(kInvoiceFields) +
+                                     "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                     "SETUP_REPORT_BUFF RB_NUM 2 LINK_TO 1\n"
+                                     "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                     "ITEM = \"a\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                     "ITEM = \"b\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                     "INVNO = \"I2\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                     "INVNO = \"I3\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                     "ITEM = \"c\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                     "TRACE START \"T.LOG\"\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 9 NAME \"GROUPS\"\n"
+                                     "N = GET_PAGECOUNT()\nTRACE WRITE N\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"3", "1"})) << describe(r);
+    std::vector<std::string> texts;
+    for (const std::string& l : linesOf(readFile(inst.path("GROUPS.TXT")))) texts.push_back(l.substr(3, l.find(" fs=") - 3));
+    EXPECT_EQ(texts, (std::vector<std::string>{"I1", "a", "b", "I2", "I3", "c"})) << describe(r);
+}
+
+TEST_F(ReportPrograms, PrintCheckShowsHidesAndSizesPerRow) {
+    const auto r = run("STEER", "DEFINE LABEL1 TYPE A SIZE 3\nDEFINE LABEL1FS TYPE A SIZE 3\n"
+                                "DEFINE ABCDEFGHIJKLM TYPE A SIZE 3\nDEFINE ABCDEFGHIJKLMFS TYPE A SIZE 3\n"
+                                "DEFINE ABCDEFGHIJKLMN TYPE A SIZE 3\nDEFINE ABCDEFGHIJKLMNF TYPE A SIZE 3\n"
+                                "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"STEERED\"\n"
+                                "ABCDEFGHIJKLM = \"ON\"\nABCDEFGHIJKLMFS = \"30\"\n"
+                                "ABCDEFGHIJKLMN = \"ON\"\nABCDEFGHIJKLMNF = \"30\"\n"
+                                "LABEL1 = \"ON\"\nLABEL1FS = \"12\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                "LABEL1 = \"OFF\"\nLABEL1FS = \"8\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                "LABEL1 = \"on\"\nLABEL1FS = \"20\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                "PRINT_REPORT PRINT_TO_FILE 9 NAME \"STEER\"\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    // The 14-letter name has no steering column: its size stays the template's 10.
+    EXPECT_EQ(linesOf(readFile(inst.path("STEER.TXT"))),
+              (std::vector<std::string>{"p1 shown fs=12", "p1 thirteen fs=30", "p1 fourteen fs=10", "p1 thirteen fs=30",
+                                        "p1 fourteen fs=10", "p1 shown fs=20", "p1 thirteen fs=30", "p1 fourteen fs=10"}))
+        << describe(r);
+}
+
+TEST_F(ReportPrograms, SetupWithBufferZeroLoadsWithANameAndReleasesWithout) {
+    const auto r = run("ZERO", std::string(kInvoiceFields) +
+                                   "TRACE START \"T.LOG\"\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                                   "SETUP_REPORT_BUFF RB_NUM 0 REPORTNAME \"INVOICES\"\n"
+                                   "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                   "N = REPORT_LINES()\nTRACE WRITE N\n"
+                                   "SETUP_REPORT_BUFF RB_NUM 0\n"
+                                   "N = REPORT_LINES()\nTRACE WRITE N\n"
+                                   "OUTPUT_REPORT_DATA RB_NUM 1\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                                   "TRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"0", "2", "0", "0"})) << describe(r);
+}
+
+TEST_F(ReportPrograms, UpdateRewritesTheLastRow) {
+    const auto r = run("UPD", std::string(kInvoiceFields) +
+                                  "DEFINE FNAME TYPE A SIZE 15\n"
+                                  "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                  "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                  "INVNO = \"I2\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                  "INVNO = \"I2B\"\nFNAME = \"invno\"\nUPDATE_REPORT_DATA RB_NUM 1 FLDLST FNAME\n"
+                                  "INVNO = \"zz\"\n"
+                                  "PRINT_REPORT PRINT_TO_FILE 9 NAME \"UPD\"\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(linesOf(readFile(inst.path("UPD.TXT"))), (std::vector<std::string>{"p1 I1 fs=10", "p1 I2B fs=10"})) << describe(r);
+}
+
+TEST_F(ReportPrograms, MissingOrDamagedTemplatesLeaveNoModule) {
+    std::ofstream(inst.path("BROKEN.RTM"), std::ios::binary) << "object ppReport1: TppReport\n  object";
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"NOSUCH", "Report not found: "},
+                          Case{"BROKEN", "The report file name: "}}) {
+        const auto r = run("MISS", std::string(kInvoiceFields) + "DEFINE E TYPE I\n"
+                                   "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"" + c.name + "\"\n"
+                                   "E = PERR()\nTRACE START \"T.LOG\"\nTRACE WRITE E\n"
+                                   "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 9 NAME \"MISS\"\nTRACE STOP\nQUIT\n");
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"1001", "0"})) << c.name << describe(r);
+        EXPECT_NE(r.err.find(c.shown), std::string::npos) << describe(r);
+        EXPECT_FALSE(fs::exists(inst.path("MISS.TXT")));
+    }
+    const auto r = run("MISS2", "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"BROKEN\"\nQUIT\n");
+    EXPECT_NE(r.err.find("The report file name: " + inst.dir().string() + "/BROKEN.RTM could not be found/run. RTM exception. "
+                         "Application will now terminate."), std::string::npos) << describe(r);
+}
+
+TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
+    fs::create_directories(inst.path("OUT"));
+    const auto r = run("ORDERS", std::string(kInvoiceFields) +
+                                     "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                     "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 9 NAME \"OUT\\X.DAT\" COPIES 2\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 9\n"
+                                     "PRINT_REPORT USE_PRINTER \"lpt1\" COPIES 2\n"
+                                     "PRINT_REPORT USE_PRINTER \"ask\" COPIES 3\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 6 NAME \"SHEET\"\n"
+                                     "QUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const std::string dir = inst.dir().string();
+    std::vector<std::string> requests;
+    for (const std::string& l : devicesLog())
+        if (l.rfind("output", 0) == 0) requests.push_back(l);
+    EXPECT_EQ(requests, (std::vector<std::string>{
+                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
+                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
+                            "output file kind=9 copies=1 printer= file=" + dir + "/ORDERS.TXT",
+                            "output printer kind=0 copies=2 printer=LPT1 file=",
+                            "output printer kind=0 copies=3 printer=ASK file=",
+                            "output file kind=6 copies=1 printer= file=" + dir + "/SHEET.XLS",
+                        }))
+        << describe(r);
+    EXPECT_EQ(linesOf(readFile(inst.path("OUT/X.TXT"))), (std::vector<std::string>{"p1 I1 fs=10"}));
+    // A kind the devices do not have: their message, as a warning.
+    EXPECT_NE(r.err.find("not available in the test devices: kind 6"), std::string::npos) << describe(r);
+}
+
+TEST_F(ReportPrograms, NoReportNoOutputAndNoPart) {
+    const auto r = run("NONE", "DEFINE N TYPE R\nTRACE START \"T.LOG\"\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                               "PRINT_REPORT PRINT_TO_FILE 9\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                               "INIT_REGION\nNO_PRINT_FLD \"X\"\nN = GET_PAGECOUNT()\nTRACE WRITE N\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"0", "0"}));
+    EXPECT_FALSE(fs::exists(inst.path("DEVICES.LOG"))) << "the devices were asked";
+}
+
+// Without the test devices: the real reports part. These need the devices.
+class RealDevices : public ReportPrograms {
+protected:
+    ProcessResult runReal(const std::string& name, const std::string& body) {
+        const auto c = inst.compile(name, "#FORCERWN\nSTART:\n" + body);
+        if (c.exitCode != 0) return c;
+        auto r = inst.run(name + ".RWN");
+        if (r.err.find("undefined symbol: _ZN2qv7reports20installReportDevicesEv") != std::string::npos) skipped = true;
+        return r;
+    }
+    bool skipped = false;
+};
+
+TEST_F(RealDevices, PdfBesideTheProgramReadsBack) {
+    const auto r = runReal("ORDERS", std::string(kInvoiceFields) +
+                                         "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                         "SETUP_REPORT_BUFF RB_NUM 2 LINK_TO 1\n"
+                                         "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                         "ITEM = \"apples\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                         "INVNO = \"I2\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                         "ITEM = \"pears\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                         "PRINT_REPORT PRINT_TO_FILE 2 NAME \"INVOICE\"\nQUIT\n");
+    if (skipped) GTEST_SKIP() << "needs the report devices";
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    ASSERT_TRUE(fs::exists(inst.path("INVOICE.PDF"))) << describe(r);
+    const auto text = runProcess({"/usr/bin/pdftotext", "-layout", inst.path("INVOICE.PDF").string(), "-"}, {});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    const auto i1 = text.out.find("I1"), apples = text.out.find("apples"), i2 = text.out.find("I2"),
+               pears = text.out.find("pears");
+    ASSERT_NE(pears, std::string::npos) << text.out;
+    EXPECT_TRUE(i1 < apples && apples < i2 && i2 < pears) << text.out;
+}
+
+TEST_F(RealDevices, ArchiveWrittenAndShownAgain) {
+    const auto r = runReal("ARCH", std::string(kInvoiceFields) + "DEFINE OK TYPE L\n"
+                                       "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                       "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                       "PRINT_REPORT PRINT_TO_FILE 13 NAME \"SAVED\"\n"
+                                       "TRACE START \"T.LOG\"\nOK = PRINT_ARCHIVE(\"SAVED.RAF\")\nTRACE WRITE OK\n"
+                                       "TRACE STOP\nQUIT\n");
+    if (skipped) GTEST_SKIP() << "needs the report devices";
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    ASSERT_TRUE(fs::exists(inst.path("SAVED.RAF"))) << describe(r);
+    EXPECT_GT(fs::file_size(inst.path("SAVED.RAF")), 0u);
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"T"})) << describe(r);
+}
+
+}  // namespace
+}  // namespace qv::test
