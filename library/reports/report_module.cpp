@@ -4,6 +4,7 @@
 #include "core/settings/colors.h"
 #include "language/values/number_text.h"
 #include "library/reports/report_texts.h"
+#include "library/reports/template_walk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,33 +45,6 @@ bool namesField(ClassId id) {
     case ClassId::DBRichText: return true;
     default: return isDataAware(id);
     }
-}
-
-// The bands of a report, those of its groups among them, in template order.
-std::vector<ReportObject*> bandsOf(Report& r) {
-    std::vector<ReportObject*> bands;
-    for (auto& c : r.children) {
-        if (isBand(c->classId())) bands.push_back(c.get());
-        else if (c->classId() == ClassId::Group)
-            for (auto& g : c->children)
-                if (isBand(g->classId())) bands.push_back(g.get());
-    }
-    return bands;
-}
-
-// Every component of a band, in order, without entering the reports of sub-reports.
-void componentsOf(ReportObject& o, std::vector<Component*>& out) {
-    for (auto& c : o.children) {
-        if (!isComponent(c->classId())) continue;
-        out.push_back(static_cast<Component*>(c.get()));
-        if (c->classId() != ClassId::SubReport) componentsOf(*c, out);
-    }
-}
-
-Report* childOf(Component& sub) {
-    for (auto& c : sub.children)
-        if (c->classId() == ClassId::ChildReport) return static_cast<Report*>(c.get());
-    return nullptr;
 }
 
 std::string pipelineName(int n) { return "JIT" + std::to_string(n); }

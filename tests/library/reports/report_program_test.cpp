@@ -245,6 +245,45 @@ TEST_F(ReportPrograms, NoReportNoOutputAndNoPart) {
     EXPECT_FALSE(fs::exists(inst.path("DEVICES.LOG"))) << "the devices were asked";
 }
 
+// #WINREPORT loads the template at compile time and checks every field it prints.
+TEST_F(ReportPrograms, WinReportChecksTheTemplatesFieldsInTheDevelopersCompiler) {
+    struct Case {
+        const char* source;
+        int exitCode;
+        const char* message;  // in the compiler's output; nullptr: none
+    };
+    const std::vector<Case> cases{
+        {"#WINREPORT INVOICES\nDEFINE INVNO TYPE A SIZE 6\nDEFINE ITEM TYPE A SIZE 10\nSTART:\nQUIT\n", 0, nullptr},
+        {"#WINREPORT \"INVOICES\"\nDEFINE INVNO TYPE A SIZE 6\nSTART:\nQUIT\n", 1,
+         "This field was used in the program.  It must be either DEFINEd or in the Data Dictionary: ITEM"},
+        {"#WINREPORT NOSUCH\nSTART:\nQUIT\n", 1, "Unable to load report form: NOSUCH.RTM"},
+        {"#WINREPORT BROKEN\nSTART:\nQUIT\n", 1, "Unable to load report form: BROKEN.RTM"},
+    };
+    std::ofstream(inst.path("BROKEN.RTM"), std::ios::binary) << "object ppReport1: TppReport\n  object";
+    for (const Case& c : cases) {
+        const auto r = inst.compile("WREP", c.source);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.source << describe(r);
+        if (c.message) EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.source << describe(r);
+        // A report makes the program a Windows-style one.
+        if (c.exitCode == 0) EXPECT_TRUE(fs::exists(inst.path("WREP.RWN")));
+    }
+}
+
+TEST_F(ReportPrograms, WinReportInTheRunTimesCompiler) {
+    std::ofstream(inst.path("GOOD.SRC"), std::ios::binary) << "#WINREPORT INVOICES\nDEFINE ITEM TYPE A SIZE 10\nPART:\nRET\n";
+    std::ofstream(inst.path("MISSING.SRC"), std::ios::binary) << "#WINREPORT NOSUCH\nPARTM:\nRET\n";
+    std::ofstream(inst.path("UNDECLARED.SRC"), std::ios::binary) << "#WINREPORT INVOICES\nPARTU:\nRET\n";
+    const auto r = run("RTW", "DEFINE INVNO TYPE A SIZE 6\nDEFINE OK TYPE L\nTRACE START \"T.LOG\"\n"
+                              "OK = COMPILE_SRC(1, \"UNDECLARED.SRC\")\nTRACE WRITE OK\n"
+                              "OK = COMPILE_SRC(1, \"GOOD.SRC\")\nTRACE WRITE OK\n"
+                              "OK = COMPILE_SRC(1, \"MISSING.SRC\")\nTRACE STOP\nQUIT\n");
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{".F.", ".T."})) << describe(r);
+    EXPECT_NE(r.err.find("It must be either DEFINEd or in the Data Dictionary: ITEM"), std::string::npos) << describe(r);
+    EXPECT_NE(r.err.find("Report not found: "), std::string::npos) << describe(r);
+    EXPECT_NE(r.err.find("NOSUCH.RTM"), std::string::npos) << describe(r);
+    EXPECT_NE(r.err.find("rtcompfull"), std::string::npos) << describe(r);
+}
+
 // Without the test devices: the real reports part. These need the devices.
 class RealDevices : public ReportPrograms {
 protected:
@@ -289,7 +328,7 @@ TEST_F(RealDevices, ArchiveWrittenAndShownAgain) {
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     ASSERT_TRUE(fs::exists(inst.path("SAVED.RAF"))) << describe(r);
     EXPECT_GT(fs::file_size(inst.path("SAVED.RAF")), 0u);
-    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"T"})) << describe(r);
+    EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{".T."})) << describe(r);
 }
 
 }  // namespace
