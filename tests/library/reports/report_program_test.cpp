@@ -212,6 +212,7 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
                                      "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
                                      "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
                                      "PRINT_REPORT PRINT_TO_FILE 9 NAME \"OUT\\X.DAT\" COPIES 2\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 10 NAME \"IGNORED\"\n"
                                      "PRINT_REPORT PRINT_TO_FILE 9\n"
                                      "PRINT_REPORT USE_PRINTER \"lpt1\" COPIES 2\n"
                                      "PRINT_REPORT USE_PRINTER \"ask\" COPIES 3\n"
@@ -225,6 +226,8 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
     EXPECT_EQ(requests, (std::vector<std::string>{
                             "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
                             "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
+                            // Kind 10 goes where the output went before.
+                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
                             "output file kind=9 copies=1 printer= file=" + dir + "/ORDERS.TXT",
                             "output printer kind=0 copies=2 printer=LPT1 file=",
                             "output printer kind=0 copies=3 printer=ASK file=",
@@ -234,6 +237,61 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
     EXPECT_EQ(linesOf(readFile(inst.path("OUT/X.TXT"))), (std::vector<std::string>{"p1 I1 fs=10"}));
     // A kind the devices do not have: their message, as a warning.
     EXPECT_NE(r.err.find("not available in the test devices: kind 6"), std::string::npos) << describe(r);
+}
+
+// Kind 10 in a fresh module has no device: the devices' message.
+TEST_F(ReportPrograms, KindTenWithoutAnEarlierDevice) {
+    const auto r = run("TEN", std::string(kInvoiceFields) + "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                                            "PRINT_REPORT PRINT_TO_FILE 10\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(devicesLog(), (std::vector<std::string>{"output file kind=10 copies=1 printer= file="})) << describe(r);
+    EXPECT_NE(r.err.find("not available in the test devices: kind 10"), std::string::npos) << describe(r);
+}
+
+TEST_F(ReportPrograms, BufferNumbersOutsideTheFifteenAreRefused) {
+    struct Case {
+        const char* command;
+        const char* warning;
+    };
+    for (const Case& c : {Case{"SETUP_REPORT_BUFF RB_NUM 16", "The report buffer number 16 is outside 1 to 15."},
+                          Case{"OUTPUT_REPORT_DATA RB_NUM -1", "The report buffer number -1 is outside 1 to 15."},
+                          Case{"UPDATE_REPORT_DATA RB_NUM 99", "The report buffer number 99 is outside 1 to 15."}}) {
+        const auto r = run("RANGE", std::string(kInvoiceFields) + "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n" +
+                                        c.command + "\nQUIT\n");
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_NE(r.err.find(c.warning), std::string::npos) << describe(r);
+    }
+    // A further buffer before any report: said so.
+    const auto r = run("NOMOD", "SETUP_REPORT_BUFF RB_NUM 2 LINK_TO 1\nQUIT\n");
+    EXPECT_NE(r.err.find("SETUP_REPORT_BUFF 2: no report has been set up."), std::string::npos) << describe(r);
+}
+
+TEST_F(ReportPrograms, AFontSizeThatIsNoWholeNumberIsSaidOnceAndLeftOut) {
+    const auto r = run("BADFS", "DEFINE LABEL1 TYPE A SIZE 3\nDEFINE LABEL1FS TYPE A SIZE 3\n"
+                                "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"STEERED\"\n"
+                                "LABEL1 = \"ON\"\nLABEL1FS = \"1x\"\nOUTPUT_REPORT_DATA RB_NUM 1\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                "PRINT_REPORT PRINT_TO_FILE 9 NAME \"BADFS\"\nQUIT\n");
+    const std::string warning = "The report's font size for LABEL1 is not a whole number: 1x";
+    const auto at = r.err.find(warning);
+    ASSERT_NE(at, std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find(warning, at + 1), std::string::npos) << describe(r);
+    EXPECT_EQ(linesOf(readFile(inst.path("BADFS.TXT"))).front(), "p1 shown fs=10") << describe(r);
+}
+
+// Filling buffers loads no part: only printing does.
+TEST_F(ReportPrograms, FillingBuffersLoadsNoDevices) {
+    const auto c = inst.compile("FILL", std::string("#FORCERWN\nSTART:\n") + kInvoiceFields +
+                                            "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                            "INVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\nQUIT\n");
+    ASSERT_EQ(c.exitCode, 0) << describe(c);
+    ProcessOptions o;
+    o.env["LD_DEBUG"] = "files";
+    const auto r = inst.run("FILL.RWN", {}, o);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    // The loader's trace is there, and names no plug-in of reports or windows.
+    ASSERT_NE(r.err.find("calling init"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("qv7reports.so"), std::string::npos) << r.err.substr(0, 2000);
+    EXPECT_EQ(r.err.find("qv7windows.so"), std::string::npos);
 }
 
 TEST_F(ReportPrograms, NoReportNoOutputAndNoPart) {
