@@ -333,8 +333,9 @@ void ReportRun::openGroup(const Group& g, const Flow& flow, const Report& r, con
         }
     }
     resetCalcs(r, &g);
-    openGroups_.push_back({&g, flow});
+    // Open once its header stands, so a page its header starts does not reprint it.
     placeBand(g.headerBand(), flow);
+    openGroups_.push_back({&g, flow});
 }
 
 Coord ReportRun::estimateGroup(const Report& r, const std::vector<const Group*>& groups, std::size_t index, Pipeline* p,
