@@ -27,14 +27,14 @@ platform::Result<std::filesystem::path> hostPath(const std::string& name) {
     return platform::PathResolver(settings).resolve(name);
 }
 
-// Runs the report into a file sink and keeps the file only when both went well.
+// Runs the report into a file sink; the file is kept only when both went well (a sink
+// that is not finished throws its file away).
 template <class Sink>
 platform::Result<int> runInto(Sink& sink, const ReportRun& run) {
     ScopedQtMeasure measure;
     auto pages = run(sink);
-    auto written = sink.finish();
     if (!pages) return fail(pages.error());
-    if (!written) return fail(written.error());
+    if (auto written = sink.finish(); !written) return fail(written.error());
     return pages;
 }
 
