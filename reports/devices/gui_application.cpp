@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include <cstdlib>
 #include <memory>
 
 namespace qv::reports {
@@ -15,6 +16,9 @@ bool ensureGuiApplication() {
     static char* argv[] = {name, option, platform, nullptr};
     static std::unique_ptr<QGuiApplication> app;
     app = std::make_unique<QGuiApplication>(argc, argv);
+    // Gone before the globals Qt made while starting it, which a destructor at the end of
+    // static destruction would find destroyed already.
+    std::atexit([] { app.reset(); });
     return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include "reports/devices/file_kinds.h"
 #include "reports/devices/install_report_devices.h"
+#include "reports/devices/qt_report_output.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
 #include "tests/support/process_run.h"
@@ -142,6 +143,22 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         EXPECT_EQ(pages.error(), c.message);
         EXPECT_FALSE(std::filesystem::exists(file));
     }
+}
+
+TEST(BatchRun, FilesAreWrittenWithoutAnyApplicationAndThePreviewRefuses) {
+    // No display and no Qt application: the devices make their own, offscreen.
+    TempDir dir;
+    const auto pdf = dir.path() / "BATCH.PDF", raf = dir.path() / "BATCH.RAF";
+    ProcessOptions options;
+    options.env = {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    auto r = runProcess({QV_BATCH_PROBE, std::string(QV_SOURCE_DIR) + "/tests/reports/devices/templates/order_list.rtm",
+                         pdf.string(), raf.string()},
+                        options);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "pages 2\npages 2\nfailed: " + std::string(kPreviewNeedsDisplay) + "\n");
+    EXPECT_EQ(pdfPages(pdf), 2);
+    EXPECT_NE(pdfText(pdf).find("Batch 50"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(raf));
 }
 
 }  // namespace
