@@ -4,7 +4,11 @@
 // the resident set while the pages are written, at the first tenth of the pages and at the
 // end: a device that keeps nothing per page grows no further after the first pages.
 //
-// Run: build/bench/reports/bench_reports  (prints the engine/bare ratio at the end).
+// The engine reads its rows through the table pipeline and, to tell the devices' cost from
+// the pipeline's, through a bare array pipeline too (the table pipeline walks its rows on
+// every call, so its cost per page grows with the rows).
+//
+// Run: build/bench/reports/bench_reports  (prints the engine/bare ratios at the end).
 
 #include "reports/devices/gui_application.h"
 #include "reports/devices/pdf_device.h"
@@ -27,6 +31,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -134,7 +139,38 @@ void report(benchmark::State& state, const std::string& key, int pages, const Gr
     secondsPerPage()[key] = seconds / pages;
 }
 
-void EnginePdf(benchmark::State& state) {
+// Rows in an array, one step per call.
+class ArrayPipeline final : public Pipeline {
+public:
+    explicit ArrayPipeline(int rows) : rows_(rows) {}
+    void OpenDataSet() override {}
+    void CloseDataSet() override {}
+    bool CheckBOF() override { return at_ < 0; }
+    bool CheckEOF() override { return at_ >= rows_; }
+    void GotoFirstRecord() override { at_ = 0; }
+    void GotoLastRecord() override { at_ = rows_ - 1; }
+    void TraverseBy(std::int32_t n) override { at_ = std::clamp(at_ + n, -1, rows_); }
+    std::int32_t GetBookmark() override { return at_; }
+    void GotoBookmark(std::int32_t b) override { at_ = b; }
+    std::string GetDataSetName() override { return "plRows"; }
+    FieldValue GetFieldValue(std::string_view field) override {
+        if (field == "AMOUNT") return 10.0 * (at_ + 1) + 0.25;
+        return GetFieldAsString(field);
+    }
+    std::string GetFieldAsString(std::string_view field) override {
+        if (field == "NUMBER") return number(at_ + 1);
+        if (field == "NAME") return name(at_ + 1);
+        return fieldText(GetFieldValue(field));
+    }
+    double GetFieldAsDouble(std::string_view field) override {
+        return field == "AMOUNT" ? 10.0 * (at_ + 1) + 0.25 : 0;
+    }
+
+private:
+    int rows_, at_ = -1;
+};
+
+void enginePdf(benchmark::State& state, bool table) {
     ensureGuiApplication();
     const int rows = static_cast<int>(state.range(0));
     auto list = loadTemplate(kTemplate);
@@ -142,10 +178,13 @@ void EnginePdf(benchmark::State& state) {
         state.SkipWithError(list.error().c_str());
         return;
     }
-    TablePipeline table("plRows", {"NUMBER", "NAME", "AMOUNT"});
-    for (int i = 1; i <= rows; ++i) table.addRow({number(i), name(i), 10.0 * i + 0.25});
+    TablePipeline tablePipeline("plRows", {"NUMBER", "NAME", "AMOUNT"});
+    if (table)
+        for (int i = 1; i <= rows; ++i) tablePipeline.addRow({number(i), name(i), 10.0 * i + 0.25});
+    ArrayPipeline arrayPipeline(rows);
+    Pipeline* pipeline = table ? static_cast<Pipeline*>(&tablePipeline) : &arrayPipeline;
     EngineSetup setup;
-    setup.pipelines = [&](std::string_view) -> Pipeline* { return &table; };
+    setup.pipelines = [&](std::string_view) -> Pipeline* { return pipeline; };
     const int expectedPages = (rows + kRowsPerPage - 1) / kRowsPerPage;
     for (auto _ : state) {
         Growth growth;
@@ -160,10 +199,13 @@ void EnginePdf(benchmark::State& state) {
             state.SkipWithError(run ? done.error().c_str() : run.error().c_str());
             return;
         }
-        report(state, "engine/" + std::to_string(rows), run->pageCount, growth, seconds);
+        report(state, (table ? "table/" : "array/") + std::to_string(rows), run->pageCount, growth, seconds);
     }
     std::filesystem::remove(output("engine"));
 }
+
+void EnginePdfTablePipeline(benchmark::State& state) { enginePdf(state, true); }
+void EnginePdfArrayPipeline(benchmark::State& state) { enginePdf(state, false); }
 
 void BarePdf(benchmark::State& state) {
     ensureGuiApplication();
@@ -203,7 +245,8 @@ void BarePdf(benchmark::State& state) {
 }
 
 BENCHMARK(BarePdf)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(EnginePdf)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(EnginePdfArrayPipeline)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(EnginePdfTablePipeline)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 
@@ -211,12 +254,13 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char* rows : {"10000", "100000"}) {
-        const auto& s = secondsPerPage();
-        auto e = s.find(std::string("engine/") + rows), b = s.find(std::string("bare/") + rows);
-        if (e != s.end() && b != s.end() && b->second > 0)
-            std::printf("%s rows: engine + PDF device %.3f ms/page, bare QPdfWriter %.3f ms/page, ratio %.2f\n", rows,
-                        1000 * e->second, 1000 * b->second, e->second / b->second);
-    }
+    const auto& s = secondsPerPage();
+    for (const char* pipeline : {"array", "table"})
+        for (const char* rows : {"10000", "100000"}) {
+            auto e = s.find(std::string(pipeline) + "/" + rows), b = s.find(std::string("bare/") + rows);
+            if (e != s.end() && b != s.end() && b->second > 0)
+                std::printf("%s rows, %s pipeline: engine + PDF device %.3f ms/page, bare QPdfWriter %.3f ms/page, ratio %.2f\n",
+                            rows, pipeline, 1000 * e->second, 1000 * b->second, e->second / b->second);
+        }
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <deque>
+#include <vector>
 
 namespace qv::reports {
 namespace {
@@ -51,29 +53,64 @@ QPen penOf(TColor color, PenStyle style, Coord width) {
     return pen;
 }
 
-void drawText(QPainter& p, const TextCommand& t) {
+// The fonts of one page, made once each.
+class PageFonts {
+public:
+    struct Entry {
+        Font key;
+        QFont font;
+        QFontMetricsF metrics;
+    };
+    const Entry& of(const Font& f) {
+        for (const auto& e : entries_)
+            if (e.key == f) return e;
+        QFont font = qtFont(f);
+        entries_.push_back({f, font, QFontMetricsF(font)});
+        return entries_.back();
+    }
+
+private:
+    std::deque<Entry> entries_;
+};
+
+void drawText(QPainter& p, const TextCommand& t, PageFonts& fonts) {
     const QRectF clip = rectOf(t.clip);
     if (clip.isEmpty()) return;
-    p.save();
-    p.setClipRect(clip, Qt::IntersectClip);
-    if (!t.transparent) p.fillRect(rectOf(t.box).intersected(clip), qtColor(t.background));
-    const QFont font = qtFont(t.font);
-    p.setFont(font);
-    p.setPen(qtColor(t.font.color));
-    const QFontMetricsF metrics(font);
+    const PageFonts::Entry& f = fonts.of(t.font);
+    // Place the lines first: a clip costs a clipping path in a PDF file, so only texts that
+    // reach over their clip get one.
+    struct Placed {
+        QPointF at;
+        QString text;
+    };
+    std::vector<Placed> placed;
+    placed.reserve(t.lines.size());
+    bool inside = true;
     double top = static_cast<double>(t.box.top);
     for (const std::string& line : t.lines) {
         if (top > clip.bottom()) break;
-        const QString text = qtText(line);
+        QString text = qtText(line);
+        const double width = f.metrics.horizontalAdvance(text);
         double x = static_cast<double>(t.box.left);
         if (t.alignment != Alignment::taLeftJustify) {
-            const double room = static_cast<double>(t.box.width) - metrics.horizontalAdvance(text);
+            const double room = static_cast<double>(t.box.width) - width;
             x += t.alignment == Alignment::taRightJustify ? room : room / 2;
         }
-        p.drawText(QPointF(x, top + metrics.ascent()), text);
+        inside = inside && x >= clip.left() && x + width <= clip.right() && top >= clip.top() &&
+                 top + f.metrics.height() <= clip.bottom();
+        placed.push_back({QPointF(x, top + f.metrics.ascent()), std::move(text)});
         top += static_cast<double>(t.lineHeight);
     }
-    p.restore();
+    if (!t.transparent) p.fillRect(rectOf(t.box).intersected(clip), qtColor(t.background));
+    if (placed.empty()) return;
+    if (!inside) {
+        p.save();
+        p.setClipRect(clip, Qt::IntersectClip);
+    }
+    p.setFont(f.font);
+    p.setPen(qtColor(t.font.color));
+    for (const Placed& line : placed) p.drawText(line.at, line.text);
+    if (!inside) p.restore();
 }
 
 void drawShape(QPainter& p, const ShapeCommand& s) {
@@ -167,7 +204,8 @@ void drawCheckBox(QPainter& p, const CheckBoxCommand& c) {
 
 struct Draw {
     QPainter& p;
-    void operator()(const TextCommand& c) const { drawText(p, c); }
+    PageFonts& fonts;
+    void operator()(const TextCommand& c) const { drawText(p, c, fonts); }
     void operator()(const ShapeCommand& c) const { drawShape(p, c); }
     void operator()(const LineCommand& c) const { drawLine(p, c); }
     void operator()(const ImageCommand& c) const { drawImage(p, c); }
@@ -183,7 +221,8 @@ void paintPage(QPainter& painter, const Page& page, double pixelsPerCoord) {
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setClipRect(QRectF(0, 0, static_cast<double>(page.width), static_cast<double>(page.height)), Qt::IntersectClip);
-    const Draw draw{painter};
+    PageFonts fonts;
+    const Draw draw{painter, fonts};
     for (const DrawCommand& command : page.commands) std::visit(draw, command);
     painter.restore();
 }

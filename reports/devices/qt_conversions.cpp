@@ -6,7 +6,13 @@
 
 namespace qv::reports {
 
-QString qtText(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
+QString qtText(std::string_view cp1252) {
+    // Outside 0x80..0x9F code page 1252 is Latin-1, which Qt converts directly.
+    for (char c : cp1252)
+        if (static_cast<unsigned char>(c) >= 0x80 && static_cast<unsigned char>(c) <= 0x9F)
+            return QString::fromStdString(platform::cp1252ToUtf8(cp1252));
+    return QString::fromLatin1(cp1252.data(), static_cast<qsizetype>(cp1252.size()));
+}
 
 QColor qtColor(TColor color) {
     if (color & core::clSystemColor) {

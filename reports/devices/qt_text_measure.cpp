@@ -13,10 +13,16 @@ namespace qv::reports {
 struct QtTextMeasure::Cache {
     // Metrics are dear to make and a report uses few fonts.
     std::map<std::tuple<std::string, int, int>, QFontMetricsF> metrics;
+    // Runs of texts in one font are the rule: the last one is asked first.
+    Font lastFont;
+    const QFontMetricsF* last = nullptr;
     const QFontMetricsF& of(const Font& font) {
+        if (last && font.size == lastFont.size && font.style == lastFont.style && font.name == lastFont.name) return *last;
         auto key = std::make_tuple(font.name, font.size, font.style);
         auto it = metrics.find(key);
         if (it == metrics.end()) it = metrics.emplace(key, QFontMetricsF(qtFont(font))).first;
+        lastFont = font;
+        last = &it->second;
         return it->second;
     }
 };
