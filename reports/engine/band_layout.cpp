@@ -181,12 +181,21 @@ private:
         it.placed = Item::Resolved;
     }
 
+    bool isShiftedFrom(const Item& before) const {
+        for (const auto& it : items_)
+            if (&it != &before && it.visible && it.region == before.region && core::sameStreamName(it.c->shiftRelativeTo, before.c->name))
+                return true;
+        return false;
+    }
+
     Coord dynamicHeight(Coord design) const {
         bool any = false;
         Coord growth = 0, staticBottom = 0;
         for (const auto& it : items_) {
             if (it.region >= 0) continue;
             if (isStretchable(it.c->classId())) {
+                // Inside a chain only its end counts: the room below the others holds the rest.
+                if (isShiftedFrom(it)) continue;
                 const Coord g = it.bottom() - it.designBottom();
                 growth = any ? std::max(growth, g) : g;
                 any = true;

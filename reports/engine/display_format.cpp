@@ -135,6 +135,15 @@ std::string formatDateTime(const PrintDateTime& when, std::string_view format) {
             return n;
         };
         const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(format[i])));
+        int value = -1;
+        switch (c) {
+            case 'd': value = when.day; break;
+            case 'm': value = afterHour ? when.minute : when.month; break;  // "h:mm" means minutes
+            case 'h': value = twelve ? hour12 : when.hour; break;
+            case 'n': value = when.minute; break;
+            case 's': value = when.second; break;
+            default: break;
+        }
         if (format.substr(i, 5) == "am/pm" || format.substr(i, 5) == "AM/PM") {
             out += when.hour < 12 ? "AM" : "PM";
             i += 5;
@@ -142,30 +151,11 @@ std::string formatDateTime(const PrintDateTime& when, std::string_view format) {
             const std::size_t n = run('y');
             out += n <= 2 ? two(when.year % 100) : std::to_string(when.year);
             i += n;
-        } else if (c == 'm') {
-            const std::size_t n = run('m');
-            const int v = afterHour ? when.minute : when.month;
-            out += n >= 2 ? two(v) : std::to_string(v);
+        } else if (value >= 0) {
+            const std::size_t n = run(c);
+            out += n >= 2 ? two(value) : std::to_string(value);
             i += n;
-            afterHour = false;
-        } else if (c == 'd') {
-            const std::size_t n = run('d');
-            out += n >= 2 ? two(when.day) : std::to_string(when.day);
-            i += n;
-        } else if (c == 'h') {
-            const std::size_t n = run('h');
-            const int v = twelve ? hour12 : when.hour;
-            out += n >= 2 ? two(v) : std::to_string(v);
-            i += n;
-            afterHour = true;
-        } else if (c == 'n') {
-            const std::size_t n = run('n');
-            out += n >= 2 ? two(when.minute) : std::to_string(when.minute);
-            i += n;
-        } else if (c == 's') {
-            const std::size_t n = run('s');
-            out += n >= 2 ? two(when.second) : std::to_string(when.second);
-            i += n;
+            afterHour = c == 'h';
         } else if (format[i] == '\'' || format[i] == '"') {
             const char q = format[i++];
             while (i < format.size() && format[i] != q) out += format[i++];

@@ -5,7 +5,6 @@
 #include "reports/model/template_io.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace qv::reports {
 namespace {
@@ -29,12 +28,6 @@ bool samePrefix(const std::vector<std::string>& a, const std::vector<std::string
     for (std::size_t i = 0; i < count && i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i]) return false;
     return true;
-}
-
-std::string general(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
 }
 
 }  // namespace
@@ -333,8 +326,9 @@ void ReportRun::openGroup(const Group& g, const Flow& flow, const Report& r, con
         }
     }
     resetCalcs(r, &g);
-    openGroups_.push_back({&g, flow});
+    // Open once its header stands, so a page its header starts does not reprint it.
     placeBand(g.headerBand(), flow);
+    openGroups_.push_back({&g, flow});
 }
 
 Coord ReportRun::estimateGroup(const Report& r, const std::vector<const Group*>& groups, std::size_t index, Pipeline* p,
@@ -538,7 +532,7 @@ std::string ReportRun::calcText(const Component& c) {
         case DBCalcType::dcAverage: v = k.count ? k.sum / static_cast<double>(k.count) : 0; break;
     }
     if (c.blankWhenZero && v == 0) return {};
-    return c.displayFormat.empty() ? general(v) : formatNumber(v, c.displayFormat);
+    return c.displayFormat.empty() ? fieldText(v) : formatNumber(v, c.displayFormat);
 }
 
 }  // namespace qv::reports
