@@ -17,10 +17,16 @@ Coord AverageWidthMeasure::textWidth(std::string_view text, const Font& font) co
 
 Coord AverageWidthMeasure::lineHeight(const Font& font) const { return fontSize(font) * kCoordPerPoint * 6 / 5; }
 
+namespace {
+const TextMeasure* installedMeasure = nullptr;
+}
+
 const TextMeasure& defaultTextMeasure() {
     static const AverageWidthMeasure measure;
-    return measure;
+    return installedMeasure ? *installedMeasure : measure;
 }
+
+void setDefaultTextMeasure(const TextMeasure* measure) { installedMeasure = measure; }
 
 std::vector<std::string> wrapText(std::string_view text, Coord width, const Font& font, const TextMeasure& measure,
                                   bool wrap, bool charWrap, std::size_t maxLines) {

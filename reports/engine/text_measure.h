@@ -26,7 +26,11 @@ public:
     Coord lineHeight(const Font& font) const override;
 };
 
+// The installed measure, else the average one. The devices install theirs for the runs they
+// make, so a run callback that leaves EngineSetup::measure empty lays out in real metrics.
 const TextMeasure& defaultTextMeasure();
+// nullptr restores the average measure; the measure must outlive its installation.
+void setDefaultTextMeasure(const TextMeasure* measure);
 
 // Splits at line breaks (CR LF, CR or LF) and, with `wrap`, at blanks so that each line fits
 // `width`; a word wider than the line is broken between characters only with `charWrap`,

@@ -2,7 +2,7 @@
 // devices land: the part's entry finds installReportDevices here. Each report run writes
 // its page texts (with their font sizes) to the request's file, or for the screen and the
 // printer to $QV_TEST_REPORT_LOG, and every request is logged there too.
-#include "reports/devices/report_devices.h"
+#include "reports/devices/install_report_devices.h"
 #include "reports/engine/report_output.h"
 
 #include <cstdlib>

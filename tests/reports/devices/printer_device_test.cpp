@@ -1,0 +1,81 @@
+// The printer device with the printer made a PDF file (QV7_PRINTER_PDF), as tests and the
+// demo run it; copies; a printer that is not set up; the text measure the devices install.
+
+#include "reports/devices/install_report_devices.h"
+#include "reports/devices/qt_text_measure.h"
+#include "tests/reports/devices/device_fixture.h"
+#include "tests/support/fixed_gui_app.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace qv::test {
+namespace {
+
+using namespace qv::reports;
+
+class PrinterDevice : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixedGuiApp();
+        installReportDevices();
+        report = loadDeviceTemplate("order_list.rtm");
+        ASSERT_TRUE(report);
+    }
+    void TearDown() override { ::unsetenv("QV7_PRINTER_PDF"); }
+    platform::Result<int> print(const std::string& printer, int copies, int rows) {
+        auto table = orderRows(rows);
+        OutputRequest r;
+        r.destination = Destination::Printer;
+        r.printerName = printer;
+        r.copies = copies;
+        return reportOutput()->output(r, engineRun(*report, table.get()));
+    }
+    std::unique_ptr<Report> report;
+    TempDir dir;
+};
+
+TEST_F(PrinterDevice, CopiesOfTheReportGoToThePrinterFile) {
+    const auto pdf = dir.path() / "printer.pdf";
+    ::setenv("QV7_PRINTER_PDF", pdf.string().c_str(), 1);
+    for (int copies : {1, 2, 3}) {
+        auto pages = print("ASK", copies, 60);
+        ASSERT_TRUE(pages.ok()) << pages.error();
+        EXPECT_EQ(pdfPages(pdf), copies * *pages) << copies;
+        const std::string text = pdfText(pdf);
+        std::size_t seen = 0;
+        for (std::size_t at = text.find("Order 00060"); at != std::string::npos; at = text.find("Order 00060", at + 1)) ++seen;
+        EXPECT_EQ(seen, static_cast<std::size_t>(copies));
+    }
+}
+
+TEST_F(PrinterDevice, PrinterThatIsNotSetUpIsNamed) {
+    auto pages = print("NO_SUCH_QUEUE_42", 1, 3);
+    ASSERT_FALSE(pages.ok());
+    EXPECT_EQ(pages.error(), "no printer named \"NO_SUCH_QUEUE_42\" is set up");
+}
+
+TEST(QtMeasure, InstalledForARunAndRestoredAfter) {
+    fixedGuiApp();
+    const TextMeasure* before = &defaultTextMeasure();
+    Font font;
+    {
+        ScopedQtMeasure measure;
+        const TextMeasure& m = defaultTextMeasure();
+        EXPECT_NE(&m, before);
+        // Real metrics: a narrow letter is narrower than a wide one, unlike the average measure.
+        EXPECT_LT(m.textWidth("iiii", font), m.textWidth("WWWW", font));
+        Font bold = font;
+        bold.style = kFontBold;
+        EXPECT_GT(m.textWidth("Order", bold), m.textWidth("Order", font));
+        Font big = font;
+        big.size = 20;
+        EXPECT_NEAR(static_cast<double>(m.lineHeight(big)), 2.0 * static_cast<double>(m.lineHeight(font)), 400);
+    }
+    EXPECT_EQ(&defaultTextMeasure(), before);
+}
+
+}  // namespace
+}  // namespace qv::test
