@@ -1,7 +1,8 @@
 // Designed reports from compiled programs run by qv7runtime --batch: buffers filled with
-// SETUP_REPORT_BUFF and OUTPUT_REPORT_DATA, printed with PRINT_REPORT. Until the devices
-// are in, the reports part finds test devices preloaded (text_devices_stub.cpp) that write
-// each run's texts; the PDF and archive cases need the real devices and say so.
+// SETUP_REPORT_BUFF and OUTPUT_REPORT_DATA, printed with PRINT_REPORT. Most cases preload
+// recording devices into the reports part (text_devices_stub.cpp), which write each run's
+// texts with their font sizes and log every request; the PDF and archive cases use the
+// real devices.
 #include "tests/apps/runtime/installation.h"
 
 #include <gtest/gtest.h>
@@ -342,7 +343,7 @@ TEST_F(ReportPrograms, WinReportInTheRunTimesCompiler) {
     EXPECT_NE(r.err.find("rtcompfull"), std::string::npos) << describe(r);
 }
 
-// Without the test devices: the real reports part. These need the devices.
+// Without the recording devices: the real reports part.
 class RealDevices : public ReportPrograms {
 protected:
     ProcessResult runReal(const std::string& name, const std::string& body) {
@@ -387,6 +388,9 @@ TEST_F(RealDevices, ArchiveWrittenAndShownAgain) {
     ASSERT_TRUE(fs::exists(inst.path("SAVED.RAF"))) << describe(r);
     EXPECT_GT(fs::file_size(inst.path("SAVED.RAF")), 0u);
     EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{".T."})) << describe(r);
+    // Without a display the previewer cannot show it, and says so.
+    EXPECT_NE(r.err.find("SAVED.RAF: The report preview needs a display; this run has none"), std::string::npos) << describe(r);
+    EXPECT_NE(r.err.find("[rbldprt] Unable to view RAF file"), std::string::npos) << describe(r);
 }
 
 }  // namespace
