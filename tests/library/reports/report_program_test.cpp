@@ -4,6 +4,7 @@
 // texts with their font sizes and log every request; the PDF and archive cases use the
 // real devices.
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -391,6 +392,32 @@ TEST_F(RealDevices, ArchiveWrittenAndShownAgain) {
     // Without a display the previewer cannot show it, and says so.
     EXPECT_NE(r.err.find("SAVED.RAF: The report preview needs a display; this run has none"), std::string::npos) << describe(r);
     EXPECT_NE(r.err.find("[rbldprt] Unable to view RAF file"), std::string::npos) << describe(r);
+}
+
+// The example's designed invoice report, as scripts/demo prints it.
+TEST(ExampleReport, InvoicesWithTheirLinesTotalsAndPageOfPages) {
+    TempDir tmp;
+    fs::copy(QV_DEMO_APP_DIR, tmp.path() / "app", fs::copy_options::recursive);
+    const fs::path app = tmp.path() / "app";
+    ProcessOptions o;
+    o.workDir = app;
+    o.env["XDG_CONFIG_HOME"] = (tmp.path() / ".config").string();
+    const auto r = runProcess({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:INVRPT.RWN"}, o);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    const auto text = runProcess({"/usr/bin/pdftotext", "-layout", (app / "INVRPT.PDF").string(), "-"}, {});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    std::vector<std::string> lines;
+    for (const std::string& l : linesOf(text.out)) {
+        const std::string s = squeezed(l);
+        if (!s.empty() && s != "\f") lines.push_back(s);  // the last page ends in a form feed
+    }
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "QEL example order book - invoices",
+                         "Invoice 2001 Acme Tools", "Wrench set 1 34.90", "Screws, box of 200 3 12.75", "Invoice total 47.65",
+                         "Invoice 2002 Bolt & Co", "Cordless drill 2 178.00", "Invoice total 178.00",
+                         "Invoice 2003 Crane Supply", "Hammer 6 75.00", "Wrench set 2 69.80", "Screws, box of 200 1 4.25",
+                         "Invoice total 149.05", "Grand total 374.70", "Page 1 of 1"}))
+        << text.out;
 }
 
 }  // namespace
