@@ -6,6 +6,7 @@
 #include "library/output/print_engine.h"
 #include "library/reports/report_part.h"
 #include "library/reports/report_state.h"
+#include "library/reports/report_strings.h"
 #include "platform/host.h"
 #include "platform/paths/windows_name.h"
 
@@ -46,22 +47,12 @@ const FileKindRow* rowOf(FileKind k) {
     return nullptr;
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return s.substr(b);
-}
 
 // The device a module's settings name: the file's extension and device type pick the kind
 // (GraphicFile is told apart by extension).
 FileKind kindOf(const TReport& m) {
-    const std::string ext = upper(fs::path(m.TextFileName).extension().string());
+    const std::string ext = upperText(fs::path(m.TextFileName).extension().string());
     if (ext == ".RAF") return FileKind::Archive;
     for (const auto& r : kFileKinds)
         if (m.DeviceType == r.deviceType && ext == std::string(".") + r.extension) return r.kind;
@@ -97,6 +88,13 @@ std::string SetupFileName(core::TPrgData& prg, const std::string& name, const st
 }
 
 platform::Result<int> PrintReport(TReport& m, bool quiet) {
+    // The pipelines move the indexes, which also say which row was added last: rows added
+    // after the print link to the master's last row, not to a closed pipeline.
+    struct KeepAdded {
+        TReport& m;
+        decltype(TReport::JITIndex) added;
+        ~KeepAdded() { m.JITIndex = added; }
+    } keep{m, m.JITIndex};
     m.GetJITCounts();
     core::pagecountGLO() = 0;
     Report* report = m.report();
@@ -156,11 +154,11 @@ void r_print_report() {
     const int copies = std::max(1, m.NumCopies);
     const std::int32_t kind = p.GetSLTyp(sl::kind) ? p.GetSLInt(sl::kind) : 0;
     if (kind < 1 || kind > 13) {
-        m.PrinterName = upper(p.GetSLTyp(sl::printer) ? trimmed(p.GetSLString(sl::printer)) : std::string());
+        m.PrinterName = upperText(p.GetSLTyp(sl::printer) ? trimmedText(p.GetSLString(sl::printer)) : std::string());
     } else {
         m.PrinterName = "FILE";
         if (const FileKindRow* row = rowOf(static_cast<FileKind>(kind))) {
-            std::string name = p.GetSLTyp(sl::name) ? trimmed(p.GetSLString(sl::name)) : std::string();
+            std::string name = p.GetSLTyp(sl::name) ? trimmedText(p.GetSLString(sl::name)) : std::string();
             if (name.empty()) name = fs::path(p.CurrentPrgName).filename().string();
             m.DeviceType = row->deviceType;
             m.TextFileName = SetupFileName(p, name, row->extension);

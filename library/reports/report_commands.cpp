@@ -16,6 +16,7 @@
 #include "library/reports/report_state.h"
 #include "library/reports/report_texts.h"
 #include "library/reports/template_source.h"
+#include "library/reports/report_strings.h"
 
 #include <cctype>
 #include <cstdio>
@@ -32,15 +33,9 @@ constexpr std::int32_t upd_list = 5;
 
 core::TPrgData& prg() { return *core::PrgData; }
 
-std::string trimmed(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
-    std::size_t b = 0;
-    while (b < s.size() && s[b] == ' ') ++b;
-    return s.substr(b);
-}
 
 std::int32_t optInt(core::TPrgData& p, std::int32_t at) { return p.GetSLTyp(at) ? p.GetSLInt(at) : 0; }
-std::string optText(core::TPrgData& p, std::int32_t at) { return p.GetSLTyp(at) ? trimmed(p.GetSLString(at)) : std::string(); }
+std::string optText(core::TPrgData& p, std::int32_t at) { return p.GetSLTyp(at) ? trimmedText(p.GetSLString(at)) : std::string(); }
 
 // Pipeline numbers beyond the 15 buffers would index nothing: the program hears of it.
 bool pipelineNumberOk(std::int32_t n, bool zeroOk) {
@@ -109,7 +104,7 @@ void r_update_report_data() {
             for (const core::TSpecLinePtr& r : core::operandRefList(list)) {
                 core::TGetFldInfo f;
                 p.GetFld(static_cast<char>(r.Typ), r.Loc, f);
-                names.push_back(trimmed(lang::GetStrValue(f, lang::valueMode(p))));
+                names.push_back(trimmedText(lang::GetStrValue(f, lang::valueMode(p))));
             }
     }
     ProgramFields fields(p);
@@ -128,7 +123,7 @@ void rf_report_lines(lang::TFuncOps& fo) {
 }
 
 void rf_print_archive(lang::TFuncOps& fo) {
-    const std::string name = trimmed(lang::opText(fo, 1));
+    const std::string name = trimmedText(lang::opText(fo, 1));
     std::optional<std::filesystem::path> path;
     if (!name.empty())
         if (auto p = data::resolveDataPath(name)) {

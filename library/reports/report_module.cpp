@@ -5,6 +5,7 @@
 #include "language/values/number_text.h"
 #include "library/reports/report_texts.h"
 #include "library/reports/template_walk.h"
+#include "library/reports/report_strings.h"
 
 #include <algorithm>
 #include <cctype>
@@ -15,16 +16,7 @@ namespace qv::reports {
 
 namespace {
 
-std::string upper(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return r;
-}
 
-std::string rtrim(std::string s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == 0)) s.pop_back();
-    return s;
-}
 
 std::string padded6(std::int32_t n) { return fmt::format("{:06d}", n); }
 
@@ -122,9 +114,9 @@ void TReport::DefineFieldList(int n, int link, ReportFields& fields) {
         std::vector<Component*> parts;
         componentsOf(*band, parts);
         for (Component* c : parts) {
-            if (namesField(c->classId())) addColumn(*buffer, upper(dataFieldName(c->dataField)), fields);
+            if (namesField(c->classId())) addColumn(*buffer, upperText(dataFieldName(c->dataField)), fields);
             if (c->onPrint.empty()) continue;
-            const std::string name = upper(c->name);
+            const std::string name = upperText(c->name);
             addColumn(*buffer, name, fields);
             for (const char* suffix : {"LT", "CL", "WD", "HT", "FN", "FS", "FC"})
                 if (name.size() + 2 <= kSteeringNameLimit) addColumn(*buffer, name + suffix, fields);
@@ -151,7 +143,7 @@ void TReport::UpdateFieldValues(int n, const std::vector<std::string>& names, Re
     const std::int32_t row = JITIndex[n];
     if (row < 1 || row >= static_cast<std::int32_t>(b.rows.size())) return;
     for (const std::string& raw : names) {
-        const std::string name = upper(raw);
+        const std::string name = upperText(raw);
         if (name.empty()) break;
         for (std::size_t c = 2; c < b.columnCount(); ++c) {
             if (b.rows[0][c] != name || !b.columns[c]) continue;
@@ -178,7 +170,7 @@ std::string TReport::GetGridFieldValue(int n, std::int32_t row, std::string_view
     if (!b || row < 0 || row >= static_cast<std::int32_t>(b->rows.size())) return {};
     const auto& names = b->rows[0];
     for (std::size_t c = 0; c < names.size(); ++c)
-        if (equalNoCase(names[c], name)) return rtrim(b->rows[row][c]);
+        if (equalNoCase(names[c], name)) return std::string(lang::trimRight(b->rows[row][c]));
     return {};
 }
 
@@ -218,7 +210,7 @@ void TReport::SetupDataPipelines(Report& r) {
             case ClassId::DBBarCode:
             case ClassId::DBMemo:
                 c->dataPipeline = pipe;
-                c->dataField = upper(dataFieldName(c->dataField));
+                c->dataField = upperText(dataFieldName(c->dataField));
                 break;
             default: break;
             }
@@ -241,11 +233,11 @@ void TReport::PrintCheck(PrintEvent& e) const {
     const int n = e.component.tag;
     if (!valid(n)) return;
     const std::int32_t row = JITIndex[n];
-    const std::string name = upper(e.component.name);
+    const std::string name = upperText(e.component.name);
     auto value = [&](std::string_view suffix) {
         return std::string(lang::trim(GetGridFieldValue(n, row, name + std::string(suffix))));
     };
-    if (const std::string v = upper(value("")); !v.empty()) e.state.visible = v == "ON";
+    if (const std::string v = upperText(value("")); !v.empty()) e.state.visible = v == "ON";
     auto length = [&](const std::string& v) { return toCoord(lang::currstrtofloat(v), e.units); };
     if (const std::string v = value("LT"); !v.empty()) e.state.left = length(v);
     if (const std::string v = value("CL"); !v.empty() && e.component.properties().find("Color"))

@@ -4,6 +4,7 @@
 // texts with their font sizes and log every request; the PDF and archive cases use the
 // real devices.
 #include "tests/apps/runtime/installation.h"
+#include "reports/model/template_io.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -131,12 +132,16 @@ TEST_F(ReportPrograms, EachInvoicePrintsOnlyItsOwnLines) {
                                      "ITEM = \"c\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
                                      "TRACE START \"T.LOG\"\nN = REPORT_LINES()\nTRACE WRITE N\n"
                                      "PRINT_REPORT PRINT_TO_FILE 9 NAME \"GROUPS\"\n"
-                                     "N = GET_PAGECOUNT()\nTRACE WRITE N\nTRACE STOP\nQUIT\n");
+                                     "N = GET_PAGECOUNT()\nTRACE WRITE N\n"
+                                     // A line added after printing still belongs to the last invoice.
+                                     "ITEM = \"d\"\nOUTPUT_REPORT_DATA RB_NUM 2\n"
+                                     "PRINT_REPORT PRINT_TO_FILE 9 NAME \"AGAIN\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(inst.logLines("T.LOG"), (std::vector<std::string>{"3", "1"})) << describe(r);
     std::vector<std::string> texts;
     for (const std::string& l : linesOf(readFile(inst.path("GROUPS.TXT")))) texts.push_back(l.substr(3, l.find(" fs=") - 3));
     EXPECT_EQ(texts, (std::vector<std::string>{"I1", "a", "b", "I2", "I3", "c"})) << describe(r);
+    EXPECT_EQ(linesOf(readFile(inst.path("AGAIN.TXT"))).back(), "p1 d fs=10") << describe(r);
 }
 
 TEST_F(ReportPrograms, PrintCheckShowsHidesAndSizesPerRow) {
@@ -208,6 +213,33 @@ TEST_F(ReportPrograms, MissingOrDamagedTemplatesLeaveNoModule) {
                          "Application will now terminate."), std::string::npos) << describe(r);
 }
 
+// A program with enciphered forms reads its templates as .RCY under its form phrase.
+TEST_F(ReportPrograms, EncipheredTemplatesOpenUnderTheFormPhrase) {
+    auto report = reports::loadTemplate(kInvoices);
+    ASSERT_TRUE(report.ok()) << report.error();
+    std::ofstream(inst.path("INVOICES.RCY"), std::ios::binary)
+        << reports::saveEncipheredTemplate(**report, reports::TemplateForm::Binary, "OPEN SESAME");
+    struct Case {
+        const char* phrase;
+        std::vector<std::string> log;
+        const char* warning;
+    };
+    const std::string dir = inst.dir().string();
+    for (const Case& c : {Case{"OPEN SESAME", {"0", "1"}, nullptr},
+                          Case{"WRONG", {"1001", "0"}, "could not be loaded. RCY exception."}}) {
+        const auto r = run("SECRET", std::string("#FORMSENCRYPTED \"") + c.phrase + "\"\n" + kInvoiceFields +
+                                         "DEFINE E TYPE I\nSETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                         "E = PERR()\nINVNO = \"I1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                         "TRACE START \"T.LOG\"\nTRACE WRITE E\nN = REPORT_LINES()\nTRACE WRITE N\n"
+                                         "TRACE STOP\nQUIT\n");
+        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(inst.logLines("T.LOG"), c.log) << c.phrase << describe(r);
+        if (c.warning) {
+            EXPECT_NE(r.err.find("The report file name " + dir + "/INVOICES.RCY " + c.warning), std::string::npos) << describe(r);
+        }
+    }
+}
+
 TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
     fs::create_directories(inst.path("OUT"));
     const auto r = run("ORDERS", std::string(kInvoiceFields) +
@@ -219,6 +251,7 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
                                      "PRINT_REPORT USE_PRINTER \"lpt1\" COPIES 2\n"
                                      "PRINT_REPORT USE_PRINTER \"ask\" COPIES 3\n"
                                      "PRINT_REPORT PRINT_TO_FILE 6 NAME \"SHEET\"\n"
+                                     "PRINT_REPORT COPIES 2 NOPRINTWHRDIALOG\n"
                                      "QUIT\n");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     const std::string dir = inst.dir().string();
@@ -226,14 +259,17 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
     for (const std::string& l : devicesLog())
         if (l.rfind("output", 0) == 0) requests.push_back(l);
     EXPECT_EQ(requests, (std::vector<std::string>{
-                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
-                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
+                            "output file kind=9 copies=1 printer= nodialog=0 file=" + dir + "/OUT/X.TXT",
+                            "output file kind=9 copies=1 printer= nodialog=0 file=" + dir + "/OUT/X.TXT",
                             // Kind 10 goes where the output went before.
-                            "output file kind=9 copies=1 printer= file=" + dir + "/OUT/X.TXT",
-                            "output file kind=9 copies=1 printer= file=" + dir + "/ORDERS.TXT",
-                            "output printer kind=0 copies=2 printer=LPT1 file=",
-                            "output printer kind=0 copies=3 printer=ASK file=",
-                            "output file kind=6 copies=1 printer= file=" + dir + "/SHEET.XLS",
+                            "output file kind=9 copies=1 printer= nodialog=0 file=" + dir + "/OUT/X.TXT",
+                            "output file kind=9 copies=1 printer= nodialog=0 file=" + dir + "/ORDERS.TXT",
+                            "output printer kind=0 copies=2 printer=LPT1 nodialog=0 file=",
+                            "output printer kind=0 copies=3 printer=ASK nodialog=0 file=",
+                            "output file kind=6 copies=1 printer= nodialog=0 file=" + dir + "/SHEET.XLS",
+                            // The preview once per copy, one after the other.
+                            "output screen kind=0 copies=1 printer= nodialog=1 file=",
+                            "output screen kind=0 copies=1 printer= nodialog=1 file=",
                         }))
         << describe(r);
     EXPECT_EQ(linesOf(readFile(inst.path("OUT/X.TXT"))), (std::vector<std::string>{"p1 I1 fs=10"}));
@@ -241,12 +277,44 @@ TEST_F(ReportPrograms, FileNamesKindsAndCopies) {
     EXPECT_NE(r.err.find("not available in the test devices: kind 6"), std::string::npos) << describe(r);
 }
 
+// With the file-manager store in use the template comes from the store, never the disk.
+TEST(StoredReports, TemplatesComeFromTheStore) {
+    Installation inst({"[FileManager]", "UseFileMgr=Y"});
+    ASSERT_EQ(inst.compile("STORED", std::string("#FORCERWN\nSTART:\n") + kInvoiceFields +
+                                         "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
+                                         "INVNO = \"S1\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                         "PRINT_REPORT PRINT_TO_FILE 9 NAME \"FROMSTORE\"\n"
+                                         "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"ONDISK\"\nQUIT\n")
+                  .exitCode,
+              0);
+    const std::string runFile = readFile(inst.path("STORED.RWN"));
+    ASSERT_FALSE(runFile.empty());
+    fs::remove(inst.path("STORED.RWN"));
+    fs::remove_all(inst.path("DICT"));
+    data::DictionaryContent content;
+    content.storeFiles = {{"STORED", "RWN", runFile}, {"INVOICES", "RTM", kInvoices}};
+    inst.describe(content);
+    // Only on disk: not found in the store.
+    std::ofstream(inst.path("ONDISK.RTM"), std::ios::binary) << kInvoices;
+    ProcessOptions o;
+    o.env["LD_PRELOAD"] = TEXT_DEVICES_LIB;
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    const auto r = inst.run("STORED.RWN", {}, o);
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find("The report file name: ONDISK.RTM could not be loaded. File manager in use. Application will now "
+                         "terminate."),
+              std::string::npos)
+        << describe(r);
+    EXPECT_EQ(linesOf(readFile(inst.path("FROMSTORE.TXT"))), (std::vector<std::string>{"p1 S1 fs=10"})) << describe(r);
+}
+
 // Kind 10 in a fresh module has no device: the devices' message.
 TEST_F(ReportPrograms, KindTenWithoutAnEarlierDevice) {
     const auto r = run("TEN", std::string(kInvoiceFields) + "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"INVOICES\"\n"
                                                             "PRINT_REPORT PRINT_TO_FILE 10\nQUIT\n");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    EXPECT_EQ(devicesLog(), (std::vector<std::string>{"output file kind=10 copies=1 printer= file="})) << describe(r);
+    EXPECT_EQ(devicesLog(), (std::vector<std::string>{"output file kind=10 copies=1 printer= nodialog=0 file="})) << describe(r);
     EXPECT_NE(r.err.find("not available in the test devices: kind 10"), std::string::npos) << describe(r);
 }
 
@@ -323,9 +391,13 @@ TEST_F(ReportPrograms, WinReportChecksTheTemplatesFieldsInTheDevelopersCompiler)
     for (const Case& c : cases) {
         const auto r = inst.compile("WREP", c.source);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.source << describe(r);
-        if (c.message) EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.source << describe(r);
+        if (c.message) {
+            EXPECT_NE((r.out + r.err).find(c.message), std::string::npos) << c.source << describe(r);
+        }
         // A report makes the program a Windows-style one.
-        if (c.exitCode == 0) EXPECT_TRUE(fs::exists(inst.path("WREP.RWN")));
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(fs::exists(inst.path("WREP.RWN")));
+        }
     }
 }
 

@@ -43,7 +43,7 @@ class TextDevices final : public ReportOutput {
 public:
     platform::Result<int> output(const OutputRequest& r, const ReportRun& run) override {
         logLine(std::string("output ") + destinationName(r.destination) + " kind=" + std::to_string(static_cast<int>(r.kind)) +
-                " copies=" + std::to_string(r.copies) + " printer=" + r.printerName + " file=" + r.fileName);
+                " copies=" + std::to_string(r.copies) + " printer=" + r.printerName + " nodialog=" + (r.noPrintDialog ? "1" : "0") + " file=" + r.fileName);
         if (r.destination == Destination::File && r.kind != FileKind::ReportText && r.kind != FileKind::Archive)
             return platform::fail("not available in the test devices: kind " + std::to_string(static_cast<int>(r.kind)));
         TextSink sink;
