@@ -18,24 +18,14 @@ namespace {
 
 using namespace qv::reports;
 
-OutputRequest fileRequest(FileKind kind, const std::filesystem::path& file) {
-    OutputRequest r;
-    r.destination = Destination::File;
-    r.kind = kind;
-    r.fileName = file.string();
-    return r;
-}
-
-class PdfDevice : public ::testing::Test {
+class PdfDevice : public DeviceTest {
 protected:
     void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
+        DeviceTest::SetUp();
         report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
     }
     std::unique_ptr<Report> report;
-    TempDir dir;
 };
 
 TEST_F(PdfDevice, OrderListReadsBackAsTextOnePdfPagePerReportPage) {

@@ -8,7 +8,7 @@
 #include "reports/devices/report_previewer.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,42 +20,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace qv::test {
 namespace {
 
 using namespace qv::reports;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-class Previewer : public ::testing::Test {
+class Previewer : public DeviceTest {
 protected:
     void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
+        DeviceTest::SetUp();
         auto report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
         auto rows = orderRows(120);
-        OutputRequest r;
-        r.destination = Destination::File;
-        r.kind = FileKind::Archive;
-        r.fileName = (dir.path() / "ORDERS.RAF").string();
-        auto pages = reportOutput()->output(r, engineRun(*report, rows.get()));
+        auto pages = reportOutput()->output(fileRequest(FileKind::Archive, dir.path() / "ORDERS.RAF"),
+                                            engineRun(*report, rows.get()));
         ASSERT_TRUE(pages.ok()) << pages.error();
         pageCount = *pages;
         auto reader = ArchiveReader::open(dir.path() / "ORDERS.RAF");
@@ -77,7 +56,6 @@ protected:
     }
     static void click(ReportPreviewer& p, const char* name) { QTest::mouseClick(child<QPushButton>(p, name), Qt::LeftButton); }
 
-    TempDir dir;
     int pageCount = 0;
     std::unique_ptr<ArchiveReader> archive;
 };

@@ -5,26 +5,23 @@
 #include "reports/devices/qt_text_measure.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace qv::test {
 namespace {
 
 using namespace qv::reports;
 
-class PrinterDevice : public ::testing::Test {
+class PrinterDevice : public DeviceTest {
 protected:
     void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
+        DeviceTest::SetUp();
         report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
     }
-    void TearDown() override { ::unsetenv("QV7_PRINTER_PDF"); }
     platform::Result<int> print(const std::string& printer, int copies, int rows) {
         auto table = orderRows(rows);
         OutputRequest r;
@@ -34,12 +31,11 @@ protected:
         return reportOutput()->output(r, engineRun(*report, table.get()));
     }
     std::unique_ptr<Report> report;
-    TempDir dir;
 };
 
 TEST_F(PrinterDevice, CopiesOfTheReportGoToThePrinterFile) {
     const auto pdf = dir.path() / "printer.pdf";
-    ::setenv("QV7_PRINTER_PDF", pdf.string().c_str(), 1);
+    ScopedEnv printer("QV7_PRINTER_PDF", pdf.string());
     for (int copies : {1, 2, 3}) {
         auto pages = print("ASK", copies, 60);
         ASSERT_TRUE(pages.ok()) << pages.error();
@@ -52,6 +48,7 @@ TEST_F(PrinterDevice, CopiesOfTheReportGoToThePrinterFile) {
 }
 
 TEST_F(PrinterDevice, PrinterThatIsNotSetUpIsNamed) {
+    ScopedEnv printer("QV7_PRINTER_PDF", nullptr);
     auto pages = print("NO_SUCH_QUEUE_42", 1, 3);
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.error(), "no printer named \"NO_SUCH_QUEUE_42\" is set up");
