@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace qv::reports {
 
@@ -38,12 +39,15 @@ platform::Result<int> runInto(Sink& sink, const ReportRun& run) {
     return pages;
 }
 
+// Maximised, in front and modal. Shown by exec() itself: a dialog already shown before it
+// would not become modal.
 int exec(ReportPreviewer& preview) {
     preview.setWindowState(Qt::WindowMaximized);
     preview.setWindowFlag(Qt::WindowStaysOnTopHint);
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    QTimer::singleShot(0, &preview, [&preview] {
+        preview.raise();
+        preview.activateWindow();
+    });
     return preview.exec();
 }
 

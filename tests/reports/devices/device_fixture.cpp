@@ -23,7 +23,7 @@ void DeviceTest::SetUp() {
     installReportDevices();
 }
 
-OutputRequest DeviceTest::fileRequest(FileKind kind, const std::filesystem::path& file) {
+OutputRequest fileRequest(FileKind kind, const std::filesystem::path& file) {
     OutputRequest r;
     r.destination = Destination::File;
     r.kind = kind;

@@ -21,9 +21,11 @@ namespace qv::test {
 class DeviceTest : public ::testing::Test {
 protected:
     void SetUp() override;
-    static reports::OutputRequest fileRequest(reports::FileKind kind, const std::filesystem::path& file);
     TempDir dir;
 };
+
+// Output to a file of the kind.
+reports::OutputRequest fileRequest(reports::FileKind kind, const std::filesystem::path& file);
 
 std::unique_ptr<reports::Report> loadDeviceTemplate(const std::string& name);
 
