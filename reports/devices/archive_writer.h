@@ -17,7 +17,6 @@ public:
 
     void begin(const DocumentInfo& info) override;
     void page(const Page& page) override;
-    void end(int pageCount) override;
 
     platform::Result<void> finish();
 

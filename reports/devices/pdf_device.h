@@ -18,7 +18,6 @@ public:
 
     void begin(const DocumentInfo& info) override;
     void page(const Page& page) override;
-    void end(int pageCount) override;
 
     // After the run: the file under its name, or why not (nothing is left under the name).
     platform::Result<void> finish();
@@ -27,8 +26,5 @@ private:
     struct State;
     std::unique_ptr<State> state_;
 };
-
-// "cannot write <file>: <reason>", the text every file device fails with.
-std::string cannotWrite(const std::filesystem::path& file, const std::string& reason);
 
 }  // namespace qv::reports

@@ -4,8 +4,6 @@
 #include "reports/devices/page_painter.h"
 #include "reports/devices/qt_conversions.h"
 
-#include <QPageLayout>
-#include <QPageSize>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -19,14 +17,6 @@ namespace qv::reports {
 using platform::fail;
 
 namespace {
-
-QPageLayout layoutOf(Coord width, Coord height) {
-    const bool landscape = width > height;
-    const QSizeF portrait(static_cast<double>(landscape ? height : width) / 1000,
-                          static_cast<double>(landscape ? width : height) / 1000);
-    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                       QMarginsF(0, 0, 0, 0));
-}
 
 bool sameName(const QString& a, const std::string& b) { return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0; }
 
@@ -87,13 +77,13 @@ PrinterSink::~PrinterSink() {
 void PrinterSink::begin(const DocumentInfo& info) {
     if (state_->painting) return;
     state_->printer.setDocName(qtText(info.documentName));
-    state_->printer.setPageLayout(layoutOf(info.paperWidth, info.paperHeight));
+    state_->printer.setPageLayout(qtPageLayout(info.paperWidth, info.paperHeight));
 }
 
 void PrinterSink::page(const Page& page) {
     State& s = *state_;
     if (!s.error.empty()) return;
-    s.printer.setPageLayout(layoutOf(page.width, page.height));
+    s.printer.setPageLayout(qtPageLayout(page.width, page.height));
     if (!s.painting) {
         if (!s.painter.begin(&s.printer)) {
             s.error = "the printer " + s.printer.printerName().toStdString() + s.printer.outputFileName().toStdString() +

@@ -2,6 +2,9 @@
 
 #include "platform/codepage/codepage.h"
 
+#include <QPageSize>
+#include <QSizeF>
+
 #include <algorithm>
 
 namespace qv::reports {
@@ -39,6 +42,14 @@ QFont qtFont(const Font& font) {
     f.setHintingPreference(QFont::PreferNoHinting);
     f.setKerning(false);
     return f;
+}
+
+QPageLayout qtPageLayout(Coord width, Coord height) {
+    const bool landscape = width > height;
+    const QSizeF portrait(static_cast<double>(landscape ? height : width) / 1000,
+                          static_cast<double>(landscape ? width : height) / 1000);
+    return QPageLayout(QPageSize(portrait, QPageSize::Millimeter), landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                       QMarginsF(0, 0, 0, 0));
 }
 
 }  // namespace qv::reports

@@ -7,6 +7,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPageLayout>
 #include <QString>
 
 #include <string_view>
@@ -17,5 +18,7 @@ QString qtText(std::string_view cp1252);
 QColor qtColor(TColor color);
 // The font with its pixel size in page units.
 QFont qtFont(const Font& font);
+// A page of that size with no margins, turned to landscape when it is wider than high.
+QPageLayout qtPageLayout(Coord width, Coord height);
 
 }  // namespace qv::reports

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QPrinter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace qv::reports {
 
@@ -38,12 +39,15 @@ platform::Result<int> runInto(Sink& sink, const ReportRun& run) {
     return pages;
 }
 
+// Maximised, in front and modal. Shown by exec() itself: a dialog already shown before it
+// would not become modal.
 int exec(ReportPreviewer& preview) {
     preview.setWindowState(Qt::WindowMaximized);
     preview.setWindowFlag(Qt::WindowStaysOnTopHint);
-    preview.show();
-    preview.raise();
-    preview.activateWindow();
+    QTimer::singleShot(0, &preview, [&preview] {
+        preview.raise();
+        preview.activateWindow();
+    });
     return preview.exec();
 }
 
@@ -76,7 +80,10 @@ platform::Result<int> QtReportOutput::toFile(const OutputRequest& request, const
 }
 
 platform::Result<int> QtReportOutput::print(const OutputRequest& request, const ReportRun& run) {
-    auto printer = choosePrinter(request.printerName, request.copies, QApplication::activeWindow());
+    // "ASK" without the print dialog prints on the default printer, as the dialog would start.
+    const bool ask = request.printerName == kAskPrinter;
+    const std::string name = ask && request.noPrintDialog ? std::string("Default") : request.printerName;
+    auto printer = choosePrinter(name, request.copies, QApplication::activeWindow());
     if (!printer) return fail(printer.error());
     if (!*printer) return 0;  // the print dialog was cancelled
     PrinterSink sink(**printer);

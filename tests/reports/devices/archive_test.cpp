@@ -20,12 +20,8 @@ using namespace qv::reports;
 
 std::vector<std::uint8_t> bytesOf(const Page& page) { return encodeArchivePage(page); }
 
-class ReportArchive : public ::testing::Test {
+class ReportArchive : public DeviceTest {
 protected:
-    void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
-    }
     // The pages as the engine lays them out in the devices' measure.
     static CollectingSink laidOut(const Report& report, Pipeline* rows) {
         CollectingSink sink;
@@ -34,15 +30,10 @@ protected:
         return sink;
     }
     std::filesystem::path write(const Report& report, Pipeline* rows, const char* name) {
-        OutputRequest r;
-        r.destination = Destination::File;
-        r.kind = FileKind::Archive;
-        r.fileName = (dir.path() / name).string();
-        auto pages = reportOutput()->output(r, engineRun(report, rows));
+        auto pages = reportOutput()->output(fileRequest(FileKind::Archive, dir.path() / name), engineRun(report, rows));
         EXPECT_TRUE(pages.ok()) << pages.error();
         return dir.path() / name;
     }
-    TempDir dir;
 };
 
 TEST_F(ReportArchive, RoundTripGivesTheSamePagesAndDocument) {

@@ -2,7 +2,6 @@
 
 #include "reports/devices/archive_reader.h"
 #include "reports/devices/barcode_painter.h"
-#include "reports/devices/install_report_devices.h"
 #include "reports/devices/page_painter.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
@@ -69,17 +68,12 @@ TEST(Barcodes, ValueTheSymbologyCannotTakeIsRefused) {
     EXPECT_FALSE(barcodeEncodes("bcInt2of5", "12A4"));
 }
 
-TEST(Barcodes, TemplateBarCodeLaidOutByTheEngineReadsBack) {
-    fixedGuiApp();
-    installReportDevices();
-    TempDir dir;
+using BarcodeDevice = DeviceTest;
+
+TEST_F(BarcodeDevice, TemplateBarCodeLaidOutByTheEngineReadsBack) {
     auto report = loadDeviceTemplate("shipping_label.rtm");
     ASSERT_TRUE(report);
-    OutputRequest r;
-    r.destination = Destination::File;
-    r.kind = FileKind::Archive;
-    r.fileName = (dir.path() / "LABEL.RAF").string();
-    auto pages = reportOutput()->output(r, engineRun(*report, nullptr));
+    auto pages = reportOutput()->output(fileRequest(FileKind::Archive, dir.path() / "LABEL.RAF"), engineRun(*report, nullptr));
     ASSERT_TRUE(pages.ok()) << pages.error();
     auto archive = ArchiveReader::open(dir.path() / "LABEL.RAF");
     ASSERT_TRUE(archive.ok()) << archive.error();

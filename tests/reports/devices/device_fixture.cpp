@@ -1,7 +1,9 @@
 #include "tests/reports/devices/device_fixture.h"
 
+#include "reports/devices/install_report_devices.h"
 #include "reports/engine/report_engine.h"
 #include "reports/model/template_io.h"
+#include "tests/support/fixed_gui_app.h"
 #include "tests/support/process_run.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +17,19 @@
 namespace qv::test {
 
 using namespace qv::reports;
+
+void DeviceTest::SetUp() {
+    fixedGuiApp();
+    installReportDevices();
+}
+
+OutputRequest fileRequest(FileKind kind, const std::filesystem::path& file) {
+    OutputRequest r;
+    r.destination = Destination::File;
+    r.kind = kind;
+    r.fileName = file.string();
+    return r;
+}
 
 std::unique_ptr<Report> loadDeviceTemplate(const std::string& name) {
     auto report = loadTemplateFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/reports/devices/templates" / name);

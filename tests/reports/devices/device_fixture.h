@@ -6,12 +6,26 @@
 #include "reports/engine/report_output.h"
 #include "reports/engine/table_pipeline.h"
 #include "reports/model/report_classes.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <memory>
 #include <string>
 
 namespace qv::test {
+
+// The fixed GUI application made and the devices installed, as the reports part installs
+// them; a temporary directory for what the test writes.
+class DeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    TempDir dir;
+};
+
+// Output to a file of the kind.
+reports::OutputRequest fileRequest(reports::FileKind kind, const std::filesystem::path& file);
 
 std::unique_ptr<reports::Report> loadDeviceTemplate(const std::string& name);
 

@@ -1,6 +1,7 @@
 // The screen preview offscreen: pages, navigation by real clicks and keys, the zoom kinds,
 // the zoom memory from one preview to the next, search, and printing from the preview.
 
+#include "reports/devices/archive_format.h"
 #include "reports/devices/archive_reader.h"
 #include "reports/devices/install_report_devices.h"
 #include "reports/devices/printer_device.h"
@@ -8,7 +9,7 @@
 #include "reports/devices/report_previewer.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -20,42 +21,21 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace qv::test {
 namespace {
 
 using namespace qv::reports;
 
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (old_) ::setenv(name_, old_->c_str(), 1);
-        else ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-class Previewer : public ::testing::Test {
+class Previewer : public DeviceTest {
 protected:
     void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
+        DeviceTest::SetUp();
         auto report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
         auto rows = orderRows(120);
-        OutputRequest r;
-        r.destination = Destination::File;
-        r.kind = FileKind::Archive;
-        r.fileName = (dir.path() / "ORDERS.RAF").string();
-        auto pages = reportOutput()->output(r, engineRun(*report, rows.get()));
+        auto pages = reportOutput()->output(fileRequest(FileKind::Archive, dir.path() / "ORDERS.RAF"),
+                                            engineRun(*report, rows.get()));
         ASSERT_TRUE(pages.ok()) << pages.error();
         pageCount = *pages;
         auto reader = ArchiveReader::open(dir.path() / "ORDERS.RAF");
@@ -77,7 +57,6 @@ protected:
     }
     static void click(ReportPreviewer& p, const char* name) { QTest::mouseClick(child<QPushButton>(p, name), Qt::LeftButton); }
 
-    TempDir dir;
     int pageCount = 0;
     std::unique_ptr<ArchiveReader> archive;
 };
@@ -218,6 +197,34 @@ TEST_F(Previewer, PrintButtonPrintsEveryPage) {
     EXPECT_EQ(p->status(), "");
     EXPECT_EQ(pdfPages(pdf), pageCount);
     EXPECT_NE(pdfText(pdf).find("Order 00120"), std::string::npos);
+}
+
+TEST_F(Previewer, DamagedPageSaysSoAndTheOthersStillShow) {
+    // Page 2 of 3 holds a drawing command of a kind no archive has.
+    std::string bytes;
+    auto add = [&](const std::vector<std::uint8_t>& b) { bytes.append(b.begin(), b.end()); };
+    add(encodeArchiveHeader(DocumentInfo{"Doc", "", 100000, 100000, Orientation::poPortrait, 1}));
+    for (int n = 1; n <= 3; ++n) {
+        Page page;
+        page.absoluteNumber = page.pageNo = n;
+        page.width = page.height = 100000;
+        page.commands.push_back(CheckBoxCommand{Box{1000, 1000, 5000, 5000}, true, 0});
+        auto record = encodeArchivePage(page);
+        if (n == 2) record[4 + 4 + 4 + 16 + 1 + 4] = 42;
+        add(record);
+    }
+    add(encodeArchiveEnd(3));
+    auto damaged = ArchiveReader::fromBytes(bytes);
+    ASSERT_TRUE(damaged.ok()) << damaged.error();
+    ReportPreviewer p(**damaged, {});
+    p.show();
+    EXPECT_EQ(p.status(), "");
+    QTest::mouseClick(p.findChild<QPushButton*>("nextPage"), Qt::LeftButton);
+    EXPECT_EQ(p.currentPage(), 1);
+    EXPECT_NE(p.status().indexOf("an unknown drawing command 42 (page 2)"), -1) << p.status().toStdString();
+    QTest::mouseClick(p.findChild<QPushButton*>("nextPage"), Qt::LeftButton);
+    EXPECT_EQ(p.currentPage(), 2);
+    EXPECT_EQ(p.status(), "");
 }
 
 TEST_F(Previewer, WithoutADisplayThePreviewFailsAtOnce) {

@@ -5,41 +5,40 @@
 #include "reports/devices/qt_text_measure.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/scoped_env.h"
+
+#include <QPrinterInfo>
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 
 namespace qv::test {
 namespace {
 
 using namespace qv::reports;
 
-class PrinterDevice : public ::testing::Test {
+class PrinterDevice : public DeviceTest {
 protected:
     void SetUp() override {
-        fixedGuiApp();
-        installReportDevices();
+        DeviceTest::SetUp();
         report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
     }
-    void TearDown() override { ::unsetenv("QV7_PRINTER_PDF"); }
-    platform::Result<int> print(const std::string& printer, int copies, int rows) {
+    platform::Result<int> print(const std::string& printer, int copies, int rows, bool noPrintDialog = false) {
         auto table = orderRows(rows);
         OutputRequest r;
         r.destination = Destination::Printer;
         r.printerName = printer;
         r.copies = copies;
+        r.noPrintDialog = noPrintDialog;
         return reportOutput()->output(r, engineRun(*report, table.get()));
     }
     std::unique_ptr<Report> report;
-    TempDir dir;
 };
 
 TEST_F(PrinterDevice, CopiesOfTheReportGoToThePrinterFile) {
     const auto pdf = dir.path() / "printer.pdf";
-    ::setenv("QV7_PRINTER_PDF", pdf.string().c_str(), 1);
+    ScopedEnv printer("QV7_PRINTER_PDF", pdf.string());
     for (int copies : {1, 2, 3}) {
         auto pages = print("ASK", copies, 60);
         ASSERT_TRUE(pages.ok()) << pages.error();
@@ -52,9 +51,24 @@ TEST_F(PrinterDevice, CopiesOfTheReportGoToThePrinterFile) {
 }
 
 TEST_F(PrinterDevice, PrinterThatIsNotSetUpIsNamed) {
+    ScopedEnv printer("QV7_PRINTER_PDF", nullptr);
     auto pages = print("NO_SUCH_QUEUE_42", 1, 3);
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.error(), "no printer named \"NO_SUCH_QUEUE_42\" is set up");
+}
+
+TEST_F(PrinterDevice, AskShowsThePrintDialogUnlessToldNotTo) {
+    ScopedEnv printer("QV7_PRINTER_PDF", nullptr);
+    // Offscreen no dialog can be answered: asking fails at once.
+    auto asked = print("ASK", 1, 3);
+    ASSERT_FALSE(asked.ok());
+    EXPECT_EQ(asked.error(), "the print dialog needs a display");
+    // Without the dialog the default printer prints; this machine must not have one, or
+    // the test would print on it.
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a default printer is set up";
+    auto direct = print("ASK", 1, 3, true);
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.error(), "no default printer is set up");
 }
 
 TEST(QtMeasure, InstalledForARunAndRestoredAfter) {
