@@ -34,6 +34,16 @@ std::vector<std::string> linesOf(const std::string& text) {
     return out;
 }
 
+// The reports part finds the recording devices preloaded.
+ProcessOptions withRecordingDevices() {
+    ProcessOptions o;
+    o.env["LD_PRELOAD"] = TEXT_DEVICES_LIB;
+    // The sanitizer runtime is linked into the program; the preloaded library comes first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    return o;
+}
+
 // Invoices on pipeline 1, their lines in a sub-report over pipeline 2.
 const char* kInvoices = R"(object ppReport1: TppReport
   Units = utMillimeters
@@ -106,10 +116,7 @@ protected:
     ProcessResult run(const std::string& name, const std::string& body) {
         const auto c = inst.compile(name, "#FORCERWN\nSTART:\n" + body);
         if (c.exitCode != 0) return c;
-        ProcessOptions o;
-        o.env["LD_PRELOAD"] = TEXT_DEVICES_LIB;
-        const char* asan = std::getenv("ASAN_OPTIONS");
-        o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+        ProcessOptions o = withRecordingDevices();
         o.env["QV_TEST_REPORT_LOG"] = inst.path("DEVICES.LOG").string();
         return inst.run(name + ".RWN", {}, o);
     }
@@ -296,10 +303,7 @@ TEST(StoredReports, TemplatesComeFromTheStore) {
     inst.describe(content);
     // Only on disk: not found in the store.
     std::ofstream(inst.path("ONDISK.RTM"), std::ios::binary) << kInvoices;
-    ProcessOptions o;
-    o.env["LD_PRELOAD"] = TEXT_DEVICES_LIB;
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    const ProcessOptions o = withRecordingDevices();
     const auto r = inst.run("STORED.RWN", {}, o);
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_NE(r.err.find("The report file name: ONDISK.RTM could not be loaded. File manager in use. Application will now "
