@@ -494,6 +494,11 @@ TEST(ExampleReport, InvoicesWithTheirLinesTotalsAndPageOfPages) {
                          "Invoice 2003 Crane Supply", "Hammer 6 75.00", "Wrench set 2 69.80", "Screws, box of 200 1 4.25",
                          "Invoice total 149.05", "Grand total 374.70", "Page 1 of 1"}))
         << text.out;
+    // What the program wrote after printing: GET_PAGECOUNT's answer among it.
+    std::vector<std::string> logged;
+    for (const std::string& l : linesOf(readFile(app / "INVRPT.LOG")))
+        if (l.front() != ' ') logged.push_back(squeezed(l.substr(0, l.find_last_not_of(" \r") + 1)));
+    EXPECT_EQ(logged, (std::vector<std::string>{"INVRPT.PDF written", "1"}));
 }
 
 }  // namespace
