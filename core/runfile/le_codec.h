@@ -49,6 +49,17 @@ public:
         const std::uint8_t* p = take(4);
         return p ? loadU32(p) : 0;
     }
+    std::uint64_t u64() {
+        const std::uint64_t low = u32();
+        return low | (static_cast<std::uint64_t>(u32()) << 32);
+    }
+    std::int64_t i64() { return static_cast<std::int64_t>(u64()); }
+    // `n` bytes as they are; empty (and failed) when fewer remain, so a damaged length
+    // never allocates more than the input holds.
+    std::string text(std::size_t n) {
+        const std::uint8_t* p = take(n);
+        return p ? std::string(reinterpret_cast<const char*>(p), n) : std::string();
+    }
     template <std::size_t N>
     void chars(char (&out)[N]) {
         const std::uint8_t* p = take(N);
@@ -91,6 +102,15 @@ public:
         std::uint8_t b[4];
         storeU32(b, v);
         out_.insert(out_.end(), b, b + 4);
+    }
+    void u64(std::uint64_t v) {
+        u32(static_cast<std::uint32_t>(v));
+        u32(static_cast<std::uint32_t>(v >> 32));
+    }
+    void i64(std::int64_t v) { u64(static_cast<std::uint64_t>(v)); }
+    void text(std::string_view t) {
+        out_.insert(out_.end(), reinterpret_cast<const std::uint8_t*>(t.data()),
+                    reinterpret_cast<const std::uint8_t*>(t.data()) + t.size());
     }
     template <std::size_t N>
     void chars(const char (&in)[N]) {

@@ -1,35 +1,20 @@
 #include "screens/forms/picture_data.h"
 
+#include "core/streams/stored_picture.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
 
 #include <cstdint>
-#include <string_view>
 
 namespace qv::ui {
 
-namespace {
-
-bool hasLength(const std::string& cls) {
-    return cls == "TBitmap" || cls == "TJPEGImage" || cls == "TPngImage" || cls == "TPNGObject";
-}
-
-}  // namespace
-
 QImage pictureImage(const std::string& data) {
-    if (data.empty()) return {};
-    const std::size_t n = static_cast<unsigned char>(data[0]);
-    if (1 + n > data.size()) return {};
-    const std::string cls = data.substr(1, n);
-    std::string_view rest(data.data() + 1 + n, data.size() - 1 - n);
-    if (hasLength(cls) && rest.size() >= 4) {
-        const std::uint32_t len = static_cast<unsigned char>(rest[0]) | (static_cast<unsigned char>(rest[1]) << 8) |
-                                  (static_cast<unsigned char>(rest[2]) << 16) | (static_cast<std::uint32_t>(static_cast<unsigned char>(rest[3])) << 24);
-        if (len <= rest.size() - 4) rest = rest.substr(4, len);
-    }
+    const auto picture = core::splitStoredPicture(data);
+    if (!picture) return {};
     QImage image;
-    image.loadFromData(reinterpret_cast<const uchar*>(rest.data()), static_cast<int>(rest.size()));
+    image.loadFromData(reinterpret_cast<const uchar*>(picture->bytes.data()), static_cast<int>(picture->bytes.size()));
     return image;
 }
 

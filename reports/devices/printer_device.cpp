@@ -1,0 +1,125 @@
+#include "reports/devices/printer_device.h"
+
+#include "reports/devices/gui_application.h"
+#include "reports/devices/page_painter.h"
+#include "reports/devices/qt_conversions.h"
+
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace qv::reports {
+
+using platform::fail;
+
+namespace {
+
+bool sameName(const QString& a, const std::string& b) { return a.compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0; }
+
+}  // namespace
+
+platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent) {
+    if (!ensureGuiApplication()) return fail("printing needs a GUI application, and this program has another kind");
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    printer->setFullPage(true);
+    printer->setCopyCount(std::max(1, copies));
+    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(QString::fromLocal8Bit(pdf));
+        return printer;
+    }
+    if (printerName == kAskPrinter) {
+        if (!canShowWindows()) return fail("the print dialog needs a display");
+        QPrintDialog dialog(printer.get(), parent);
+        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
+        if (dialog.exec() != QDialog::Accepted) return std::unique_ptr<QPrinter>();
+        return printer;
+    }
+    if (printerName.empty() || sameName(QStringLiteral("Default"), printerName)) {
+        const QPrinterInfo info = QPrinterInfo::defaultPrinter();
+        if (info.isNull()) return fail("no default printer is set up");
+        printer->setPrinterName(info.printerName());
+        return printer;
+    }
+    for (const QString& name : QPrinterInfo::availablePrinterNames())
+        if (sameName(name, printerName)) {
+            printer->setPrinterName(name);
+            return printer;
+        }
+    return fail("no printer named \"" + printerName + "\" is set up");
+}
+
+int printPasses(QPrinter& printer, int copies) {
+    copies = std::max(1, copies);
+    if (copies == 1 || printer.supportsMultipleCopies()) return 1;
+    printer.setCopyCount(1);
+    return copies;
+}
+
+struct PrinterSink::State {
+    explicit State(QPrinter& p) : printer(p) {}
+    QPrinter& printer;
+    QPainter painter;
+    bool painting = false;
+    std::string error;
+};
+
+PrinterSink::PrinterSink(QPrinter& printer) : state_(std::make_unique<State>(printer)) {}
+
+PrinterSink::~PrinterSink() {
+    if (state_->painter.isActive()) state_->painter.end();
+}
+
+void PrinterSink::begin(const DocumentInfo& info) {
+    if (state_->painting) return;
+    state_->printer.setDocName(qtText(info.documentName));
+    state_->printer.setPageLayout(qtPageLayout(info.paperWidth, info.paperHeight));
+}
+
+void PrinterSink::page(const Page& page) {
+    State& s = *state_;
+    if (!s.error.empty()) return;
+    s.printer.setPageLayout(qtPageLayout(page.width, page.height));
+    if (!s.painting) {
+        if (!s.painter.begin(&s.printer)) {
+            s.error = "the printer " + s.printer.printerName().toStdString() + s.printer.outputFileName().toStdString() +
+                      " did not start the job";
+            return;
+        }
+        s.painting = true;
+    } else if (!s.printer.newPage()) {
+        s.error = "the printer did not take another page";
+        return;
+    }
+    paintPage(s.painter, page, s.printer.resolution() / 25400.0);
+}
+
+platform::Result<void> PrinterSink::finish() {
+    State& s = *state_;
+    if (s.painting) s.painter.end();
+    s.painting = false;
+    if (!s.error.empty()) return fail(s.error);
+    return {};
+}
+
+platform::Result<void> printPages(const PageSource& pages, const std::string& printerName, int copies, QWidget* parent) {
+    auto printer = choosePrinter(printerName, copies, parent);
+    if (!printer) return fail(printer.error());
+    if (!*printer) return {};  // cancelled
+    PrinterSink sink(**printer);
+    const int passes = printPasses(**printer, (*printer)->copyCount());
+    sink.begin(pages.document());
+    for (int pass = 0; pass < passes; ++pass)
+        for (int i = 0; i < pages.pageCount(); ++i) {
+            auto page = pages.page(i);
+            if (!page) return fail(page.error());
+            sink.page(*page);
+        }
+    return sink.finish();
+}
+
+}  // namespace qv::reports

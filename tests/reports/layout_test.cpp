@@ -1,0 +1,406 @@
+#include "tests/reports/report_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace qv::reports::test {
+namespace {
+
+// A small page (100 mm square, 5 mm margins: 90 mm of room) with one detail band; `bands`
+// and `extra` fill in the rest.
+std::string smallReport(std::string_view detail, std::string_view extra = {}, std::string_view reportProps = {}) {
+    return std::string("object ppReport1: TppReport\n  DataPipeline = plData\n"
+                       "  PrinterSetup.mmMarginBottom = 5000\n  PrinterSetup.mmMarginLeft = 5000\n"
+                       "  PrinterSetup.mmMarginRight = 5000\n  PrinterSetup.mmMarginTop = 5000\n"
+                       "  PrinterSetup.mmPaperHeight = 100000\n  PrinterSetup.mmPaperWidth = 100000\n") +
+           std::string(reportProps) + "  object ppDetailBand1: TppDetailBand\n" + std::string(detail) + "  end\n" +
+           std::string(extra) + "end\n";
+}
+
+std::string dbText(std::string_view name, std::string_view field, Coord top = 0, std::string_view more = {}) {
+    return "object " + std::string(name) + ": TppDBText\nDataField = '" + std::string(field) +
+           "'\nmmHeight = 5000\nmmWidth = 80000\nmmTop = " + std::to_string(top) + "\n" + std::string(more) + "end\n";
+}
+
+TablePipeline numbered(int rows, std::string name = "plData") {
+    TablePipeline p(std::move(name), {"N", "NAME"});
+    for (int i = 1; i <= rows; ++i) p.addRow({static_cast<double>(i), "Name " + std::to_string(i)});
+    return p;
+}
+
+TEST(Layout, ListBreaksPagesAndPrintsPageNOfMFromAFirstPass) {
+    const auto report = loadReport(templateText("customer_list.rtm"));
+    TablePipeline customers("plCustomer", {"NAME"});
+    for (int i = 1; i <= 40; ++i) customers.addRow({"Customer " + std::to_string(i)});
+    const auto out = runWith(*report, {{"plCustomer", &customers}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    // 90 mm of room less a 10 mm header and a 5 mm footer: 15 details of 5 mm a page.
+    ASSERT_EQ(out.sink.pages.size(), 3u);
+    EXPECT_EQ(out.summary.passes, 2);
+    EXPECT_EQ(out.sink.pageCount, 3);
+    for (int page = 1; page <= 3; ++page) {
+        const auto texts = out.texts(page);
+        EXPECT_EQ(texts.front(), "Customers");
+        EXPECT_EQ(texts.back(), "Page " + std::to_string(page) + " of 3");
+        EXPECT_EQ(texts.size(), page < 3 ? 17u : 12u);
+    }
+    EXPECT_EQ(out.texts(2).at(1), "Customer 16");
+    const auto* first = findText(out.sink.pages[0], "Customer 1");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->box.top, 15000);  // margin, then the header
+    EXPECT_EQ(first->box.left, 5000);
+    const auto* footer = findText(out.sink.pages[0], "Page 1 of 3");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(footer->box.top, 90000);
+    EXPECT_TRUE(customers.isOpen() == false);
+}
+
+TEST(Layout, OnePassWhenNothingPrintsThePageCount) {
+    const auto report = loadReport(smallReport(dbText("t", "NAME")));
+    auto data = numbered(3);
+    const auto out = runWith(*report, {{"plData", &data}});
+    EXPECT_EQ(out.summary.passes, 1);
+    EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"Name 1", "Name 2", "Name 3"}));
+}
+
+struct InvoiceData {
+    TablePipeline orders{"plOrder", {"ORDERNO", "CUSTOMER", "TOTAL"}};
+    TablePipeline items{"plItem", {"ORDERNO", "ITEM", "AMOUNT"}};
+    InvoiceData() {
+        orders.addRow({"1001", "ACME", 30.0});
+        orders.addRow({"1002", "ACME", 1234.5});
+        orders.addRow({"1003", "BOLT", 7.25});
+        items.addRow({"1001", "Nails", 10.0});
+        items.addRow({"1001", "Screws", 20.0});
+        items.addRow({"1002", "Hammer", 1234.5});
+        items.addRow({"1003", "Washer", 7.25});
+        items.linkTo(orders, "ORDERNO", "ORDERNO");
+    }
+};
+
+TEST(Layout, InvoiceGroupsOrdersByCustomerWithSubReportItemsAndSums) {
+    const auto report = loadReport(templateText("invoice.rtm"));
+    InvoiceData d;
+    const auto out = runWith(*report, {{"plOrder", &d.orders}, {"plItem", &d.items}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.sink.pages.size(), 1u);
+    EXPECT_EQ(out.texts(1), (std::vector<std::string>{
+                                "Invoice",
+                                "ACME",
+                                "1001", "Nails", "10.00", "Screws", "20.00", "30.00", "--",
+                                "1002", "Hammer", "1,234.50", "1,234.50", "--",
+                                "1,264.50",
+                                "BOLT",
+                                "1003", "Washer", "7.25", "7.25", "--",
+                                "7.25",
+                                "Grand total", "1,271.75",
+                                "Page 1 of 1",
+                            }));
+    // The items flow below the order number, indented by the sub-report's left; what shifts
+    // relative to the sub-report follows its end.
+    const Page& page = out.sink.pages[0];
+    const auto* order = findText(page, "1001");
+    const auto* nails = findText(page, "Nails");
+    const auto* screws = findText(page, "Screws");
+    const auto* end = findText(page, "--");
+    ASSERT_TRUE(order && nails && screws && end);
+    EXPECT_EQ(nails->box.top, order->box.top + 5000);
+    EXPECT_EQ(nails->box.left, order->box.left + 10000);
+    EXPECT_EQ(screws->box.top, nails->box.top + 5000);
+    EXPECT_EQ(end->box.top, screws->box.top + 5000 + 5000);  // after the order total
+}
+
+TEST(Layout, GroupFootersSumTheirOwnRecordsForEveryCalculationKind) {
+    const struct {
+        const char* kind;
+        std::vector<std::string> footers;
+    } cases[] = {
+        {"dcSum", {"6", "9"}}, {"dcCount", {"3", "2"}}, {"dcMin", {"1", "4"}},
+        {"dcMax", {"3", "5"}}, {"dcAverage", {"2", "4.5"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const std::string group = std::string("object g: TppGroup\nBreakName = 'K'\nobject gh: TppGroupHeaderBand\nmmHeight = 0\nend\n"
+                                              "object gf: TppGroupFooterBand\nmmHeight = 5000\nobject calc: TppDBCalc\n"
+                                              "DataField = 'V'\nResetGroup = g\nDBCalcType = ") +
+                                  c.kind + "\nmmHeight = 5000\nmmWidth = 20000\nend\nend\nend\n";
+        const auto report = loadReport(smallReport("mmHeight = 0\n", group));
+        TablePipeline data("plData", {"K", "V"});
+        for (double v : {1.0, 2.0, 3.0}) data.addRow({"a", v});
+        for (double v : {4.0, 5.0}) data.addRow({"b", v});
+        const auto out = runWith(*report, {{"plData", &data}});
+        EXPECT_EQ(out.allTexts(), c.footers);
+    }
+}
+
+TEST(Layout, GroupOptionsStartPagesAndReprintHeaders) {
+    const std::string group =
+        "object g: TppGroup\nBreakName = 'K'\nNewPage = True\nobject gh: TppGroupHeaderBand\nmmHeight = 5000\n" +
+        dbText("head", "K") + "end\nobject gf: TppGroupFooterBand\nmmHeight = 0\nend\nend\n";
+    const auto report = loadReport(smallReport("mmHeight = 10000\n" + dbText("n", "NAME"), group));
+    TablePipeline data("plData", {"K", "NAME"});
+    for (int i = 0; i < 10; ++i) data.addRow({"a", "a" + std::to_string(i)});
+    data.addRow({"b", "b0"});
+    const auto out = runWith(*report, {{"plData", &data}});
+    // 9 details of 10 mm fit under the 5 mm header; the tenth goes on under a reprinted
+    // header; group b starts a page of its own.
+    ASSERT_EQ(out.sink.pages.size(), 3u);
+    EXPECT_EQ(out.texts(1).size(), 9u);
+    EXPECT_EQ(out.texts(2), (std::vector<std::string>{"a", "a8", "a9"}));
+    EXPECT_EQ(out.texts(3), (std::vector<std::string>{"b", "b0"}));
+}
+
+TEST(Layout, KeepTogetherMovesAGroupThatFitsOnAFreshPage) {
+    const std::string group = "object g: TppGroup\nBreakName = 'K'\nKeepTogether = True\nReprintOnSubsequentPage = False\n"
+                              "object gh: TppGroupHeaderBand\nmmHeight = 5000\n" +
+                              dbText("head", "K") + "end\nobject gf: TppGroupFooterBand\nmmHeight = 0\nend\nend\n";
+    const auto report = loadReport(smallReport("mmHeight = 10000\n" + dbText("n", "NAME"), group));
+    TablePipeline data("plData", {"K", "NAME"});
+    for (int i = 0; i < 5; ++i) data.addRow({"a", "a" + std::to_string(i)});
+    for (int i = 0; i < 4; ++i) data.addRow({"b", "b" + std::to_string(i)});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    EXPECT_EQ(out.texts(1).size(), 6u);  // a and its five; b (45 mm) does not fit the 35 mm left
+    EXPECT_EQ(out.texts(2).front(), "b");
+}
+
+TEST(Layout, StretchingMemoGrowsItsBandAndShiftsWhatFollows) {
+    const std::string detail =
+        "PrintHeight = phDynamic\nmmHeight = 12000\n"
+        "object m1: TppDBMemo\nDataField = 'TEXT'\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n"
+        "object m2: TppMemo\nLines.Strings = (\n'after')\nStretch = True\nShiftRelativeTo = m1\nmmTop = 6000\nmmHeight = 5000\nmmWidth = 80000\nend\n"
+        "object below: TppLabel\nCaption = 'below'\nShiftWithParent = True\nmmTop = 11000\nmmHeight = 1000\nmmWidth = 20000\nend\n"
+        "object fixed: TppLabel\nCaption = 'fixed'\nmmTop = 0\nmmLeft = 85000\nmmHeight = 4000\nmmWidth = 5000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"TEXT"});
+    data.addRow({std::string("one\r\ntwo\r\nthree")});
+    data.addRow({std::string("x")});
+    const auto out = runWith(*report, {{"plData", &data}});
+    const Page& page = out.sink.pages.at(0);
+    const Coord line = defaultTextMeasure().lineHeight(Font{});
+    const auto& texts = out.texts(1);
+    ASSERT_EQ(texts.at(0), "one\ntwo\nthree");
+    const TextCommand* memo = nullptr;
+    for (const auto& c : page.commands)
+        if (const auto* t = std::get_if<TextCommand>(&c); t && t->lines.size() == 3) memo = t;
+    ASSERT_NE(memo, nullptr);
+    EXPECT_EQ(memo->box.height, 3 * line);
+    const auto* after = findText(page, "after");
+    const auto* below = std::get_if<TextCommand>(&page.commands.at(2));
+    const auto* fixed = findText(page, "fixed");
+    ASSERT_TRUE(after && below && fixed);
+    EXPECT_EQ(after->box.top, memo->box.top + 3 * line + 1000);
+    // The band grew by the lower memo's growth; the label moved down as much.
+    const Coord growth = (6000 + 3 * line - 5000 + line) - 11000;
+    EXPECT_EQ(below->box.top, memo->box.top + 11000 + growth);
+    EXPECT_EQ(fixed->box.top, memo->box.top);
+    // The second record starts below the grown band and shrinks to its one line.
+    const TextCommand* second = nullptr;
+    for (const auto& c : page.commands)
+        if (const auto* t = std::get_if<TextCommand>(&c); t && t->lines == std::vector<std::string>{"x"}) second = t;
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->box.top, memo->box.top + 12000 + growth);
+}
+
+TEST(Layout, StaticBandKeepsItsHeightAndClipsWhatStretches) {
+    const std::string detail =
+        "mmHeight = 6000\nobject m: TppMemo\nLines.Strings = (\n'1'\n'2'\n'3')\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    auto data = numbered(2);
+    const auto out = runWith(*report, {{"plData", &data}});
+    const auto& t0 = std::get<TextCommand>(out.sink.pages.at(0).commands.at(0));
+    const auto& t1 = std::get<TextCommand>(out.sink.pages.at(0).commands.at(1));
+    EXPECT_EQ(t1.box.top - t0.box.top, 6000);
+    EXPECT_EQ(t0.clip.height, 6000);
+}
+
+TEST(Layout, BandTallerThanThePageIsClippedOntoAPageOfItsOwn) {
+    const auto report = loadReport(smallReport("mmHeight = 250000\n" + dbText("t", "NAME")));
+    auto data = numbered(3);
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_TRUE(out.error.empty());
+    ASSERT_EQ(out.sink.pages.size(), 3u);
+    for (const auto& page : out.sink.pages) EXPECT_EQ(pageTexts(page).size(), 1u);
+}
+
+TEST(Layout, HostileTemplatesEndWithAnErrorOrAGuardedLayout) {
+    std::string million;
+    million.reserve(2'000'000);
+    for (int i = 0; i < 1'000'000; ++i) million += "x\n";
+    const struct {
+        std::string name;
+        std::string report;
+        std::string error;  // empty: lays out
+        std::size_t maxPages;
+    } cases[] = {
+        {"page height 0", smallReport("mmHeight = 5000\n", "", "PrinterSetup.mmPaperHeight = 0\n"), "no size", 0},
+        {"margins fill the page", smallReport("mmHeight = 5000\n", "", "PrinterSetup.mmMarginTop = 60000\nPrinterSetup.mmMarginBottom = 60000\n"), "no room", 0},
+        {"negative sizes", smallReport("mmHeight = -5000\n" + dbText("t", "NAME", -3000, "mmWidth = -10\nmmLeft = -2147483648\n")), "", 1},
+        {"huge band", smallReport("mmHeight = 2147483647\n" + dbText("t", "NAME")), "", 5},
+        {"header taller than the page",
+         smallReport("mmHeight = 5000\n" + dbText("t", "NAME"), "object h: TppHeaderBand\nmmHeight = 500000\nend\n"), "", 5},
+        {"page limit", smallReport("mmHeight = 90000\n", "", "PageLimit = 2\n"), "", 2},
+        {"shift chain that loops",
+         smallReport("PrintHeight = phDynamic\nmmHeight = 5000\nobject a: TppMemo\nShiftRelativeTo = b\nStretch = True\nmmHeight = 1000\nmmWidth = 1000\nend\n"
+                     "object b: TppMemo\nShiftRelativeTo = a\nStretch = True\nmmHeight = 1000\nmmWidth = 1000\nend\n"),
+         "", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = loadReport(c.report);
+        auto data = numbered(5);
+        const auto out = runWith(*report, {{"plData", &data}});
+        if (!c.error.empty()) {
+            EXPECT_NE(out.error.find(c.error), std::string::npos) << out.error;
+            EXPECT_TRUE(out.sink.pages.empty());
+        } else {
+            EXPECT_TRUE(out.error.empty()) << out.error;
+            EXPECT_GE(out.sink.pages.size(), 1u);
+            EXPECT_LE(out.sink.pages.size(), c.maxPages);
+        }
+    }
+    // A memo of a million lines lays out what one page can show of it.
+    const auto report = loadReport(smallReport(
+        "PrintHeight = phDynamic\nmmHeight = 5000\nobject m: TppDBMemo\nDataField = 'NAME'\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n"));
+    TablePipeline data("plData", {"NAME"});
+    data.addRow({million});
+    data.addRow({std::string("short")});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    const auto& memo = std::get<TextCommand>(out.sink.pages[0].commands.at(0));
+    EXPECT_LE(memo.lines.size(), 90000 / defaultTextMeasure().lineHeight(Font{}) + 1);
+    EXPECT_EQ(out.texts(2), (std::vector<std::string>{"short"}));
+}
+
+// A pipeline whose TraverseBy never moves: the report must still end.
+class StuckPipeline final : public Pipeline {
+public:
+    void OpenDataSet() override {}
+    void CloseDataSet() override {}
+    bool CheckBOF() override { return false; }
+    bool CheckEOF() override { return false; }
+    void GotoFirstRecord() override {}
+    void GotoLastRecord() override {}
+    void TraverseBy(std::int32_t) override {}
+    std::int32_t GetBookmark() override { return 1; }
+    void GotoBookmark(std::int32_t) override {}
+    std::string GetDataSetName() override { return "stuck"; }
+    FieldValue GetFieldValue(std::string_view) override { return std::string("same"); }
+    std::string GetFieldAsString(std::string_view) override { return "same"; }
+    double GetFieldAsDouble(std::string_view) override { return 0; }
+};
+
+TEST(Layout, APipelineThatNeverMovesOnEndsTheReport) {
+    const auto report = loadReport(smallReport("mmHeight = 0\n" + dbText("t", "NAME")));
+    StuckPipeline stuck;
+    const auto out = runWith(*report, {{"plData", &stuck}});
+    EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"same"}));
+}
+
+TEST(Layout, WithoutAPipelineTheDetailPrintsOnce) {
+    const auto report = loadReport(smallReport("mmHeight = 5000\nobject l: TppLabel\nCaption = 'once'\nmmHeight = 5000\nend\n"));
+    const auto out = runWith(*report, {});
+    EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"once"}));
+}
+
+TEST(Layout, OnPrintSteersEachComponentRowByRow) {
+    const std::string detail = "mmHeight = 5000\nobject LABEL1: TppLabel\nCaption = 'shown'\nOnPrint = PrintCheck\n"
+                               "mmHeight = 5000\nmmWidth = 20000\nend\n" + dbText("t", "NAME", 0, "mmLeft = 30000\n");
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"NAME", "LABEL1", "LABEL1FS"});
+    data.addRow({std::string("r1"), std::string("ON"), std::string("8")});
+    data.addRow({std::string("r2"), std::string("OFF"), std::string("")});
+    data.addRow({std::string("r3"), std::string(""), std::string("")});
+    data.addRow({std::string("r4"), std::string("on"), std::string("14")});
+    EngineSetup setup;
+    std::vector<std::string> calls;
+    setup.onPrint = [&](PrintEvent& e) {
+        calls.push_back(e.component.name + ":" + e.component.onPrint);
+        const std::string show = data.GetFieldAsString(e.component.name);
+        if (!show.empty()) e.state.visible = show == "ON" || show == "on";
+        const std::string size = data.GetFieldAsString(e.component.name + "FS");
+        if (!size.empty()) e.state.font.size = std::stoi(size);
+    };
+    const auto out = runWith(*report, {{"plData", &data}}, setup);
+    // Hidden stays hidden on a row that says nothing.
+    EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"shown", "r1", "r2", "r3", "shown", "r4"}));
+    EXPECT_EQ(calls.size(), 4u);
+    const Page& page = out.sink.pages.at(0);
+    std::vector<int> sizes;
+    for (const auto& c : page.commands)
+        if (const auto* t = std::get_if<TextCommand>(&c); t && t->lines.at(0) == "shown") sizes.push_back(t->font.size);
+    EXPECT_EQ(sizes, (std::vector<int>{8, 14}));
+}
+
+TEST(Layout, SystemVariablesPrintDateTimeAndPages) {
+    const struct {
+        const char* varType;
+        const char* format;
+        const char* expected;
+    } cases[] = {
+        {"vtDate", "", "03/07/2024"},
+        {"vtDate", "d.m.yy", "7.3.24"},
+        {"vtTime", "", "14:05:09"},
+        {"vtTime", "h:nn am/pm", "2:05 PM"},
+        {"vtPrintDateTime", "", "03/07/2024 14:05:09"},
+        {"vtPageNo", "", "1"},
+        {"vtPageCount", "", "1"},
+        {"vtPageNoDesc", "", "Page 1 of 1"},
+        {"vtPageSet", "", "1 of 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.varType) + " " + c.format);
+        const auto report = loadReport(smallReport(std::string("mmHeight = 5000\nobject v: TppSystemVariable\nVarType = ") + c.varType +
+                                                   "\nDisplayFormat = '" + c.format + "'\nmmHeight = 5000\nmmWidth = 50000\nend\n"));
+        EngineSetup setup;
+        setup.printTime = {2024, 3, 7, 14, 5, 9};
+        const auto out = runWith(*report, {}, setup);
+        EXPECT_EQ(out.allTexts(), (std::vector<std::string>{c.expected}));
+    }
+}
+
+TEST(Layout, ShapesLinesImagesAndBarCodesBecomeTheirCommands) {
+    const std::string detail =
+        "mmHeight = 20000\n"
+        "object s: TppShape\nShape = stCircle\nBrush.Color = clRed\nmmWidth = 20000\nmmHeight = 10000\nend\n"
+        "object l: TppLine\nPosition = lpLeft\nStyle = lsDouble\nWeight = 2\nmmLeft = 30000\nmmHeight = 10000\nmmWidth = 1000\nend\n"
+        "object i: TppImage\nPicture.Data = {0A544A504547496D61676503000000FFD8FF}\nmmLeft = 40000\nmmHeight = 5000\nmmWidth = 5000\nend\n"
+        "object b: TppBarCode\nData = '12345'\nBarCodeType = bcCode128\nmmLeft = 50000\nmmHeight = 10000\nmmWidth = 30000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    const auto out = runWith(*report, {});
+    const auto& commands = out.sink.pages.at(0).commands;
+    ASSERT_EQ(commands.size(), 4u);
+    const auto& shape = std::get<ShapeCommand>(commands[0]);
+    EXPECT_EQ(shape.kind, ShapeKind::Ellipse);
+    EXPECT_EQ(shape.box, (Box{5000 + 5000, 5000, 10000, 10000}));
+    EXPECT_EQ(shape.brush.color, core::clRed);
+    const auto& line = std::get<LineCommand>(commands[1]);
+    EXPECT_EQ(line.x1, 35000);
+    EXPECT_EQ(line.x2, 35000);
+    EXPECT_EQ(line.y2 - line.y1, 10000);
+    EXPECT_TRUE(line.doubleLine);
+    EXPECT_EQ(line.thickness, pointsToCoord(2));
+    const auto& image = std::get<ImageCommand>(commands[2]);
+    EXPECT_EQ(image.format, "TJPEGImage");
+    EXPECT_EQ(image.bytes, "\xFF\xD8\xFF");
+    const auto& bar = std::get<BarcodeCommand>(commands[3]);
+    EXPECT_EQ(bar.value, "12345");
+    EXPECT_EQ(bar.symbology, "bcCode128");
+}
+
+TEST(Layout, DataTextsFormatNumbersAndSuppressRepeats) {
+    const std::string detail = "mmHeight = 5000\n" + dbText("a", "V", 0, "DisplayFormat = '#,0.00;(#,0.00)'\n") +
+                               dbText("b", "K", 0, "SuppressRepeatedValues = True\nmmLeft = 50000\n") +
+                               dbText("c", "Z", 0, "BlankWhenZero = True\nmmLeft = 90000\nmmWidth = 1000\n");
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"V", "K", "Z"});
+    data.addRow({1234.5, "x", 0.0});
+    data.addRow({-2.0, "x", 3.0});
+    data.addRow({0.004, "y", 0.0});
+    const auto out = runWith(*report, {{"plData", &data}});
+    EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"1,234.50", "x", "", "(2.00)", "", "3", "0.00", "y", ""}));
+}
+
+}  // namespace
+}  // namespace qv::reports::test
