@@ -120,7 +120,6 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         {FileKind::Excel, "Report output to ExcelFile (.XLS) is not available yet"},
         {FileKind::Quattro, "Report output to QuattroFile (.WQ1) is not available yet"},
         {FileKind::Lotus, "Report output to LotusFile (.WK1) is not available yet"},
-        {FileKind::ReportText, "Report output to ReportTextFile (.TXT) is not available yet"},
         {FileKind::Kind10, "Report output to file kind 10 is not available"},
         {FileKind::Bitmap, "Report output to GraphicFile (.BMP) is not available yet"},
         {FileKind::Tiff, "Report output to GraphicFile (.TIF) is not available yet"},

@@ -1,0 +1,16 @@
+#include "reports/devices/export_devices.h"
+
+#include "reports/devices/report_text_device.h"
+
+namespace qv::reports {
+
+std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path& file) {
+    switch (kind) {
+        case FileKind::ReportText: return std::make_unique<ReportTextSink>(file);
+        default: return nullptr;
+    }
+}
+
+bool hasExportDevice(FileKind kind) { return exportSink(kind, {}) != nullptr; }
+
+}  // namespace qv::reports
