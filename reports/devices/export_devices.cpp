@@ -1,11 +1,15 @@
 #include "reports/devices/export_devices.h"
 
+#include "reports/devices/html_device.h"
+#include "reports/devices/html_layer_device.h"
 #include "reports/devices/report_text_device.h"
 
 namespace qv::reports {
 
 std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path& file) {
     switch (kind) {
+        case FileKind::LayeredHtml: return std::make_unique<HtmlLayerSink>(file);
+        case FileKind::Html: return std::make_unique<HtmlSink>(file);
         case FileKind::ReportText: return std::make_unique<ReportTextSink>(file);
         default: return nullptr;
     }

@@ -114,8 +114,6 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         const char* message;
     } cases[] = {
         {FileKind::Rtf, "Report output to RTFFile (.RTF) is not available yet"},
-        {FileKind::LayeredHtml, "Report output to HTMLLayerFile (.HTM) is not available yet"},
-        {FileKind::Html, "Report output to HTMLFile (.HTM) is not available yet"},
         {FileKind::Jpeg, "Report output to GraphicFile (.JPG) is not available yet"},
         {FileKind::Excel, "Report output to ExcelFile (.XLS) is not available yet"},
         {FileKind::Quattro, "Report output to QuattroFile (.WQ1) is not available yet"},

@@ -70,8 +70,9 @@ TEST_P(ExportFailure, AFailedRunKeepsTheEarlierFileAndAddsNothingBesideIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ExportFailure,
-                         ::testing::Values(ExportKind{FileKind::ReportText, "OUT.TXT"}),
-                         [](const auto& info) { return std::string(std::filesystem::path(info.param.file).extension().string().substr(1)); });
+                         ::testing::Values(ExportKind{FileKind::ReportText, "OUT.TXT"}, ExportKind{FileKind::LayeredHtml, "LAYERED.HTM"},
+                                           ExportKind{FileKind::Html, "FLOWING.HTM"}),
+                         [](const auto& info) { return std::filesystem::path(info.param.file).stem().string() + "_" + std::filesystem::path(info.param.file).extension().string().substr(1); });
 
 }  // namespace
 }  // namespace qv::test
