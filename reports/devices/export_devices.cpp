@@ -1,5 +1,6 @@
 #include "reports/devices/export_devices.h"
 
+#include "reports/devices/graphic_device.h"
 #include "reports/devices/html_device.h"
 #include "reports/devices/html_layer_device.h"
 #include "reports/devices/report_text_device.h"
@@ -10,6 +11,9 @@ std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path&
     switch (kind) {
         case FileKind::LayeredHtml: return std::make_unique<HtmlLayerSink>(file);
         case FileKind::Html: return std::make_unique<HtmlSink>(file);
+        case FileKind::Jpeg: return std::make_unique<GraphicSink>(file, "JPEG");
+        case FileKind::Bitmap: return std::make_unique<GraphicSink>(file, "BMP");
+        case FileKind::Tiff: return std::make_unique<GraphicSink>(file, "TIFF");
         case FileKind::ReportText: return std::make_unique<ReportTextSink>(file);
         default: return nullptr;
     }
