@@ -4,11 +4,13 @@
 #include "reports/devices/html_device.h"
 #include "reports/devices/html_layer_device.h"
 #include "reports/devices/report_text_device.h"
+#include "reports/devices/rtf_device.h"
 
 namespace qv::reports {
 
 std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path& file) {
     switch (kind) {
+        case FileKind::Rtf: return std::make_unique<RtfSink>(file);
         case FileKind::LayeredHtml: return std::make_unique<HtmlLayerSink>(file);
         case FileKind::Html: return std::make_unique<HtmlSink>(file);
         case FileKind::Jpeg: return std::make_unique<GraphicSink>(file, "JPEG");

@@ -113,7 +113,6 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         FileKind kind;
         const char* message;
     } cases[] = {
-        {FileKind::Rtf, "Report output to RTFFile (.RTF) is not available yet"},
         {FileKind::Excel, "Report output to ExcelFile (.XLS) is not available yet"},
         {FileKind::Quattro, "Report output to QuattroFile (.WQ1) is not available yet"},
         {FileKind::Lotus, "Report output to LotusFile (.WK1) is not available yet"},
