@@ -1,5 +1,6 @@
 #include "reports/devices/export_devices.h"
 
+#include "reports/devices/excel_device.h"
 #include "reports/devices/graphic_device.h"
 #include "reports/devices/html_device.h"
 #include "reports/devices/html_layer_device.h"
@@ -16,6 +17,7 @@ std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path&
         case FileKind::Jpeg: return std::make_unique<GraphicSink>(file, "JPEG");
         case FileKind::Bitmap: return std::make_unique<GraphicSink>(file, "BMP");
         case FileKind::Tiff: return std::make_unique<GraphicSink>(file, "TIFF");
+        case FileKind::Excel: return std::make_unique<ExcelSink>(file);
         case FileKind::ReportText: return std::make_unique<ReportTextSink>(file);
         default: return nullptr;
     }

@@ -2,6 +2,7 @@
 
 #include "reports/engine/report_engine.h"
 #include "reports/model/template_io.h"
+#include "tests/support/process_run.h"
 
 #include <algorithm>
 
@@ -52,6 +53,18 @@ std::vector<std::string> missingFrom(const std::string& text, const std::vector<
     for (const auto& e : expected)
         if (text.find(e) == std::string::npos) missing.push_back(e);
     return missing;
+}
+
+std::filesystem::path officeConvert(const std::filesystem::path& file, const std::string& to, const std::filesystem::path& work) {
+    const auto out = work / "office";
+    std::filesystem::create_directories(out);
+    ProcessOptions options;
+    options.env = {{"HOME", work.string()}};
+    auto r = runProcess({"/usr/bin/soffice", "-env:UserInstallation=file://" + (work / "profile").string(), "--headless", "--convert-to", to,
+                         "--outdir", out.string(), file.string()},
+                        options);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    return out / (file.stem().string() + "." + to.substr(0, to.find(':')));
 }
 
 std::vector<std::string> filesIn(const std::filesystem::path& dir) {

@@ -30,6 +30,10 @@ const std::vector<std::string>& invoiceTexts();
 // Every text of `expected` that `text` does not hold.
 std::vector<std::string> missingFrom(const std::string& text, const std::vector<std::string>& expected);
 
+// The file as LibreOffice converts it (to "pdf", "csv" ...), in `work` with a profile of its
+// own there, so that it does not meet another run's; the converted file's name.
+std::filesystem::path officeConvert(const std::filesystem::path& file, const std::string& to, const std::filesystem::path& work);
+
 // The names of the files in `dir`, sorted.
 std::vector<std::string> filesIn(const std::filesystem::path& dir);
 

@@ -11,25 +11,11 @@ namespace {
 
 using namespace qv::reports;
 
-// The file as LibreOffice prints it: a PDF file beside it (in its own profile, so that it
-// does not meet another run's).
-std::filesystem::path officePdf(const std::filesystem::path& rtf, const std::filesystem::path& work) {
-    const auto out = work / "office";
-    std::filesystem::create_directories(out);
-    ProcessOptions options;
-    options.env = {{"HOME", work.string()}};
-    auto r = runProcess({"/usr/bin/soffice", "-env:UserInstallation=file://" + (work / "profile").string(), "--headless",
-                         "--convert-to", "pdf", "--outdir", out.string(), rtf.string()},
-                        options);
-    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-    return out / (rtf.stem().string() + ".pdf");
-}
-
 TEST_F(ExportTest, RtfInvoiceReadsBackInLibreOffice) {
     const auto file = dir.path() / "INVOICE.RTF";
     ASSERT_EQ(writeInvoices(FileKind::Rtf, file), 1);
     TempDir work;
-    const auto pdf = officePdf(file, work.path());
+    const auto pdf = officeConvert(file, "pdf", work.path());
     EXPECT_EQ(pdfPages(pdf), 1);
     EXPECT_EQ(missingFrom(pdfText(pdf), invoiceTexts()), std::vector<std::string>{});
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"INVOICE.RTF"});
@@ -45,7 +31,7 @@ TEST_F(ExportTest, RtfPagesBreakWhereTheReportsDoAndMarkupIsEscaped) {
     ASSERT_TRUE(pages.ok()) << pages.error();
     ASSERT_GE(*pages, 2);
     TempDir work;
-    const auto pdf = officePdf(file, work.path());
+    const auto pdf = officeConvert(file, "pdf", work.path());
     EXPECT_EQ(pdfPages(pdf), *pages);
     const std::string text = pdfText(pdf);
     EXPECT_EQ(missingFrom(text, {"Order {1} \\par", "Order {60} \\par", "Caf\xc3\xa9", "Page 1 of " + std::to_string(*pages)}),
