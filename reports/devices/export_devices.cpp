@@ -4,6 +4,8 @@
 #include "reports/devices/graphic_device.h"
 #include "reports/devices/html_device.h"
 #include "reports/devices/html_layer_device.h"
+#include "reports/devices/lotus_device.h"
+#include "reports/devices/quattro_device.h"
 #include "reports/devices/report_text_device.h"
 #include "reports/devices/rtf_device.h"
 
@@ -18,6 +20,8 @@ std::unique_ptr<FileSink> exportSink(FileKind kind, const std::filesystem::path&
         case FileKind::Bitmap: return std::make_unique<GraphicSink>(file, "BMP");
         case FileKind::Tiff: return std::make_unique<GraphicSink>(file, "TIFF");
         case FileKind::Excel: return std::make_unique<ExcelSink>(file);
+        case FileKind::Lotus: return std::make_unique<LotusSink>(file);
+        case FileKind::Quattro: return std::make_unique<QuattroSink>(file);
         case FileKind::ReportText: return std::make_unique<ReportTextSink>(file);
         default: return nullptr;
     }

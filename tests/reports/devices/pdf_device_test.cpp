@@ -113,8 +113,6 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         FileKind kind;
         const char* message;
     } cases[] = {
-        {FileKind::Quattro, "Report output to QuattroFile (.WQ1) is not available yet"},
-        {FileKind::Lotus, "Report output to LotusFile (.WK1) is not available yet"},
         {FileKind::Kind10, "Report output to file kind 10 is not available"},
     };
     auto rows = orderRows(2);

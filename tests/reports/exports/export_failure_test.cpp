@@ -73,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ExportFailure,
                          ::testing::Values(ExportKind{FileKind::ReportText, "OUT.TXT"}, ExportKind{FileKind::LayeredHtml, "LAYERED.HTM"},
                                            ExportKind{FileKind::Html, "FLOWING.HTM"}, ExportKind{FileKind::Jpeg, "PAGE.JPG"},
                                            ExportKind{FileKind::Bitmap, "PAGE.BMP"}, ExportKind{FileKind::Tiff, "PAGE.TIF"},
-                                           ExportKind{FileKind::Rtf, "OUT.RTF"}, ExportKind{FileKind::Excel, "OUT.XLS"}),
+                                           ExportKind{FileKind::Rtf, "OUT.RTF"}, ExportKind{FileKind::Excel, "OUT.XLS"},
+                                           ExportKind{FileKind::Lotus, "OUT.WK1"}, ExportKind{FileKind::Quattro, "OUT.WQ1"}),
                          [](const auto& info) { return std::filesystem::path(info.param.file).stem().string() + "_" + std::filesystem::path(info.param.file).extension().string().substr(1); });
 
 }  // namespace
