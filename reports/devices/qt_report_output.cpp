@@ -83,7 +83,10 @@ platform::Result<int> QtReportOutput::toFile(const OutputRequest& request, const
 }
 
 platform::Result<int> QtReportOutput::print(const OutputRequest& request, const ReportRun& run) {
-    auto printer = choosePrinter(request.printerName, request.copies, QApplication::activeWindow());
+    // "ASK" without the print dialog prints on the default printer, as the dialog would start.
+    const bool ask = request.printerName == kAskPrinter;
+    const std::string name = ask && request.noPrintDialog ? std::string("Default") : request.printerName;
+    auto printer = choosePrinter(name, request.copies, QApplication::activeWindow());
     if (!printer) return fail(printer.error());
     if (!*printer) return 0;  // the print dialog was cancelled
     PrinterSink sink(**printer);

@@ -170,7 +170,7 @@ void ReportPreviewer::setZoom(ZoomSetting zoom) {
 
 void ReportPreviewer::rescale() {
     auto page = pages_.page(current_);
-    if (!page) status_->setText(qtText(page.error()));
+    status_->setText(page ? QString() : qtText(page.error()));
     const double w = page ? static_cast<double>(page->width) : static_cast<double>(pages_.document().paperWidth);
     const double h = page ? static_cast<double>(page->height) : static_cast<double>(pages_.document().paperHeight);
     const double actual = logicalDpiX() / 25400.0;
@@ -207,11 +207,11 @@ void ReportPreviewer::updateControls() {
 
 bool ReportPreviewer::find(const QString& text) {
     if (text.isEmpty() || pageCount() == 0) return false;
-    // From the command after the last match, on through the last page and round again to it.
-    int startPage = matchPage_ == current_ ? current_ : current_;
-    int startCommand = matchPage_ == current_ ? matchCommand_ + 1 : 0;
+    // From the command after the last match on this page (else its first), on through the
+    // last page and round again to this one.
+    const int startCommand = matchPage_ == current_ ? matchCommand_ + 1 : 0;
     for (int step = 0; step <= pageCount(); ++step) {
-        const int index = (startPage + step) % pageCount();
+        const int index = (current_ + step) % pageCount();
         auto page = pages_.page(index);
         if (!page) continue;
         const int from = step == 0 ? startCommand : 0;

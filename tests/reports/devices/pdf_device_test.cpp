@@ -4,6 +4,7 @@
 #include "reports/devices/file_kinds.h"
 #include "reports/devices/install_report_devices.h"
 #include "reports/devices/qt_report_output.h"
+#include "tests/apps/printing/private_cupsd.h"
 #include "tests/reports/devices/device_fixture.h"
 #include "tests/support/fixed_gui_app.h"
 #include "tests/support/process_run.h"
@@ -139,6 +140,24 @@ TEST(BatchRun, FilesAreWrittenWithoutAnyApplicationAndThePreviewRefuses) {
     EXPECT_EQ(pdfPages(pdf), 2);
     EXPECT_NE(pdfText(pdf).find("Batch 50"), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(raf));
+}
+
+TEST(BatchRun, NamedPrinterIsACupsQueue) {
+    PrivateCupsd cupsd;
+    if (!cupsd.failure().empty()) GTEST_SKIP() << cupsd.failure();
+    TempDir dir;
+    ProcessOptions options;
+    options.env = {{"QT_QPA_PLATFORM", ""}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QV7_PRINTER_PDF", ""},
+                   {"CUPS_SERVER", cupsd.server()}};
+    auto r = runProcess({QV_BATCH_PROBE, std::string(QV_SOURCE_DIR) + "/tests/reports/devices/templates/order_list.rtm",
+                         (dir.path() / "B.PDF").string(), (dir.path() / "B.RAF").string(), "rawq"},
+                        options);
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("failed: " + std::string(kPreviewNeedsDisplay) + "\npages 2\n"), std::string::npos) << r.out;
+    // The queue keeps what it was sent: the pages as PDF.
+    const auto job = dir.write("job.pdf", cupsd.printed());
+    EXPECT_EQ(pdfPages(job), 2);
+    EXPECT_NE(pdfText(job).find("Batch 50"), std::string::npos);
 }
 
 }  // namespace

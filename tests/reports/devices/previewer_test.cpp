@@ -1,6 +1,7 @@
 // The screen preview offscreen: pages, navigation by real clicks and keys, the zoom kinds,
 // the zoom memory from one preview to the next, search, and printing from the preview.
 
+#include "reports/devices/archive_format.h"
 #include "reports/devices/archive_reader.h"
 #include "reports/devices/install_report_devices.h"
 #include "reports/devices/printer_device.h"
@@ -196,6 +197,34 @@ TEST_F(Previewer, PrintButtonPrintsEveryPage) {
     EXPECT_EQ(p->status(), "");
     EXPECT_EQ(pdfPages(pdf), pageCount);
     EXPECT_NE(pdfText(pdf).find("Order 00120"), std::string::npos);
+}
+
+TEST_F(Previewer, DamagedPageSaysSoAndTheOthersStillShow) {
+    // Page 2 of 3 holds a drawing command of a kind no archive has.
+    std::string bytes;
+    auto add = [&](const std::vector<std::uint8_t>& b) { bytes.append(b.begin(), b.end()); };
+    add(encodeArchiveHeader(DocumentInfo{"Doc", "", 100000, 100000, Orientation::poPortrait, 1}));
+    for (int n = 1; n <= 3; ++n) {
+        Page page;
+        page.absoluteNumber = page.pageNo = n;
+        page.width = page.height = 100000;
+        page.commands.push_back(CheckBoxCommand{Box{1000, 1000, 5000, 5000}, true, 0});
+        auto record = encodeArchivePage(page);
+        if (n == 2) record[4 + 4 + 4 + 16 + 1 + 4] = 42;
+        add(record);
+    }
+    add(encodeArchiveEnd(3));
+    auto damaged = ArchiveReader::fromBytes(bytes);
+    ASSERT_TRUE(damaged.ok()) << damaged.error();
+    ReportPreviewer p(**damaged, {});
+    p.show();
+    EXPECT_EQ(p.status(), "");
+    QTest::mouseClick(p.findChild<QPushButton*>("nextPage"), Qt::LeftButton);
+    EXPECT_EQ(p.currentPage(), 1);
+    EXPECT_NE(p.status().indexOf("an unknown drawing command 42 (page 2)"), -1) << p.status().toStdString();
+    QTest::mouseClick(p.findChild<QPushButton*>("nextPage"), Qt::LeftButton);
+    EXPECT_EQ(p.currentPage(), 2);
+    EXPECT_EQ(p.status(), "");
 }
 
 TEST_F(Previewer, WithoutADisplayThePreviewFailsAtOnce) {

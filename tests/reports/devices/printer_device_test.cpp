@@ -7,6 +7,8 @@
 #include "tests/support/fixed_gui_app.h"
 #include "tests/support/scoped_env.h"
 
+#include <QPrinterInfo>
+
 #include <gtest/gtest.h>
 
 
@@ -22,12 +24,13 @@ protected:
         report = loadDeviceTemplate("order_list.rtm");
         ASSERT_TRUE(report);
     }
-    platform::Result<int> print(const std::string& printer, int copies, int rows) {
+    platform::Result<int> print(const std::string& printer, int copies, int rows, bool noPrintDialog = false) {
         auto table = orderRows(rows);
         OutputRequest r;
         r.destination = Destination::Printer;
         r.printerName = printer;
         r.copies = copies;
+        r.noPrintDialog = noPrintDialog;
         return reportOutput()->output(r, engineRun(*report, table.get()));
     }
     std::unique_ptr<Report> report;
@@ -52,6 +55,20 @@ TEST_F(PrinterDevice, PrinterThatIsNotSetUpIsNamed) {
     auto pages = print("NO_SUCH_QUEUE_42", 1, 3);
     ASSERT_FALSE(pages.ok());
     EXPECT_EQ(pages.error(), "no printer named \"NO_SUCH_QUEUE_42\" is set up");
+}
+
+TEST_F(PrinterDevice, AskShowsThePrintDialogUnlessToldNotTo) {
+    ScopedEnv printer("QV7_PRINTER_PDF", nullptr);
+    // Offscreen no dialog can be answered: asking fails at once.
+    auto asked = print("ASK", 1, 3);
+    ASSERT_FALSE(asked.ok());
+    EXPECT_EQ(asked.error(), "the print dialog needs a display");
+    // Without the dialog the default printer prints; this machine must not have one, or
+    // the test would print on it.
+    if (!QPrinterInfo::defaultPrinter().isNull()) GTEST_SKIP() << "a default printer is set up";
+    auto direct = print("ASK", 1, 3, true);
+    ASSERT_FALSE(direct.ok());
+    EXPECT_EQ(direct.error(), "no default printer is set up");
 }
 
 TEST(QtMeasure, InstalledForARunAndRestoredAfter) {
