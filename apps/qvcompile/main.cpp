@@ -16,6 +16,7 @@
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
 #include "developer/compile/site_phrases.h"
+#include "library/reports/compile_template_fields.h"
 #include "library/compiledict/installed_dictionary.h"
 #include "platform/settings/ini_file.h"
 
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
         if (!settings.libDirectory.empty() && settings.libDirectory.back() != '/') settings.libDirectory += '/';
     }
 
+    // #WINREPORT reads the template's fields through the report model.
+    qv::reports::installReportTemplateReader();
     qv::ui::CoreProgramCompiler compiler(settings);
     std::unique_ptr<qv::data::InstalledDictionary> dictionary;
     if (args.count("dict")) {

@@ -65,7 +65,6 @@ public:
     // The display text of a number through a picture.
     virtual std::string DoFieldFormat(double value, std::int32_t displaySize, std::int32_t internalSize,
                                       std::int32_t pictureLoc, std::int32_t decimals) = 0;
-    virtual std::int32_t ReportLines() = 0;
 
     // Messages in character-cell screens.
     virtual void DisplayErrMsg(std::string_view errMsg, bool wait, std::int32_t howLong) = 0;
@@ -149,7 +148,6 @@ public:
     bool GetFormatLine(std::int32_t, std::span<char>) override { return false; }
     void DoShowPline(TPrgData&) override {}
     std::string DoFieldFormat(double, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override { return {}; }
-    std::int32_t ReportLines() override { return 0; }
     void DisplayErrMsg(std::string_view, bool, std::int32_t) override {}
     bool CheckValids() override { return true; }
     bool GridValidCheck(std::string_view) override { return true; }

@@ -22,6 +22,7 @@ inline lang::CompilePolicy developerPolicy() {
     p.missingSourceIsError = true;
     p.wholeDictionaryFile = true;
     p.headerDirectives = true;
+    p.winReportHardErrors = true;
     // The driver reports a cancelled compile itself, and ends the run.
     p.reportCancelledCompile = false;
     return p;

@@ -15,6 +15,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/registry_store.h"
+#include "library/reports/compile_template_fields.h"
 
 #include <QAction>
 #include <QApplication>
@@ -677,6 +678,8 @@ std::string GetDevLocation(const std::filesystem::path& registryFile) {
 DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::string& exeDir,
                             const std::filesystem::path& registryFile) {
     DeveloperApp app;
+    // #WINREPORT reads the template's fields through the report model.
+    reports::installReportTemplateReader();
     std::string target;
     if (args.size() == 1 && devloc::holdsSettingsFile(devloc::withTrailingSeparator(args[0]))) target = args[0];
     else target = GetDevLocation(registryFile);

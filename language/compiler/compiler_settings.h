@@ -57,6 +57,10 @@ struct CompilePolicy {
     // The compiler itself reports a compile that failed as a whole; the developer's driver
     // reports it, reading TRTCompilerFull::compileCancelled().
     bool reportCancelledCompile = true;
+    // #WINREPORT: a template that is missing or unreadable is the hard error "Unable to load
+    // report form: ", and a program with enciphered forms reads .RCY (developer); the run
+    // time shows "Report not found: " in a box and reads .RTM.
+    bool winReportHardErrors = false;
 
     static CompilePolicy runTime() { return {}; }
 };

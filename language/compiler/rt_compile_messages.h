@@ -32,7 +32,15 @@ inline constexpr const char* TooManyLabels =
 inline constexpr const char* DictFieldNotAdded = "Error during Add Dict Field to Field List: ";
 inline constexpr const char* TooManyFields = "The program has too many fields: ";
 // Forms and report templates are read by the screens subsystem, which is not there yet.
-inline constexpr const char* WinReportNotAvailable = "Loading report templates at compile time is not available yet: ";
+inline constexpr const char* ReportNotFound = "Report not found: ";
+inline constexpr const char* ReportNotFoundCaption = "rtcompfull";
+inline constexpr const char* ReportNotLoaded = "The Report File Name could not be found: ";
+inline constexpr const char* ReportNotLoadedDev = "Unable to load report form: ";
+inline constexpr const char* NoTemplateReader = "No report template reader is installed in this program: ";
+inline constexpr const char* ScreenFieldIndexNotInteger =
+    "If you specify a numeric value as the array specifier in a screen field it must be a legal integer value: ";
+inline constexpr const char* ScreenFieldIndexTooLarge =
+    "The array element specified in a screen field is greater than the maximum number of elements for the field: ";
 
 // Commands and structures.
 inline constexpr const char* CommandNotFound = "The command was not found: ";

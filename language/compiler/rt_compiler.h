@@ -121,6 +121,9 @@ private:
     std::optional<std::vector<std::string>> LoadSourceFile(const std::string& name, char typ, bool& missing);
     std::optional<std::filesystem::path> findSource(const std::string& name);
     void SetCompilerDirective(const std::vector<std::string>& t, std::size_t p);
+    // #WINREPORT (win_report_directive.cpp): the template's data fields as screen fields.
+    void LoadWinRept(std::string name);
+    void CheckFieldName(std::string_view text);
 
 public:
     // Reporting: `text` is the offending source text; a warning is dropped when warnings are off.

@@ -583,7 +583,7 @@ void TRTCompilerFull::SetCompilerDirective(const std::vector<std::string>& t, st
             }
         } else if (word == "WINREPORT") {
             directives_.winReport = true;
-            CompileError(rtcomp_msg::WinReportNotAvailable, arg);
+            LoadWinRept(arg);
         } else {
             directives_.forceRwn = true;
         }

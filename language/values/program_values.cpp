@@ -21,6 +21,31 @@ void SaveFldValue(core::TPrgData& prg, char targetTyp, std::int32_t targetLoc, c
     SaveFldValue(prg, target, targetLoc, source);
 }
 
+std::int32_t BoundArrayElement(core::TPrgData& prg, char indexTyp, std::int32_t indexLoc, std::int32_t fixedOffset,
+                               std::int32_t arrayNum) {
+    const std::int32_t e = indexTyp ? prg.GetInt(indexTyp, indexLoc) - 1 : fixedOffset;
+    return std::clamp(e, 0, arrayNum > 0 ? arrayNum - 1 : 0);
+}
+
+std::string GetWinString(core::TPrgData& prg, char typ, std::int32_t loc, std::int32_t element, bool noFormat) {
+    if (typ == 0) return {};
+    // Reading may take temporary space (a picture, a conversion): give it back.
+    const auto temp = prg.TempDataUsed;
+    std::string text;
+    try {
+        TGetFldInfo info;
+        prg.GetFld(typ, loc, info);
+        if (info.arrayNum > 0)
+            if (auto e = GetArrayLoc2(element + 1, info)) info = *e;
+        if (noFormat) info.PictTyp = 0, info.PictLoc = 0;
+        text = GetStrValue(info, valueMode(prg));
+    } catch (...) {
+        text.clear();
+    }
+    prg.TempDataUsed = temp;
+    return text;
+}
+
 bool ApplyInitConstant(core::TPrgData& prg, const core::TFldSpec& spec, std::int32_t constLoc) {
     const std::int64_t size = std::min<std::int64_t>(prg.ConstSize(), prg.constBytes().size());
     if (constLoc < 0 || constLoc >= size) return false;

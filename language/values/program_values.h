@@ -42,6 +42,14 @@ void SaveFldValue(core::TPrgData& prg, char targetTyp, std::int32_t targetLoc, c
 // constant lies outside the constant buffer.
 bool ApplyInitConstant(core::TPrgData& prg, const core::TFldSpec& spec, std::int32_t constLoc);
 
+// The current 0-based element of a bound field: read from the index field at indexLoc when
+// indexTyp is set (1-based there), else the fixed offset; kept inside the array.
+std::int32_t BoundArrayElement(core::TPrgData& prg, char indexTyp, std::int32_t indexLoc, std::int32_t fixedOffset,
+                               std::int32_t arrayNum);
+// A field's text as controls and report rows show it, at a 0-based array element; noFormat
+// leaves the picture out. Empty when the field cannot be read.
+std::string GetWinString(core::TPrgData& prg, char typ, std::int32_t loc, std::int32_t element, bool noFormat = false);
+
 // Installs the value layer as the operand layer's ValueReader.
 void installValueReader();
 

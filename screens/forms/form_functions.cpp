@@ -120,7 +120,6 @@ void rf_last_click_obj(TFuncOps& fo) {
     saveText(form ? form->LastClickObj : std::string(), fo);
 }
 
-void rf_report_lines(TFuncOps& fo) { lang::SaveRec(core::screenServices().ReportLines(), fo.RecvFld); }
 
 void rf_last_obj_name(TFuncOps& fo) {
     TQELForm* form = currentForm();
@@ -224,7 +223,6 @@ void registerFormFunctions(core::Dispatch& tables) {
     tables.registerFunction(232, rf_last_obj_name);
     tables.registerFunction(250, rf_add_object);
     tables.registerFunction(262, rf_last_click_obj);
-    tables.registerFunction(263, rf_report_lines);
 }
 
 }  // namespace qv::ui

@@ -200,29 +200,13 @@ const TWinScrnFld* bindingOf(const FormComponent& c) {
 }
 
 std::int32_t GetArrayElement(const TWinScrnFld& b) {
-    std::int32_t e = b.ArrayElemOffset;
-    if (b.ArrayTyp && core::PrgData) e = core::PrgData->GetInt(b.ArrayTyp, b.ArrayLoc) - 1;
-    const std::int32_t last = b.FldInfo.arrayNum > 0 ? b.FldInfo.arrayNum - 1 : 0;
-    return std::clamp(e, 0, last);
+    if (!core::PrgData) return std::clamp(b.ArrayElemOffset, 0, b.FldInfo.arrayNum > 0 ? b.FldInfo.arrayNum - 1 : 0);
+    return lang::BoundArrayElement(*core::PrgData, b.ArrayTyp, b.ArrayLoc, b.ArrayElemOffset, b.FldInfo.arrayNum);
 }
 
 std::string GetWinString(char typ, std::int32_t loc, std::int32_t element, bool noFormat) {
     TPrgData* prg = core::PrgData;
-    if (!prg || typ == 0) return {};
-    const auto temp = prg->TempDataUsed;
-    TGetFldInfo info;
-    std::string text;
-    try {
-        prg->GetFld(typ, loc, info);
-        if (info.arrayNum > 0)
-            if (auto e = lang::GetArrayLoc2(element + 1, info)) info = *e;
-        if (noFormat) info.PictTyp = 0, info.PictLoc = 0;
-        text = lang::GetStrValue(info, lang::valueMode(*prg));
-    } catch (...) {
-        text.clear();
-    }
-    prg->TempDataUsed = temp;
-    return text;
+    return prg ? lang::GetWinString(*prg, typ, loc, element, noFormat) : std::string();
 }
 
 std::string GetWinTimeStr(TQELTimeEnter& t, const TWinScrnFld& b) {

@@ -38,7 +38,6 @@ public:
     bool GetFormatLine(std::int32_t n, std::span<char> b) override { return forms_.GetFormatLine(n, b); }
     void DoShowPline(core::TPrgData& p) override { forms_.DoShowPline(p); }
     std::string DoFieldFormat(double v, std::int32_t d, std::int32_t i, std::int32_t p, std::int32_t dec) override;
-    std::int32_t ReportLines() override { return forms_.ReportLines(); }
     void DisplayErrMsg(std::string_view m, bool wait, std::int32_t howLong) override;
     bool CheckValids() override { return forms_.CheckValids(); }
     bool GridValidCheck(std::string_view g) override { return forms_.GridValidCheck(g); }

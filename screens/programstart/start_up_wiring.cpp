@@ -62,6 +62,8 @@
 #include "library/functions/xbasefiles/xbase_file_functions.h"
 #include "library/functions/objects/object_functions.h"
 #include "library/functions/streams/stream_functions.h"
+#include "library/reports/compile_template_fields.h"
+#include "library/reports/report_commands.h"
 #include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/field_format.h"
 #include "screens/oldstyle/memo_edit.h"
@@ -293,6 +295,8 @@ core::StepResult prepareCompiler(const core::RunTimeSettings& s) {
     if (!lang::RTCompileFull) return core::StepResult::failure("the compiler could not be created");
     lang::RTCompileFull->setPathResolver(resolverFor(s));
     lang::RTCompileFull->setSourcePath(s.DfltPath);
+    // #WINREPORT reads the template's fields through the report model.
+    reports::installReportTemplateReader();
     auto& w = wiring();
     if (w.btrv && w.dictionaryOpen) {
         w.compileDictionary = std::make_unique<data::DictionaryForCompiler>(w.btrv->dictionary());
@@ -395,6 +399,8 @@ void fillDispatchTables() {
     ui::registerProgramFunctions(tables);
     // The forms' commands and functions and the data grid's: the windowed part's.
     registerWindowedFamilies(tables);
+    // Designed reports: the bridge is the engine's; only printing loads the devices.
+    reports::registerReportCommands(tables);
     lang::registerWindowlessFunctions(tables);
     wiring().tablesFilled = true;
     lang::installExpressionEvaluator();

@@ -20,7 +20,7 @@ namespace {
 // What the part registers; a test holds these to the part's own registrations.
 constexpr std::uint16_t kCommands[] = {11,  197, 200, 209, 210, 211, 212, 213, 214, 215, 216, 217,
                                        218, 219, 221, 224, 225, 226, 227, 228, 229, 230, 233};
-constexpr std::uint16_t kFunctions[] = {169, 170, 207, 210, 220, 222, 223, 224, 232, 250, 262, 263, 325};
+constexpr std::uint16_t kFunctions[] = {169, 170, 207, 210, 220, 222, 223, 224, 232, 250, 262, 325};
 
 // The part's handlers, as its families registered them (once, as the part comes in).
 core::Dispatch& partTables(WindowedPart& part) {

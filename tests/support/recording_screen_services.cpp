@@ -92,7 +92,6 @@ std::string RecordingScreenServices::DoFieldFormat(double value, std::int32_t di
     calls.push_back(join("DoFieldFormat", value, displaySize, internalSize, pictureLoc, decimals));
     return fieldFormat;
 }
-std::int32_t RecordingScreenServices::ReportLines() { return reportLines; }
 void RecordingScreenServices::DisplayErrMsg(std::string_view errMsg, bool wait, std::int32_t howLong) {
     calls.push_back(join("DisplayErrMsg", errMsg, wait, howLong));
 }

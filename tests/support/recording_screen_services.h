@@ -28,7 +28,6 @@ public:
     std::string addedObject;
     std::string listChrs;
     std::uint16_t pageCount = 0;
-    std::int32_t reportLines = 0;
     std::int32_t listLineNum = 0;
     char listAction = ' ';
     std::uint32_t bkgColor = 0xFFFFFF;
@@ -63,7 +62,6 @@ public:
     void DoShowPline(core::TPrgData& program) override;
     std::string DoFieldFormat(double value, std::int32_t displaySize, std::int32_t internalSize,
                               std::int32_t pictureLoc, std::int32_t decimals) override;
-    std::int32_t ReportLines() override;
     void DisplayErrMsg(std::string_view errMsg, bool wait, std::int32_t howLong) override;
     bool CheckValids() override;
     bool GridValidCheck(std::string_view gridName) override;

@@ -40,14 +40,6 @@ std::optional<fs::path> existingFile(const std::string& name) {
 
 void rf_get_pagecount(TFuncOps& fo) { SaveInt(core::pagecountGLO(), fo.RecvFld); }
 
-void rf_print_archive(TFuncOps& fo) {
-    const std::string name = trimmed(opText(fo, 1));
-    const auto path = existingFile(name);
-    const bool ok = path && upper(path->extension().string()) == ".RAF";
-    if (ok) core::printUi().ShowReportArchive(path->string());
-    SaveLogical(ok, fo.RecvFld);
-}
-
 void rf_print_text(TFuncOps& fo) {
     const auto path = existingFile(trimmed(opText(fo, 1)));
     if (!path) return SaveLogical(false, fo.RecvFld);
@@ -71,7 +63,6 @@ void rf_print_text(TFuncOps& fo) {
 
 void registerPrintingFunctions(core::Dispatch& tables) {
     tables.registerFunction(311, rf_get_pagecount);
-    tables.registerFunction(312, rf_print_archive);
     tables.registerFunction(313, rf_print_text);
 }
 

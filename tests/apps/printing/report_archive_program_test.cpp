@@ -1,11 +1,9 @@
 // PRINT_ARCHIVE and GET_PAGECOUNT from a compiled program run by qv7runtime --batch: an
-// archive is shown (without a user the previewer closes at once), a damaged one says so, and
-// names that are no archive are answered False.
-#include "screens/printing/report_archive.h"
+// archive of the report devices is True and goes to the previewer, which a run without a
+// display does not have, a damaged one is True and refused with its reason, and names that
+// are no archive are answered False.
+#include "reports/devices/archive_writer.h"
 #include "tests/apps/runtime/installation.h"
-#include "tests/support/fixed_gui_app.h"
-
-#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -15,18 +13,22 @@ namespace qv::test {
 namespace {
 
 TEST(ReportArchives, ProgramsShowThemAndCountNoPagesWithoutAReport) {
-    fixedGuiApp();   // recording pages needs an application
-
     Installation inst;
     inst.describe({});
-    ui::ReportArchive archive;
-    archive.pagePoints = QSizeF(595, 842);
-    QPicture page;
-    QPainter painter(&page);
-    painter.drawText(72, 72, "SALES");
-    painter.end();
-    archive.pages.push_back(page);
-    ASSERT_TRUE(ui::writeReportArchive(inst.path("SALES.raf"), archive));
+    {
+        reports::ArchiveSink archive(inst.path("SALES.raf"));
+        reports::Page page;
+        page.absoluteNumber = page.pageNo = 1;
+        page.width = 210000, page.height = 297000;
+        reports::TextCommand text;
+        text.box = text.clip = {25400, 25400, 50000, 5000};
+        text.lines = {"SALES"};
+        page.commands.push_back(text);
+        archive.begin({});
+        archive.page(page);
+        archive.end(1);
+        ASSERT_TRUE(archive.finish());
+    }
     std::ofstream(inst.path("BROKEN.RAF"), std::ios::binary) << "QV7RAF1\nnot really";
     std::ofstream(inst.path("NOTES.TXT"), std::ios::binary) << "text";
 
@@ -43,11 +45,13 @@ TEST(ReportArchives, ProgramsShowThemAndCountNoPagesWithoutAReport) {
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     EXPECT_EQ(inst.logLines("ARCH.LOG"), (std::vector<std::string>{"sales shown", "broken is an archive",
                                                                   "text is none", "gone is none", "no pages"}));
-    // The damaged archive's box, once; the good one showed none.
+    // Both are refused in a box, each with its reason on the error output.
     const auto at = r.err.find("Unable to view RAF file");
     ASSERT_NE(at, std::string::npos) << r.err;
-    EXPECT_EQ(r.err.find("Unable to view RAF file", at + 1), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to view RAF file", at + 1), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("rbldprt"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("SALES.raf: The report preview needs a display; this run has none"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("BROKEN.RAF: "), std::string::npos) << r.err;
 }
 
 }  // namespace
