@@ -1,6 +1,8 @@
 #pragma once
 // The settings every export device works with: what it exports and how. The report module
-// sets them once for all its exports; these are its values.
+// sets them once for all its exports; these are its values. Beyond them, the devices always
+// name a page's further files after the file's own name and write a file per page where the
+// kind has pages of its own (HTML, pictures), and spreadsheets keep their rows' own height.
 
 #include "reports/model/units.h"
 
@@ -13,16 +15,12 @@ struct ExportOptions {
     bool text = true, images = true, lines = true, shapes = true, richText = true, barcodes = true, checkBoxes = true;
     // HTML: the links to the page before and after, as HTML source.
     std::string previousPageLink = "&lt&lt", nextPageLink = "&gt&gt";
-    // Pages after the first and the pictures beside a page are named from the file's name.
-    bool namesFromFileName = true;
-    bool singleFile = false;
     int imageBits = 8;  // pictures beside HTML pages, BMP and TIF pages
     // RTF: page units become pixels at this resolution.
     int rtfPixelsPerInch = 96;
     // Spreadsheets: the page's width is cut into columns this wide (page units).
     Coord columnSpacing = 16934;
     bool convertNumbers = true;
-    bool sizeRows = false;
 };
 
 // The settings the report module gives its exports.
