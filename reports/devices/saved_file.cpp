@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <string>
 
 namespace qv::reports {
 
@@ -47,6 +49,21 @@ platform::Result<void> SavedFile::commit() {
     return {};
 }
 
+namespace {
+
+// A temporary file is made for its owner alone; the file it becomes gets the rights any new
+// file of the user gets (0666 less the umask). The umask is read, not set: setting it, even
+// for a moment, would change it for every thread.
+std::filesystem::perms newFileRights() {
+    unsigned mask = 022;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0) mask = static_cast<unsigned>(std::stoul(line.substr(6), nullptr, 8));
+    return static_cast<std::filesystem::perms>(0666u & ~mask);
+}
+
+}  // namespace
+
 SavedFileSet::SavedFileSet() = default;
 SavedFileSet::~SavedFileSet() = default;
 
@@ -68,9 +85,11 @@ void SavedFileSet::add(const std::filesystem::path& file, std::string_view bytes
 
 platform::Result<void> SavedFileSet::commit() {
     if (!failed()) {
+        const auto rights = newFileRights();
         for (auto& e : entries_) {
             std::error_code ec;
-            std::filesystem::rename(e.temp->fileName().toStdString(), e.file, ec);
+            std::filesystem::permissions(e.temp->fileName().toStdString(), rights, ec);
+            if (!ec) std::filesystem::rename(e.temp->fileName().toStdString(), e.file, ec);
             if (ec) {
                 fail(e.file, ec.message());
                 break;

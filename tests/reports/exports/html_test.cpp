@@ -40,6 +40,11 @@ TEST_P(HtmlExport, InvoiceReadsBackWellFormedWithItsNumbersAndTotals) {
     // One page: no links on or back.
     EXPECT_EQ(xpath(file, "count(//a)"), "0");
     EXPECT_EQ(filesIn(dir.path()), std::vector<std::string>{"INVOICE.HTM"});
+    // The page has the rights of any new file, as a single-file kind's file has (not only
+    // its owner's, as the temporary file it was written to).
+    TempDir other;
+    ASSERT_EQ(writeInvoices(FileKind::ReportText, other.path() / "INVOICE.TXT"), 1);
+    EXPECT_EQ(std::filesystem::status(file).permissions(), std::filesystem::status(other.path() / "INVOICE.TXT").permissions());
 }
 
 TEST_P(HtmlExport, PagesLinkToEachOtherAndPicturesStandBesideThem) {
