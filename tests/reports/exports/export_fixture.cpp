@@ -15,22 +15,14 @@ void ExportTest::SetUp() {
     auto loaded = loadTemplateFile(std::filesystem::path(QV_SOURCE_DIR) / "tests/reports/templates/invoice.rtm");
     ASSERT_TRUE(loaded.ok()) << loaded.error();
     invoice = std::move(loaded).value();
-    orders.addRow({"1001", "ACME", 30.0});
-    orders.addRow({"1002", "ACME", 1234.5});
-    orders.addRow({"1003", "BOLT", 7.25});
-    items.addRow({"1001", "Nails", 10.0});
-    items.addRow({"1001", "Screws", 20.0});
-    items.addRow({"1002", "Hammer", 1234.5});
-    items.addRow({"1003", "Washer", 7.25});
-    items.linkTo(orders, "ORDERNO", "ORDERNO");
 }
 
 int ExportTest::writeInvoices(FileKind kind, const std::filesystem::path& file) {
     ReportRun run = [this](PageSink& sink) -> platform::Result<int> {
         EngineSetup setup;
         setup.pipelines = [this](std::string_view name) -> Pipeline* {
-            if (name == "plOrder") return &orders;
-            if (name == "plItem") return &items;
+            if (name == "plOrder") return &data.orders;
+            if (name == "plItem") return &data.items;
             return nullptr;
         };
         auto summary = runReport(*invoice, setup, sink);

@@ -6,6 +6,7 @@
 #include "reports/engine/table_pipeline.h"
 #include "reports/model/report_classes.h"
 #include "tests/reports/devices/device_fixture.h"
+#include "tests/reports/report_fixture.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,8 +21,7 @@ protected:
     // Writes the invoices (orders 1001 to 1003) to `file` as the kind; the page count.
     int writeInvoices(reports::FileKind kind, const std::filesystem::path& file);
     std::unique_ptr<reports::Report> invoice;
-    reports::TablePipeline orders{"plOrder", {"ORDERNO", "CUSTOMER", "TOTAL"}};
-    reports::TablePipeline items{"plItem", {"ORDERNO", "ITEM", "AMOUNT"}};
+    reports::test::InvoiceData data;
 };
 
 // The invoice's order numbers, customers and totals as they print.
