@@ -530,6 +530,23 @@ TEST_F(RealDevices, EveryExportKindWritesItsFileThatItsReaderReads) {
     EXPECT_FALSE(fs::exists(inst.path("NODIR")));
 }
 
+// Kind 10 repeats the last print to file; before any there is no device for it.
+TEST_F(RealDevices, KindTenRepeatsTheLastFileOrSaysItHasNoDevice) {
+    std::ofstream(inst.path("TOTALS.RTM"), std::ios::binary) << kTotals;
+    const auto r = runReal("TENS", "DEFINE INVNO TYPE A SIZE 6\nDEFINE TOTAL TYPE A SIZE 10\n"
+                                   "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"TOTALS\"\n"
+                                   "INVNO = \"I1\"\nTOTAL = \"12.50\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 10 NAME \"NONE\"\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 9 NAME \"FIRST\"\n"
+                                   "INVNO = \"I2\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 10 NAME \"IGNORED\"\nQUIT\n");
+    if (skipped) GTEST_SKIP() << "needs the report devices";
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find("Report output to file kind 10 is not available"), std::string::npos) << describe(r);
+    EXPECT_NE(readFile(inst.path("FIRST.TXT")).find("I2"), std::string::npos) << describe(r);
+    EXPECT_FALSE(fs::exists(inst.path("NONE.TXT")) || fs::exists(inst.path("IGNORED.TXT")));
+}
+
 // The example's designed invoice report, as scripts/demo prints it.
 TEST(ExampleReport, InvoicesWithTheirLinesTotalsAndPageOfPages) {
     TempDir tmp;
