@@ -3,6 +3,7 @@
 #include "platform/paths/path_resolver.h"
 #include "reports/devices/archive_reader.h"
 #include "reports/devices/archive_writer.h"
+#include "reports/devices/export_devices.h"
 #include "reports/devices/file_kinds.h"
 #include "reports/devices/gui_application.h"
 #include "reports/devices/pdf_device.h"
@@ -67,10 +68,12 @@ platform::Result<int> QtReportOutput::output(const OutputRequest& request, const
 }
 
 platform::Result<int> QtReportOutput::toFile(const OutputRequest& request, const ReportRun& run) {
-    if (request.kind != FileKind::Pdf && request.kind != FileKind::Archive) return fail(notAvailableYet(request.kind));
+    if (request.kind != FileKind::Pdf && request.kind != FileKind::Archive && !hasExportDevice(request.kind))
+        return fail(notAvailableYet(request.kind));
     auto path = hostPath(request.fileName);
     if (!path) return fail(path.error());
     if (!ensureGuiApplication()) return fail("report files need a GUI application, and this program has another kind");
+    if (auto sink = exportSink(request.kind, *path)) return runInto(*sink, run);
     if (request.kind == FileKind::Pdf) {
         PdfSink sink(*path);
         return runInto(sink, run);

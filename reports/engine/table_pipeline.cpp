@@ -23,16 +23,28 @@ int TablePipeline::column(std::string_view name) const {
     return -1;
 }
 
-std::vector<std::size_t> TablePipeline::visibleRows() {
-    std::vector<std::size_t> shown;
-    const int link = master_ ? column(detailField_) : -1;
-    const std::string key = master_ ? master_->GetFieldAsString(masterField_) : std::string();
-    for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (master_ && (link < 0 || static_cast<std::size_t>(link) >= rows_[i].size() || fieldText(rows_[i][link]) != key))
-            continue;
-        shown.push_back(i);
-    }
-    return shown;
+void TablePipeline::refreshLinkedRows() {
+    const std::string key = master_->GetFieldAsString(masterField_);
+    if (linkedValid_ && key == linkedKey_ && linkedFrom_ == rows_.size()) return;
+    linkedRows_.clear();
+    const int link = column(detailField_);
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (link >= 0 && static_cast<std::size_t>(link) < rows_[i].size() && fieldText(rows_[i][link]) == key)
+            linkedRows_.push_back(i);
+    linkedKey_ = key;
+    linkedFrom_ = rows_.size();
+    linkedValid_ = true;
+}
+
+std::size_t TablePipeline::visibleCount() {
+    if (!master_) return rows_.size();
+    refreshLinkedRows();
+    return linkedRows_.size();
+}
+
+const std::vector<FieldValue>* TablePipeline::visibleRow(std::int32_t position) {
+    if (position < 0 || static_cast<std::size_t>(position) >= visibleCount()) return nullptr;
+    return &rows_[master_ ? linkedRows_[position] : static_cast<std::size_t>(position)];
 }
 
 void TablePipeline::OpenDataSet() {
@@ -47,14 +59,14 @@ void TablePipeline::CloseDataSet() {
 
 bool TablePipeline::CheckBOF() { return position_ < 0; }
 
-bool TablePipeline::CheckEOF() { return position_ >= static_cast<std::int32_t>(visibleRows().size()); }
+bool TablePipeline::CheckEOF() { return position_ >= static_cast<std::int32_t>(visibleCount()); }
 
 void TablePipeline::GotoFirstRecord() { position_ = 0; }
 
-void TablePipeline::GotoLastRecord() { position_ = static_cast<std::int32_t>(visibleRows().size()) - 1; }
+void TablePipeline::GotoLastRecord() { position_ = static_cast<std::int32_t>(visibleCount()) - 1; }
 
 void TablePipeline::TraverseBy(std::int32_t count) {
-    const auto size = static_cast<std::int64_t>(visibleRows().size());
+    const auto size = static_cast<std::int64_t>(visibleCount());
     const std::int64_t to = std::int64_t{position_} + count;
     position_ = static_cast<std::int32_t>(to < -1 ? -1 : to > size ? size : to);
 }
@@ -66,11 +78,10 @@ void TablePipeline::GotoBookmark(std::int32_t bookmark) { position_ = bookmark; 
 std::string TablePipeline::GetDataSetName() { return name_; }
 
 FieldValue TablePipeline::GetFieldValue(std::string_view fieldName) {
-    const auto shown = visibleRows();
     const int c = column(fieldName);
-    if (c < 0 || position_ < 0 || static_cast<std::size_t>(position_) >= shown.size()) return {};
-    const auto& row = rows_[shown[position_]];
-    return static_cast<std::size_t>(c) < row.size() ? row[c] : FieldValue{};
+    const auto* row = c < 0 ? nullptr : visibleRow(position_);
+    if (!row) return {};
+    return static_cast<std::size_t>(c) < row->size() ? (*row)[c] : FieldValue{};
 }
 
 std::string TablePipeline::GetFieldAsString(std::string_view fieldName) { return fieldText(GetFieldValue(fieldName)); }

@@ -34,8 +34,12 @@ public:
     bool isOpen() const { return open_; }
 
 private:
-    // The rows this pipeline shows now: all of them, or those of the master's current row.
-    std::vector<std::size_t> visibleRows();
+    // How many rows this pipeline shows now (all of them, or those of the master's current
+    // row), and the row at a position among them. A detail's rows are found again only when
+    // the master's key moves, so a walk costs one pass over the rows per master row.
+    std::size_t visibleCount();
+    const std::vector<FieldValue>* visibleRow(std::int32_t position);
+    void refreshLinkedRows();
     int column(std::string_view name) const;
 
     std::string name_;
@@ -44,6 +48,10 @@ private:
     Pipeline* master_ = nullptr;
     std::string masterField_, detailField_;
     bool open_ = false;
+    std::vector<std::size_t> linkedRows_;
+    std::string linkedKey_;
+    std::size_t linkedFrom_ = 0;  // rows_.size() when linkedRows_ was made
+    bool linkedValid_ = false;
     // Position among the visible rows: -1 before the first, size() after the last.
     std::int32_t position_ = -1;
 };

@@ -64,21 +64,6 @@ TEST(Layout, OnePassWhenNothingPrintsThePageCount) {
     EXPECT_EQ(out.allTexts(), (std::vector<std::string>{"Name 1", "Name 2", "Name 3"}));
 }
 
-struct InvoiceData {
-    TablePipeline orders{"plOrder", {"ORDERNO", "CUSTOMER", "TOTAL"}};
-    TablePipeline items{"plItem", {"ORDERNO", "ITEM", "AMOUNT"}};
-    InvoiceData() {
-        orders.addRow({"1001", "ACME", 30.0});
-        orders.addRow({"1002", "ACME", 1234.5});
-        orders.addRow({"1003", "BOLT", 7.25});
-        items.addRow({"1001", "Nails", 10.0});
-        items.addRow({"1001", "Screws", 20.0});
-        items.addRow({"1002", "Hammer", 1234.5});
-        items.addRow({"1003", "Washer", 7.25});
-        items.linkTo(orders, "ORDERNO", "ORDERNO");
-    }
-};
-
 TEST(Layout, InvoiceGroupsOrdersByCustomerWithSubReportItemsAndSums) {
     const auto report = loadReport(templateText("invoice.rtm"));
     InvoiceData d;

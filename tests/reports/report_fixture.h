@@ -29,6 +29,23 @@ struct RunOutput {
 
 RunOutput runWith(const Report& report, std::map<std::string, Pipeline*, std::less<>> pipelines, EngineSetup setup = {});
 
+// The invoice template's data: orders 1001 to 1003 of two customers, their items linked by
+// the order number.
+struct InvoiceData {
+    TablePipeline orders{"plOrder", {"ORDERNO", "CUSTOMER", "TOTAL"}};
+    TablePipeline items{"plItem", {"ORDERNO", "ITEM", "AMOUNT"}};
+    InvoiceData() {
+        orders.addRow({"1001", "ACME", 30.0});
+        orders.addRow({"1002", "ACME", 1234.5});
+        orders.addRow({"1003", "BOLT", 7.25});
+        items.addRow({"1001", "Nails", 10.0});
+        items.addRow({"1001", "Screws", 20.0});
+        items.addRow({"1002", "Hammer", 1234.5});
+        items.addRow({"1003", "Washer", 7.25});
+        items.linkTo(orders, "ORDERNO", "ORDERNO");
+    }
+};
+
 // The first text command on a page whose text is `text`, or nullptr.
 const TextCommand* findText(const Page& page, std::string_view text);
 

@@ -470,6 +470,83 @@ TEST_F(RealDevices, ArchiveWrittenAndShownAgain) {
     EXPECT_NE(r.err.find("[rbldprt] Unable to view RAF file"), std::string::npos) << describe(r);
 }
 
+// Invoice numbers and totals, for the export kinds.
+const char* kTotals = R"(object ppReport1: TppReport
+  Units = utMillimeters
+  object ppDetailBand1: TppDetailBand
+    mmHeight = 6000
+    object ppDBText1: TppDBText
+      DataField = 'INVNO{6}'
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+    object ppDBText2: TppDBText
+      DataField = 'TOTAL{10}'
+      Alignment = taRightJustify
+      mmLeft = 60000
+      mmHeight = 5000
+      mmWidth = 30000
+    end
+  end
+end
+)";
+
+TEST_F(RealDevices, EveryExportKindWritesItsFileThatItsReaderReads) {
+    std::ofstream(inst.path("TOTALS.RTM"), std::ios::binary) << kTotals;
+    std::string body = "DEFINE INVNO TYPE A SIZE 6\nDEFINE TOTAL TYPE A SIZE 10\n"
+                       "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"TOTALS\"\n"
+                       "INVNO = \"I1\"\nTOTAL = \"12.50\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                       "INVNO = \"I2\"\nTOTAL = \"1,234.50\"\nOUTPUT_REPORT_DATA RB_NUM 1\n";
+    for (int kind : {1, 3, 4, 5, 6, 7, 8, 9, 11, 12}) body += "PRINT_REPORT PRINT_TO_FILE " + std::to_string(kind) + " NAME \"K" + std::to_string(kind) + "\"\n";
+    // A directory that is not there: the program is told, and nothing is left.
+    body += "PRINT_REPORT PRINT_TO_FILE 4 NAME \"NODIR\\BAD\"\nQUIT\n";
+    const auto r = runReal("EXPORTS", body);
+    if (skipped) GTEST_SKIP() << "needs the report devices";
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    auto has = [](const std::string& text, const std::vector<std::string>& all) {
+        for (const auto& s : all)
+            if (text.find(s) == std::string::npos) return s;
+        return std::string();
+    };
+    const std::vector<std::string> texts{"I1", "I2", "12.50", "1,234.50"};
+    EXPECT_EQ(has(readFile(inst.path("K9.TXT")), texts), "") << describe(r);
+    EXPECT_EQ(has(readFile(inst.path("K1.RTF")), texts), "") << describe(r);
+    for (const char* html : {"K3.HTM", "K4.HTM"}) {
+        const auto x = runProcess({"/usr/bin/xmllint", "--html", "--xpath", "string(//body)", inst.path(html).string()}, {});
+        EXPECT_EQ(has(x.out, texts), "") << html << " " << x.err << describe(r);
+    }
+    const auto xls = runProcess({"/usr/bin/python3", "-c",
+                                 "import sys, xlrd\ns = xlrd.open_workbook(sys.argv[1]).sheet_by_index(0)\n"
+                                 "print([s.cell_value(r, c) for r in range(s.nrows) for c in range(s.ncols)])",
+                                 inst.path("K6.XLS").string()},
+                                {});
+    EXPECT_EQ(has(xls.out, {"'I1'", "'I2'", "12.5", "1234.5"}), "") << xls.out << xls.err;
+    for (const char* sheet : {"K7.WQ1", "K8.WK1"}) EXPECT_EQ(has(readFile(inst.path(sheet)), {"'I1", "'I2"}), "") << sheet;
+    for (const char* picture : {"K5.JPG", "K11.BMP", "K12.TIF"}) {
+        const auto id = runProcess({"/usr/bin/identify", inst.path(picture).string()}, {});
+        EXPECT_EQ(id.exitCode, 0) << picture << " " << id.err;
+    }
+    EXPECT_NE(r.err.find("cannot write"), std::string::npos) << describe(r);
+    EXPECT_FALSE(fs::exists(inst.path("NODIR")));
+}
+
+// Kind 10 repeats the last print to file; before any there is no device for it.
+TEST_F(RealDevices, KindTenRepeatsTheLastFileOrSaysItHasNoDevice) {
+    std::ofstream(inst.path("TOTALS.RTM"), std::ios::binary) << kTotals;
+    const auto r = runReal("TENS", "DEFINE INVNO TYPE A SIZE 6\nDEFINE TOTAL TYPE A SIZE 10\n"
+                                   "SETUP_REPORT_BUFF RB_NUM 1 REPORTNAME \"TOTALS\"\n"
+                                   "INVNO = \"I1\"\nTOTAL = \"12.50\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 10 NAME \"NONE\"\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 9 NAME \"FIRST\"\n"
+                                   "INVNO = \"I2\"\nOUTPUT_REPORT_DATA RB_NUM 1\n"
+                                   "PRINT_REPORT PRINT_TO_FILE 10 NAME \"IGNORED\"\nQUIT\n");
+    if (skipped) GTEST_SKIP() << "needs the report devices";
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_NE(r.err.find("Report output to file kind 10 is not available"), std::string::npos) << describe(r);
+    EXPECT_NE(readFile(inst.path("FIRST.TXT")).find("I2"), std::string::npos) << describe(r);
+    EXPECT_FALSE(fs::exists(inst.path("NONE.TXT")) || fs::exists(inst.path("IGNORED.TXT")));
+}
+
 // The example's designed invoice report, as scripts/demo prints it.
 TEST(ExampleReport, InvoicesWithTheirLinesTotalsAndPageOfPages) {
     TempDir tmp;

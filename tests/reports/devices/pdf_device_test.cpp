@@ -114,17 +114,7 @@ TEST_F(PdfDevice, KindsWithoutADeviceSaySo) {
         FileKind kind;
         const char* message;
     } cases[] = {
-        {FileKind::Rtf, "Report output to RTFFile (.RTF) is not available yet"},
-        {FileKind::LayeredHtml, "Report output to HTMLLayerFile (.HTM) is not available yet"},
-        {FileKind::Html, "Report output to HTMLFile (.HTM) is not available yet"},
-        {FileKind::Jpeg, "Report output to GraphicFile (.JPG) is not available yet"},
-        {FileKind::Excel, "Report output to ExcelFile (.XLS) is not available yet"},
-        {FileKind::Quattro, "Report output to QuattroFile (.WQ1) is not available yet"},
-        {FileKind::Lotus, "Report output to LotusFile (.WK1) is not available yet"},
-        {FileKind::ReportText, "Report output to ReportTextFile (.TXT) is not available yet"},
         {FileKind::Kind10, "Report output to file kind 10 is not available"},
-        {FileKind::Bitmap, "Report output to GraphicFile (.BMP) is not available yet"},
-        {FileKind::Tiff, "Report output to GraphicFile (.TIF) is not available yet"},
     };
     auto rows = orderRows(2);
     for (const auto& c : cases) {
