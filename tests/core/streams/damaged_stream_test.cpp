@@ -95,6 +95,8 @@ TEST(DamagedStream, TextFailuresNameTheLine) {
         {"lists nested too deeply", deepList, "nested too deeply"},
         {"text after the root", "object A: TX\nend\nobject B: TX\nend\n", "text follows"},
         {"string after plus", "object A: TX\n  C = 'a' + 1\nend\n", "string expected after +"},
+        {"ends inside a control character in a list", "object A:X\n  P = (^", "ends inside a control character (line 2)"},
+        {"ends inside a control character after plus", "object A:X\n  P = 'a' + ^", "ends inside a control character (line 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
