@@ -468,8 +468,11 @@ private:
             std::string whole(v.substr(0, dot)), frac(dot == std::string_view::npos ? "" : v.substr(dot + 1));
             if (whole.size() > 15) fail("the currency value " + s + " is out of range");
             frac.resize(4, '0');
-            const std::int64_t units = std::stoll((whole.empty() ? "0" : whole)) * 10000 + std::stoll(frac);
-            return StreamValue::ofCurrency(neg ? -units : units);
+            // Fifteen digits times 10000 still fit unsigned; the signed range is checked after,
+            // refusing as the exponent form above does.
+            const std::uint64_t units = std::stoull(whole.empty() ? "0" : whole) * 10000 + std::stoull(frac);
+            if (units > static_cast<std::uint64_t>(INT64_MAX) + (neg ? 1 : 0)) fail("the currency value " + s + " is out of range");
+            return StreamValue::ofCurrency(neg ? static_cast<std::int64_t>(0 - units) : static_cast<std::int64_t>(units));
         }
         const double x = std::strtod(s.c_str(), nullptr);
         if (t.ch == 's') return StreamValue::ofReal(StreamValueKind::Single, x);
