@@ -132,7 +132,7 @@ void DoWarnErr(std::uint32_t errNum) {
 void DoWarnErrDirect(std::string_view msg) { show(msg, kWarnCaption, kWarnDebugPrefix, true); }
 
 void DoWarnErrMsg(std::int32_t errLbl, std::uint32_t errNum, std::string_view insert,
-                  std::int32_t btrvErrNum) {
+                  std::int32_t btrvErrNum, std::string_view cause) {
     if (errLbl == -1) return;
     if (errLbl > 0) {
         if (currentSubject != nullptr) currentSubject->jumpToLabel(errLbl);
@@ -141,8 +141,9 @@ void DoWarnErrMsg(std::int32_t errLbl, std::uint32_t errNum, std::string_view in
     auto number = static_cast<std::uint16_t>(errNum);
     auto text = lookUp(number);
     if (!text) return reportMissing(number);
-    show(trimTrailingBlanks(substitute(std::move(*text), insert, btrvErrNum, 2)), kWarnCaption,
-         kWarnDebugPrefix, true);
+    std::string shown = trimTrailingBlanks(substitute(std::move(*text), insert, btrvErrNum, 2));
+    if (!cause.empty()) shown.append("\n").append(cause);
+    show(shown, kWarnCaption, kWarnDebugPrefix, true);
 }
 
 void DoRunErr(std::uint32_t errNum) {

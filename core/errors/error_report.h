@@ -64,9 +64,9 @@ void DoWarnErrDirect(std::string_view msg);
 // errLbl is a file command's ERR operand: -1 silent, a label number to jump to (no box),
 // 0 or another negative value: show the message. The insert ends at its first zero byte
 // (the character-pointer-and-size form of the callers); btrvErrNum not 0 is appended to
-// the insert as " - <status>".
+// the insert as " - <status>". A cause, when given, follows the message on a line of its own.
 void DoWarnErrMsg(std::int32_t errLbl, std::uint32_t errNum, std::string_view insert,
-                  std::int32_t btrvErrNum);
+                  std::int32_t btrvErrNum, std::string_view cause = {});
 void DoRunErr(std::uint32_t errNum);
 void DoRunErrDirect(std::string_view msg);
 // Shows the message, then asks "Terminate application?" (OK ends the application).

@@ -14,6 +14,7 @@
 #include "core/shared/field_sizes.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/whole_file.h"
+#include "platform/paths/windows_name.h"
 
 #include <algorithm>
 #include <cctype>
@@ -102,7 +103,8 @@ TPrgData::TPrgData(const std::string& fileName, bool winPrg, TPrgData* callingPr
             DoWarnErrDirect(unableToRunMessage(name));
             return;
         }
-        enciphered = upper(name).find(".RWN") != std::string::npos;
+        // The name's own extension: a directory called X.RWN holds plain run files too.
+        enciphered = upper(platform::splitWindowsName(name).extension) == "RWN";
         if (enciphered) {
             if (!DecryptRWN(*raw, bytes)) {
                 DoWarnErrDirect(phraseMismatchMessage(name));

@@ -38,6 +38,8 @@ struct RunTimeSettings {
     std::int64_t MaxWriteGap = std::int64_t(64) << 20;
     std::int32_t TimeBtwnRetry = 2;
     bool LimitRuntime = false;
+    // [Runtime Options] Max Log Size: the most bytes a trace log takes, then it stops.
+    std::int64_t MaxLogSize = std::int64_t(64) << 20;
 
     std::string sServer{kNotGiven};
     std::string sUser{kNotGiven};

@@ -48,6 +48,7 @@ SetupKeys readSetupSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.MaxWriteGap = std::max<std::int32_t>(0, ini.readInteger(kFileManager, "Max Write Gap", 64 << 20));
     s.TimeBtwnRetry = ini.readInteger(kFileManager, "MU Retry Delay", 2);
     s.LimitRuntime = ini.readBool(kRuntimeOptions, "LimitRuntime", false);
+    s.MaxLogSize = std::max<std::int32_t>(0, ini.readInteger(kRuntimeOptions, "Max Log Size", 64 << 20));
     keys.SeparateConfig = ini.readBool(kSetup, "SeparateConfig", false);
     if (s.DfltRunPrg.empty()) s.FirstPrgMainMenu = false;
     return keys;

@@ -313,7 +313,8 @@ private:
                 }
                 if (pos_ == start) fail("# is not followed by a character number");
                 tok_.units += static_cast<char16_t>(v);
-            } else if (c == '^' && pos_ + 1 < t_.size()) {
+            } else if (c == '^') {
+                if (pos_ + 1 >= t_.size()) fail("the stream ends inside a control character");
                 tok_.units += static_cast<char16_t>(static_cast<unsigned char>(t_[pos_ + 1]) & 0x1F);
                 pos_ += 2;
             } else {
@@ -372,6 +373,11 @@ private:
     void depth(int d) const {
         if (d > kStreamMaxDepth) fail("objects or values are nested too deeply");
     }
+    // Each pass of a loop over tokens must consume text, or a token that takes nothing would
+    // be read again for ever.
+    void moved(std::size_t before) const {
+        if (pos_ <= before) fail("the reader does not move on");
+    }
     bool atObjectStart() const { return isWord("object") || isWord("inherited") || isWord("inline"); }
 
     StreamObject object(int d) {
@@ -406,11 +412,12 @@ private:
                 advance();
                 return o;
             }
-            if (atObjectStart()) {
+            const std::size_t before = pos_;
+            if (atObjectStart())
                 o.children.push_back(object(d + 1));
-                continue;
-            }
-            o.properties.push_back(property(d));
+            else
+                o.properties.push_back(property(d));
+            moved(before);
         }
     }
 
@@ -461,8 +468,11 @@ private:
             std::string whole(v.substr(0, dot)), frac(dot == std::string_view::npos ? "" : v.substr(dot + 1));
             if (whole.size() > 15) fail("the currency value " + s + " is out of range");
             frac.resize(4, '0');
-            const std::int64_t units = std::stoll((whole.empty() ? "0" : whole)) * 10000 + std::stoll(frac);
-            return StreamValue::ofCurrency(neg ? -units : units);
+            // Fifteen digits times 10000 still fit unsigned; the signed range is checked after,
+            // refusing as the exponent form above does.
+            const std::uint64_t units = std::stoull(whole.empty() ? "0" : whole) * 10000 + std::stoull(frac);
+            if (units > static_cast<std::uint64_t>(INT64_MAX) + (neg ? 1 : 0)) fail("the currency value " + s + " is out of range");
+            return StreamValue::ofCurrency(neg ? static_cast<std::int64_t>(0 - units) : static_cast<std::int64_t>(units));
         }
         const double x = std::strtod(s.c_str(), nullptr);
         if (t.ch == 's') return StreamValue::ofReal(StreamValueKind::Single, x);
@@ -475,10 +485,12 @@ private:
         advance();
         // 'a' + 'b' across lines is one string.
         while (isChar('+')) {
+            const std::size_t before = pos_;
             advance();
             if (tok_.kind != Tok::String) fail("a string expected after +");
             units += tok_.units;
             advance();
+            moved(before);
         }
         bool wide = false;
         for (char16_t u : units)
@@ -557,7 +569,11 @@ private:
             advance();
             StreamValue v;
             v.kind = StreamValueKind::List;
-            while (!isChar(')')) v.list.push_back(value(d + 1));
+            while (!isChar(')')) {
+                const std::size_t before = pos_;
+                v.list.push_back(value(d + 1));
+                moved(before);
+            }
             advance();
             return v;
         }
@@ -566,12 +582,14 @@ private:
             StreamValue v;
             v.kind = StreamValueKind::Set;
             while (!isChar(']')) {
+                const std::size_t before = pos_;
                 if (tok_.kind == Tok::Symbol || tok_.kind == Tok::Integer)
                     v.set.push_back(tok_.text);
                 else
                     fail("a set element expected");
                 advance();
                 if (isChar(',')) advance();
+                moved(before);
             }
             advance();
             return v;
@@ -581,6 +599,7 @@ private:
             StreamValue v;
             v.kind = StreamValueKind::Collection;
             while (!isChar('>')) {
+                const std::size_t before = pos_;
                 if (!isWord("item")) fail("item expected");
                 advance();
                 StreamCollectionItem item;
@@ -594,10 +613,13 @@ private:
                 }
                 while (!isWord("end")) {
                     if (tok_.kind == Tok::End) fail("end expected");
+                    const std::size_t inner = pos_;
                     item.properties.push_back(property(d + 1));
+                    moved(inner);
                 }
                 advance();
                 v.items.push_back(std::move(item));
+                moved(before);
             }
             advance();
             return v;

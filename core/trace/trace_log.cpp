@@ -18,6 +18,7 @@ bool TraceLog::start(const std::string& hostPath) {
     int fd = ::open(hostPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     fd_ = fd;
+    written_ = 0;
     setErrorTraceSink(this);
     raiseAttention();   // the loop traces only while it looks
     return true;
@@ -35,8 +36,18 @@ void TraceLog::writeLine(std::string_view text) {
     line.reserve(text.size() + 2);
     line.append(text);
     line.append("\r\n");
-    const char* data = line.data();
-    std::size_t left = line.size();
+    if (written_ + line.size() > cap_) {
+        writeRaw("The log has reached its size limit of " + std::to_string(cap_) +
+                 " bytes ([Runtime Options] Max Log Size); nothing more is written to it.\r\n");
+        stop();
+        return;
+    }
+    if (writeRaw(line)) written_ += line.size();
+}
+
+bool TraceLog::writeRaw(std::string_view bytes) {
+    const char* data = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd_, data, left);
         if (n < 0 && errno == EINTR) continue;
@@ -44,11 +55,12 @@ void TraceLog::writeLine(std::string_view text) {
             // A trace that cannot be written is of no use; stop it rather than fail every
             // command that follows.
             stop();
-            return;
+            return false;
         }
         data += n;
         left -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void TraceLog::writeCommand(std::string_view keyword, std::int32_t line, std::string_view prgName) {

@@ -27,6 +27,12 @@ public:
     bool start(const std::string& hostPath);
     void stop();
 
+    // The most bytes one trace file takes; a line that would pass it is replaced by one
+    // warning line and the trace turns off, so that a program looping with the trace on
+    // cannot fill the disk.
+    void setSizeCap(std::uint64_t bytes) { cap_ = bytes; }
+    std::uint64_t sizeCap() const { return cap_; }
+
     // Adds CR LF. Nothing while the trace is off. A failed write turns the trace off.
     void writeLine(std::string_view text);
     // The line written before each command: " <keyword> PrgLineNum: <line> <prgName>".
@@ -37,7 +43,11 @@ public:
     void writeTooManyPops();
 
 private:
+    bool writeRaw(std::string_view bytes);
+
     int fd_ = -1;
+    std::uint64_t cap_ = std::uint64_t(64) << 20;
+    std::uint64_t written_ = 0;
 };
 
 // The process-wide trace log.

@@ -51,8 +51,9 @@ std::string withSeparator(std::string dir) {
     return dir;
 }
 
-void warn(std::int32_t errLabel, std::uint32_t number, const std::string& insert, std::int32_t status) {
-    core::DoWarnErrMsg(errLabel, number, insert, status);
+void warn(std::int32_t errLabel, std::uint32_t number, const std::string& insert, std::int32_t status,
+          std::string_view cause = {}) {
+    core::DoWarnErrMsg(errLabel, number, insert, status, cause);
 }
 
 }  // namespace
@@ -172,7 +173,11 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
     }
     if (status != 0) {
         FStat = status;
-        if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + "." + extension, status);
+        // The status says only that the file could not be opened; a damaged file says why.
+        std::string cause;
+        if (status == keyed::status::IoError && !keyed::lastOpenDamage().empty())
+            cause = "The file is damaged: " + keyed::lastOpenDamage() + ".";
+        if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + "." + extension, status, cause);
         return kOpenFailed;
     }
     std::array<std::uint8_t, 400> stat{};

@@ -39,10 +39,11 @@ constexpr std::uint64_t kWalkAtOpenLimit = std::uint64_t(256) << 20;
 
 // A foreign, truncated or damaged file must not reach LMDB: it takes an empty file for a new
 // one, maps pages past the end of a short one (SIGBUS) and follows damaged pages blindly.
-bool looksLikeEnvironment(const std::string& path, pagecheck::MetaInfo& meta) {
-    std::string why;
+bool looksLikeEnvironment(const std::string& path, pagecheck::MetaInfo& meta, std::string& why) {
     return pagecheck::checkMeta(path, meta, why);
 }
+
+thread_local std::string openDamage;
 
 // The snapshot each file was last found sound at in this process: reopening an unchanged
 // file does not walk it again.
@@ -58,11 +59,13 @@ Verified& verified() {
 
 // Walks the snapshot the read transaction `txn` holds, so that another process's commits
 // cannot change the pages under the walk.
-bool pagesSound(MDB_txn* txn, const std::string& path) {
-    std::string why;
+bool pagesSound(MDB_txn* txn, const std::string& path, std::string& why) {
     for (int attempt = 0; attempt < 8; ++attempt) {
         bool stale = false;
-        if (pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale)) return true;
+        if (pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale)) {
+            why.clear();
+            return true;
+        }
         if (!stale) return false;
         mdb_txn_reset(txn);
         if (mdb_txn_renew(txn) != 0) return false;
@@ -111,7 +114,8 @@ FileState::~FileState() {
 
 std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, std::shared_ptr<FileState>& out) {
     pagecheck::MetaInfo meta;
-    if (!looksLikeEnvironment(path, meta)) return status::IoError;
+    openDamage.clear();
+    if (!looksLikeEnvironment(path, meta, openDamage)) return status::IoError;
     auto f = std::make_shared<FileState>();
     f->path = path;
     f->device = device;
@@ -143,7 +147,7 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
             known = it != v.seen.end() && it->second == stamp;
         }
         if (!known) {
-            if (!pagesSound(txn, path)) return fail(status::IoError);
+            if (!pagesSound(txn, path, openDamage)) return fail(status::IoError);
             std::lock_guard lock(v.mutex);
             v.seen[id] = stamp;
         }
@@ -164,6 +168,8 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
     out = std::move(f);
     return status::Success;
 }
+
+const std::string& lastOpenDamage() { return openDamage; }
 
 bool checkDataFile(const std::string& path, std::string& why) {
     pagecheck::MetaInfo meta;

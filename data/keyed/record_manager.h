@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace qv::data::keyed {
 
@@ -136,6 +137,10 @@ inline constexpr std::uint32_t kMaxKeyLength = 255;
 std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionBlock, void* dataBuffer,
                                std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber, const ClientId& clientId);
+
+// Why the last Open on this thread that answered status::IoError found its file damaged
+// (empty when the check gave no reason): the status alone does not say.
+const std::string& lastOpenDamage();
 
 class IntentJournal;
 // For a commit that also covers other stores (xBase tables): the after-images of this

@@ -69,6 +69,7 @@ struct ExprCompiler::State {
     std::int32_t tempCtr = -1;
     std::int32_t lastTarget = -1;
     std::string text;
+    std::int32_t depth = 0;  // calls and subscripts nested around the text being compiled
 };
 
 
@@ -196,6 +197,15 @@ struct Tok {
 }  // namespace
 
 TParseResult ExprCompiler::nested(State& st, std::string_view text) {
+    // Each call or subscript needs a temporary of its own, so nesting deeper than the
+    // temporaries can never compile; refusing it here bounds the recursion and the passes
+    // over the text before either grows with the source.
+    if (st.depth > style_.numTempFlds) fail(compiler_msg::TooComplex, st.text);
+    struct Level {
+        std::int32_t& depth;
+        explicit Level(std::int32_t& d) : depth(++d) {}
+        ~Level() { --depth; }
+    } level(st.depth);
     std::string wrapped = "(" + std::string(text) + ")";
     auto parts = ParseParts(wrapped, config_.limits.tokens, diag_);
     if (!parts) {

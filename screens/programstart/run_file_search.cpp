@@ -33,8 +33,9 @@ std::optional<fs::path> existing(const std::string& name, const fs::path& base) 
 std::string runFileName(const std::string& name, RunStyle style) {
     std::string n = trimRight(name);
     if (style == RunStyle::Old) {
-        // A plain substring test, as the starter has always done it.
-        if (n.find(".RUN") == std::string::npos) n += ".RUN";
+        // A plain substring test, as the starter has always done it, but of the file name
+        // only: a directory called X.RUN says nothing about the program's name.
+        if (platform::windowsFileName(n).find(".RUN") == std::string::npos) n += ".RUN";
         return n;
     }
     return platform::changeWindowsExtension(n, "RWN");

@@ -9,6 +9,7 @@
 #include "core/program/program_seams.h"
 #include "core/program/run_time_globals.h"
 #include "core/traps/trap_operations.h"
+#include "core/trace/trace_log.h"
 #include "core/traps/trap_seams.h"
 #include "core/memory/address_space.h"
 #include "core/settings/sys_data.h"
@@ -350,6 +351,7 @@ void copyRunTimeGlobals(const core::RunTimeSettings& s) {
     core::FileMgrInUse = s.FileMgrInUse;
     core::MainMenuPrgActive = s.MainMenuPrgActive;
     core::BaseFormCntr = s.BaseFormCntr;
+    core::traceLog().setSizeCap(static_cast<std::uint64_t>(s.MaxLogSize));
     if (!s.ExePath.empty()) core::setRunTimeDirectory(s.ExePath);
 }
 

@@ -110,6 +110,9 @@ TEST_F(DamagedFiles, KeyedFileCutShortOrWithDamagedPagesIsRefusedByName) {
         const auto bare = inst.compileAndRun("OPEN", kOpenCustomers);
         EXPECT_EQ(bare.signal, 0) << describe(bare);
         EXPECT_NE(bare.err.find("CUSTOMER.B01"), std::string::npos) << describe(bare);
+        // The system's message stands as it is; what the check found follows on its own line.
+        EXPECT_NE(bare.err.find("The file CUSTOMER.B01 - 2 could not be opened.\nThe file is damaged: "), std::string::npos)
+            << describe(bare);
         EXPECT_EQ(readFile(file), hurt);
     }
     // Put back, the file reads whole again.

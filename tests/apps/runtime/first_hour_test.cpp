@@ -292,6 +292,25 @@ TEST(NoDictionary, ProgramsWithoutFilesRunAndTheFirstOpenSaysWhy) {
     EXPECT_EQ(r.err.find("not available in this build"), std::string::npos) << r.err;
 }
 
+// A data directory whose name holds a run file's extension is only a directory: the program
+// in it is read as the plain run file its own name says it is.
+TEST(NoDictionary, DataDirectoryNamedLikeARunFileHoldsPlainPrograms) {
+    for (const char* sub : {"APPS.RWN", "v2.RWN.d", "OLD.RUN"}) {
+        SCOPED_TRACE(sub);
+        TempDir tmp;
+        const std::filesystem::path dir = tmp.path() / sub;
+        tmp.write(std::string(sub) + "/QELPRO7.INI", "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n");
+        tmp.write(std::string(sub) + "/HELLO.SRC", "? \"hello\"\nQUIT\n");
+        ProcessOptions o;
+        o.workDir = dir;
+        o.env = {{"HOME", tmp.path().string()}, {"XDG_CONFIG_HOME", (tmp.path() / ".config").string()}};
+        ASSERT_EQ(runProcess({QVCOMPILE_EXE, "HELLO.SRC"}, o).exitCode, 0);
+        const auto r = runProcess({QV7RUNTIME_EXE, "--batch", dir.string(), "/runprg:HELLO.RUN"}, o);
+        EXPECT_EQ(r.out, "hello\n") << describe(r);
+        EXPECT_EQ(r.exitCode, 0) << describe(r);
+    }
+}
+
 // Without a dictionary the numbered messages read the texts the dictionary builder installs.
 TEST(NoDictionary, NumberedMessagesShowTheirTexts) {
     TempDir dir;

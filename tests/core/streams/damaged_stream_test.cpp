@@ -95,6 +95,10 @@ TEST(DamagedStream, TextFailuresNameTheLine) {
         {"lists nested too deeply", deepList, "nested too deeply"},
         {"text after the root", "object A: TX\nend\nobject B: TX\nend\n", "text follows"},
         {"string after plus", "object A: TX\n  C = 'a' + 1\nend\n", "string expected after +"},
+        {"ends inside a control character in a list", "object A:X\n  P = (^", "ends inside a control character (line 2)"},
+        {"currency above the range", "object A: TX\n  V = 922337203685478c\nend\n", "currency value 922337203685478 is out of range (line 2)"},
+        {"currency below the range", "object A: TX\n  V = -922337203685477.5809c\nend\n", "out of range (line 2)"},
+        {"ends inside a control character after plus", "object A:X\n  P = 'a' + ^", "ends inside a control character (line 2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

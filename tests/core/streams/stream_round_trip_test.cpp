@@ -49,6 +49,8 @@ TEST(ComponentStream, EachValueKindReadsWritesAndConverts) {
         {"extended", bytesOf({5, 0, 0, 0, 0, 0, 0, 0, 0xC0, 0xFF, 0x3F}), "1.5", true},
         {"single", bytesOf({15, 0, 0, 0x20, 0x40}), "2.5s", true},
         {"currency", bytesOf({16, 0x2E, 0x16, 0, 0, 0, 0, 0, 0}), "0.5678c", true},
+        {"largest currency", bytesOf({16, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}), "922337203685477.5807c", true},
+        {"smallest currency", bytesOf({16, 0, 0, 0, 0, 0, 0, 0, 0x80}), "-922337203685477.5808c", true},
         {"date", bytesOf({17, 0, 0, 0, 0, 0, 0x40, 0xE5, 0x40}), "43520.0d", true},
         {"double becomes extended in text", bytesOf({21, 0, 0, 0, 0, 0, 0, 0xF8, 0x3F}), "1.5", false},
         {"string", "\x06\x04it's", "'it'#39's'", true},

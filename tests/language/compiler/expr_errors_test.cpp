@@ -60,6 +60,36 @@ TEST(ExprLimitsTest, TemporariesRunOutWithTheTooComplexMessage) {
     EXPECT_EQ(diag.all[0].message, compiler_msg::TooComplex);
 }
 
+std::string nestedCalls(int depth) {
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += "ABS(";
+    return s + "A" + std::string(static_cast<std::size_t>(depth), ')');
+}
+
+// Every call needs a temporary, so nesting past the temporaries is refused at once, by both
+// compilers, however deep it goes; as deep as the temporaries reach still compiles.
+TEST(ExprLimitsTest, NestingPastTheTemporariesIsTooComplexForBothCompilers) {
+    for (const bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer" : "run time");
+        MemoryCompileTarget target;
+        target.addField("A");
+        WholeSourceOptions opt;
+        opt.limits = ExprLimits::developer();
+        auto compile = [&](const std::string& text, Diagnostics& diag) {
+            return developer ? ParseExpr(target, text, diag, opt) : RTParseExpr(target, text, diag);
+        };
+        CollectingDiagnostics fits;
+        EXPECT_EQ(compile(nestedCalls(target.style().numTempFlds), fits).typ, 'X');
+        EXPECT_TRUE(fits.empty()) << fits.all.at(0).message;
+        for (const int depth : {target.style().numTempFlds + 1, 10000}) {
+            CollectingDiagnostics diag;
+            EXPECT_EQ(compile(nestedCalls(depth), diag).typ, 0) << depth;
+            ASSERT_FALSE(diag.empty()) << depth;
+            EXPECT_EQ(diag.all[0].message, compiler_msg::TooComplex) << depth;
+        }
+    }
+}
+
 TEST(ExprLimitsTest, CodeSizeLimitDependsOnTheCompiler) {
     // 20 calls of 52 bytes and 19 operator steps: more than 1024 bytes, less than 2048.
     std::string text = "MAX(A,A,A,A,A,A,A,A,A)";

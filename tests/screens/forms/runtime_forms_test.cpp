@@ -67,6 +67,18 @@ RET
     EXPECT_LT(text.find("third tick"), text.find("closing"));
 }
 
+// A form whose text ends inside a control character (^ as its last byte) is refused with the
+// load failure and the line, instead of being read for ever.
+TEST_F(RuntimeForms, FormEndingInsideAControlCharacterIsRefusedWithItsLine) {
+    write("CUT.DFM", "object A:X\n  P = (^");
+    write("CUT.SRC", "#WINFORM CUT\nSTART:\nQUIT\nRET\n");
+    ASSERT_EQ(compile("CUT.SRC"), 0);
+    const auto r = run("CUT.RWN");
+    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_NE(r.err.find("CUT.DFM: the stream ends inside a control character (line 2)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to load form due to an exception"), std::string::npos) << r.err;
+}
+
 TEST_F(RuntimeForms, StreamConversionsFromACompiledProgram) {
     write("CONVERT.SRC", R"(DEFINE OK TYPE L
 OK = DFM_TO_TXT("CUSTFORM.XYZ", "CUSTTEXT")

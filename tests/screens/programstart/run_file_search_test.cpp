@@ -20,6 +20,8 @@ TEST(RunFileName, StyleDecidesTheExtension) {
         {"PAY.RUN", RunStyle::Old, "PAY.RUN"},
         {"MENU.RUNX", RunStyle::Old, "MENU.RUNX"},     // a plain substring test
         {"pay.run", RunStyle::Old, "pay.run.RUN"},     // and a case-sensitive one
+        {"C:\\APPS.RUN\\PAY", RunStyle::Old, "C:\\APPS.RUN\\PAY.RUN"},  // of the file name only
+        {"/data/v2.RUN.d/PAY", RunStyle::Old, "/data/v2.RUN.d/PAY.RUN"},
         {"PAY", RunStyle::New, "PAY.RWN"},
         {"PAY.RUN", RunStyle::New, "PAY.RWN"},
         {"C:\\APPS\\PAY.X", RunStyle::New, "C:\\APPS\\PAY.RWN"},
