@@ -103,6 +103,7 @@ void ReportRun::startPage() {
         return;
     }
     ++absolute_;
+    resetPageCalcs();
     pageNo_ = resetPageNo_ ? 1 : pageNo_ + 1;
     resetPageNo_ = false;
     const auto& ps = report_.printerSetup;
@@ -147,8 +148,15 @@ void ReportRun::placeFurniture(const Band* band, Coord top, Coord room) {
 
 void ReportRun::finishPage(bool last) {
     if (!page_) return;
+    // The footer shows the page without the record that moves on.
+    std::vector<Calc> taken;
+    for (const Pending& p : pending_) {
+        taken.push_back(calcs_[p.calc]);
+        calcs_[p.calc] = p.before;
+    }
     const Band* footer = bandOf(*furniture_, ClassId::FooterBand);
     if (footer && footerRoom_ > 0 && !(last && !footer->printOnLastPage)) placeFurniture(footer, footerTop_, footerRoom_);
+    for (std::size_t i = 0; i < pending_.size(); ++i) calcs_[pending_[i].calc] = taken[i];
     sink_.page(*page_);
     page_.reset();
     lastTexts_.clear();
@@ -188,8 +196,16 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
     BandBlock b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, false);
     if (b.subReports.empty()) {
         Coord h = b.height;
+        const int pageBefore = absolute_;
         if (!makeRoom(h, flow)) return;
+        if (absolute_ != pageBefore && !pending_.empty()) {
+            // Calculations may read otherwise on the new page; OnPrint has already run.
+            b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, true);
+            h = b.height;
+            if (!makeRoom(h, flow)) return;
+        }
         emit(std::move(b.commands), flow.x, cursor_, cursor_ + h);
+        if (!inFurniture_) pending_.clear();
         cursor_ += h;
         return;
     }
@@ -200,6 +216,7 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
     const Coord bandTop = cursor_;
     const int pageAtTop = absolute_;
     emit(std::move(b.commands), flow.x, bandTop, limit(flow));
+    if (!inFurniture_) pending_.clear();
     cursor_ = bandTop + head;
     Coord previousBottom = -1;
     for (const auto& slot : b.subReports) {
@@ -502,16 +519,30 @@ const std::vector<const Component*>& ReportRun::calcsOf(const Report& r) {
     return it->second;
 }
 
+void ReportRun::Calc::add(double v) {
+    min = count ? std::min(min, v) : v;
+    max = count ? std::max(max, v) : v;
+    sum += v;
+    ++count;
+}
+
 void ReportRun::accumulate(const Report& r) {
+    pending_.clear();
     for (const Component* c : calcsOf(r)) {
         Calc& k = calcs_[c];
         Pipeline* p = componentPipeline(*c);
         const double v = p ? p->GetFieldAsDouble(dataFieldName(c->dataField)) : 0;
-        k.min = k.count ? std::min(k.min, v) : v;
-        k.max = k.count ? std::max(k.max, v) : v;
-        k.sum += v;
-        ++k.count;
+        pending_.push_back({c, k, v});
+        k.add(v);
     }
+}
+
+void ReportRun::resetPageCalcs() {
+    for (const auto& [report, calcs] : calcLists_)
+        for (const Component* c : calcs)
+            if (c->resetPage) calcs_[c] = Calc{};
+    for (const Pending& p : pending_)
+        if (p.calc->resetPage) calcs_[p.calc].add(p.value);
 }
 
 void ReportRun::resetCalcs(const Report& r, const Group* group) {

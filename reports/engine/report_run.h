@@ -36,6 +36,14 @@ private:
     struct Calc {
         double sum = 0, min = 0, max = 0;
         std::int64_t count = 0;
+        void add(double v);
+    };
+    // The current record as the calculations took it, before its detail prints: should the
+    // detail go to the next page, the record counts there, not in the footer before it.
+    struct Pending {
+        const Component* calc;
+        Calc before;
+        double value;
     };
 
     // Pipelines.
@@ -71,6 +79,7 @@ private:
     const std::vector<const Component*>& calcsOf(const Report& r);
     void accumulate(const Report& r);
     void resetCalcs(const Report& r, const Group* group);
+    void resetPageCalcs();
     std::string calcText(const Component& c);
     std::string systemVariableText(const Component& c) const;
     std::string fieldString(const Component& c);
@@ -94,6 +103,7 @@ private:
     std::map<const Component*, PrintState> states_;
     std::map<const Component*, Calc> calcs_;
     std::map<const Report*, std::vector<const Component*>> calcLists_;
+    std::vector<Pending> pending_;
     std::map<const Component*, std::string> lastTexts_;
     std::set<const Component*> suppressed_;
     std::set<Pipeline*> opened_;

@@ -96,7 +96,8 @@ PropertyTable componentTable(ClassId id) {
             r.boolean("BlankWhenZero", QV_FIELD(Component, blankWhenZero))
                 .enumeration<DBCalcType>("DBCalcType", EnumNames::dbCalcType, QV_FIELD(Component, dbCalcType))
                 .boolean("LookAhead", QV_FIELD(Component, lookAhead))
-                .reference("ResetGroup", QV_FIELD(Component, resetGroup));
+                .reference("ResetGroup", QV_FIELD(Component, resetGroup))
+                .boolean("ResetPage", QV_FIELD(Component, resetPage));
             dataRows(r);
             break;
         case ClassId::SystemVariable:

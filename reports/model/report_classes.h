@@ -155,7 +155,7 @@ public:
     // Calculations and variables.
     DBCalcType dbCalcType = DBCalcType::dcSum;
     std::string resetGroup;
-    bool lookAhead = false;
+    bool lookAhead = false, resetPage = false;
     VarType varType = VarType::vtDate;
     int dataType = kDataTypeString;
 

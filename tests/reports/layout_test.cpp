@@ -134,6 +134,51 @@ TEST(Layout, GroupFootersSumTheirOwnRecordsForEveryCalculationKind) {
     }
 }
 
+std::string dbCalc(std::string_view name, std::string_view kind, std::string_view more = {}) {
+    return "object " + std::string(name) + ": TppDBCalc\nDataField = 'N'\nDBCalcType = " + std::string(kind) +
+           "\nmmHeight = 5000\nmmWidth = 20000\n" + std::string(more) + "end\n";
+}
+
+TEST(Layout, PageResetCalculationsStartAgainOnEveryPage) {
+    // 17 details of 5 mm above a 5 mm footer: records 1-17 on page 1, 18-20 on page 2.
+    const struct {
+        const char* props;
+        const char* kind;
+        std::vector<std::string> footers;
+    } cases[] = {
+        {"ResetPage = True\n", "dcCount", {"17", "3"}},
+        {"ResetPage = True\n", "dcSum", {"153", "57"}},
+        {"ResetPage = True\n", "dcMin", {"1", "18"}},
+        {"ResetPage = True\n", "dcMax", {"17", "20"}},
+        {"", "dcCount", {"17", "20"}},
+        {"", "dcSum", {"153", "210"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.props) + c.kind);
+        const std::string footer = "object f: TppFooterBand\nmmHeight = 5000\n" + dbCalc("calc", c.kind, c.props) + "end\n";
+        const auto report = loadReport(smallReport("mmHeight = 5000\n" + dbText("t", "N"), footer));
+        auto data = numbered(20);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_EQ(out.sink.pages.size(), 2u);
+        EXPECT_EQ(out.texts(1).back(), c.footers[0]);
+        EXPECT_EQ(out.texts(2).back(), c.footers[1]);
+        EXPECT_EQ(out.texts(2).front(), "18");
+    }
+}
+
+TEST(Layout, PageResetRunningCountInTheDetailRestartsWithThePage) {
+    const std::string detail = "mmHeight = 5000\n" + dbCalc("calc", "dcCount", "ResetPage = True\n");
+    const auto report = loadReport(smallReport(detail));
+    auto data = numbered(20);
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    const auto first = out.texts(1), second = out.texts(2);
+    ASSERT_EQ(first.size(), 18u);
+    EXPECT_EQ(first.front(), "1");
+    EXPECT_EQ(first.back(), "18");
+    EXPECT_EQ(second, (std::vector<std::string>{"1", "2"}));
+}
+
 TEST(Layout, GroupOptionsStartPagesAndReprintHeaders) {
     const std::string group =
         "object g: TppGroup\nBreakName = 'K'\nNewPage = True\nobject gh: TppGroupHeaderBand\nmmHeight = 5000\n" +
