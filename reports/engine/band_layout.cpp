@@ -323,6 +323,7 @@ private:
                 out.push_back(std::move(b));
                 return;
             }
+            case ClassId::DBCheckBox: out.push_back(CheckBoxCommand{box, content_.checked(c), it.st.font.color}); return;
             default: return;
         }
     }

@@ -23,6 +23,8 @@ public:
     virtual std::string text(const Component& c) = 0;
     // The picture a data image shows now: stored picture data or a file's bytes.
     virtual std::string pictureBytes(const Component& c) = 0;
+    // Whether a data check box prints checked now.
+    virtual bool checked(const Component& c) = 0;
 };
 
 struct SubReportSlot {

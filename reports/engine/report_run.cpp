@@ -24,6 +24,21 @@ std::vector<const Group*> groupsOf(const Report& r) {
     return groups;
 }
 
+// A logical field's stored forms ("T", "Y", "TRUE", "YES", any case) and any number but 0;
+// everything else, empty included, is unchecked.
+bool isTrueValue(const FieldValue& value) {
+    if (const auto* d = std::get_if<double>(&value)) return *d != 0;
+    const auto* s = std::get_if<std::string>(&value);
+    if (!s) return false;
+    std::string_view t(*s);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    for (std::string_view word : {"T", "Y", "TRUE", "YES"})
+        if (core::sameStreamName(t, word)) return true;
+    const auto number = numberIn(t);
+    return number && *number != 0;
+}
+
 bool samePrefix(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t count) {
     for (std::size_t i = 0; i < count && i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i]) return false;
@@ -472,6 +487,11 @@ std::string ReportRun::text(const Component& c) {
 std::string ReportRun::pictureBytes(const Component& c) {
     Pipeline* p = componentPipeline(c);
     return p ? fieldText(p->GetFieldValue(dataFieldName(c.dataField))) : std::string();
+}
+
+bool ReportRun::checked(const Component& c) {
+    Pipeline* p = componentPipeline(c);
+    return p && isTrueValue(p->GetFieldValue(dataFieldName(c.dataField)));
 }
 
 std::string ReportRun::systemVariableText(const Component& c) const {

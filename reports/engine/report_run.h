@@ -22,6 +22,7 @@ public:
     const PrintState& prepare(const Component& c, bool measuring) override;
     std::string text(const Component& c) override;
     std::string pictureBytes(const Component& c) override;
+    bool checked(const Component& c) override;
 
 private:
     struct Flow {

@@ -176,6 +176,10 @@ PropertyTable componentTable(ClassId id) {
                 .real("WideBarRatio", QV_FIELD(Component, wideBarRatio))
                 .integer("mmBarWidth", QV_FIELD(Component, barWidth));
             break;
+        case ClassId::DBCheckBox:
+            dataRows(r);
+            fontRows(r);
+            break;
         case ClassId::Region:
             penBrushRows(r, true);
             r.text("Caption", QV_FIELD(Component, caption))
@@ -302,7 +306,7 @@ struct ClassEntry {
     std::string_view name;
 };
 
-constexpr std::array<ClassEntry, 28> kClasses{{
+constexpr std::array<ClassEntry, 29> kClasses{{
     {ClassId::Report, "TppReport"},
     {ClassId::ChildReport, "TppChildReport"},
     {ClassId::TitleBand, "TppTitleBand"},
@@ -327,6 +331,7 @@ constexpr std::array<ClassEntry, 28> kClasses{{
     {ClassId::DBCalc, "TppDBCalc"},
     {ClassId::DBImage, "TppDBImage"},
     {ClassId::DBBarCode, "TppDBBarCode"},
+    {ClassId::DBCheckBox, "TppDBCheckBox"},
     {ClassId::Region, "TppRegion"},
     {ClassId::SubReport, "TppSubReport"},
     {ClassId::SystemVariable, "TppSystemVariable"},

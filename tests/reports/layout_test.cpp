@@ -434,6 +434,38 @@ TEST(Layout, ShapesLinesImagesAndBarCodesBecomeTheirCommands) {
     EXPECT_EQ(bar.symbology, "bcCode128");
 }
 
+TEST(Layout, DataCheckBoxesPrintCheckedFromTheirFieldsValue) {
+    const struct {
+        FieldValue value;
+        bool checked;
+    } cases[] = {
+        {std::string("T"), true},     {std::string("t"), true},      {std::string("Y"), true},
+        {std::string("yes"), true},   {std::string("TRUE"), true},   {std::string(" True "), true},
+        {std::string("1"), true},     {1.0, true},                   {-2.0, true},
+        {std::string("F"), false},    {std::string("N"), false},     {std::string("FALSE"), false},
+        {std::string("0"), false},    {0.0, false},                  {std::string(), false},
+        {std::monostate{}, false},    {std::string("TRUTH"), false}, {std::string("X"), false},
+    };
+    const std::string detail = "mmHeight = 5000\nobject cb: TppDBCheckBox\nDataField = 'FLAG{1}'\nFont.Color = clRed\n"
+                               "mmLeft = 2000\nmmTop = 1000\nmmWidth = 4000\nmmHeight = 3000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"FLAG"});
+    for (const auto& c : cases) data.addRow({c.value});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.sink.pages.size(), 1u);
+    const auto& commands = out.sink.pages[0].commands;
+    ASSERT_EQ(commands.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto* box = std::get_if<CheckBoxCommand>(&commands[i]);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checked, cases[i].checked);
+        EXPECT_EQ(box->color, core::clRed);
+        EXPECT_EQ(box->box, (Box{7000, 6000 + static_cast<Coord>(i) * 5000, 4000, 3000}));
+    }
+}
+
 TEST(Layout, DataTextsFormatNumbersAndSuppressRepeats) {
     const std::string detail = "mmHeight = 5000\n" + dbText("a", "V", 0, "DisplayFormat = '#,0.00;(#,0.00)'\n") +
                                dbText("b", "K", 0, "SuppressRepeatedValues = True\nmmLeft = 50000\n") +
