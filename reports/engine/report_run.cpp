@@ -150,6 +150,7 @@ void ReportRun::startPage() {
         if (open.group->reprintOnSubsequentPage) placeBand(open.group->headerBand(), open.flow);
     contentTop_ = cursor_;
     inFurniture_ = false;
+    if (columns_.active) columns_ = {true, 0, contentTop_, contentTop_};
 }
 
 void ReportRun::placeFurniture(const Band* band, Coord top, Coord room) {
@@ -206,7 +207,60 @@ void ReportRun::emit(std::vector<DrawCommand> commands, Coord dx, Coord dy, Coor
     if (page_) placeCommands(std::move(commands), dx, dy, bottom, page_->commands);
 }
 
+void ReportRun::placeDetail(const Band* band, const Report& r, const Flow& flow) {
+    const bool hasSubReport = band && std::any_of(band->children.begin(), band->children.end(), [](const auto& c) {
+        return c->classId() == ClassId::SubReport;
+    });
+    // Columns belong to the main report's own page flow; sub-reports flow across it.
+    if (band && r.columns > 1 && depth_ == 0 && !flow.fixed && !hasSubReport) placeColumnBand(*band, r, flow);
+    else placeBand(band, flow);
+}
+
+void ReportRun::placeColumnBand(const Band& band, const Report& r, const Flow& flow) {
+    if (!band.visible || !ensurePage()) return;
+    const int count = std::min(r.columns, 100);
+    const Coord step = flow.width / count;
+    const Coord width = r.columnWidth > 0 ? std::min(r.columnWidth, flow.width) : step;
+    BandBlock b = layoutBand(band, width, pageRoom(), *this, measure_, false);
+    if (!columns_.active) columns_ = {true, 0, cursor_, cursor_};
+    const bool across = band.columnTraversal == ColumnTraversal::ctLeftToRight;
+    Coord h = std::max<Coord>(b.height, 0);
+    auto fits = [&] { return cursor_ + h <= bodyBottom_; };
+    if (!fits() && !across && cursor_ > columns_.top && columns_.column + 1 < count) {
+        ++columns_.column;
+        cursor_ = columns_.top;
+    }
+    if (!fits() && cursor_ > contentTop_) {
+        newPage();
+        if (!page_) return;
+        if (!pending_.empty()) {
+            b = layoutBand(band, width, pageRoom(), *this, measure_, true);
+            h = std::max<Coord>(b.height, 0);
+        }
+    }
+    if (!fits()) h = std::max<Coord>(0, bodyBottom_ - cursor_);  // the band that fits nowhere, clipped once
+    Coord x = flow.x + columns_.column * step;
+    if (static_cast<std::size_t>(columns_.column) < r.columnPositions.size())
+        if (const auto at = numberIn(r.columnPositions[static_cast<std::size_t>(columns_.column)]))
+            x = flow.x + std::clamp<Coord>(toCoord(*at, r.units), 0, flow.width);
+    emit(std::move(b.commands), x, cursor_, cursor_ + h);
+    pending_.clear();
+    columns_.bottom = std::max(columns_.bottom, cursor_ + h);
+    if (!across) cursor_ += h;
+    else if (++columns_.column == count) {
+        columns_.column = 0;
+        cursor_ = columns_.bottom;
+    }
+}
+
+void ReportRun::endColumns() {
+    if (!columns_.active) return;
+    cursor_ = std::max(cursor_, columns_.bottom);
+    columns_ = {};
+}
+
 void ReportRun::placeBand(const Band* band, const Flow& flow) {
+    if (!inFurniture_) endColumns();
     if (!band || !band->visible || !ensurePage()) return;
     BandBlock b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, false);
     if (b.subReports.empty()) {
@@ -271,7 +325,8 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         // Without data a report prints its detail once, whatever AutoStop says: anything else
         // would never end.
         accumulate(r);
-        for (int i = 0; i < repeats; ++i) placeBand(detail, flow);
+        for (int i = 0; i < repeats; ++i) placeDetail(detail, r, flow);
+        endColumns();
         return;
     }
     const auto groups = groupsOf(r);
@@ -308,7 +363,7 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         }
         for (std::size_t i = changed; i < groups.size() && !stopped_; ++i) openGroup(*groups[i], flow, r, groups, i, p);
         accumulate(r);
-        for (int i = 0; i < repeats; ++i) placeBand(detail, flow);
+        for (int i = 0; i < repeats; ++i) placeDetail(detail, r, flow);
         previous = values;
         previousMark = p->GetBookmark();
         first = false;
@@ -316,6 +371,7 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         // A pipeline that does not move on would print its record for ever.
         if (!p->CheckEOF() && p->GetBookmark() == previousMark) break;
     }
+    endColumns();
     if (!first && !stopped_) {
         p->GotoBookmark(previousMark);
         closeGroups(0);
@@ -345,6 +401,7 @@ std::vector<std::string> ReportRun::breakValues(const std::vector<const Group*>&
 
 void ReportRun::openGroup(const Group& g, const Flow& flow, const Report& r, const std::vector<const Group*>& groups,
                           std::size_t index, Pipeline* p) {
+    endColumns();
     if (!flow.fixed && page_ && cursor_ > contentTop_) {
         if (g.newPage) {
             newPage();

@@ -66,6 +66,11 @@ private:
     void emit(std::vector<DrawCommand> commands, Coord dx, Coord dy, Coord bottom);
     void placeBand(const Band* band, const Flow& flow);
     void placeFurniture(const Band* band, Coord top, Coord room);
+    // The detail of a report with columns; any other band ends the columns below their
+    // lowest band.
+    void placeDetail(const Band* band, const Report& r, const Flow& flow);
+    void placeColumnBand(const Band& band, const Report& r, const Flow& flow);
+    void endColumns();
 
     // Reports and their records.
     void runBody(const Report& r, const Flow& flow);
@@ -99,6 +104,12 @@ private:
     int absolute_ = 0, pageNo_ = 0;
     bool inFurniture_ = false, stopped_ = false, truncated_ = false, resetPageNo_ = false;
     int depth_ = 0;
+    struct Columns {
+        bool active = false;
+        int column = 0;
+        Coord top = 0;     // where every column of the block starts
+        Coord bottom = 0;  // the lowest band so far, over every column
+    } columns_;
 
     std::vector<OpenGroup> openGroups_;
     std::map<const Component*, PrintState> states_;

@@ -224,6 +224,7 @@ PropertyTable reportTable(bool child) {
     PropertyTable t;
     PropertyRows<Report> r(t);
     r.boolean("AutoStop", QV_FIELD(Report, autoStop))
+        .strings("ColumnPositions.Strings", QV_FIELD(Report, columnPositions))
         .integer("Columns", QV_FIELD(Report, columns))
         .reference("DataPipeline", QV_FIELD(Report, dataPipeline))
         .text("PrinterSetup.BinName", QV_FIELD(Report, printerSetup.binName))
@@ -266,7 +267,9 @@ PropertyTable reportTable(bool child) {
 PropertyTable bandTable(ClassId id) {
     PropertyTable t;
     PropertyRows<Band> r(t);
-    if (id == ClassId::DetailBand) r.integer("BandsPerRecord", QV_FIELD(Band, bandsPerRecord));
+    if (id == ClassId::DetailBand)
+        r.integer("BandsPerRecord", QV_FIELD(Band, bandsPerRecord))
+            .enumeration<ColumnTraversal>("ColumnTraversal", EnumNames::columnTraversal, QV_FIELD(Band, columnTraversal));
     if (id == ClassId::TitleBand || id == ClassId::SummaryBand) r.boolean("NewPage", QV_FIELD(Band, newPage));
     if (id == ClassId::HeaderBand || id == ClassId::FooterBand)
         r.boolean("PrintOnFirstPage", QV_FIELD(Band, printOnFirstPage))

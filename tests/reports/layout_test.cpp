@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace qv::reports::test {
 namespace {
@@ -463,6 +464,86 @@ TEST(Layout, DataCheckBoxesPrintCheckedFromTheirFieldsValue) {
         EXPECT_EQ(box->checked, cases[i].checked);
         EXPECT_EQ(box->color, core::clRed);
         EXPECT_EQ(box->box, (Box{7000, 6000 + static_cast<Coord>(i) * 5000, 4000, 3000}));
+    }
+}
+
+struct Placed {
+    int page;
+    Coord left, top;
+};
+
+// Where "Name n" (from 1) printed; page 0 when nowhere.
+Placed placedAt(const RunOutput& out, int n) {
+    for (std::size_t p = 0; p < out.sink.pages.size(); ++p)
+        if (const auto* t = findText(out.sink.pages[p], "Name " + std::to_string(n)))
+            return {static_cast<int>(p) + 1, t->box.left, t->box.top};
+    return {0, 0, 0};
+}
+
+TEST(Layout, DetailColumnsRunDownThenAcrossOrAcrossThenDown) {
+    // 90 mm of room from (5, 5) mm; three columns; details of 10 mm: nine a column.
+    const struct {
+        const char* name;
+        std::string reportProps, bandProps;
+        int records;
+        Coord columnWidth;
+        std::function<Placed(int)> where;  // from the record's index, from 0
+    } cases[] = {
+        {"down then across", "  Columns = 3\n", "", 30, 30000,
+         [](int i) { return Placed{1 + i / 27, 5000 + (i % 27) / 9 * 30000, 5000 + i % 9 * 10000}; }},
+        {"across then down", "  Columns = 3\n", "ColumnTraversal = ctLeftToRight\n", 30, 30000,
+         [](int i) { return Placed{1 + i / 27, 5000 + i % 3 * 30000, 5000 + (i % 27) / 3 * 10000}; }},
+        {"positions and width", "  Columns = 3\n  Units = utMillimeters\n  mmColumnWidth = 20000\n"
+                                "  ColumnPositions.Strings = (\n    '0'\n    '40'\n    '65')\n",
+         "", 20, 20000,
+         [](int i) {
+             const Coord at[] = {0, 40000, 65000};
+             return Placed{1, 5000 + at[i / 9], 5000 + i % 9 * 10000};
+         }},
+        {"one column", "  Columns = 1\n", "", 12, 90000, [](int i) { return Placed{1 + i / 9, 5000, 5000 + i % 9 * 10000}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string detail = "mmHeight = 10000\n" + c.bandProps + dbText("t", "NAME", 0, "mmWidth = 15000\n") +
+                                   "object s: TppShape\nParentWidth = True\nmmTop = 6000\nmmHeight = 1000\nend\n";
+        const auto report = loadReport(smallReport(detail, {}, c.reportProps));
+        auto data = numbered(c.records);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_TRUE(out.error.empty()) << out.error;
+        for (int i = 0; i < c.records; ++i) {
+            SCOPED_TRACE(i + 1);
+            const Placed want = c.where(i), got = placedAt(out, i + 1);
+            EXPECT_EQ(got.page, want.page);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.top, want.top);
+        }
+        const auto& shape = std::get<ShapeCommand>(out.sink.pages[0].commands.at(1));
+        EXPECT_EQ(shape.box.width, c.columnWidth);
+    }
+}
+
+TEST(Layout, BandsAfterColumnsPrintBelowTheLowestColumn) {
+    const struct {
+        const char* traversal;
+        int records;
+        Coord summaryTop;
+    } cases[] = {
+        {"ctTopToBottom", 13, 5000 + 11 * 8000},  // the first column is the longest
+        {"ctLeftToRight", 5, 5000 + 2 * 8000},   // a full row and a row begun
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.traversal);
+        const std::string detail = std::string("mmHeight = 8000\nColumnTraversal = ") + c.traversal + "\n" + dbText("t", "NAME");
+        const std::string summary = "object sb: TppSummaryBand\nmmHeight = 2000\nobject l: TppLabel\nCaption = 'End'\n"
+                                    "mmHeight = 2000\nmmWidth = 20000\nend\nend\n";
+        const auto report = loadReport(smallReport(detail, summary, "  Columns = 3\n"));
+        auto data = numbered(c.records);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_EQ(out.sink.pages.size(), 1u);
+        const auto* end = findText(out.sink.pages[0], "End");
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->box.top, c.summaryTop);
+        EXPECT_EQ(end->box.left, 5000);
     }
 }
 
