@@ -40,6 +40,8 @@ struct BandBlock {
     // With sub-reports: what shifts below them, relative to where the last one ends.
     std::vector<DrawCommand> trailing;
     Coord trailingHeight = 0;
+    // A stretching memo sets the height: the band may break between text lines.
+    bool breaks = false;
 };
 
 // `width`: the band's width on the page; `maxHeight`: the most a page could show, beyond

@@ -262,9 +262,14 @@ void ReportRun::endColumns() {
 void ReportRun::placeBand(const Band* band, const Flow& flow) {
     if (!inFurniture_) endColumns();
     if (!band || !band->visible || !ensurePage()) return;
-    BandBlock b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, false);
+    const bool mayBreak = !flow.fixed && !inFurniture_;
+    BandBlock b = layoutBand(*band, flow.width, mayBreak ? pageRoom() * kMaxMemoPages : pageRoom(), *this, measure_, false);
+    if (b.subReports.empty() && mayBreak && b.breaks && cursor_ + b.height > limit(flow)) {
+        placeBreaking(b, flow);
+        return;
+    }
     if (b.subReports.empty()) {
-        Coord h = b.height;
+        Coord h = std::min(b.height, pageRoom());
         const int pageBefore = absolute_;
         if (!makeRoom(h, flow)) return;
         if (absolute_ != pageBefore && !pending_.empty()) {
@@ -300,6 +305,155 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
         cursor_ += tail;
     }
     if (page_ && absolute_ == pageAtTop) cursor_ = std::max(cursor_, std::min(bandTop + b.height, limit(flow)));
+}
+
+namespace {
+
+// A command of a breaking band, with the lines of a text that earlier pages printed.
+struct Piece {
+    DrawCommand command;
+    std::size_t from = 0;
+    bool done = false;
+};
+
+Coord topOf(const DrawCommand& command) {
+    if (const auto* l = std::get_if<LineCommand>(&command)) return std::min(l->y1, l->y2);
+    return std::visit(
+        [](const auto& c) -> Coord {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) return 0;
+            else return c.box.top;
+        },
+        command);
+}
+
+// The text lines [from, from + count) of a piece, in a box of their own at `top`.
+TextCommand textPart(const TextCommand& t, std::size_t from, std::size_t count, Coord top) {
+    TextCommand part;
+    part.lineHeight = t.lineHeight;
+    part.font = t.font;
+    part.alignment = t.alignment;
+    part.transparent = t.transparent;
+    part.background = t.background;
+    part.box.left = t.box.left;
+    part.box.width = t.box.width;
+    part.lines.assign(t.lines.begin() + static_cast<std::ptrdiff_t>(from),
+                      t.lines.begin() + static_cast<std::ptrdiff_t>(from + count));
+    part.box.top = top;
+    part.box.height = static_cast<Coord>(count) * t.lineHeight;
+    part.clip = part.box;
+    return part;
+}
+
+}  // namespace
+
+void ReportRun::placeBreaking(BandBlock& block, const Flow& flow) {
+    std::vector<Piece> pieces;
+    for (auto& command : block.commands) pieces.push_back({std::move(command)});
+    Coord rest = block.height;
+    // Every turn prints a part of the band or starts a page after one that had content, so
+    // the band ends within its height's worth of pages.
+    while (!stopped_) {
+        const Coord room = limit(flow) - cursor_;
+        std::vector<DrawCommand> out;
+        if (rest <= room) {
+            for (auto& p : pieces) {
+                if (p.done) continue;
+                if (auto* t = std::get_if<TextCommand>(&p.command))
+                    out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
+                else out.push_back(std::move(p.command));
+            }
+            emit(std::move(out), flow.x, cursor_, cursor_ + rest);
+            pending_.clear();
+            cursor_ += rest;
+            return;
+        }
+        // Lowest cut that no text line crosses; lowering it may cross another text.
+        Coord cut = room;
+        for (bool moved = true; moved && cut > 0;) {
+            moved = false;
+            for (const auto& p : pieces) {
+                const auto* t = std::get_if<TextCommand>(&p.command);
+                if (p.done || !t || t->box.top >= cut || t->box.bottom() <= cut) continue;
+                const Coord lines = t->lineHeight > 0 ? (cut - t->box.top) / t->lineHeight : 0;
+                const Coord at = t->box.top + lines * t->lineHeight;
+                if (at < cut) {
+                    cut = at;
+                    moved = true;
+                }
+            }
+        }
+        if (cut <= 0) {
+            if (cursor_ > contentTop_) {
+                newPage();
+                if (!page_) return;
+                continue;
+            }
+            // Not even a line fits an empty page: clipped once, as any band that fits nowhere.
+            for (auto& p : pieces)
+                if (!p.done) {
+                    if (auto* t = std::get_if<TextCommand>(&p.command))
+                        out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
+                    else out.push_back(std::move(p.command));
+                }
+            emit(std::move(out), flow.x, cursor_, cursor_ + room);
+            pending_.clear();
+            cursor_ += room;
+            return;
+        }
+        for (auto& p : pieces) {
+            if (p.done) continue;
+            if (topOf(p.command) >= cut) {
+                // Below the cut: moves up to the next page's part.
+                std::visit(
+                    [&](auto& c) {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) {
+                            c.y1 -= cut;
+                            c.y2 -= cut;
+                        } else {
+                            c.box.top -= cut;
+                            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, TextCommand>) c.clip = c.box;
+                        }
+                    },
+                    p.command);
+                continue;
+            }
+            if (auto* t = std::get_if<TextCommand>(&p.command)) {
+                const std::size_t left = t->lines.size() - p.from;
+                const std::size_t fit =
+                    t->lineHeight > 0 ? std::min<std::size_t>(left, static_cast<std::size_t>((cut - t->box.top) / t->lineHeight)) : left;
+                if (fit > 0 || t->box.bottom() <= cut) out.push_back(textPart(*t, p.from, t->box.bottom() <= cut ? left : fit, t->box.top));
+                if (t->box.bottom() <= cut || fit == left) {
+                    p.done = true;
+                    continue;
+                }
+                p.from += fit;
+                t->box.top = t->box.top + static_cast<Coord>(fit) * t->lineHeight - cut;
+                t->box.height = static_cast<Coord>(left - fit) * t->lineHeight;
+                t->clip = t->box;
+                continue;
+            }
+            // Anything else that starts above the cut prints here, cut off at it.
+            std::visit(
+                [&](auto& c) {
+                    using T = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<T, LineCommand>) {
+                        c.y1 = std::min(c.y1, cut);
+                        c.y2 = std::min(c.y2, cut);
+                    } else if constexpr (std::is_same_v<T, ShapeCommand>) {
+                        c.box.height = std::min(c.box.bottom(), cut) - c.box.top;
+                    }
+                },
+                p.command);
+            out.push_back(std::move(p.command));
+            p.done = true;
+        }
+        emit(std::move(out), flow.x, cursor_, cursor_ + cut);
+        pending_.clear();
+        cursor_ += cut;
+        rest -= cut;
+        newPage();
+        if (!page_) return;
+    }
 }
 
 // Reports and their records.

@@ -65,6 +65,8 @@ private:
     bool makeRoom(Coord& height, const Flow& flow);
     void emit(std::vector<DrawCommand> commands, Coord dx, Coord dy, Coord bottom);
     void placeBand(const Band* band, const Flow& flow);
+    // A band that breaks: as much as the page has room for, the rest on the pages after.
+    void placeBreaking(BandBlock& block, const Flow& flow);
     void placeFurniture(const Band* band, Coord top, Coord room);
     // The detail of a report with columns; any other band ends the columns below their
     // lowest band.

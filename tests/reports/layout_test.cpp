@@ -249,6 +249,97 @@ TEST(Layout, StretchingMemoGrowsItsBandAndShiftsWhatFollows) {
     EXPECT_EQ(second->box.top, memo->box.top + 12000 + growth);
 }
 
+std::string numberedLines(int from, int count) {
+    std::string text;
+    for (int i = from; i < from + count; ++i) text += (text.empty() ? "l" : "\r\nl") + std::to_string(i);
+    return text;
+}
+
+TEST(Layout, StretchingMemoTallerThanTheRoomLeftContinuesOnTheNextPage) {
+    const Coord line = defaultTextMeasure().lineHeight(Font{});
+    const int perPage = static_cast<int>(90000 / line);  // lines of a page with nothing else on it
+    const struct {
+        const char* name;
+        std::vector<std::string> records;
+        std::size_t pages;
+    } cases[] = {
+        {"from the top of a page", {numberedLines(1, perPage + 3)}, 2},
+        {"over three pages", {numberedLines(1, 2 * perPage + 1)}, 3},
+        {"after another record", {"first", numberedLines(1, perPage)}, 2},
+        {"a page with its last line", {numberedLines(1, perPage - 1)}, 1},
+    };
+    const std::string detail =
+        "PrintHeight = phDynamic\nmmHeight = 1000\n"
+        "object m: TppDBMemo\nDataField = 'TEXT'\nStretch = True\nmmHeight = 1000\nmmWidth = 80000\nend\n"
+        "object a: TppMemo\nLines.Strings = (\n'after')\nStretch = True\nShiftRelativeTo = m\nmmTop = 1000\nmmHeight = 0\nmmWidth = 80000\nend\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = loadReport(smallReport(detail));
+        TablePipeline data("plData", {"TEXT"});
+        for (const auto& r : c.records) data.addRow({r});
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_TRUE(out.error.empty()) << out.error;
+        EXPECT_EQ(out.sink.pages.size(), c.pages);
+        // Every line prints once, in order, inside the page's room; "after" follows the last.
+        std::vector<std::string> printed, expected{};
+        for (const auto& r : c.records) {
+            std::size_t at = 0;
+            while (true) {
+                const std::size_t end = r.find("\r\n", at);
+                expected.push_back(r.substr(at, end == std::string::npos ? std::string::npos : end - at));
+                if (end == std::string::npos) break;
+                at = end + 2;
+            }
+            expected.push_back("after");
+        }
+        Coord lastBottom = 0;
+        for (const auto& page : out.sink.pages)
+            for (const auto& command : page.commands) {
+                const auto& t = std::get<TextCommand>(command);
+                EXPECT_GE(t.box.top, 5000);
+                EXPECT_LE(t.box.bottom(), 95000);
+                EXPECT_EQ(t.box.height, static_cast<Coord>(t.lines.size()) * line);
+                printed.insert(printed.end(), t.lines.begin(), t.lines.end());
+                lastBottom = t.box.bottom();
+            }
+        EXPECT_EQ(printed, expected);
+        EXPECT_GT(lastBottom, 5000);
+    }
+    // The memo that starts below a record takes the room left on that page first.
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"TEXT"});
+    data.addRow({std::string("first")});
+    data.addRow({numberedLines(1, perPage)});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    const TextCommand* first = nullptr;
+    for (const auto& command : out.sink.pages[0].commands)
+        if (const auto* t = std::get_if<TextCommand>(&command); t && !t->lines.empty() && t->lines.front() == "l1") first = t;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->box.top, 5000 + 2 * line);  // below "first" and its "after"
+    EXPECT_EQ(first->lines.size(), static_cast<std::size_t>((90000 - 2 * line) / line));
+}
+
+TEST(Layout, AMemoLineTallerThanAPageIsClippedOnceAndTheRunEnds) {
+    const std::string detail =
+        "PrintHeight = phDynamic\nmmHeight = 1000\nobject m: TppDBMemo\nDataField = 'TEXT'\nStretch = True\n"
+        "Font.Size = 400\nmmHeight = 1000\nmmWidth = 80000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"TEXT"});
+    data.addRow({std::string("a\r\nb\r\nc")});
+    data.addRow({std::string("d")});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    for (const auto& page : out.sink.pages) {
+        ASSERT_EQ(page.commands.size(), 1u);
+        const auto& t = std::get<TextCommand>(page.commands[0]);
+        EXPECT_EQ(t.clip.top, 5000);
+        EXPECT_EQ(t.clip.bottom(), 95000);
+    }
+    EXPECT_EQ(std::get<TextCommand>(out.sink.pages[1].commands[0]).lines, (std::vector<std::string>{"d"}));
+}
+
 TEST(Layout, StaticBandKeepsItsHeightAndClipsWhatStretches) {
     const std::string detail =
         "mmHeight = 6000\nobject m: TppMemo\nLines.Strings = (\n'1'\n'2'\n'3')\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n";
@@ -306,17 +397,24 @@ TEST(Layout, HostileTemplatesEndWithAnErrorOrAGuardedLayout) {
             EXPECT_LE(out.sink.pages.size(), c.maxPages);
         }
     }
-    // A memo of a million lines lays out what one page can show of it.
+    // A memo of a million lines continues from page to page, each showing what one page can
+    // of it, until kMaxMemoPages pages' height of it has printed.
     const auto report = loadReport(smallReport(
         "PrintHeight = phDynamic\nmmHeight = 5000\nobject m: TppDBMemo\nDataField = 'NAME'\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n"));
     TablePipeline data("plData", {"NAME"});
     data.addRow({million});
     data.addRow({std::string("short")});
     const auto out = runWith(*report, {{"plData", &data}});
-    ASSERT_EQ(out.sink.pages.size(), 2u);
-    const auto& memo = std::get<TextCommand>(out.sink.pages[0].commands.at(0));
-    EXPECT_LE(memo.lines.size(), 90000 / defaultTextMeasure().lineHeight(Font{}) + 1);
-    EXPECT_EQ(out.texts(2), (std::vector<std::string>{"short"}));
+    const auto pages = out.sink.pages.size();
+    ASSERT_GT(pages, static_cast<std::size_t>(kMaxMemoPages));
+    ASSERT_LT(pages, static_cast<std::size_t>(2 * kMaxMemoPages));
+    for (std::size_t p = 0; p + 1 < pages; ++p) {
+        ASSERT_EQ(out.sink.pages[p].commands.size(), 1u);
+        const auto& memo = std::get<TextCommand>(out.sink.pages[p].commands[0]);
+        EXPECT_GE(memo.lines.size(), 1u);
+        EXPECT_LE(memo.lines.size(), 90000 / defaultTextMeasure().lineHeight(Font{}) + 1);
+    }
+    EXPECT_EQ(out.texts(static_cast<int>(pages)).back(), "short");
 }
 
 // A pipeline whose TraverseBy never moves: the report must still end.
