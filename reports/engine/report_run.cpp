@@ -317,11 +317,25 @@ struct Piece {
 };
 
 Coord topOf(const DrawCommand& command) {
-    if (const auto* l = std::get_if<LineCommand>(&command)) return std::min(l->y1, l->y2);
     return std::visit(
         [](const auto& c) -> Coord {
-            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) return 0;
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) return std::min(c.y1, c.y2);
             else return c.box.top;
+        },
+        command);
+}
+
+void moveUp(DrawCommand& command, Coord by) {
+    std::visit(
+        [by](auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, LineCommand>) {
+                c.y1 -= by;
+                c.y2 -= by;
+            } else {
+                c.box.top -= by;
+                if constexpr (std::is_same_v<T, TextCommand>) c.clip = c.box;
+            }
         },
         command);
 }
@@ -350,18 +364,21 @@ void ReportRun::placeBreaking(BandBlock& block, const Flow& flow) {
     std::vector<Piece> pieces;
     for (auto& command : block.commands) pieces.push_back({std::move(command)});
     Coord rest = block.height;
+    auto takeRest = [&](std::vector<DrawCommand>& out) {
+        for (auto& p : pieces) {
+            if (p.done) continue;
+            const auto* t = std::get_if<TextCommand>(&p.command);
+            if (t && p.from > 0) out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
+            else out.push_back(std::move(p.command));
+        }
+    };
     // Every turn prints a part of the band or starts a page after one that had content, so
     // the band ends within its height's worth of pages.
     while (!stopped_) {
         const Coord room = limit(flow) - cursor_;
         std::vector<DrawCommand> out;
         if (rest <= room) {
-            for (auto& p : pieces) {
-                if (p.done) continue;
-                if (auto* t = std::get_if<TextCommand>(&p.command))
-                    out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
-                else out.push_back(std::move(p.command));
-            }
+            takeRest(out);
             emit(std::move(out), flow.x, cursor_, cursor_ + rest);
             pending_.clear();
             cursor_ += rest;
@@ -389,12 +406,7 @@ void ReportRun::placeBreaking(BandBlock& block, const Flow& flow) {
                 continue;
             }
             // Not even a line fits an empty page: clipped once, as any band that fits nowhere.
-            for (auto& p : pieces)
-                if (!p.done) {
-                    if (auto* t = std::get_if<TextCommand>(&p.command))
-                        out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
-                    else out.push_back(std::move(p.command));
-                }
+            takeRest(out);
             emit(std::move(out), flow.x, cursor_, cursor_ + room);
             pending_.clear();
             cursor_ += room;
@@ -403,26 +415,22 @@ void ReportRun::placeBreaking(BandBlock& block, const Flow& flow) {
         for (auto& p : pieces) {
             if (p.done) continue;
             if (topOf(p.command) >= cut) {
-                // Below the cut: moves up to the next page's part.
-                std::visit(
-                    [&](auto& c) {
-                        if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) {
-                            c.y1 -= cut;
-                            c.y2 -= cut;
-                        } else {
-                            c.box.top -= cut;
-                            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, TextCommand>) c.clip = c.box;
-                        }
-                    },
-                    p.command);
+                moveUp(p.command, cut);  // below the cut: the next page's part
                 continue;
             }
             if (auto* t = std::get_if<TextCommand>(&p.command)) {
                 const std::size_t left = t->lines.size() - p.from;
+                if (t->box.bottom() <= cut) {
+                    if (p.from > 0) out.push_back(textPart(*t, p.from, left, t->box.top));
+                    else out.push_back(std::move(p.command));
+                    p.done = true;
+                    continue;
+                }
+                // The cut is at a line of this text (see above), so at least one line fits.
                 const std::size_t fit =
                     t->lineHeight > 0 ? std::min<std::size_t>(left, static_cast<std::size_t>((cut - t->box.top) / t->lineHeight)) : left;
-                if (fit > 0 || t->box.bottom() <= cut) out.push_back(textPart(*t, p.from, t->box.bottom() <= cut ? left : fit, t->box.top));
-                if (t->box.bottom() <= cut || fit == left) {
+                out.push_back(textPart(*t, p.from, fit, t->box.top));
+                if (fit == left) {
                     p.done = true;
                     continue;
                 }
