@@ -645,6 +645,42 @@ TEST(Layout, BandsAfterColumnsPrintBelowTheLowestColumn) {
     }
 }
 
+TEST(Layout, ColumnsCheckBoxesPageTotalsAndABreakingTitleTogether) {
+    const auto report = loadReport(templateText("columns_breaking_memo.rtm"));
+    TablePipeline data("any", {"NAME", "K", "V"});
+    const int records = 40;
+    for (int i = 1; i <= records; ++i) data.addRow({"Name " + std::to_string(i), std::string(i % 3 ? "F" : "T"), static_cast<double>(i)});
+    const auto out = runWith(*report, {{"any", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_GE(out.sink.pages.size(), 3u);
+    std::vector<std::string> title;
+    for (const auto& page : out.sink.pages)
+        for (const auto& command : page.commands)
+            if (const auto* t = std::get_if<TextCommand>(&command); t && !t->lines.empty() && t->lines[0].rfind("line ", 0) == 0)
+                title.insert(title.end(), t->lines.begin(), t->lines.end());
+    ASSERT_EQ(title.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(title[static_cast<std::size_t>(i)], "line " + std::to_string(i + 1));
+    std::vector<double> pageSums(out.sink.pages.size(), 0.0);
+    for (int i = 1; i <= records; ++i) {
+        SCOPED_TRACE(i);
+        const Placed at = placedAt(out, i);
+        ASSERT_GE(at.page, 1);
+        EXPECT_EQ(at.left, i % 2 ? 5000 : 50000);  // across, at the columns' positions
+        pageSums[static_cast<std::size_t>(at.page - 1)] += i;
+        const auto& commands = out.sink.pages[static_cast<std::size_t>(at.page - 1)].commands;
+        const auto box = std::find_if(commands.begin(), commands.end(), [&](const DrawCommand& c) {
+            const auto* b = std::get_if<CheckBoxCommand>(&c);
+            return b && b->box.top == at.top && b->box.left == at.left + 32000;
+        });
+        ASSERT_NE(box, commands.end());
+        EXPECT_EQ(std::get<CheckBoxCommand>(*box).checked, i % 3 == 0);
+    }
+    for (std::size_t p = 0; p < out.sink.pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(out.texts(static_cast<int>(p) + 1).back(), fieldText(pageSums[p]));
+    }
+}
+
 TEST(Layout, DataTextsFormatNumbersAndSuppressRepeats) {
     const std::string detail = "mmHeight = 5000\n" + dbText("a", "V", 0, "DisplayFormat = '#,0.00;(#,0.00)'\n") +
                                dbText("b", "K", 0, "SuppressRepeatedValues = True\nmmLeft = 50000\n") +
