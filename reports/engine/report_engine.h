@@ -6,7 +6,10 @@
 // break on a data field (or on the field of a named data text) with their header and
 // footer, and can start a new page, keep together, and reprint their header on the pages
 // they continue on; memos and rich texts stretch and move what shifts with them; child
-// sub-reports walk their own pipeline for each record of the band they stand in.
+// sub-reports walk their own pipeline for each record of the band they stand in. The main
+// report's detail may run in columns (down then across, or across then down); any other
+// band prints across the page below the lowest column. Calculations start again with their
+// group, or on every page (ResetPage), and count a record on the page its detail prints on.
 //
 // A band whose stretching memo runs past the page's room breaks between the memo's lines
 // and continues on the next page, until kMaxMemoPages pages' height of it has printed.

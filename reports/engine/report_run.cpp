@@ -263,7 +263,7 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
     if (!inFurniture_) endColumns();
     if (!band || !band->visible || !ensurePage()) return;
     const bool mayBreak = !flow.fixed && !inFurniture_;
-    BandBlock b = layoutBand(*band, flow.width, mayBreak ? pageRoom() * kMaxMemoPages : pageRoom(), *this, measure_, false);
+    BandBlock b = layoutBand(*band, flow.width, mayBreak ? std::min(pageRoom() * kMaxMemoPages, kCoordLimit) : pageRoom(), *this, measure_, false);
     if (b.subReports.empty() && mayBreak && b.breaks && cursor_ + b.height > limit(flow)) {
         placeBreaking(b, flow);
         return;
