@@ -55,6 +55,10 @@ public:
 
         BandBlock block;
         block.height = h;
+        block.breaks = band_.printHeight == PrintHeight::phDynamic &&
+                       std::any_of(items_.begin(), items_.end(), [](const Item& it) {
+                           return it.visible && it.region < 0 && isMemoClass(it.c->classId()) && it.c->stretch;
+                       });
         const Item* lastSub = nullptr;
         for (const auto& it : items_)
             if (it.visible && it.c->classId() == ClassId::SubReport && it.region < 0) {
@@ -323,6 +327,7 @@ private:
                 out.push_back(std::move(b));
                 return;
             }
+            case ClassId::DBCheckBox: out.push_back(CheckBoxCommand{box, content_.checked(c), it.st.font.color}); return;
             default: return;
         }
     }

@@ -23,6 +23,8 @@ public:
     virtual std::string text(const Component& c) = 0;
     // The picture a data image shows now: stored picture data or a file's bytes.
     virtual std::string pictureBytes(const Component& c) = 0;
+    // Whether a data check box prints checked now.
+    virtual bool checked(const Component& c) = 0;
 };
 
 struct SubReportSlot {
@@ -38,6 +40,8 @@ struct BandBlock {
     // With sub-reports: what shifts below them, relative to where the last one ends.
     std::vector<DrawCommand> trailing;
     Coord trailingHeight = 0;
+    // A stretching memo sets the height: the band may break between text lines.
+    bool breaks = false;
 };
 
 // `width`: the band's width on the page; `maxHeight`: the most a page could show, beyond

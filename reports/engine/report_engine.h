@@ -6,9 +6,16 @@
 // break on a data field (or on the field of a named data text) with their header and
 // footer, and can start a new page, keep together, and reprint their header on the pages
 // they continue on; memos and rich texts stretch and move what shifts with them; child
-// sub-reports walk their own pipeline for each record of the band they stand in.
+// sub-reports walk their own pipeline for each record of the band they stand in. The main
+// report's detail may run in columns (down then across, or across then down); any other
+// band prints across the page below the lowest column. Calculations start again with their
+// group, or on every page (ResetPage), and count a record on the page its detail prints on.
 //
-// Guards: a band that cannot fit on an empty page is clipped onto a page of its own once;
+// A band whose stretching memo runs past the page's room breaks between the memo's lines
+// and continues on the next page, until kMaxMemoPages pages' height of it has printed.
+//
+// Guards: a band that cannot fit on an empty page (and cannot break: a line taller than the
+// page, a band of fixed height) is clipped onto a page of its own once;
 // a pipeline that does not move on when traversed ends its report; a run stops after
 // kMaxPages pages (or the report's PageLimit); a page with no room between its margins
 // fails the run before anything is printed.
@@ -25,6 +32,7 @@
 namespace qv::reports {
 
 inline constexpr int kMaxPages = 100000;
+inline constexpr int kMaxMemoPages = 1000;
 
 // What a component prints with: taken from the component when the run starts, then kept
 // from record to record, so an OnPrint handler that hides a component hides it until it

@@ -24,6 +24,21 @@ std::vector<const Group*> groupsOf(const Report& r) {
     return groups;
 }
 
+// A logical field's stored forms ("T", "Y", "TRUE", "YES", any case) and any number but 0;
+// everything else, empty included, is unchecked.
+bool isTrueValue(const FieldValue& value) {
+    if (const auto* d = std::get_if<double>(&value)) return *d != 0;
+    const auto* s = std::get_if<std::string>(&value);
+    if (!s) return false;
+    std::string_view t(*s);
+    while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+    for (std::string_view word : {"T", "Y", "TRUE", "YES"})
+        if (core::sameStreamName(t, word)) return true;
+    const auto number = numberIn(t);
+    return number && *number != 0;
+}
+
 bool samePrefix(const std::vector<std::string>& a, const std::vector<std::string>& b, std::size_t count) {
     for (std::size_t i = 0; i < count && i < a.size() && i < b.size(); ++i)
         if (a[i] != b[i]) return false;
@@ -103,6 +118,7 @@ void ReportRun::startPage() {
         return;
     }
     ++absolute_;
+    resetPageCalcs();
     pageNo_ = resetPageNo_ ? 1 : pageNo_ + 1;
     resetPageNo_ = false;
     const auto& ps = report_.printerSetup;
@@ -134,6 +150,7 @@ void ReportRun::startPage() {
         if (open.group->reprintOnSubsequentPage) placeBand(open.group->headerBand(), open.flow);
     contentTop_ = cursor_;
     inFurniture_ = false;
+    if (columns_.active) columns_ = {true, 0, contentTop_, contentTop_};
 }
 
 void ReportRun::placeFurniture(const Band* band, Coord top, Coord room) {
@@ -147,8 +164,15 @@ void ReportRun::placeFurniture(const Band* band, Coord top, Coord room) {
 
 void ReportRun::finishPage(bool last) {
     if (!page_) return;
+    // The footer shows the page without the record that moves on.
+    std::vector<Calc> taken;
+    for (const Pending& p : pending_) {
+        taken.push_back(calcs_[p.calc]);
+        calcs_[p.calc] = p.before;
+    }
     const Band* footer = bandOf(*furniture_, ClassId::FooterBand);
     if (footer && footerRoom_ > 0 && !(last && !footer->printOnLastPage)) placeFurniture(footer, footerTop_, footerRoom_);
+    for (std::size_t i = 0; i < pending_.size(); ++i) calcs_[pending_[i].calc] = taken[i];
     sink_.page(*page_);
     page_.reset();
     lastTexts_.clear();
@@ -183,13 +207,79 @@ void ReportRun::emit(std::vector<DrawCommand> commands, Coord dx, Coord dy, Coor
     if (page_) placeCommands(std::move(commands), dx, dy, bottom, page_->commands);
 }
 
+void ReportRun::placeDetail(const Band* band, const Report& r, const Flow& flow) {
+    const bool hasSubReport = band && std::any_of(band->children.begin(), band->children.end(), [](const auto& c) {
+        return c->classId() == ClassId::SubReport;
+    });
+    // Columns belong to the main report's own page flow; sub-reports flow across it.
+    if (band && r.columns > 1 && depth_ == 0 && !flow.fixed && !hasSubReport) placeColumnBand(*band, r, flow);
+    else placeBand(band, flow);
+}
+
+void ReportRun::placeColumnBand(const Band& band, const Report& r, const Flow& flow) {
+    if (!band.visible || !ensurePage()) return;
+    const int count = std::min(r.columns, 100);
+    const Coord step = flow.width / count;
+    const Coord width = r.columnWidth > 0 ? std::min(r.columnWidth, flow.width) : step;
+    BandBlock b = layoutBand(band, width, pageRoom(), *this, measure_, false);
+    if (!columns_.active) columns_ = {true, 0, cursor_, cursor_};
+    const bool across = band.columnTraversal == ColumnTraversal::ctLeftToRight;
+    Coord h = std::max<Coord>(b.height, 0);
+    auto fits = [&] { return cursor_ + h <= bodyBottom_; };
+    if (!fits() && !across && cursor_ > columns_.top && columns_.column + 1 < count) {
+        ++columns_.column;
+        cursor_ = columns_.top;
+    }
+    if (!fits() && cursor_ > contentTop_) {
+        newPage();
+        if (!page_) return;
+        if (!pending_.empty()) {
+            b = layoutBand(band, width, pageRoom(), *this, measure_, true);
+            h = std::max<Coord>(b.height, 0);
+        }
+    }
+    if (!fits()) h = std::max<Coord>(0, bodyBottom_ - cursor_);  // the band that fits nowhere, clipped once
+    Coord x = flow.x + columns_.column * step;
+    if (static_cast<std::size_t>(columns_.column) < r.columnPositions.size())
+        if (const auto at = numberIn(r.columnPositions[static_cast<std::size_t>(columns_.column)]))
+            x = flow.x + std::clamp<Coord>(toCoord(*at, r.units), 0, flow.width);
+    emit(std::move(b.commands), x, cursor_, cursor_ + h);
+    pending_.clear();
+    columns_.bottom = std::max(columns_.bottom, cursor_ + h);
+    if (!across) cursor_ += h;
+    else if (++columns_.column == count) {
+        columns_.column = 0;
+        cursor_ = columns_.bottom;
+    }
+}
+
+void ReportRun::endColumns() {
+    if (!columns_.active) return;
+    cursor_ = std::max(cursor_, columns_.bottom);
+    columns_ = {};
+}
+
 void ReportRun::placeBand(const Band* band, const Flow& flow) {
+    if (!inFurniture_) endColumns();
     if (!band || !band->visible || !ensurePage()) return;
-    BandBlock b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, false);
+    const bool mayBreak = !flow.fixed && !inFurniture_;
+    BandBlock b = layoutBand(*band, flow.width, mayBreak ? std::min(pageRoom() * kMaxMemoPages, kCoordLimit) : pageRoom(), *this, measure_, false);
+    if (b.subReports.empty() && mayBreak && b.breaks && cursor_ + b.height > limit(flow)) {
+        placeBreaking(b, flow);
+        return;
+    }
     if (b.subReports.empty()) {
-        Coord h = b.height;
+        Coord h = std::min(b.height, pageRoom());
+        const int pageBefore = absolute_;
         if (!makeRoom(h, flow)) return;
+        if (absolute_ != pageBefore && !pending_.empty()) {
+            // Calculations may read otherwise on the new page; OnPrint has already run.
+            b = layoutBand(*band, flow.width, pageRoom(), *this, measure_, true);
+            h = b.height;
+            if (!makeRoom(h, flow)) return;
+        }
         emit(std::move(b.commands), flow.x, cursor_, cursor_ + h);
+        if (!inFurniture_) pending_.clear();
         cursor_ += h;
         return;
     }
@@ -200,6 +290,7 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
     const Coord bandTop = cursor_;
     const int pageAtTop = absolute_;
     emit(std::move(b.commands), flow.x, bandTop, limit(flow));
+    if (!inFurniture_) pending_.clear();
     cursor_ = bandTop + head;
     Coord previousBottom = -1;
     for (const auto& slot : b.subReports) {
@@ -214,6 +305,163 @@ void ReportRun::placeBand(const Band* band, const Flow& flow) {
         cursor_ += tail;
     }
     if (page_ && absolute_ == pageAtTop) cursor_ = std::max(cursor_, std::min(bandTop + b.height, limit(flow)));
+}
+
+namespace {
+
+// A command of a breaking band, with the lines of a text that earlier pages printed.
+struct Piece {
+    DrawCommand command;
+    std::size_t from = 0;
+    bool done = false;
+};
+
+Coord topOf(const DrawCommand& command) {
+    return std::visit(
+        [](const auto& c) -> Coord {
+            if constexpr (std::is_same_v<std::decay_t<decltype(c)>, LineCommand>) return std::min(c.y1, c.y2);
+            else return c.box.top;
+        },
+        command);
+}
+
+void moveUp(DrawCommand& command, Coord by) {
+    std::visit(
+        [by](auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, LineCommand>) {
+                c.y1 -= by;
+                c.y2 -= by;
+            } else {
+                c.box.top -= by;
+                if constexpr (std::is_same_v<T, TextCommand>) c.clip = c.box;
+            }
+        },
+        command);
+}
+
+// The text lines [from, from + count) of a piece, in a box of their own at `top`.
+TextCommand textPart(const TextCommand& t, std::size_t from, std::size_t count, Coord top) {
+    TextCommand part;
+    part.lineHeight = t.lineHeight;
+    part.font = t.font;
+    part.alignment = t.alignment;
+    part.transparent = t.transparent;
+    part.background = t.background;
+    part.box.left = t.box.left;
+    part.box.width = t.box.width;
+    part.lines.assign(t.lines.begin() + static_cast<std::ptrdiff_t>(from),
+                      t.lines.begin() + static_cast<std::ptrdiff_t>(from + count));
+    part.box.top = top;
+    part.box.height = static_cast<Coord>(count) * t.lineHeight;
+    part.clip = part.box;
+    return part;
+}
+
+}  // namespace
+
+void ReportRun::placeBreaking(BandBlock& block, const Flow& flow) {
+    std::vector<Piece> pieces;
+    for (auto& command : block.commands) pieces.push_back({std::move(command)});
+    Coord rest = block.height;
+    auto takeRest = [&](std::vector<DrawCommand>& out) {
+        for (auto& p : pieces) {
+            if (p.done) continue;
+            const auto* t = std::get_if<TextCommand>(&p.command);
+            if (t && p.from > 0) out.push_back(textPart(*t, p.from, t->lines.size() - p.from, t->box.top));
+            else out.push_back(std::move(p.command));
+        }
+    };
+    // Every turn prints a part of the band or starts a page after one that had content, so
+    // the band ends within its height's worth of pages.
+    while (!stopped_) {
+        const Coord room = limit(flow) - cursor_;
+        std::vector<DrawCommand> out;
+        if (rest <= room) {
+            takeRest(out);
+            emit(std::move(out), flow.x, cursor_, cursor_ + rest);
+            pending_.clear();
+            cursor_ += rest;
+            return;
+        }
+        // Lowest cut that no text line crosses; lowering it may cross another text.
+        Coord cut = room;
+        for (bool moved = true; moved && cut > 0;) {
+            moved = false;
+            for (const auto& p : pieces) {
+                const auto* t = std::get_if<TextCommand>(&p.command);
+                if (p.done || !t || t->box.top >= cut || t->box.bottom() <= cut) continue;
+                const Coord lines = t->lineHeight > 0 ? (cut - t->box.top) / t->lineHeight : 0;
+                const Coord at = t->box.top + lines * t->lineHeight;
+                if (at < cut) {
+                    cut = at;
+                    moved = true;
+                }
+            }
+        }
+        if (cut <= 0) {
+            if (cursor_ > contentTop_) {
+                newPage();
+                if (!page_) return;
+                continue;
+            }
+            // Not even a line fits an empty page: clipped once, as any band that fits nowhere.
+            takeRest(out);
+            emit(std::move(out), flow.x, cursor_, cursor_ + room);
+            pending_.clear();
+            cursor_ += room;
+            return;
+        }
+        for (auto& p : pieces) {
+            if (p.done) continue;
+            if (topOf(p.command) >= cut) {
+                moveUp(p.command, cut);  // below the cut: the next page's part
+                continue;
+            }
+            if (auto* t = std::get_if<TextCommand>(&p.command)) {
+                const std::size_t left = t->lines.size() - p.from;
+                if (t->box.bottom() <= cut) {
+                    if (p.from > 0) out.push_back(textPart(*t, p.from, left, t->box.top));
+                    else out.push_back(std::move(p.command));
+                    p.done = true;
+                    continue;
+                }
+                // The cut is at a line of this text (see above), so at least one line fits.
+                const std::size_t fit =
+                    t->lineHeight > 0 ? std::min<std::size_t>(left, static_cast<std::size_t>((cut - t->box.top) / t->lineHeight)) : left;
+                out.push_back(textPart(*t, p.from, fit, t->box.top));
+                if (fit == left) {
+                    p.done = true;
+                    continue;
+                }
+                p.from += fit;
+                t->box.top = t->box.top + static_cast<Coord>(fit) * t->lineHeight - cut;
+                t->box.height = static_cast<Coord>(left - fit) * t->lineHeight;
+                t->clip = t->box;
+                continue;
+            }
+            // Anything else that starts above the cut prints here, cut off at it.
+            std::visit(
+                [&](auto& c) {
+                    using T = std::decay_t<decltype(c)>;
+                    if constexpr (std::is_same_v<T, LineCommand>) {
+                        c.y1 = std::min(c.y1, cut);
+                        c.y2 = std::min(c.y2, cut);
+                    } else if constexpr (std::is_same_v<T, ShapeCommand>) {
+                        c.box.height = std::min(c.box.bottom(), cut) - c.box.top;
+                    }
+                },
+                p.command);
+            out.push_back(std::move(p.command));
+            p.done = true;
+        }
+        emit(std::move(out), flow.x, cursor_, cursor_ + cut);
+        pending_.clear();
+        cursor_ += cut;
+        rest -= cut;
+        newPage();
+        if (!page_) return;
+    }
 }
 
 // Reports and their records.
@@ -239,7 +487,8 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         // Without data a report prints its detail once, whatever AutoStop says: anything else
         // would never end.
         accumulate(r);
-        for (int i = 0; i < repeats; ++i) placeBand(detail, flow);
+        for (int i = 0; i < repeats; ++i) placeDetail(detail, r, flow);
+        endColumns();
         return;
     }
     const auto groups = groupsOf(r);
@@ -276,7 +525,7 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         }
         for (std::size_t i = changed; i < groups.size() && !stopped_; ++i) openGroup(*groups[i], flow, r, groups, i, p);
         accumulate(r);
-        for (int i = 0; i < repeats; ++i) placeBand(detail, flow);
+        for (int i = 0; i < repeats; ++i) placeDetail(detail, r, flow);
         previous = values;
         previousMark = p->GetBookmark();
         first = false;
@@ -284,6 +533,7 @@ void ReportRun::traverse(const Report& r, const Flow& flow) {
         // A pipeline that does not move on would print its record for ever.
         if (!p->CheckEOF() && p->GetBookmark() == previousMark) break;
     }
+    endColumns();
     if (!first && !stopped_) {
         p->GotoBookmark(previousMark);
         closeGroups(0);
@@ -313,6 +563,7 @@ std::vector<std::string> ReportRun::breakValues(const std::vector<const Group*>&
 
 void ReportRun::openGroup(const Group& g, const Flow& flow, const Report& r, const std::vector<const Group*>& groups,
                           std::size_t index, Pipeline* p) {
+    endColumns();
     if (!flow.fixed && page_ && cursor_ > contentTop_) {
         if (g.newPage) {
             newPage();
@@ -457,6 +708,11 @@ std::string ReportRun::pictureBytes(const Component& c) {
     return p ? fieldText(p->GetFieldValue(dataFieldName(c.dataField))) : std::string();
 }
 
+bool ReportRun::checked(const Component& c) {
+    Pipeline* p = componentPipeline(c);
+    return p && isTrueValue(p->GetFieldValue(dataFieldName(c.dataField)));
+}
+
 std::string ReportRun::systemVariableText(const Component& c) const {
     const int count = knownPageCount_ > 0 ? knownPageCount_ : absolute_;
     const std::string n = std::to_string(pageNo_), m = std::to_string(count);
@@ -502,16 +758,30 @@ const std::vector<const Component*>& ReportRun::calcsOf(const Report& r) {
     return it->second;
 }
 
+void ReportRun::Calc::add(double v) {
+    min = count ? std::min(min, v) : v;
+    max = count ? std::max(max, v) : v;
+    sum += v;
+    ++count;
+}
+
 void ReportRun::accumulate(const Report& r) {
+    pending_.clear();
     for (const Component* c : calcsOf(r)) {
         Calc& k = calcs_[c];
         Pipeline* p = componentPipeline(*c);
         const double v = p ? p->GetFieldAsDouble(dataFieldName(c->dataField)) : 0;
-        k.min = k.count ? std::min(k.min, v) : v;
-        k.max = k.count ? std::max(k.max, v) : v;
-        k.sum += v;
-        ++k.count;
+        pending_.push_back({c, k, v});
+        k.add(v);
     }
+}
+
+void ReportRun::resetPageCalcs() {
+    for (const auto& [report, calcs] : calcLists_)
+        for (const Component* c : calcs)
+            if (c->resetPage) calcs_[c] = Calc{};
+    for (const Pending& p : pending_)
+        if (p.calc->resetPage) calcs_[p.calc].add(p.value);
 }
 
 void ReportRun::resetCalcs(const Report& r, const Group* group) {

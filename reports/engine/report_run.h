@@ -22,6 +22,7 @@ public:
     const PrintState& prepare(const Component& c, bool measuring) override;
     std::string text(const Component& c) override;
     std::string pictureBytes(const Component& c) override;
+    bool checked(const Component& c) override;
 
 private:
     struct Flow {
@@ -36,6 +37,14 @@ private:
     struct Calc {
         double sum = 0, min = 0, max = 0;
         std::int64_t count = 0;
+        void add(double v);
+    };
+    // The current record as the calculations took it, before its detail prints: should the
+    // detail go to the next page, the record counts there, not in the footer before it.
+    struct Pending {
+        const Component* calc;
+        Calc before;
+        double value;
     };
 
     // Pipelines.
@@ -56,7 +65,14 @@ private:
     bool makeRoom(Coord& height, const Flow& flow);
     void emit(std::vector<DrawCommand> commands, Coord dx, Coord dy, Coord bottom);
     void placeBand(const Band* band, const Flow& flow);
+    // A band that breaks: as much as the page has room for, the rest on the pages after.
+    void placeBreaking(BandBlock& block, const Flow& flow);
     void placeFurniture(const Band* band, Coord top, Coord room);
+    // The detail of a report with columns; any other band ends the columns below their
+    // lowest band.
+    void placeDetail(const Band* band, const Report& r, const Flow& flow);
+    void placeColumnBand(const Band& band, const Report& r, const Flow& flow);
+    void endColumns();
 
     // Reports and their records.
     void runBody(const Report& r, const Flow& flow);
@@ -71,6 +87,7 @@ private:
     const std::vector<const Component*>& calcsOf(const Report& r);
     void accumulate(const Report& r);
     void resetCalcs(const Report& r, const Group* group);
+    void resetPageCalcs();
     std::string calcText(const Component& c);
     std::string systemVariableText(const Component& c) const;
     std::string fieldString(const Component& c);
@@ -89,11 +106,18 @@ private:
     int absolute_ = 0, pageNo_ = 0;
     bool inFurniture_ = false, stopped_ = false, truncated_ = false, resetPageNo_ = false;
     int depth_ = 0;
+    struct Columns {
+        bool active = false;
+        int column = 0;
+        Coord top = 0;     // where every column of the block starts
+        Coord bottom = 0;  // the lowest band so far, over every column
+    } columns_;
 
     std::vector<OpenGroup> openGroups_;
     std::map<const Component*, PrintState> states_;
     std::map<const Component*, Calc> calcs_;
     std::map<const Report*, std::vector<const Component*>> calcLists_;
+    std::vector<Pending> pending_;
     std::map<const Component*, std::string> lastTexts_;
     std::set<const Component*> suppressed_;
     std::set<Pipeline*> opened_;

@@ -96,7 +96,8 @@ PropertyTable componentTable(ClassId id) {
             r.boolean("BlankWhenZero", QV_FIELD(Component, blankWhenZero))
                 .enumeration<DBCalcType>("DBCalcType", EnumNames::dbCalcType, QV_FIELD(Component, dbCalcType))
                 .boolean("LookAhead", QV_FIELD(Component, lookAhead))
-                .reference("ResetGroup", QV_FIELD(Component, resetGroup));
+                .reference("ResetGroup", QV_FIELD(Component, resetGroup))
+                .boolean("ResetPage", QV_FIELD(Component, resetPage));
             dataRows(r);
             break;
         case ClassId::SystemVariable:
@@ -175,6 +176,10 @@ PropertyTable componentTable(ClassId id) {
                 .real("WideBarRatio", QV_FIELD(Component, wideBarRatio))
                 .integer("mmBarWidth", QV_FIELD(Component, barWidth));
             break;
+        case ClassId::DBCheckBox:
+            dataRows(r);
+            fontRows(r);
+            break;
         case ClassId::Region:
             penBrushRows(r, true);
             r.text("Caption", QV_FIELD(Component, caption))
@@ -219,6 +224,7 @@ PropertyTable reportTable(bool child) {
     PropertyTable t;
     PropertyRows<Report> r(t);
     r.boolean("AutoStop", QV_FIELD(Report, autoStop))
+        .strings("ColumnPositions.Strings", QV_FIELD(Report, columnPositions))
         .integer("Columns", QV_FIELD(Report, columns))
         .reference("DataPipeline", QV_FIELD(Report, dataPipeline))
         .text("PrinterSetup.BinName", QV_FIELD(Report, printerSetup.binName))
@@ -261,7 +267,9 @@ PropertyTable reportTable(bool child) {
 PropertyTable bandTable(ClassId id) {
     PropertyTable t;
     PropertyRows<Band> r(t);
-    if (id == ClassId::DetailBand) r.integer("BandsPerRecord", QV_FIELD(Band, bandsPerRecord));
+    if (id == ClassId::DetailBand)
+        r.integer("BandsPerRecord", QV_FIELD(Band, bandsPerRecord))
+            .enumeration<ColumnTraversal>("ColumnTraversal", EnumNames::columnTraversal, QV_FIELD(Band, columnTraversal));
     if (id == ClassId::TitleBand || id == ClassId::SummaryBand) r.boolean("NewPage", QV_FIELD(Band, newPage));
     if (id == ClassId::HeaderBand || id == ClassId::FooterBand)
         r.boolean("PrintOnFirstPage", QV_FIELD(Band, printOnFirstPage))
@@ -301,7 +309,7 @@ struct ClassEntry {
     std::string_view name;
 };
 
-constexpr std::array<ClassEntry, 28> kClasses{{
+constexpr std::array<ClassEntry, 29> kClasses{{
     {ClassId::Report, "TppReport"},
     {ClassId::ChildReport, "TppChildReport"},
     {ClassId::TitleBand, "TppTitleBand"},
@@ -326,6 +334,7 @@ constexpr std::array<ClassEntry, 28> kClasses{{
     {ClassId::DBCalc, "TppDBCalc"},
     {ClassId::DBImage, "TppDBImage"},
     {ClassId::DBBarCode, "TppDBBarCode"},
+    {ClassId::DBCheckBox, "TppDBCheckBox"},
     {ClassId::Region, "TppRegion"},
     {ClassId::SubReport, "TppSubReport"},
     {ClassId::SystemVariable, "TppSystemVariable"},

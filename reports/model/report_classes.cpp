@@ -52,6 +52,6 @@ bool isStretchable(ClassId id) {
     }
 }
 
-bool isDataAware(ClassId id) { return id >= ClassId::DBText && id <= ClassId::DBBarCode; }
+bool isDataAware(ClassId id) { return id >= ClassId::DBText && id <= ClassId::DBCheckBox; }
 
 }  // namespace qv::reports

@@ -72,6 +72,9 @@ public:
          showCancelDialog = true, modalPreview = true, cachePages = false, saveAsTemplate = false;
     int columns = 1, pageLimit = 0, tag = 0;
     Coord columnWidth = 0;
+    // Where each detail column starts, in the report's units from the left margin; columns
+    // without one are spaced evenly over the page's width.
+    std::vector<std::string> columnPositions;
 };
 
 class Band final : public ReportObject {
@@ -83,6 +86,7 @@ public:
     PrintHeight printHeight = PrintHeight::phStatic;
     bool visible = true, printOnFirstPage = true, printOnLastPage = true, newPage = false;
     int bandsPerRecord = 1, columns = 1, tag = 0;
+    ColumnTraversal columnTraversal = ColumnTraversal::ctTopToBottom;
 };
 
 class Group final : public ReportObject {
@@ -155,7 +159,7 @@ public:
     // Calculations and variables.
     DBCalcType dbCalcType = DBCalcType::dcSum;
     std::string resetGroup;
-    bool lookAhead = false;
+    bool lookAhead = false, resetPage = false;
     VarType varType = VarType::vtDate;
     int dataType = kDataTypeString;
 

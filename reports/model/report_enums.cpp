@@ -23,6 +23,7 @@ const std::vector<std::string> EnumNames::barCodeOrientation{"orLeftToRight", "o
 const std::vector<std::string> EnumNames::passSetting{"psOnePass", "psTwoPass"};
 const std::vector<std::string> EnumNames::templateFormat{"ftBinary", "ftASCII"};
 const std::vector<std::string> EnumNames::duplex{"dpNone", "dpHorizontal", "dpVertical"};
+const std::vector<std::string> EnumNames::columnTraversal{"ctTopToBottom", "ctLeftToRight"};
 const std::vector<std::string> EnumNames::fontStyle{"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
 const std::vector<std::string> EnumNames::barCodeType{"bcCodabar", "bcCode128", "bcCode39", "bcEAN_13", "bcEAN_8",
                                                       "bcInt2of5", "bcPostnet", "bcUPC_A",  "bcUPC_E",  "bcFIM",

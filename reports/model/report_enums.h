@@ -33,6 +33,8 @@ enum class BarCodeOrientation : int { orLeftToRight, orRightToLeft, orTopToBotto
 enum class PassSetting : int { psOnePass, psTwoPass };
 enum class TemplateFormat : int { ftBinary, ftASCII };
 enum class Duplex : int { dpNone, dpHorizontal, dpVertical };
+// Detail columns: down each column, then across to the next; or across each row, then down.
+enum class ColumnTraversal : int { ctTopToBottom, ctLeftToRight };
 
 // Font.Style bits.
 inline constexpr int kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8;
@@ -40,7 +42,7 @@ inline constexpr int kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontSt
 struct EnumNames {
     static const std::vector<std::string> printHeight, alignment, dbCalcType, varType, breakType, shapeType, brushStyle,
         penStyle, linePosition, lineStyle, printBehavior, orientation, barCodeOrientation, passSetting, templateFormat,
-        duplex, fontStyle, barCodeType, dataType, units;
+        duplex, columnTraversal, fontStyle, barCodeType, dataType, units;
 };
 
 // Bar code symbologies and variable data types have more members than this engine acts

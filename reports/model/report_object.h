@@ -41,6 +41,7 @@ enum class ClassId : std::uint8_t {
     DBCalc,
     DBImage,
     DBBarCode,
+    DBCheckBox,
     Region,
     SubReport,
     SystemVariable,

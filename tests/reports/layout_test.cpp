@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace qv::reports::test {
 namespace {
@@ -119,6 +120,51 @@ TEST(Layout, GroupFootersSumTheirOwnRecordsForEveryCalculationKind) {
     }
 }
 
+std::string dbCalc(std::string_view name, std::string_view kind, std::string_view more = {}) {
+    return "object " + std::string(name) + ": TppDBCalc\nDataField = 'N'\nDBCalcType = " + std::string(kind) +
+           "\nmmHeight = 5000\nmmWidth = 20000\n" + std::string(more) + "end\n";
+}
+
+TEST(Layout, PageResetCalculationsStartAgainOnEveryPage) {
+    // 17 details of 5 mm above a 5 mm footer: records 1-17 on page 1, 18-20 on page 2.
+    const struct {
+        const char* props;
+        const char* kind;
+        std::vector<std::string> footers;
+    } cases[] = {
+        {"ResetPage = True\n", "dcCount", {"17", "3"}},
+        {"ResetPage = True\n", "dcSum", {"153", "57"}},
+        {"ResetPage = True\n", "dcMin", {"1", "18"}},
+        {"ResetPage = True\n", "dcMax", {"17", "20"}},
+        {"", "dcCount", {"17", "20"}},
+        {"", "dcSum", {"153", "210"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.props) + c.kind);
+        const std::string footer = "object f: TppFooterBand\nmmHeight = 5000\n" + dbCalc("calc", c.kind, c.props) + "end\n";
+        const auto report = loadReport(smallReport("mmHeight = 5000\n" + dbText("t", "N"), footer));
+        auto data = numbered(20);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_EQ(out.sink.pages.size(), 2u);
+        EXPECT_EQ(out.texts(1).back(), c.footers[0]);
+        EXPECT_EQ(out.texts(2).back(), c.footers[1]);
+        EXPECT_EQ(out.texts(2).front(), "18");
+    }
+}
+
+TEST(Layout, PageResetRunningCountInTheDetailRestartsWithThePage) {
+    const std::string detail = "mmHeight = 5000\n" + dbCalc("calc", "dcCount", "ResetPage = True\n");
+    const auto report = loadReport(smallReport(detail));
+    auto data = numbered(20);
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    const auto first = out.texts(1), second = out.texts(2);
+    ASSERT_EQ(first.size(), 18u);
+    EXPECT_EQ(first.front(), "1");
+    EXPECT_EQ(first.back(), "18");
+    EXPECT_EQ(second, (std::vector<std::string>{"1", "2"}));
+}
+
 TEST(Layout, GroupOptionsStartPagesAndReprintHeaders) {
     const std::string group =
         "object g: TppGroup\nBreakName = 'K'\nNewPage = True\nobject gh: TppGroupHeaderBand\nmmHeight = 5000\n" +
@@ -188,6 +234,97 @@ TEST(Layout, StretchingMemoGrowsItsBandAndShiftsWhatFollows) {
     EXPECT_EQ(second->box.top, memo->box.top + 12000 + growth);
 }
 
+std::string numberedLines(int from, int count) {
+    std::string text;
+    for (int i = from; i < from + count; ++i) text += (text.empty() ? "l" : "\r\nl") + std::to_string(i);
+    return text;
+}
+
+TEST(Layout, StretchingMemoTallerThanTheRoomLeftContinuesOnTheNextPage) {
+    const Coord line = defaultTextMeasure().lineHeight(Font{});
+    const int perPage = static_cast<int>(90000 / line);  // lines of a page with nothing else on it
+    const struct {
+        const char* name;
+        std::vector<std::string> records;
+        std::size_t pages;
+    } cases[] = {
+        {"from the top of a page", {numberedLines(1, perPage + 3)}, 2},
+        {"over three pages", {numberedLines(1, 2 * perPage + 1)}, 3},
+        {"after another record", {"first", numberedLines(1, perPage)}, 2},
+        {"a page with its last line", {numberedLines(1, perPage - 1)}, 1},
+    };
+    const std::string detail =
+        "PrintHeight = phDynamic\nmmHeight = 1000\n"
+        "object m: TppDBMemo\nDataField = 'TEXT'\nStretch = True\nmmHeight = 1000\nmmWidth = 80000\nend\n"
+        "object a: TppMemo\nLines.Strings = (\n'after')\nStretch = True\nShiftRelativeTo = m\nmmTop = 1000\nmmHeight = 0\nmmWidth = 80000\nend\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = loadReport(smallReport(detail));
+        TablePipeline data("plData", {"TEXT"});
+        for (const auto& r : c.records) data.addRow({r});
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_TRUE(out.error.empty()) << out.error;
+        EXPECT_EQ(out.sink.pages.size(), c.pages);
+        // Every line prints once, in order, inside the page's room; "after" follows the last.
+        std::vector<std::string> printed, expected{};
+        for (const auto& r : c.records) {
+            std::size_t at = 0;
+            while (true) {
+                const std::size_t end = r.find("\r\n", at);
+                expected.push_back(r.substr(at, end == std::string::npos ? std::string::npos : end - at));
+                if (end == std::string::npos) break;
+                at = end + 2;
+            }
+            expected.push_back("after");
+        }
+        Coord lastBottom = 0;
+        for (const auto& page : out.sink.pages)
+            for (const auto& command : page.commands) {
+                const auto& t = std::get<TextCommand>(command);
+                EXPECT_GE(t.box.top, 5000);
+                EXPECT_LE(t.box.bottom(), 95000);
+                EXPECT_EQ(t.box.height, static_cast<Coord>(t.lines.size()) * line);
+                printed.insert(printed.end(), t.lines.begin(), t.lines.end());
+                lastBottom = t.box.bottom();
+            }
+        EXPECT_EQ(printed, expected);
+        EXPECT_GT(lastBottom, 5000);
+    }
+    // The memo that starts below a record takes the room left on that page first.
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"TEXT"});
+    data.addRow({std::string("first")});
+    data.addRow({numberedLines(1, perPage)});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    const TextCommand* first = nullptr;
+    for (const auto& command : out.sink.pages[0].commands)
+        if (const auto* t = std::get_if<TextCommand>(&command); t && !t->lines.empty() && t->lines.front() == "l1") first = t;
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->box.top, 5000 + 2 * line);  // below "first" and its "after"
+    EXPECT_EQ(first->lines.size(), static_cast<std::size_t>((90000 - 2 * line) / line));
+}
+
+TEST(Layout, AMemoLineTallerThanAPageIsClippedOnceAndTheRunEnds) {
+    const std::string detail =
+        "PrintHeight = phDynamic\nmmHeight = 1000\nobject m: TppDBMemo\nDataField = 'TEXT'\nStretch = True\n"
+        "Font.Size = 400\nmmHeight = 1000\nmmWidth = 80000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"TEXT"});
+    data.addRow({std::string("a\r\nb\r\nc")});
+    data.addRow({std::string("d")});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.sink.pages.size(), 2u);
+    for (const auto& page : out.sink.pages) {
+        ASSERT_EQ(page.commands.size(), 1u);
+        const auto& t = std::get<TextCommand>(page.commands[0]);
+        EXPECT_EQ(t.clip.top, 5000);
+        EXPECT_EQ(t.clip.bottom(), 95000);
+    }
+    EXPECT_EQ(std::get<TextCommand>(out.sink.pages[1].commands[0]).lines, (std::vector<std::string>{"d"}));
+}
+
 TEST(Layout, StaticBandKeepsItsHeightAndClipsWhatStretches) {
     const std::string detail =
         "mmHeight = 6000\nobject m: TppMemo\nLines.Strings = (\n'1'\n'2'\n'3')\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n";
@@ -245,17 +382,24 @@ TEST(Layout, HostileTemplatesEndWithAnErrorOrAGuardedLayout) {
             EXPECT_LE(out.sink.pages.size(), c.maxPages);
         }
     }
-    // A memo of a million lines lays out what one page can show of it.
+    // A memo of a million lines continues from page to page, each showing what one page can
+    // of it, until kMaxMemoPages pages' height of it has printed.
     const auto report = loadReport(smallReport(
         "PrintHeight = phDynamic\nmmHeight = 5000\nobject m: TppDBMemo\nDataField = 'NAME'\nStretch = True\nmmHeight = 5000\nmmWidth = 80000\nend\n"));
     TablePipeline data("plData", {"NAME"});
     data.addRow({million});
     data.addRow({std::string("short")});
     const auto out = runWith(*report, {{"plData", &data}});
-    ASSERT_EQ(out.sink.pages.size(), 2u);
-    const auto& memo = std::get<TextCommand>(out.sink.pages[0].commands.at(0));
-    EXPECT_LE(memo.lines.size(), 90000 / defaultTextMeasure().lineHeight(Font{}) + 1);
-    EXPECT_EQ(out.texts(2), (std::vector<std::string>{"short"}));
+    const auto pages = out.sink.pages.size();
+    ASSERT_GT(pages, static_cast<std::size_t>(kMaxMemoPages));
+    ASSERT_LT(pages, static_cast<std::size_t>(2 * kMaxMemoPages));
+    for (std::size_t p = 0; p + 1 < pages; ++p) {
+        ASSERT_EQ(out.sink.pages[p].commands.size(), 1u);
+        const auto& memo = std::get<TextCommand>(out.sink.pages[p].commands[0]);
+        EXPECT_GE(memo.lines.size(), 1u);
+        EXPECT_LE(memo.lines.size(), 90000 / defaultTextMeasure().lineHeight(Font{}) + 1);
+    }
+    EXPECT_EQ(out.texts(static_cast<int>(pages)).back(), "short");
 }
 
 // A pipeline whose TraverseBy never moves: the report must still end.
@@ -372,6 +516,154 @@ TEST(Layout, ShapesLinesImagesAndBarCodesBecomeTheirCommands) {
     const auto& bar = std::get<BarcodeCommand>(commands[3]);
     EXPECT_EQ(bar.value, "12345");
     EXPECT_EQ(bar.symbology, "bcCode128");
+}
+
+TEST(Layout, DataCheckBoxesPrintCheckedFromTheirFieldsValue) {
+    const struct {
+        FieldValue value;
+        bool checked;
+    } cases[] = {
+        {std::string("T"), true},     {std::string("t"), true},      {std::string("Y"), true},
+        {std::string("yes"), true},   {std::string("TRUE"), true},   {std::string(" True "), true},
+        {std::string("1"), true},     {1.0, true},                   {-2.0, true},
+        {std::string("F"), false},    {std::string("N"), false},     {std::string("FALSE"), false},
+        {std::string("0"), false},    {0.0, false},                  {std::string(), false},
+        {std::monostate{}, false},    {std::string("TRUTH"), false}, {std::string("X"), false},
+    };
+    const std::string detail = "mmHeight = 5000\nobject cb: TppDBCheckBox\nDataField = 'FLAG{1}'\nFont.Color = clRed\n"
+                               "mmLeft = 2000\nmmTop = 1000\nmmWidth = 4000\nmmHeight = 3000\nend\n";
+    const auto report = loadReport(smallReport(detail));
+    TablePipeline data("plData", {"FLAG"});
+    for (const auto& c : cases) data.addRow({c.value});
+    const auto out = runWith(*report, {{"plData", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_EQ(out.sink.pages.size(), 1u);
+    const auto& commands = out.sink.pages[0].commands;
+    ASSERT_EQ(commands.size(), std::size(cases));
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        const auto* box = std::get_if<CheckBoxCommand>(&commands[i]);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->checked, cases[i].checked);
+        EXPECT_EQ(box->color, core::clRed);
+        EXPECT_EQ(box->box, (Box{7000, 6000 + static_cast<Coord>(i) * 5000, 4000, 3000}));
+    }
+}
+
+struct Placed {
+    int page;
+    Coord left, top;
+};
+
+// Where "Name n" (from 1) printed; page 0 when nowhere.
+Placed placedAt(const RunOutput& out, int n) {
+    for (std::size_t p = 0; p < out.sink.pages.size(); ++p)
+        if (const auto* t = findText(out.sink.pages[p], "Name " + std::to_string(n)))
+            return {static_cast<int>(p) + 1, t->box.left, t->box.top};
+    return {0, 0, 0};
+}
+
+TEST(Layout, DetailColumnsRunDownThenAcrossOrAcrossThenDown) {
+    // 90 mm of room from (5, 5) mm; three columns; details of 10 mm: nine a column.
+    const struct {
+        const char* name;
+        std::string reportProps, bandProps;
+        int records;
+        Coord columnWidth;
+        std::function<Placed(int)> where;  // from the record's index, from 0
+    } cases[] = {
+        {"down then across", "  Columns = 3\n", "", 30, 30000,
+         [](int i) { return Placed{1 + i / 27, 5000 + (i % 27) / 9 * 30000, 5000 + i % 9 * 10000}; }},
+        {"across then down", "  Columns = 3\n", "ColumnTraversal = ctLeftToRight\n", 30, 30000,
+         [](int i) { return Placed{1 + i / 27, 5000 + i % 3 * 30000, 5000 + (i % 27) / 3 * 10000}; }},
+        {"positions and width", "  Columns = 3\n  Units = utMillimeters\n  mmColumnWidth = 20000\n"
+                                "  ColumnPositions.Strings = (\n    '0'\n    '40'\n    '65')\n",
+         "", 20, 20000,
+         [](int i) {
+             const Coord at[] = {0, 40000, 65000};
+             return Placed{1, 5000 + at[i / 9], 5000 + i % 9 * 10000};
+         }},
+        {"one column", "  Columns = 1\n", "", 12, 90000, [](int i) { return Placed{1 + i / 9, 5000, 5000 + i % 9 * 10000}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string detail = "mmHeight = 10000\n" + c.bandProps + dbText("t", "NAME", 0, "mmWidth = 15000\n") +
+                                   "object s: TppShape\nParentWidth = True\nmmTop = 6000\nmmHeight = 1000\nend\n";
+        const auto report = loadReport(smallReport(detail, {}, c.reportProps));
+        auto data = numbered(c.records);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_TRUE(out.error.empty()) << out.error;
+        for (int i = 0; i < c.records; ++i) {
+            SCOPED_TRACE(i + 1);
+            const Placed want = c.where(i), got = placedAt(out, i + 1);
+            EXPECT_EQ(got.page, want.page);
+            EXPECT_EQ(got.left, want.left);
+            EXPECT_EQ(got.top, want.top);
+        }
+        const auto& shape = std::get<ShapeCommand>(out.sink.pages[0].commands.at(1));
+        EXPECT_EQ(shape.box.width, c.columnWidth);
+    }
+}
+
+TEST(Layout, BandsAfterColumnsPrintBelowTheLowestColumn) {
+    const struct {
+        const char* traversal;
+        int records;
+        Coord summaryTop;
+    } cases[] = {
+        {"ctTopToBottom", 13, 5000 + 11 * 8000},  // the first column is the longest
+        {"ctLeftToRight", 5, 5000 + 2 * 8000},   // a full row and a row begun
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.traversal);
+        const std::string detail = std::string("mmHeight = 8000\nColumnTraversal = ") + c.traversal + "\n" + dbText("t", "NAME");
+        const std::string summary = "object sb: TppSummaryBand\nmmHeight = 2000\nobject l: TppLabel\nCaption = 'End'\n"
+                                    "mmHeight = 2000\nmmWidth = 20000\nend\nend\n";
+        const auto report = loadReport(smallReport(detail, summary, "  Columns = 3\n"));
+        auto data = numbered(c.records);
+        const auto out = runWith(*report, {{"plData", &data}});
+        ASSERT_EQ(out.sink.pages.size(), 1u);
+        const auto* end = findText(out.sink.pages[0], "End");
+        ASSERT_NE(end, nullptr);
+        EXPECT_EQ(end->box.top, c.summaryTop);
+        EXPECT_EQ(end->box.left, 5000);
+    }
+}
+
+TEST(Layout, ColumnsCheckBoxesPageTotalsAndABreakingTitleTogether) {
+    const auto report = loadReport(templateText("columns_breaking_memo.rtm"));
+    TablePipeline data("any", {"NAME", "K", "V"});
+    const int records = 40;
+    for (int i = 1; i <= records; ++i) data.addRow({"Name " + std::to_string(i), std::string(i % 3 ? "F" : "T"), static_cast<double>(i)});
+    const auto out = runWith(*report, {{"any", &data}});
+    ASSERT_TRUE(out.error.empty()) << out.error;
+    ASSERT_GE(out.sink.pages.size(), 3u);
+    std::vector<std::string> title;
+    for (const auto& page : out.sink.pages)
+        for (const auto& command : page.commands)
+            if (const auto* t = std::get_if<TextCommand>(&command); t && !t->lines.empty() && t->lines[0].rfind("line ", 0) == 0)
+                title.insert(title.end(), t->lines.begin(), t->lines.end());
+    ASSERT_EQ(title.size(), 40u);
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(title[static_cast<std::size_t>(i)], "line " + std::to_string(i + 1));
+    std::vector<double> pageSums(out.sink.pages.size(), 0.0);
+    for (int i = 1; i <= records; ++i) {
+        SCOPED_TRACE(i);
+        const Placed at = placedAt(out, i);
+        ASSERT_GE(at.page, 1);
+        EXPECT_EQ(at.left, i % 2 ? 5000 : 50000);  // across, at the columns' positions
+        pageSums[static_cast<std::size_t>(at.page - 1)] += i;
+        const auto& commands = out.sink.pages[static_cast<std::size_t>(at.page - 1)].commands;
+        const auto box = std::find_if(commands.begin(), commands.end(), [&](const DrawCommand& c) {
+            const auto* b = std::get_if<CheckBoxCommand>(&c);
+            return b && b->box.top == at.top && b->box.left == at.left + 32000;
+        });
+        ASSERT_NE(box, commands.end());
+        EXPECT_EQ(std::get<CheckBoxCommand>(*box).checked, i % 3 == 0);
+    }
+    for (std::size_t p = 0; p < out.sink.pages.size(); ++p) {
+        SCOPED_TRACE(p + 1);
+        EXPECT_EQ(out.texts(static_cast<int>(p) + 1).back(), fieldText(pageSums[p]));
+    }
 }
 
 TEST(Layout, DataTextsFormatNumbersAndSuppressRepeats) {

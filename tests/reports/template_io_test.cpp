@@ -26,7 +26,7 @@ end
 )";
 
 TEST(TemplateRoundTrip, TextAndBinaryFormsGiveTheSameTemplateBack) {
-    for (const char* file : {"customer_list.rtm", "invoice.rtm", "binary_grouped_list.rtm"}) {
+    for (const char* file : {"customer_list.rtm", "invoice.rtm", "binary_grouped_list.rtm", "columns_breaking_memo.rtm"}) {
         SCOPED_TRACE(file);
         const auto report = loadReport(templateText(file));
         const std::string text = saveTemplate(*report, TemplateForm::Text);
