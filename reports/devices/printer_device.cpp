@@ -3,9 +3,9 @@
 #include "reports/devices/gui_application.h"
 #include "reports/devices/page_painter.h"
 #include "reports/devices/qt_conversions.h"
+#include "reports/devices/report_print_dialog.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -22,21 +22,34 @@ bool sameName(const QString& a, const std::string& b) { return a.compare(QString
 
 }  // namespace
 
+bool printerIsPdfFile() {
+    const char* pdf = std::getenv("QV7_PRINTER_PDF");
+    return pdf && *pdf;
+}
+
 platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent) {
     if (!ensureGuiApplication()) return fail("printing needs a GUI application, and this program has another kind");
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
     printer->setCopyCount(std::max(1, copies));
-    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
+    if (printerIsPdfFile()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromLocal8Bit(pdf));
+        printer->setOutputFileName(QString::fromLocal8Bit(std::getenv("QV7_PRINTER_PDF")));
         return printer;
     }
     if (printerName == kAskPrinter) {
+        // Only a printer is asked for here; printing to a file goes through printThroughDialog.
         if (!canShowWindows()) return fail("the print dialog needs a display");
-        QPrintDialog dialog(printer.get(), parent);
+        PrintDialogSettings settings;
+        settings.allowPrintToFile = false;
+        settings.copies = copies;
+        ReportPrintDialog dialog(settings, parent);
         dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
         if (dialog.exec() != QDialog::Accepted) return std::unique_ptr<QPrinter>();
+        const PrintChoice choice = dialog.choice();
+        printer->setCopyCount(choice.copies);
+        printer->setCollateCopies(choice.collate);
+        if (!choice.printerName.isEmpty()) printer->setPrinterName(choice.printerName);
         return printer;
     }
     if (printerName.empty() || sameName(QStringLiteral("Default"), printerName)) {

@@ -16,6 +16,9 @@ namespace qv::reports {
 
 inline constexpr const char* kAskPrinter = "ASK";
 
+// Whether QV7_PRINTER_PDF makes the printer a PDF file.
+bool printerIsPdfFile();
+
 // The printer to print on, or null when the user cancelled the dialog.
 platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent);
 
