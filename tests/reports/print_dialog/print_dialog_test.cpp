@@ -4,6 +4,7 @@
 
 #include "reports/devices/report_print_dialog.h"
 #include "tests/reports/devices/device_fixture.h"
+#include "tests/support/scoped_env.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -211,7 +214,8 @@ TEST_F(PrintDialog, ConfirmedPrintToFileWritesTheChosenTypesFile) {
         const char* name;
         bool pdf;
     };
-    const Case cases[] = {{8, "orders.pdf", true}, {0, "orders.txt", false}};
+    // PRN keeps the printer's job, which is PDF.
+    const Case cases[] = {{8, "orders.pdf", true}, {0, "orders.txt", false}, {9, "orders.prn", true}};
     auto report = loadDeviceTemplate("order_list.rtm");
     ASSERT_TRUE(report);
     for (const Case& c : cases) {
@@ -227,6 +231,62 @@ TEST_F(PrintDialog, ConfirmedPrintToFileWritesTheChosenTypesFile) {
         const std::string text = c.pdf ? pdfText(file) : fileText(file);
         EXPECT_NE(text.find("Order 00003"), std::string::npos) << c.name << ":\n" << text;
     }
+}
+
+TEST_F(PrintDialog, OnlyThePagesOfTheRangeArePrinted) {
+    struct Case {
+        const char* what;
+        int type;  // -1: the printer
+        const char* from;
+        const char* to;
+        int pages;
+    };
+    const Case cases[] = {
+        {"printer, pages 2 to 3", -1, "2", "3", 2},
+        {"printer, page 1 to 1", -1, "1", "1", 1},
+        {"PDF file, pages 2 to 2", 8, "2", "2", 1},
+    };
+    auto report = loadDeviceTemplate("order_list.rtm");
+    ASSERT_TRUE(report);
+    const auto printerPdf = dir.path() / "printer.pdf";
+    ScopedEnv printer("QV7_PRINTER_PDF", printerPdf.string());
+    for (const Case& c : cases) {
+        const auto file = dir.path() / "range.pdf";
+        std::filesystem::remove(file);
+        std::filesystem::remove(printerPdf);
+        auto dialog = open(FileKind::None);
+        if (c.type >= 0) {
+            chooseType(*dialog, c.type);
+            typeName(*dialog, QString::fromStdString(file.string()));
+        }
+        QTest::mouseClick(child<QRadioButton>(*dialog, "rdbPages"), Qt::LeftButton);
+        for (auto [name, value] : {std::pair{"edtFrom", c.from}, std::pair{"edtTo", c.to}}) {
+            auto* spin = child<QSpinBox>(*dialog, name);
+            QTest::mouseClick(spin, Qt::LeftButton);
+            ASSERT_EQ(dialog->focusWidget(), spin) << name;
+            QTest::keyClick(dialog->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(dialog->focusWidget(), QString::fromLatin1(value));
+        }
+        click(*dialog, "btnOK");
+        ASSERT_EQ(dialog->result(), QDialog::Accepted) << c.what << ": " << dialog->problem().toStdString();
+        auto table = orderRows(60);
+        auto laidOut = outputChoice(dialog->choice(), engineRun(*report, table.get()));
+        ASSERT_TRUE(laidOut.ok()) << laidOut.error();
+        ASSERT_GE(*laidOut, 3) << c.what;
+        EXPECT_EQ(pdfPages(c.type >= 0 ? file : printerPdf), c.pages) << c.what;
+    }
+}
+
+TEST_F(PrintDialog, PagesOutOfOrderKeepTheDialogOpen) {
+    auto dialog = open(FileKind::None);
+    QTest::mouseClick(child<QRadioButton>(*dialog, "rdbPages"), Qt::LeftButton);
+    auto* from = child<QSpinBox>(*dialog, "edtFrom");
+    QTest::mouseClick(from, Qt::LeftButton);
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(dialog->focusWidget(), QStringLiteral("5"));
+    click(*dialog, "btnOK");
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->problem(), QStringLiteral("The first page comes after the last."));
 }
 
 }  // namespace
