@@ -209,13 +209,22 @@ std::string fileText(const std::filesystem::path& file) {
 }
 
 TEST_F(PrintDialog, ConfirmedPrintToFileWritesTheChosenTypesFile) {
+    enum class Read { PdfText, Text, Start };
     struct Case {
         int type;
         const char* name;
-        bool pdf;
+        Read read;
+        std::string expected;  // in the text, or the file's first bytes
     };
-    // PRN keeps the printer's job, which is PDF.
-    const Case cases[] = {{8, "orders.pdf", true}, {0, "orders.txt", false}, {9, "orders.prn", true}};
+    const Case cases[] = {
+        {8, "orders.pdf", Read::PdfText, "Order 00003"},
+        {0, "orders.txt", Read::Text, "Order 00003"},
+        // PRN keeps the printer's job, which is PDF.
+        {9, "orders.prn", Read::PdfText, "Order 00003"},
+        // The graphic type writes the picture its extension names.
+        {4, "orders.jpg", Read::Start, "\xFF\xD8"},
+        {4, "orders.bmp", Read::Start, "BM"},
+    };
     auto report = loadDeviceTemplate("order_list.rtm");
     ASSERT_TRUE(report);
     for (const Case& c : cases) {
@@ -228,8 +237,9 @@ TEST_F(PrintDialog, ConfirmedPrintToFileWritesTheChosenTypesFile) {
         auto table = orderRows(3);
         auto pages = outputChoice(dialog->choice(), engineRun(*report, table.get()));
         ASSERT_TRUE(pages.ok()) << pages.error();
-        const std::string text = c.pdf ? pdfText(file) : fileText(file);
-        EXPECT_NE(text.find("Order 00003"), std::string::npos) << c.name << ":\n" << text;
+        const std::string text = c.read == Read::PdfText ? pdfText(file) : fileText(file);
+        if (c.read == Read::Start) EXPECT_EQ(text.substr(0, c.expected.size()), c.expected) << c.name;
+        else EXPECT_NE(text.find(c.expected), std::string::npos) << c.name << ":\n" << text;
     }
 }
 
