@@ -139,7 +139,7 @@ ReportPrintDialog::ReportPrintDialog(PrintDialogSettings settings, QWidget* pare
     auto* rangeLayout = new QVBoxLayout(rangeBox);
     all_ = new QRadioButton(QStringLiteral("&All"), rangeBox);
     all_->setObjectName(QStringLiteral("rdbAll"));
-    current_ = new QRadioButton(QStringLiteral("Current pa&ge"), rangeBox);
+    current_ = new QRadioButton(QStringLiteral("C&urrent page"), rangeBox);
     current_->setObjectName(QStringLiteral("rdbCurrentPage"));
     current_->setEnabled(settings_.currentPage >= 0);
     fromTo_ = new QRadioButton(QStringLiteral("Pa&ges"), rangeBox);
@@ -178,7 +178,7 @@ ReportPrintDialog::ReportPrintDialog(PrintDialogSettings settings, QWidget* pare
     row->addWidget(copiesBox);
     layout->addLayout(row);
 
-    printToFile_ = new QGroupBox(QStringLiteral("Print to file"), this);
+    printToFile_ = new QGroupBox(this);
     auto* fileLayout = new QHBoxLayout(printToFile_);
     chkPrintToFile_ = new QCheckBox(QStringLiteral("Print to &file"), printToFile_);
     chkPrintToFile_->setObjectName(QStringLiteral("chkPrintToFile"));
