@@ -130,6 +130,7 @@ ReportPrintDialog::ReportPrintDialog(PrintDialogSettings settings, QWidget* pare
     printer_ = new QComboBox(printerBox);
     printer_->setObjectName(QStringLiteral("cbxPrinterNames"));
     printer_->addItems(QPrinterInfo::availablePrinterNames());
+    printer_->setPlaceholderText(QStringLiteral("No printer is set up"));
     if (const int at = printer_->findText(QPrinterInfo::defaultPrinterName()); at >= 0) printer_->setCurrentIndex(at);
     printerForm->addRow(QStringLiteral("&Name:"), printer_);
     layout->addWidget(printerBox);
