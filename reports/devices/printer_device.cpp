@@ -27,7 +27,7 @@ bool printerIsPdfFile() {
     return pdf && *pdf;
 }
 
-platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent) {
+platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies) {
     if (!ensureGuiApplication()) return fail("printing needs a GUI application, and this program has another kind");
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
@@ -38,19 +38,10 @@ platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& pri
         return printer;
     }
     if (printerName == kAskPrinter) {
-        // Only a printer is asked for here; printing to a file goes through printThroughDialog.
+        // The print dialog can also send the report to a file, so it is shown by
+        // printThroughDialog and printPagesThroughDialog, which then come here by name.
         if (!canShowWindows()) return fail("the print dialog needs a display");
-        PrintDialogSettings settings;
-        settings.allowPrintToFile = false;
-        settings.copies = copies;
-        ReportPrintDialog dialog(settings, parent);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (dialog.exec() != QDialog::Accepted) return std::unique_ptr<QPrinter>();
-        const PrintChoice choice = dialog.choice();
-        printer->setCopyCount(choice.copies);
-        printer->setCollateCopies(choice.collate);
-        if (!choice.printerName.isEmpty()) printer->setPrinterName(choice.printerName);
-        return printer;
+        return fail("the printer to ask for is chosen in the print dialog, not by choosePrinter");
     }
     if (printerName.empty() || sameName(QStringLiteral("Default"), printerName)) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -120,9 +111,9 @@ platform::Result<void> PrinterSink::finish() {
 }
 
 platform::Result<void> printPages(const PageSource& pages, const std::string& printerName, int copies, QWidget* parent) {
-    auto printer = choosePrinter(printerName, copies, parent);
+    if (printerName == kAskPrinter && !printerIsPdfFile()) return printPagesThroughDialog(pages, -1, parent);
+    auto printer = choosePrinter(printerName, copies);
     if (!printer) return fail(printer.error());
-    if (!*printer) return {};  // cancelled
     PrinterSink sink(**printer);
     const int passes = printPasses(**printer, (*printer)->copyCount());
     sink.begin(pages.document());

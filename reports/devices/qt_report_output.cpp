@@ -94,9 +94,8 @@ platform::Result<int> QtReportOutput::print(const OutputRequest& request, const 
         return printThroughDialog(settings, run, QApplication::activeWindow());
     }
     const std::string name = ask && request.noPrintDialog ? std::string("Default") : request.printerName;
-    auto printer = choosePrinter(name, request.copies, QApplication::activeWindow());
+    auto printer = choosePrinter(name, request.copies);
     if (!printer) return fail(printer.error());
-    if (!*printer) return 0;  // the print dialog was cancelled
     PrinterSink sink(**printer);
     ScopedQtMeasure measure;
     platform::Result<int> pages = 0;

@@ -298,7 +298,7 @@ PrintChoice ReportPrintDialog::choice() const {
 platform::Result<int> outputChoice(const PrintChoice& choice, const ReportRun& run) {
     if (!choice.toFile) {
         auto printer = choosePrinter(choice.printerName.isEmpty() ? std::string("Default") : choice.printerName.toStdString(),
-                                     choice.copies, nullptr);
+                                     choice.copies);
         if (!printer) return fail(printer.error());
         return toPrinter(**printer, choice, run);
     }
