@@ -3,9 +3,9 @@
 #include "reports/devices/gui_application.h"
 #include "reports/devices/page_painter.h"
 #include "reports/devices/qt_conversions.h"
+#include "reports/devices/report_print_dialog.h"
 
 #include <QPainter>
-#include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -22,22 +22,26 @@ bool sameName(const QString& a, const std::string& b) { return a.compare(QString
 
 }  // namespace
 
-platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent) {
+bool printerIsPdfFile() {
+    const char* pdf = std::getenv("QV7_PRINTER_PDF");
+    return pdf && *pdf;
+}
+
+platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies) {
     if (!ensureGuiApplication()) return fail("printing needs a GUI application, and this program has another kind");
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     printer->setFullPage(true);
     printer->setCopyCount(std::max(1, copies));
-    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
+    if (printerIsPdfFile()) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromLocal8Bit(pdf));
+        printer->setOutputFileName(QString::fromLocal8Bit(std::getenv("QV7_PRINTER_PDF")));
         return printer;
     }
     if (printerName == kAskPrinter) {
+        // The print dialog can also send the report to a file, so it is shown by
+        // printThroughDialog and printPagesThroughDialog, which then come here by name.
         if (!canShowWindows()) return fail("the print dialog needs a display");
-        QPrintDialog dialog(printer.get(), parent);
-        dialog.setWindowFlag(Qt::WindowStaysOnTopHint);
-        if (dialog.exec() != QDialog::Accepted) return std::unique_ptr<QPrinter>();
-        return printer;
+        return fail("the printer to ask for is chosen in the print dialog, not by choosePrinter");
     }
     if (printerName.empty() || sameName(QStringLiteral("Default"), printerName)) {
         const QPrinterInfo info = QPrinterInfo::defaultPrinter();
@@ -107,9 +111,9 @@ platform::Result<void> PrinterSink::finish() {
 }
 
 platform::Result<void> printPages(const PageSource& pages, const std::string& printerName, int copies, QWidget* parent) {
-    auto printer = choosePrinter(printerName, copies, parent);
+    if (printerName == kAskPrinter && !printerIsPdfFile()) return printPagesThroughDialog(pages, -1, parent);
+    auto printer = choosePrinter(printerName, copies);
     if (!printer) return fail(printer.error());
-    if (!*printer) return {};  // cancelled
     PrinterSink sink(**printer);
     const int passes = printPasses(**printer, (*printer)->copyCount());
     sink.begin(pages.document());

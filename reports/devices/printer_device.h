@@ -16,8 +16,11 @@ namespace qv::reports {
 
 inline constexpr const char* kAskPrinter = "ASK";
 
-// The printer to print on, or null when the user cancelled the dialog.
-platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies, QWidget* parent);
+// Whether QV7_PRINTER_PDF makes the printer a PDF file.
+bool printerIsPdfFile();
+
+// The printer to print on; never "ASK", which the print dialog answers.
+platform::Result<std::unique_ptr<QPrinter>> choosePrinter(const std::string& printerName, int copies);
 
 // How many passes of the report give `copies` copies: the printer makes them itself when it
 // can, otherwise the report is printed that many times.
@@ -38,7 +41,7 @@ private:
     std::unique_ptr<State> state_;
 };
 
-// Prints pages kept before (the preview's Print button).
+// Prints pages kept before (the preview's Print button); "ASK" shows the print dialog.
 platform::Result<void> printPages(const PageSource& pages, const std::string& printerName, int copies, QWidget* parent);
 
 }  // namespace qv::reports

@@ -11,6 +11,7 @@
 #include "reports/devices/qt_conversions.h"
 #include "reports/devices/qt_text_measure.h"
 #include "reports/devices/report_previewer.h"
+#include "reports/devices/report_print_dialog.h"
 
 #include <QApplication>
 #include <QPrinter>
@@ -53,7 +54,9 @@ int exec(ReportPreviewer& preview) {
 }
 
 platform::Result<void> printFromPreview(const PageSource& pages, QWidget* parent) {
-    return printPages(pages, kAskPrinter, 1, parent);
+    if (printerIsPdfFile()) return printPages(pages, kAskPrinter, 1, parent);
+    const auto* previewer = dynamic_cast<const ReportPreviewer*>(parent);
+    return printPagesThroughDialog(pages, previewer ? previewer->currentPage() : -1, parent);
 }
 
 }  // namespace
@@ -85,10 +88,14 @@ platform::Result<int> QtReportOutput::toFile(const OutputRequest& request, const
 platform::Result<int> QtReportOutput::print(const OutputRequest& request, const ReportRun& run) {
     // "ASK" without the print dialog prints on the default printer, as the dialog would start.
     const bool ask = request.printerName == kAskPrinter;
+    if (ask && !request.noPrintDialog && !printerIsPdfFile()) {
+        PrintDialogSettings settings;
+        settings.copies = request.copies;
+        return printThroughDialog(settings, run, QApplication::activeWindow());
+    }
     const std::string name = ask && request.noPrintDialog ? std::string("Default") : request.printerName;
-    auto printer = choosePrinter(name, request.copies, QApplication::activeWindow());
+    auto printer = choosePrinter(name, request.copies);
     if (!printer) return fail(printer.error());
-    if (!*printer) return 0;  // the print dialog was cancelled
     PrinterSink sink(**printer);
     ScopedQtMeasure measure;
     platform::Result<int> pages = 0;
