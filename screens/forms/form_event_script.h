@@ -17,7 +17,10 @@
 //                          (OK, Yes, No, Cancel, ...) clicked
 // While such a dialog shows, NAME is one of its parts by object name: in the dual-list dialog
 // List1, List2, IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, OkBtn, CancelBtn; in the
-// file-manager chooser ListBox1, edFileName, btnOk, btnCancel.
+// file-manager chooser ListBox1, edFileName, btnOk, btnCancel; in the report preview
+// reportPreview (the preview itself), firstPage, previousPage, nextPage, lastPage, pageNumber,
+// pageOf, zoomKind, zoomPercent, searchText, findNext, print, close. There
+//   text NAME              writes the text the part shows to stderr
 // Blank lines and lines starting with "#" are skipped. A step whose component is missing is
 // reported on stderr and skipped.
 
