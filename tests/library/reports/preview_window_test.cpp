@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Fifteen one-line invoices through the example's invoice template: more than a page.
+// Eight one-line invoices through the example's invoice template: two pages.
 constexpr const char* kProgram = R"(#WINFORM PREVFORM
 #WINREPORT INVRPT
 DEFINE BILLNO TYPE A SIZE 4
@@ -44,7 +44,7 @@ ITEM = "Preview item"
 QTY = 1
 AMOUNT = 10
 OUTPUT_REPORT_DATA RB_NUM 2
-IF N < 15
+IF N < 8
   GOTO NEXT_INVOICE
 ENDIF
 PRINT_REPORT
