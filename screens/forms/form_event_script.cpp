@@ -115,6 +115,9 @@ protected:
             runningMenu(step);
         } else if (step.verb == "activate") {
             activateWindow(step);
+        } else if (step.verb == "close") {
+            // The form's close box stays at hand while a dialog of the run time's own shows.
+            run(*form, step);
         } else if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm" ||
                              modal->objectName() == "reportPreview"))
             runInDialog(*modal, step);
@@ -237,7 +240,8 @@ private:
 
     void run(TQELForm& form, const Step& s) {
         if (s.verb == "close") {
-            form.window()->close();
+            // Queued, as the window system's close comes: a box it shows must not hold up the steps.
+            QMetaObject::invokeMethod(form.window(), &QWidget::close, Qt::QueuedConnection);
             return;
         }
         FormComponent* c = form.findComponent(s.name);

@@ -7,7 +7,7 @@
 //   key NAME KEY           the focus to the component and one key: Tab, Return, Escape, Up, Down,
 //                          Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Space, F1-F12
 //   menu NAME              the menu item chosen
-//   close                  the form closed as by its close box
+//   close                  the form closed as by its close box (also while a dialog shows)
 //   select LIST TEXT       in a dialog of the run time's own, its item TEXT selected
 //   popup                  the run time's pop-up menu of running programs shown (a right click
 //                          on its main form)

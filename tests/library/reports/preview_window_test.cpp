@@ -1,6 +1,6 @@
 // The windowed run time on a private X server: a form program's PRINT_REPORT to the screen
 // shows the report preview, driven by an events file (a page on, the zoom a step up, closed),
-// and the program reads the page count after it closes.
+// and the program reads the page count after it closes; its form closed meanwhile is refused.
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,19 +71,29 @@ std::vector<std::string> shown(const std::string& err) {
     return out;
 }
 
+// The form program built beside the example's template and run windowed with `events`.
+ProcessRun previewRun(const fs::path& root, const std::string& events) {
+    const fs::path app = root / "app";
+    fs::create_directories(app);
+    fs::copy_file(fs::path(QV_DEMO_APP_DIR) / "INVRPT.RTM", app / "INVRPT.RTM");
+    std::ofstream(app / "PREVFORM.txt", std::ios::binary) << kForm;
+    EXPECT_EQ(runProcess({QVFORMCONV_EXE, "--to-binary", "PREVFORM.txt", "PREVFORM.DFM"}, app).status, 0);
+    std::string error;
+    EXPECT_TRUE(makeApp(app, QV_DEMO_APP_DIR, "[Setup]\nDataDictPath=DICT\nDfltRunPrg=PREVIEW.RWN\nMainMenu=N\n",
+                        {{"PREVIEW.SRC", kProgram}}, QVCOMPILE_EXE, error))
+        << error;
+    std::ofstream(app / "RUN.EVENTS", std::ios::binary) << events;
+    return runProcess({QV7RUNTIME_EXE, app.string()}, app,
+                      {{"QT_QPA_PLATFORM", "xcb"},
+                       {"QV7_FORM_EVENTS", (app / "RUN.EVENTS").string()},
+                       {"XDG_CONFIG_HOME", (root / ".config").string()}});
+}
+
 TEST(ReportPreviewWindow, ThePreviewPagesZoomsAndClosesInTheWindowedRunTime) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the test runs under xvfb-run)";
     TempDir tmp;
     const fs::path app = tmp.path() / "app";
-    fs::create_directories(app);
-    fs::copy_file(fs::path(QV_DEMO_APP_DIR) / "INVRPT.RTM", app / "INVRPT.RTM");
-    std::ofstream(app / "PREVFORM.txt", std::ios::binary) << kForm;
-    ASSERT_EQ(runProcess({QVFORMCONV_EXE, "--to-binary", "PREVFORM.txt", "PREVFORM.DFM"}, app).status, 0);
-    std::string error;
-    ASSERT_TRUE(makeApp(app, QV_DEMO_APP_DIR, "[Setup]\nDataDictPath=DICT\nDfltRunPrg=PREVIEW.RWN\nMainMenu=N\n",
-                        {{"PREVIEW.SRC", kProgram}}, QVCOMPILE_EXE, error))
-        << error;
-    std::ofstream(app / "RUN.EVENTS", std::ios::binary) << R"(click PreviewBtn
+    const auto r = previewRun(tmp.path(), R"(click PreviewBtn
 text pageOf
 text pageNumber
 key reportPreview PageDown
@@ -96,11 +106,7 @@ key zoomPercent Up
 text zoomKind
 text zoomPercent
 click close
-)";
-    const auto r = runProcess({QV7RUNTIME_EXE, app.string()}, app,
-                              {{"QT_QPA_PLATFORM", "xcb"},
-                               {"QV7_FORM_EVENTS", (app / "RUN.EVENTS").string()},
-                               {"XDG_CONFIG_HOME", (tmp.path() / ".config").string()}});
+)");
     EXPECT_EQ(r.status, 0) << r.err;
     // Two pages: the second after PageDown, and PageDown on the last stays there; the zoom
     // opens on the whole page and a step up of its percentage makes it a percentage.
@@ -115,6 +121,22 @@ click close
                                                "zoomPercent shows " + std::to_string(fitted + 1) + " %"}))
         << r.err;
     EXPECT_EQ(traceLines(app / "PREVIEW.LOG"), std::vector<std::string>{"2"}) << r.err;
+    for (const char* missing : {"has no", "does not act", "waits for an answer"})
+        EXPECT_EQ(r.err.find(missing), std::string::npos) << r.err;
+}
+
+// The form closed while its report shows in the preview stays, with the warning; the program
+// goes on once the preview closes.
+TEST(ReportPreviewWindow, ClosingTheFormWhileItsReportRunsIsRefused) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the test runs under xvfb-run)";
+    TempDir tmp;
+    const auto r = previewRun(tmp.path(), "click PreviewBtn\nclose\nanswer OK\nclick close\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("events line 3: the box says: You have a report running for this program and cannot exit "
+                         "until it is done."),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(traceLines(tmp.path() / "app" / "PREVIEW.LOG"), std::vector<std::string>{"2"}) << r.err;
     for (const char* missing : {"has no", "does not act", "waits for an answer"})
         EXPECT_EQ(r.err.find(missing), std::string::npos) << r.err;
 }
