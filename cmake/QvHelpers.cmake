@@ -121,3 +121,15 @@ function(qv_part library)
       "LINKER:--export-dynamic-symbol=${ARG_ENTRY}")
   endif()
 endfunction()
+
+# qv_runs_programs(<test>)
+# The test runs the built run time, compiler and form converter on applications made from the
+# example's dictionary: it is built after them and knows where they are.
+function(qv_runs_programs test)
+  add_dependencies(${test} qv7runtime qvcompile qvformconv demo_example)
+  target_compile_definitions(${test} PRIVATE
+    QV7RUNTIME_EXE="$<TARGET_FILE:qv7runtime>"
+    QVCOMPILE_EXE="$<TARGET_FILE:qvcompile>"
+    QVFORMCONV_EXE="$<TARGET_FILE:qvformconv>"
+    QV_DEMO_APP_DIR="${CMAKE_BINARY_DIR}/examples/demo/app")
+endfunction()

@@ -458,6 +458,8 @@ public:
     AttentionFlag DoPM{true};
     // The open-files and start routines of a Windows-style program are running.
     bool DuringInitialSetup = false;
+    // PRINT_REPORT is producing a report of this program; its forms may not close meanwhile.
+    bool ReportRunning = false;
     std::int32_t LastErrorNum = 0;
     bool DoAskQuestion = false;
     std::int32_t LastKey = 0, LastShift = 0;

@@ -135,8 +135,6 @@ bool PrintUi::PrintTextLines(const std::vector<std::string>& lines, std::string_
     return true;
 }
 
-void PrintUi::ShowReportArchive(std::string_view) {}
-
 PrintUi& printUi() { return installedUi ? *installedUi : defaultUi; }
 std::uint16_t& pagecountGLO() {
     static std::uint16_t count = 0;

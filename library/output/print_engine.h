@@ -80,9 +80,6 @@ public:
     // Prints lines of text on the current printer as a text device (PRINT_TEXT); the
     // printer's font stays for an empty name, its size for a size of 0.
     virtual bool PrintTextLines(const std::vector<std::string>& lines, std::string_view font, std::int32_t size);
-    // Shows a saved report archive in the previewer (PRINT_ARCHIVE). Without windows there
-    // is no previewer to show it in.
-    virtual void ShowReportArchive(std::string_view fileName);
 };
 PrintUi& printUi();
 // The page count of the last designed report produced (GET_PAGECOUNT): 0 until one is.

@@ -68,13 +68,13 @@ PrintDateTime printTime() {
 
 class Running {
 public:
-    explicit Running(ReportState& st) : st_(st) { st_.ReportRunning = true; }
-    ~Running() { st_.ReportRunning = false; }
+    explicit Running(core::TPrgData& prg) : prg_(prg) { prg_.ReportRunning = true; }
+    ~Running() { prg_.ReportRunning = false; }
     Running(const Running&) = delete;
     Running& operator=(const Running&) = delete;
 
 private:
-    ReportState& st_;
+    core::TPrgData& prg_;
 };
 
 }  // namespace
@@ -147,7 +147,7 @@ platform::Result<int> PrintReport(TReport& m, bool quiet) {
 void r_print_report() {
     core::TPrgData& p = *core::PrgData;
     ReportState& st = reportState(p);
-    if (st.ReportRunning || !st.LocalReport) return;
+    if (p.ReportRunning || !st.LocalReport) return;
     TReport& m = *st.LocalReport;
     m.NoPrintWhrDialog = p.GetSLFlag(sl::no_dialog);
     m.NumCopies = p.GetSLTyp(sl::copies) ? p.GetSLInt(sl::copies) : 0;
@@ -164,7 +164,7 @@ void r_print_report() {
             m.TextFileName = SetupFileName(p, name, row->extension);
         }
     }
-    Running running(st);
+    Running running(p);
     if (m.PrinterName == "ASK") {
         (void)PrintReport(m, true);
         return;

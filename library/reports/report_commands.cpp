@@ -47,7 +47,7 @@ bool pipelineNumberOk(std::int32_t n, bool zeroOk) {
 void r_setup_report_buff() {
     core::TPrgData& p = prg();
     ReportState& st = reportState(p);
-    if (st.ReportRunning) {
+    if (p.ReportRunning) {
         core::DoWarnErrDirect(text::kReportRunning);
         return;
     }
@@ -83,7 +83,7 @@ void r_setup_report_buff() {
 void r_output_report_data() {
     core::TPrgData& p = prg();
     ReportState& st = reportState(p);
-    if (st.ReportRunning || !st.LocalReport) return;
+    if (p.ReportRunning || !st.LocalReport) return;
     const std::int32_t n = optInt(p, sl::rb_num);
     if (!pipelineNumberOk(n, false)) return;
     ProgramFields fields(p);
@@ -93,7 +93,7 @@ void r_output_report_data() {
 void r_update_report_data() {
     core::TPrgData& p = prg();
     ReportState& st = reportState(p);
-    if (st.ReportRunning || !st.LocalReport) return;
+    if (p.ReportRunning || !st.LocalReport) return;
     const std::int32_t n = optInt(p, sl::rb_num);
     if (!pipelineNumberOk(n, false)) return;
     std::vector<std::string> names;

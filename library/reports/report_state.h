@@ -1,5 +1,6 @@
 #pragma once
-// A program's report module and whether a report of it is being produced.
+// A program's report module (whether a report of it is being produced is the program's
+// ReportRunning, which its forms' close query reads too).
 
 #include "core/program/prg_data.h"
 #include "library/reports/report_module.h"
@@ -10,7 +11,6 @@ namespace qv::reports {
 
 struct ReportState final : core::ProgramState {
     std::unique_ptr<TReport> LocalReport;
-    bool ReportRunning = false;
 };
 
 inline ReportState& reportState(core::TPrgData& prg) { return prg.state<ReportState>(); }

@@ -11,7 +11,9 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -113,7 +115,11 @@ protected:
             runningMenu(step);
         } else if (step.verb == "activate") {
             activateWindow(step);
-        } else if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm"))
+        } else if (step.verb == "close") {
+            // The form's close box stays at hand while a dialog of the run time's own shows.
+            run(*form, step);
+        } else if (modal && (modal->objectName() == "DualListDialog" || modal->objectName() == "FMgrFrm" ||
+                             modal->objectName() == "reportPreview"))
             runInDialog(*modal, step);
         else {
             form->window()->activateWindow();
@@ -196,13 +202,22 @@ private:
     }
 
     static void runInDialog(QWidget& dialog, const Step& s) {
-        auto* w = dialog.findChild<QWidget*>(QString::fromStdString(s.name));
+        const QString name = QString::fromStdString(s.name);
+        auto* w = dialog.objectName() == name ? &dialog : dialog.findChild<QWidget*>(name);
         if (!w) {
             std::cerr << "events line " << s.line << ": the dialog has no " << s.name << "\n";
             return;
         }
         if (s.verb == "click") {
             if (auto* b = qobject_cast<QAbstractButton*>(w)) b->click();
+            return;
+        }
+        if (s.verb == "key") {
+            keyTo(w, *keyOf(s.arg));
+            return;
+        }
+        if (s.verb == "text") {
+            std::cerr << "events line " << s.line << ": " << s.name << " shows " << shownText(*w).toStdString() << "\n";
             return;
         }
         if (s.verb == "select")
@@ -215,9 +230,18 @@ private:
         std::cerr << "events line " << s.line << ": " << s.verb << " does not act on " << s.name << "\n";
     }
 
+    static QString shownText(QWidget& w) {
+        if (auto* label = qobject_cast<QLabel*>(&w)) return label->text();
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(&w)) return spin->text();
+        if (auto* combo = qobject_cast<QComboBox*>(&w)) return combo->currentText();
+        if (auto* edit = qobject_cast<QLineEdit*>(&w)) return edit->text();
+        return w.windowTitle();
+    }
+
     void run(TQELForm& form, const Step& s) {
         if (s.verb == "close") {
-            form.window()->close();
+            // Queued, as the window system's close comes: a box it shows must not hold up the steps.
+            QMetaObject::invokeMethod(form.window(), &QWidget::close, Qt::QueuedConnection);
             return;
         }
         FormComponent* c = form.findComponent(s.name);
@@ -402,7 +426,7 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
                         ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg)) ||
                         ((s.verb == "press" || s.verb == "move" || s.verb == "slide" || s.verb == "grab") && !s.name.empty() &&
                          !s.arg.empty()) ||
-                        ((s.verb == "release" || s.verb == "hint") && !s.name.empty());
+                        ((s.verb == "release" || s.verb == "hint" || s.verb == "text") && !s.name.empty());
         if (!ok) {
             error = "events line " + std::to_string(n) + " is not understood: " + line;
             steps().clear();

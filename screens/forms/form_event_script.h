@@ -7,7 +7,7 @@
 //   key NAME KEY           the focus to the component and one key: Tab, Return, Escape, Up, Down,
 //                          Left, Right, Home, End, PageUp, PageDown, Insert, Delete, Space, F1-F12
 //   menu NAME              the menu item chosen
-//   close                  the form closed as by its close box
+//   close                  the form closed as by its close box (also while a dialog shows)
 //   select LIST TEXT       in a dialog of the run time's own, its item TEXT selected
 //   popup                  the run time's pop-up menu of running programs shown (a right click
 //                          on its main form)
@@ -17,7 +17,10 @@
 //                          (OK, Yes, No, Cancel, ...) clicked
 // While such a dialog shows, NAME is one of its parts by object name: in the dual-list dialog
 // List1, List2, IncludeBtn, IncAllBtn, ExcludeBtn, ExAllBtn, OkBtn, CancelBtn; in the
-// file-manager chooser ListBox1, edFileName, btnOk, btnCancel.
+// file-manager chooser ListBox1, edFileName, btnOk, btnCancel; in the report preview
+// reportPreview (the preview itself), firstPage, previousPage, nextPage, lastPage, pageNumber,
+// pageOf, zoomKind, zoomPercent, searchText, findNext, print, close. There
+//   text NAME              writes the text the part shows to stderr
 // Blank lines and lines starting with "#" are skipped. A step whose component is missing is
 // reported on stderr and skipped.
 

@@ -6,20 +6,14 @@
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "screens/forms/form_application.h"
-#include "screens/printing/archive_preview.h"
 #include "screens/printing/list_viewer.h"
 #include "screens/printing/print_where_dialog.h"
 #include "screens/printing/qt_printer.h"
 
 #include <QApplication>
-#include <QFontMetrics>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressBar>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace qv::ui {
 
@@ -81,29 +75,6 @@ bool QtPrintUi::ConfirmPrint() {
 
 bool QtPrintUi::PrintTextLines(const std::vector<std::string>& lines, std::string_view font, std::int32_t size) {
     return core::PrintUi::PrintTextLines(lines, font, size);
-}
-
-void QtPrintUi::ShowReportArchive(std::string_view fileName) {
-    (void)ensureFormApplication();
-    auto archive = readReportArchive(std::filesystem::path(std::string(fileName)));
-    if (!archive) {
-        platform::MessageBoxRequest box;
-        box.caption = kArchiveViewCaption;
-        box.text = kArchiveViewError;
-        box.topmost = true;
-        platform::host().showMessage(box);
-        return;
-    }
-    if (!interactive()) return;
-    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    if (const char* pdf = std::getenv("QV7_PRINTER_PDF"); pdf && *pdf) {
-        printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(QString::fromLocal8Bit(pdf));
-    }
-    TArchivePreview preview(std::move(*archive), std::move(printer), QApplication::activeWindow());
-    preview.setWindowState(Qt::WindowMaximized);
-    preview.setWindowFlag(Qt::WindowStaysOnTopHint);
-    preview.exec();
 }
 
 void installPrinting() {

@@ -24,9 +24,6 @@ public:
     void FreeProgressBar(std::int32_t handle) override;
     bool ConfirmPrint() override;
     bool PrintTextLines(const std::vector<std::string>& lines, std::string_view font, std::int32_t size) override;
-    // An archive that cannot be read says "Unable to view RAF file"; without a user the
-    // previewer closes at once.
-    void ShowReportArchive(std::string_view fileName) override;
 
 private:
     std::map<std::int32_t, std::unique_ptr<QProgressBar>> bars_;

@@ -119,7 +119,6 @@ public:
         if (WindowedPart* p = loadedWindowedPart()) return p->printUi().PrintTextLines(lines, font, size);
         return PrintUi::PrintTextLines(lines, font, size);
     }
-    void ShowReportArchive(std::string_view fileName) override { loadPart().printUi().ShowReportArchive(fileName); }
 };
 
 class WindowedFMgrDialog final : public data::FMgrDialog {

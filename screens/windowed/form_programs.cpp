@@ -33,6 +33,9 @@ using core::TPrgData;
 
 namespace {
 
+constexpr std::string_view kReportRunningClose =
+    "You have a report running for this program and cannot exit until it is done.";
+
 bool DuringFormCreate = false;
 
 std::string upper(std::string s) {
@@ -189,6 +192,10 @@ TQELForm* CreateScreen(std::unique_ptr<TQELForm> owned, const std::string& formN
 
 bool FormCloseQuery(TQELForm& form) {
     if (form.Tag() < 0) return true;
+    if (PrgData && PrgData->ReportRunning) {
+        core::DoWarnErrDirect(kReportRunningClose);
+        return false;
+    }
     if (form.ClosePrgLoc >= 0) {
         RunWinPrgLoc(form.ClosePrgLoc);
         if (!CheckBoolRetValue()) return false;

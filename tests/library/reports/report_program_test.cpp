@@ -561,21 +561,27 @@ TEST(ExampleReport, InvoicesWithTheirLinesTotalsAndPageOfPages) {
     ASSERT_EQ(text.exitCode, 0) << text.err;
     std::vector<std::string> lines;
     for (const std::string& l : linesOf(text.out)) {
-        const std::string s = squeezed(l);
-        if (!s.empty() && s != "\f") lines.push_back(s);  // the last page ends in a form feed
+        std::string s = squeezed(l);
+        std::erase(s, '\f');  // a form feed ends each page
+        if (!s.empty()) lines.push_back(s);
     }
+    // Grouped by customer over two pages, the group's heading again at the top of the second.
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "QEL example order book - invoices",
-                         "Invoice 2001 Acme Tools", "Wrench set 1 34.90", "Screws, box of 200 3 12.75", "Invoice total 47.65",
-                         "Invoice 2002 Bolt & Co", "Cordless drill 2 178.00", "Invoice total 178.00",
-                         "Invoice 2003 Crane Supply", "Hammer 6 75.00", "Wrench set 2 69.80", "Screws, box of 200 1 4.25",
-                         "Invoice total 149.05", "Grand total 374.70", "Page 1 of 1"}))
+                         "QEL example order book - invoices", "Acme Tools",
+                         "Invoice 2001", "Wrench set 1 34.90", "Screws, box of 200 3 12.75", "Invoice total 47.65",
+                         "Invoice 2004", "Hammer 2 25.00", "Invoice total 25.00", "Customer total 72.65",
+                         "Bolt & Co", "Invoice 2002", "Cordless drill 2 178.00", "Invoice total 178.00",
+                         "Invoice 2005", "Screws, box of 200 4 17.00", "Hammer 1 12.50", "Page 1 of 2",
+                         "QEL example order book - invoices", "Bolt & Co", "Invoice total 29.50", "Customer total 207.50",
+                         "Crane Supply", "Invoice 2003", "Hammer 6 75.00", "Wrench set 2 69.80",
+                         "Screws, box of 200 1 4.25", "Invoice total 149.05", "Customer total 149.05",
+                         "Grand total 429.20", "Page 2 of 2"}))
         << text.out;
     // What the program wrote after printing: GET_PAGECOUNT's answer among it.
     std::vector<std::string> logged;
     for (const std::string& l : linesOf(readFile(app / "INVRPT.LOG")))
         if (l.front() != ' ') logged.push_back(squeezed(l.substr(0, l.find_last_not_of(" \r") + 1)));
-    EXPECT_EQ(logged, (std::vector<std::string>{"INVRPT.PDF written", "1"}));
+    EXPECT_EQ(logged, (std::vector<std::string>{"INVRPT.PDF written", "2"}));
 }
 
 }  // namespace

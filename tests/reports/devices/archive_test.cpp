@@ -155,10 +155,13 @@ TEST(ReportArchiveDamage, FuzzCorpusSeedReadsWhole) {
     EXPECT_EQ(kinds, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
 }
 
-TEST(ReportArchiveDamage, MissingFileIsNamed) {
-    auto reader = ArchiveReader::open("/nonexistent/REPORT.RAF");
-    ASSERT_FALSE(reader.ok());
-    EXPECT_EQ(reader.error(), "/nonexistent/REPORT.RAF is not a file that can be read");
+TEST(ReportArchiveDamage, MissingFileOrFolderIsNamed) {
+    TempDir dir;
+    for (const std::filesystem::path& file : {std::filesystem::path("/nonexistent/REPORT.RAF"), dir.path()}) {
+        auto reader = ArchiveReader::open(file);
+        ASSERT_FALSE(reader.ok()) << file;
+        EXPECT_EQ(reader.error(), file.string() + " is not a file that can be read");
+    }
 }
 
 }  // namespace
