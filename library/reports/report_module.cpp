@@ -6,9 +6,8 @@
 #include "library/reports/report_texts.h"
 #include "library/reports/template_walk.h"
 #include "library/reports/report_strings.h"
+#include "platform/codepage/codepage.h"
 
-#include <algorithm>
-#include <cctype>
 #include <fmt/format.h>
 #include <new>
 
@@ -19,25 +18,6 @@ namespace {
 
 
 std::string padded6(std::int32_t n) { return fmt::format("{:06d}", n); }
-
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
-           });
-}
-
-// The classes whose data field names a program field.
-bool namesField(ClassId id) {
-    switch (id) {
-    case ClassId::DBText:
-    case ClassId::DBCalc:
-    case ClassId::DBBarCode:
-    case ClassId::DBMemo:
-    case ClassId::DBImage:
-    case ClassId::DBRichText: return true;
-    default: return isDataAware(id);
-    }
-}
 
 std::string pipelineName(int n) { return "JIT" + std::to_string(n); }
 
@@ -114,7 +94,7 @@ void TReport::DefineFieldList(int n, int link, ReportFields& fields) {
         std::vector<Component*> parts;
         componentsOf(*band, parts);
         for (Component* c : parts) {
-            if (namesField(c->classId())) addColumn(*buffer, upperText(dataFieldName(c->dataField)), fields);
+            if (isDataAware(c->classId())) addColumn(*buffer, upperText(dataFieldName(c->dataField)), fields);
             if (c->onPrint.empty()) continue;
             const std::string name = upperText(c->name);
             addColumn(*buffer, name, fields);
@@ -170,7 +150,7 @@ std::string TReport::GetGridFieldValue(int n, std::int32_t row, std::string_view
     if (!b || row < 0 || row >= static_cast<std::int32_t>(b->rows.size())) return {};
     const auto& names = b->rows[0];
     for (std::size_t c = 0; c < names.size(); ++c)
-        if (equalNoCase(names[c], name)) return std::string(lang::trimRight(b->rows[row][c]));
+        if (platform::cp1252EqualNoCase(names[c], name)) return std::string(lang::trimRight(b->rows[row][c]));
     return {};
 }
 
@@ -220,7 +200,7 @@ void TReport::SetupDataPipelines(Report& r) {
 }
 
 Pipeline* TReport::pipelineNamed(std::string_view name) {
-    if (name.size() < 4 || !equalNoCase(name.substr(0, 3), "JIT")) return nullptr;
+    if (name.size() < 4 || !platform::cp1252EqualNoCase(name.substr(0, 3), "JIT")) return nullptr;
     int n = 0;
     for (char ch : name.substr(3)) {
         if (ch < '0' || ch > '9' || n > kJitPipelines) return nullptr;
