@@ -6,7 +6,7 @@
 2. Every program in docs/ marked runnable ({.qv .run}) is compiled with qvcompile and run with
    qv7runtime --batch; its standard output must be the {.output} block that follows it.
    A {.files} block before it is the description qvdictbuild builds the files from; a {.ini}
-   block is the settings file. A block with file=NAME must be the file docs/<dir>/NAME word for
+   block is the settings file; a {.written name=FILE} block shows a file the program wrote. A block with file=NAME must be the file docs/<dir>/NAME word for
    word, so that a reader who runs the files gets what the text shows.
    In the reference each entry (### heading) starts in an empty directory; a guide page runs
    all its programs in one directory, in order, as its reader does.
@@ -111,6 +111,12 @@ class Runner:
                 if code != 0:
                     self.fail(where, "the run ended with status %d: %s" % (code, err))
                 pending = (where, out)
+            elif "written" in classes:
+                # A file the last program wrote, shown with its CR LF line ends as plain lines.
+                written = self.work / attrs.get("name", "")
+                got = written.read_bytes().decode("cp1252").replace("\r\n", "\n") if written.is_file() else None
+                if got != body:
+                    self.fail(where, "%s differs.\n--- shown\n%s--- written\n%s" % (attrs.get("name"), body, got))
             elif "output" in classes:
                 if not pending:
                     self.fail(where, "an {.output} block without a runnable example before it")
@@ -125,7 +131,8 @@ class Runner:
 
 
 def main(argv):
-    root, compiler, runtime, dictbuild = Path(argv[0]), argv[1], argv[2], argv[3]
+    root = Path(argv[0]).resolve()
+    compiler, runtime, dictbuild = (str(Path(a).resolve()) for a in argv[1:4])
     failures = []
     skeleton = subprocess.run([sys.executable, str(root / "scripts/reference_skeleton"), "--check", str(root)],
                               capture_output=True, text=True)
