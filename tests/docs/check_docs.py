@@ -6,7 +6,9 @@
 2. Every program in docs/ marked runnable ({.qv .run}) is compiled with qvcompile and run with
    qv7runtime --batch; its standard output must be the {.output} block that follows it.
    A {.files} block before it is the description qvdictbuild builds the files from; a {.ini}
-   block is the settings file; a {.written name=FILE} block shows a file the program wrote. A block with file=NAME must be the file docs/<dir>/NAME word for
+   block is the settings file; a {.written name=FILE} block shows a file the program wrote, a {.pdftext name=FILE} block the text
+   of a PDF file it printed (env=NAME=FILE on the run sets an environment variable to a file of
+   its directory). A block with file=NAME must be the file docs/<dir>/NAME word for
    word, so that a reader who runs the files gets what the text shows.
    In the reference each entry (### heading) starts in an empty directory; a guide page runs
    all its programs in one directory, in order, as its reader does.
@@ -57,9 +59,10 @@ class Runner:
         self.work = Path(tempfile.mkdtemp(prefix="qvdocs"))
         (self.work / "QELPRO7.INI").write_text(DEFAULT_INI, encoding="cp1252")
 
-    def run(self, args, where):
+    def run(self, args, where, extra_env=None):
         env = dict(os.environ)
         env.pop("DISPLAY", None)
+        env.update(extra_env or {})
         p = subprocess.run(args, cwd=self.work, capture_output=True, env=env, timeout=120)
         return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
 
@@ -107,7 +110,12 @@ class Runner:
                     self.fail(where, "qvcompile failed (%d): %s%s" % (code, err, out))
                     continue
                 run_file = Path(name).stem + (".RWN" if "#FORCERWN" in body else ".RUN")
-                code, out, err = self.run([self.runtime, "--batch", ".", "/runprg:" + run_file], where)
+                # env=NAME=FILE: the run gets NAME naming FILE in its directory (QV7_PRINTER_PDF).
+                extra = {}
+                if "env" in attrs and "=" in attrs["env"]:
+                    key, value = attrs["env"].split("=", 1)
+                    extra[key] = str(self.work / value)
+                code, out, err = self.run([self.runtime, "--batch", ".", "/runprg:" + run_file], where, extra)
                 if code != 0:
                     self.fail(where, "the run ended with status %d: %s" % (code, err))
                 pending = (where, out)
@@ -117,6 +125,15 @@ class Runner:
                 got = written.read_bytes().decode("cp1252").replace("\r\n", "\n") if written.is_file() else None
                 if got != body:
                     self.fail(where, "%s differs.\n--- shown\n%s--- written\n%s" % (attrs.get("name"), body, got))
+            elif "pdftext" in classes:
+                # A PDF the last program printed, as pdftotext lays its text out.
+                pdf = self.work / attrs.get("name", "")
+                got = None
+                if pdf.is_file():
+                    text = subprocess.run(["pdftotext", "-layout", str(pdf), "-"], capture_output=True, text=True).stdout
+                    got = "".join(l.rstrip() + "\n" for l in text.replace("\f", "").splitlines()).rstrip("\n") + "\n"
+                if got != body:
+                    self.fail(where, "%s differs.\n--- shown\n%s--- printed\n%s" % (attrs.get("name"), body, got))
             elif "output" in classes:
                 if not pending:
                     self.fail(where, "an {.output} block without a runnable example before it")
