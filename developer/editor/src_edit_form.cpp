@@ -2,6 +2,7 @@
 
 #include "developer/editor/printer_choice.h"
 #include "developer/editor/qel_lexer.h"
+#include "developer/logic/help_pages.h"
 #include "developer/logic/program_starts.h"
 #include "language/vocabulary/vocabulary.h"
 #include "launcher/devloc/dev_location.h"
@@ -18,6 +19,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -60,13 +62,17 @@ std::string stem(const std::string& name) {
 
 constexpr int kFirstBookmarkMarker = 1;   // markers 1..10 are bookmarks 1..10
 
-// Lets a right press with selected text ask for help on it.
+// Lets a right press with selected text, or F1, ask for help on it.
 class HelpPressFilter final : public QObject {
 public:
     explicit HelpPressFilter(TSrcEditForm& form) : QObject(&form), form_(form) {}
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::RightButton) {
             form_.helpOnSelection();
+        }
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1) {
+            form_.helpOnKeyword();
+            return true;
         }
         return QObject::eventFilter(watched, event);
     }
@@ -98,9 +104,7 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     strip->addWidget(fontBox_);
     auto* hints = new QPushButton("Editor hints", this);
     connect(hints, &QPushButton::clicked, this, [this] {
-        StartContext c;
-        c.ExePath = env_.ExePath;
-        (void)platform::host().startProcess(helpStart(c, {"-mapid", "11100", env_.ExePath + "qv7ihelp.chm"}));
+        openHelpPage("guide/developer.html");
     });
     strip->addWidget(hints);
     strip->addStretch(1);
@@ -130,6 +134,14 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { PageChanged(); });
     connect(treeBox_, &QCheckBox::toggled, tree_, &QWidget::setVisible);
     connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { commandTreeActivated(item); });
+    // An option word has no page of its own: its command's entry tells what it means.
+    tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QTreeWidgetItem* item = tree_->itemAt(at);
+        if (!item) return;
+        while (item->parent()) item = item->parent();
+        openHelpPage(helpPageFor(ansi(item->text(0))));
+    });
     connect(fontBox_, &QComboBox::textActivated, this, [this](const QString& t) { setFontSize(t.toInt()); });
     // The code templates, as the editor kit offered them: Ctrl+J lists them at the caret.
     auto* templateKey = new QShortcut(QKeySequence("Ctrl+J"), this);
@@ -251,7 +263,9 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
         view->setReadOnly(true);
         connect(view, &QsciScintilla::SCN_DOUBLECLICK, this, [this](int, int, int) { CheckForLineInSrc(); });
     }
-    view->viewport()->installEventFilter(new HelpPressFilter(*this));
+    auto* helpFilter = new HelpPressFilter(*this);
+    view->viewport()->installEventFilter(helpFilter);
+    view->installEventFilter(helpFilter);
     connect(view, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { updateStatus(); });
     connect(view, &QsciScintilla::modificationChanged, this, [this](bool) { updateStatus(); });
     page->templates = templates_;
@@ -595,11 +609,39 @@ void TSrcEditForm::setFontSize(int size) {
 void TSrcEditForm::helpOnSelection() {
     QsciScintilla* v = currentView();
     if (!v || !v->hasSelectedText()) return;
-    const std::string word = helpWord(ansi(v->selectedText()));
-    if (word.empty()) return;
+    const std::string text = ansi(v->selectedText());
+    if (helpWord(text).empty()) return;
+    openHelpPage(helpPageFor(text));
+}
+
+void TSrcEditForm::helpOnKeyword() {
+    QsciScintilla* v = currentView();
+    if (!v) return;
+    if (v->hasSelectedText()) return helpOnSelection();
+    int line = 0, col = 0;
+    v->getCursorPosition(&line, &col);
+    // The word at the caret, with the "(" of a call after it so that a function is found.
+    const QString text = v->text(line);
+    int from = col, to = col;
+    auto inWord = [&](int i) { return i >= 0 && i < text.size() && (text[i].isLetterOrNumber() || text[i] == '_' || text[i] == '#'); };
+    while (inWord(from - 1)) --from;
+    while (inWord(to)) ++to;
+    QString word = text.mid(from, to - from);
+    if (word.isEmpty()) {
+        // A sign such as "?" or "=": what stands at the caret up to the next blank.
+        while (to < text.size() && !text[to].isSpace()) ++to;
+        word = text.mid(col, to - col);
+    } else if (to < text.size() && text[to] == '(') {
+        word += '(';
+    }
+    openHelpPage(helpPageFor(ansi(word)));
+}
+
+void TSrcEditForm::openHelpPage(const std::string& page) {
     StartContext c;
     c.ExePath = env_.ExePath;
-    (void)platform::host().startProcess(helpStart(c, {env_.ExePath + "qv7ihelp.chm::/" + word + ".htm"}));
+    if (auto start = helpPageStart(c, page)) (void)platform::host().startProcess(*start);
+    else box("The help pages are not installed beside the developer (" + env_.ExePath + "../share/doc/qv7/).", "Help");
 }
 
 void TSrcEditForm::commandTreeActivated(QTreeWidgetItem* item) {

@@ -87,6 +87,8 @@ public:
     void insertTemplate(std::size_t index);
     void setFontSize(int size);
     void helpOnSelection();
+    // F1: help on the selection, else on the word at the caret.
+    void helpOnKeyword();
     void commandTreeActivated(QTreeWidgetItem* item);
 
     QsciScintilla* currentView() const;
@@ -101,6 +103,7 @@ public:
     QString statusText(int panel) const;
 
 private:
+    void openHelpPage(const std::string& page);
     struct Page;
     Page* current() const;
     void loadCommandTree();

@@ -8,6 +8,7 @@
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"
 #include "developer/editor/src_edit_form.h"
+#include "developer/logic/help_pages.h"
 #include "core/startup/run_time_settings.h"
 #include "data/dictionary/dict_files.h"
 #include "language/compiler/stored_sources.h"
@@ -301,7 +302,8 @@ void TForm1::buildMenus() {
 
     auto* help = menuBar()->addMenu("&Help");
     add(help, "&QEL Vantage 7i CHM", {}, [this] {
-        (void)platform::host().startProcess(helpStart(startContext(), {"-mapid", "1000", start_.ExePath + "qv7ihelp.chm"}));
+        if (auto start = helpPageStart(startContext(), "index.html")) (void)platform::host().startProcess(*start);
+        else info("The help pages are not installed beside the developer (" + start_.ExePath + "../share/doc/qv7/).", "Help");
     });
     add(help, "QEL Vantage 7i eBook", {}, [this] {
         const std::string book = start_.ExePath + "QV7iHelp.exe";

@@ -85,26 +85,6 @@ platform::ProcessRequest toolStart(const StartContext& c, ToolProgram tool) {
     return r;
 }
 
-platform::ProcessRequest helpStart(const StartContext& c, const std::vector<std::string>& viewerArgs) {
-    platform::ProcessRequest r;
-    // The help viewer: one beside the developer, else the desktop's opener.
-    r.program = devloc::programIn(c.ExePath, "HH.EXE");
-    std::error_code ec;
-    if (std::filesystem::exists(r.program, ec)) {
-        r.arguments = viewerArgs;
-        return r;
-    }
-    r.program = devloc::findOnPath("xdg-open");
-    if (r.program.empty()) r.program = "/usr/bin/xdg-open";
-    // The desktop opener takes the help file alone: the last argument, without a "::/" page.
-    if (!viewerArgs.empty()) {
-        std::string file = viewerArgs.back();
-        if (const auto page = file.find("::/"); page != std::string::npos) file.resize(page);
-        r.arguments = {file};
-    }
-    return r;
-}
-
 std::string helpWord(std::string_view text) {
     std::string s(text);
     if (!s.empty() && s[0] == '#') s.erase(0, 1);

@@ -47,9 +47,6 @@ platform::ProcessRequest reportDesignerStart(const StartContext& c);
 enum class ToolProgram { Setup, ReindexBtrieve, ReindexCodeBase, XlsIntake, GridPour };
 platform::ProcessRequest toolStart(const StartContext& c, ToolProgram tool);
 
-// The help viewer on the help file ("-mapid N" or a page "::/WORD.htm" as the viewer takes them).
-platform::ProcessRequest helpStart(const StartContext& c, const std::vector<std::string>& viewerArgs);
-
 // The word of a help lookup: a leading "#" removed, then what stands before the first blank,
 // or before the first "(" when there is no blank.
 std::string helpWord(std::string_view text);

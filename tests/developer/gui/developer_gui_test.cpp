@@ -354,6 +354,24 @@ TEST_F(DeveloperTest, MenusStartTheToolsBesideTheDeveloper) {
     }
 }
 
+// The Help menu's help opens the installed HTML pages; without them it says where they were looked for.
+TEST_F(DeveloperTest, HelpMenuOpensTheInstalledPages) {
+    auto dev = start({app.string()});
+    ASSERT_TRUE(dev.form);
+    QAction* help = dev.form->actionNamed("&QEL Vantage 7i CHM");
+    ASSERT_NE(help, nullptr);
+    help->trigger();
+    EXPECT_TRUE(host.processes.empty());
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_NE(host.boxes.back().text.find("help pages are not installed"), std::string::npos) << host.boxes.back().text;
+
+    dir.write("share/doc/qv7/index.html", "<html></html>");
+    help->trigger();
+    ASSERT_EQ(host.processes.size(), 1u);
+    EXPECT_EQ(host.processes[0].arguments,
+              std::vector<std::string>{"file://" + fs::weakly_canonical(dir.path()).string() + "/share/doc/qv7/index.html"});
+}
+
 TEST_F(DeveloperTest, CompileScreenUpdateRewritesTheSettings) {
     auto dev = start({app.string()});
     ASSERT_TRUE(dev.form);

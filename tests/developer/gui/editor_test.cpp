@@ -9,6 +9,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAction>
+#include <QTest>
 #include <QCheckBox>
 #include <QImage>
 #include <QPlainTextEdit>
@@ -239,23 +240,99 @@ TEST_F(EditorTest, TemplateEditorWritesTheSettingsCopy) {
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(EditorTest, HelpOnTheSelectedWordIsAnArgument) {
-    dir.write("bin/hh", "");   // a help viewer beside the developer
-    ASSERT_TRUE(form->OpenPage(dir.write("H.SRC", "OPENV \"A; rm -rf x\"\n").string()));
-    form->helpOnSelection();   // nothing selected: nothing started
+// The help pages where an installation has them: share/doc/qv7 beside bin/.
+class EditorHelpTest : public EditorTest {
+protected:
+    EditorHelpTest() {
+        for (const char* page : {"index.html", "reference/commands.html", "reference/functions.html"})
+            dir.write(std::string("share/doc/qv7/") + page, "<html></html>");
+    }
+    std::string url(const std::string& page) {
+        return "file://" + fs::weakly_canonical(dir.path()).string() + "/share/doc/qv7/" + page;
+    }
+    std::vector<std::string> lastArguments() {
+        return host.processes.empty() ? std::vector<std::string>{} : host.processes.back().arguments;
+    }
+};
+
+// A right press with a selection opens the reference at the entry of the selected word;
+// a word that is neither command nor function opens the index, as one argument.
+TEST_F(EditorHelpTest, RightPressOnASelectionOpensItsEntry) {
+    ASSERT_TRUE(form->OpenPage(dir.write("H.SRC", "OPENV \"A; rm -rf x\"\nN = UP(T)\n").string()));
+    QsciScintilla* view = form->currentView();
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(5, 5));   // nothing selected
     EXPECT_TRUE(host.processes.empty());
+    const struct {
+        int line, from, to;
+        const char* page;
+    } cases[] = {
+        {0, 0, 5, "reference/commands.html#cmd-OPENV"},
+        {0, 6, 16, "index.html"},
+        {1, 4, 9, "reference/functions.html#fn-UP"},   // UP( is the function, not the command
+        {1, 0, 1, "index.html"},
+    };
+    for (const auto& c : cases) {
+        view->setSelection(c.line, c.from, c.line, c.to);
+        const auto before = host.processes.size();
+        QTest::mousePress(view->viewport(), Qt::RightButton, {}, QPoint(5, 5));
+        ASSERT_EQ(host.processes.size(), before + 1) << c.page;
+        EXPECT_EQ(lastArguments(), std::vector<std::string>{url(c.page)}) << c.page;
+    }
+}
+
+// F1 asks about the word at the caret.
+TEST_F(EditorHelpTest, F1OpensTheEntryOfTheWordAtTheCaret) {
+    ASSERT_TRUE(form->OpenPage(dir.write("K.SRC", "FINDV M FNUM HC\nD = DATE()\n? \"x\"\n").string()));
+    QsciScintilla* view = form->currentView();
+    form->show();
+    view->setFocus();
+    const struct {
+        int line, col;
+        const char* page;
+    } cases[] = {
+        {0, 2, "reference/commands.html#cmd-FINDV"},
+        {1, 6, "reference/functions.html#fn-DATE"},
+        {2, 0, "reference/commands.html#cmd-x3F"},
+    };
+    for (const auto& c : cases) {
+        view->setCursorPosition(c.line, c.col);
+        QTest::keyClick(view, Qt::Key_F1);
+        EXPECT_EQ(lastArguments(), std::vector<std::string>{url(c.page)}) << c.page;
+    }
+}
+
+// A right click on the command tree opens the command's entry, also from one of its option words.
+TEST_F(EditorHelpTest, CommandTreeRightClickOpensTheCommandsEntry) {
+    ASSERT_TRUE(form->OpenPage(dir.write("T.SRC", "\n").string()));
+    form->show();
+    form->commandTreeBox()->setChecked(true);
+    QTreeWidget* tree = form->commandTree();
+    QTreeWidgetItem* save = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (tree->topLevelItem(i)->text(0) == "SAVE") save = tree->topLevelItem(i);
+    ASSERT_NE(save, nullptr);
+    ASSERT_GT(save->childCount(), 0);
+    save->setExpanded(true);
+    for (QTreeWidgetItem* item : {save, save->child(0)}) {
+        tree->scrollToItem(item);
+        const QPoint at = tree->visualItemRect(item).center();
+        // Through the window, as the window system delivers it: the press becomes the context menu.
+        QWidget* top = tree->window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, tree->viewport()->mapTo(top, at));
+        ASSERT_FALSE(host.processes.empty());
+        EXPECT_EQ(lastArguments(), std::vector<std::string>{url("reference/commands.html#cmd-SAVE")});
+        host.processes.clear();
+    }
+}
+
+// Without the pages the user is told where they were looked for.
+TEST_F(EditorTest, HelpWithoutThePagesSaysSo) {
+    ASSERT_TRUE(form->OpenPage(dir.write("N.SRC", "OPENV\n").string()));
     form->currentView()->setSelection(0, 0, 0, 5);
     form->helpOnSelection();
-    ASSERT_EQ(host.processes.size(), 1u);
-    EXPECT_EQ(host.processes[0].program, (dir.path() / "bin" / "hh").string());
-    EXPECT_EQ(host.processes[0].arguments,
-              std::vector<std::string>{(dir.path() / "bin").string() + "/qv7ihelp.chm::/OPENV.htm"});
-    // Selected text with shell characters stays one argument's word.
-    form->currentView()->setSelection(0, 6, 0, 16);
-    form->helpOnSelection();
-    ASSERT_EQ(host.processes.size(), 2u);
-    EXPECT_EQ(host.processes[1].arguments.size(), 1u);
-    EXPECT_EQ(host.processes[1].arguments[0], (dir.path() / "bin").string() + "/qv7ihelp.chm::/\"A;.htm");
+    EXPECT_TRUE(host.processes.empty());
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_NE(host.boxes[0].text.find("help pages are not installed"), std::string::npos) << host.boxes[0].text;
 }
 
 TEST_F(EditorTest, StylesFollowTheSettingsFile) {
