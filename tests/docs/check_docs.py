@@ -6,7 +6,7 @@
 2. Every program in docs/ marked runnable ({.qv .run}) is compiled with qvcompile and run with
    qv7runtime --batch; its standard output must be the {.output} block that follows it.
    A {.files} block before it is the description qvdictbuild builds the files from; a {.ini}
-   block is the settings file; a {.written name=FILE} block shows a file the program wrote, a {.pdftext name=FILE} block the text
+   block is the settings file; a {.put file=NAME} block a file it reads, a {.written name=FILE} block shows a file the program wrote, a {.pdftext name=FILE} block the text
    of a PDF file it printed (env=NAME=FILE on the run sets an environment variable to a file of
    its directory). A block with file=NAME must be the file docs/<dir>/NAME word for
    word, so that a reader who runs the files gets what the text shows.
@@ -91,7 +91,10 @@ class Runner:
                     self.fresh()
                 continue
             self.check_file(page, attrs, body, where)
-            if "ini" in classes:
+            if "put" in classes:
+                # A file the next program reads (a session of keys), as the reader saves it.
+                (self.work / Path(attrs.get("file", attrs.get("name", "INPUT.TXT"))).name).write_text(body, encoding="utf-8")
+            elif "ini" in classes:
                 (self.work / "QELPRO7.INI").write_text(body, encoding="cp1252")
             elif "files" in classes:
                 (self.work / "FILES.TXT").write_text(body, encoding="utf-8")
