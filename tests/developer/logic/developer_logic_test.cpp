@@ -1,11 +1,13 @@
 #include "core/cipher/param_cipher.h"
 #include "core/startup/param_string.h"
 #include "developer/logic/dev_settings.h"
+#include "developer/logic/help_pages.h"
 #include "developer/logic/key_traps_codec.h"
 #include "developer/logic/program_starts.h"
 #include "developer/logic/recent_list.h"
 #include "developer/logic/sort_grid.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -275,6 +277,51 @@ TEST(ProgramStarts, HelpWord) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"OPENV", "OPENV"}, {"#WINFORM name", "WINFORM"}, {"SQRT(X)", "SQRT"}, {"GOTO LBL", "GOTO"}, {"", ""}};
     for (const auto& [in, out] : cases) EXPECT_EQ(helpWord(in), out) << in;
+}
+
+// The entry a help lookup opens, and its anchor as the reference's generator writes it.
+TEST(HelpPages, EntryOfTheWord) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"OPENV", "reference/commands.html#cmd-OPENV"},
+        {"openv \"X\"", "reference/commands.html#cmd-OPENV"},
+        {"UP(T)", "reference/functions.html#fn-UP"},       // a call: the function
+        {"UP", "reference/commands.html#cmd-UP"},          // both: the command
+        {"DATE()", "reference/functions.html#fn-DATE"},
+        {"TRIM", "reference/commands.html#cmd-TRIM"},
+        {"EOF", "reference/functions.html#fn-EOF"},        // a function only
+        {"?", "reference/commands.html#cmd-x3F"},
+        {"->", "reference/commands.html#cmd-x2Dx3E"},
+        {"NOSUCHWORD", "index.html"},
+        {"", "index.html"},
+    };
+    for (const auto& [text, page] : cases) EXPECT_EQ(helpPageFor(text), page) << text;
+}
+
+// Installed pages beside bin/ come first, then a build tree's docs/html two levels up.
+TEST(HelpPages, FoundInstalledOrInTheBuildTree) {
+    TempDir dir;
+    const std::string bin = (dir.path() / "prefix" / "bin").string() + "/";
+    const std::string built = (dir.path() / "build" / "apps" / "qelpro7").string() + "/";
+    std::filesystem::create_directories(bin);
+    std::filesystem::create_directories(built);
+    EXPECT_EQ(helpPagesDir(bin), "");
+    dir.write("prefix/share/doc/qv7/index.html", "x");
+    dir.write("build/docs/html/index.html", "x");
+    const std::string root = std::filesystem::weakly_canonical(dir.path()).string();
+    EXPECT_EQ(helpPagesDir(bin), root + "/prefix/share/doc/qv7/");
+    EXPECT_EQ(helpPagesDir(built), root + "/build/docs/html/");
+
+    // A page that is not there opens the index; a name with a blank is written as a URL.
+    StartContext c;
+    c.ExePath = bin;
+    const auto start = helpPageStart(c, "guide/developer.html");
+    ASSERT_TRUE(start);
+    EXPECT_EQ(start->arguments, std::vector<std::string>{"file://" + root + "/prefix/share/doc/qv7/index.html"});
+    dir.write("my docs/bin/.keep", "");
+    dir.write("my docs/share/doc/qv7/index.html", "x");
+    c.ExePath = (dir.path() / "my docs" / "bin").string() + "/";
+    EXPECT_EQ(helpPageStart(c, "index.html")->arguments,
+              std::vector<std::string>{"file://" + root + "/my%20docs/share/doc/qv7/index.html"});
 }
 
 TEST(DeveloperSettings, DefaultsAndValues) {
