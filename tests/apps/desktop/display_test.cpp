@@ -1,13 +1,17 @@
 // The run time on a real X display with a window manager (run under xvfb-run): the example's
 // old-style customer maintenance shows its base form, takes keys sent to its window by the X
-// server, and adds a customer.
+// server, and adds a customer; the installed developer's Run starts the installed run time.
+#include "tests/apps/desktop/installed_tree.h"
 #include "tests/support/background_process.h"
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+
 #include <filesystem>
+#include <fstream>
 #include <future>
 #include <sstream>
 #include <string>
@@ -32,16 +36,47 @@ std::string windowNamed(const std::string& name, const fs::path& dir) {
     return r.out.substr(0, r.out.find('\n'));
 }
 
-void keys(const std::string& window, const std::vector<std::string>& names, const fs::path& dir) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool", "key", "--window", window, "--delay", "250"};
+// Keys and text go through the X server's test extension to the window that has the focus,
+// as a keyboard's would (an event sent to a window is marked as sent and proves less).
+void keys(const std::vector<std::string>& names, const fs::path& dir) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool", "key", "--delay", "200"};
     argv.insert(argv.end(), names.begin(), names.end());
-    (void)x11({"/usr/bin/xdotool", "windowactivate", "--sync", window}, dir);
     (void)x11(argv, dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
 }
 
-void typed(const std::string& window, const std::string& text, const fs::path& dir) {
+void typed(const std::string& text, const fs::path& dir) {
+    (void)x11({"/usr/bin/xdotool", "type", "--delay", "120", text}, dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+void activate(const std::string& window, const fs::path& dir) {
     (void)x11({"/usr/bin/xdotool", "windowactivate", "--sync", window}, dir);
-    (void)x11({"/usr/bin/xdotool", "type", "--window", window, "--delay", "120", text}, dir);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+}
+
+// The children of a process that have ended and were not collected.
+int zombiesOf(int parent) {
+    int count = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 2));
+        char state = 0;
+        int ppid = 0;
+        rest >> state >> ppid;
+        if (ppid == parent && state == 'Z') ++count;
+    }
+    return count;
+}
+
+// Quits the customer maintenance from its menu (its cursor on the first entry).
+void quitMaintenance(const std::string& window, const fs::path& dir) {
+    activate(window, dir);
+    keys({"Down", "Down", "Down", "Return"}, dir);
 }
 
 class OnTheDisplay : public ::testing::Test {
@@ -64,6 +99,7 @@ TEST_F(OnTheDisplay, OldStyleProgramShowsItsMenuAndTakesKeysFromTheWindow) {
 
     const std::string window = windowNamed("Customer maintenance", dir.path());
     ASSERT_FALSE(window.empty()) << "no window of the run time came";
+    // The menu is up: the first key must not arrive before the program waits for it.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     // The base form as the X server has it: a screen of cells, not a window of a few pixels.
     const fs::path shot = dir.path() / "shot.png";
@@ -74,34 +110,81 @@ TEST_F(OnTheDisplay, OldStyleProgramShowsItsMenuAndTakesKeysFromTheWindow) {
     EXPECT_GE(w, 600) << size.out << size.err;
     EXPECT_GE(h, 350) << size.out << size.err;
 
-    // Add a customer: the menu's first entry, a number, a name, a discount refused and one
-    // taken, the question answered; then the menu's Quit.
-    keys(window, {"Return"}, dir.path());
-    typed(window, "c004", dir.path());
-    keys(window, {"Return"}, dir.path());
-    typed(window, "Delta Parts", dir.path());
-    keys(window, {"Return"}, dir.path());
-    typed(window, "75", dir.path());
-    keys(window, {"Return"}, dir.path());
-    typed(window, "7.5", dir.path());
-    keys(window, {"Return"}, dir.path());
+    // Add a customer: the menu's first entry, a number, a name, a discount refused (its box
+    // closed) and one taken, the question answered; then the menu's Quit.
+    activate(window, dir.path());
+    keys({"Return"}, dir.path());
+    typed("c004", dir.path());
+    keys({"Return"}, dir.path());
+    typed("Delta Parts", dir.path());
+    keys({"Return"}, dir.path());
+    typed("75", dir.path());
+    keys({"Return"}, dir.path());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    // The question is a box of its own: the key goes to whichever window has the focus.
-    (void)x11({"/usr/bin/xdotool", "key", "--delay", "250", "Return"}, dir.path());
+    keys({"Return"}, dir.path());
+    keys({"End", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace", "BackSpace"}, dir.path());
+    typed("7.5", dir.path());
+    keys({"Return"}, dir.path());
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    keys(window, {"Down", "Down", "Down", "Return"}, dir.path());
+    keys({"Return"}, dir.path());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    quitMaintenance(window, dir.path());
 
     ASSERT_EQ(run.wait_for(std::chrono::seconds(90)), std::future_status::ready) << "the run did not end";
     const auto r = run.get();
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    // What the screens held: the menu, drawn from the program's cells.
+    // The base form's cells as the program left them: its title line and its caption.
     const std::string screens = readFile(dir.path() / "screens.txt");
-    EXPECT_NE(screens.find("Customers"), std::string::npos) << screens;
-    EXPECT_NE(screens.find("Add a customer"), std::string::npos) << screens;
-    EXPECT_NE(screens.find("Quit"), std::string::npos) << screens;
+    EXPECT_NE(screens.find("QEL example order book: customers"), std::string::npos) << screens;
+    EXPECT_NE(screens.find("#caption Customer maintenance"), std::string::npos) << screens;
     const std::string log = readFile(app / "OLDMAINT.LOG");
     EXPECT_NE(log.find("Saved customer"), std::string::npos) << log << r.err;
     EXPECT_NE(readFile(app / "CUSTOMER.DBF").find("C004Delta Parts"), std::string::npos);
+}
+
+TEST_F(OnTheDisplay, InstalledDeveloperRunsTheInstalledRunTime) {
+    InstalledPrefix installed;
+    ASSERT_TRUE(installed.ok()) << installed.log();
+    TempDir dir;
+    const fs::path app = dir.path() / "app";
+    fs::copy(installed.prefix() / "share/qv7/example", app, fs::copy_options::recursive);
+    ProcessOptions o;
+    o.workDir = app;
+    o.timeout = std::chrono::seconds(240);
+    o.env = {{"QT_QPA_PLATFORM", ""}, {"QV7_SCREEN_KEYS", ""}, {"XDG_CONFIG_HOME", (dir.path() / "config").string()},
+             {"HOME", dir.path().string()}};
+    auto developer = std::async(std::launch::async, [&] {
+        return runProcess({(installed.prefix() / "bin/qelpro7").string(), app.string()}, o);
+    });
+    const std::string main = windowNamed("Velmor QEL", dir.path());
+    ASSERT_FALSE(main.empty()) << "the developer showed no window";
+    const auto pid = x11({"/usr/bin/xdotool", "getwindowpid", main}, dir.path());
+    const int developerPid = std::atoi(pid.out.c_str());
+    // Run (F10) asks for the run file, which is typed into the file dialog.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    activate(main, dir.path());
+    keys({"F10"}, dir.path());
+    const std::string chooser = windowNamed("Open QEL Program", dir.path());
+    ASSERT_FALSE(chooser.empty()) << "Run showed no file dialog";
+    activate(chooser, dir.path());
+    typed((app / "OLDMAINT.RUN").string(), dir.path());
+    keys({"Return"}, dir.path());
+    const std::string started = windowNamed("Customer maintenance", dir.path());
+    ASSERT_FALSE(started.empty()) << "Run started no run time";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    quitMaintenance(started, dir.path());
+    // The run time has ended; the developer collects it instead of keeping it as a zombie.
+    bool collected = false;
+    for (int i = 0; i < 100 && !collected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        collected = developerPid > 0 && zombiesOf(developerPid) == 0 &&
+                    readFile(app / "OLDMAINT.LOG").find("Customer maintenance ended") != std::string::npos;
+    }
+    EXPECT_TRUE(collected) << readFile(app / "OLDMAINT.LOG");
+    activate(main, dir.path());
+    keys({"alt+F4"}, dir.path());
+    ASSERT_EQ(developer.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the developer did not end";
+    EXPECT_EQ(developer.get().exitCode, 0);
 }
 
 }  // namespace

@@ -70,7 +70,9 @@ TEST_F(InstalledTree, DesktopEntriesAreValidAndHaveTheirIcons) {
         EXPECT_NE(text.find("Exec=" + name), std::string::npos) << text;
         EXPECT_TRUE(fs::exists(p / "share/icons/hicolor/48x48/apps" / (name + ".png")));
         // The entry names a program that is installed (the report designer only once it is built).
-        if (name != "rptforge") EXPECT_TRUE(fs::exists(p / "bin" / name));
+        if (name != "rptforge") {
+            EXPECT_TRUE(fs::exists(p / "bin" / name));
+        }
     }
     EXPECT_EQ(entries, (std::set<std::string>{"GridPour", "XlsIntake", "qelpro7", "qv7execute", "qv7runtime"}));
 }
