@@ -63,6 +63,8 @@ function(qv_install_layout)
   if(TARGET rptforge AND NOT rptforge IN_LIST programs)
     install(TARGETS rptforge RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} OPTIONAL)
     install(FILES ${PROJECT_SOURCE_DIR}/docs/man/rptforge.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    qv_install_desktop(rptforge DESKTOP ${PROJECT_SOURCE_DIR}/apps/desktop/rptforge.desktop
+                       ICON ${PROJECT_SOURCE_DIR}/apps/desktop/rptforge.png)
   endif()
   if(TARGET demo_example)
     install(DIRECTORY ${CMAKE_BINARY_DIR}/examples/demo/app/ DESTINATION ${QV_DATA_INSTALL_DIR}/example

@@ -10,6 +10,7 @@
 
 #include <dirent.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -140,6 +141,33 @@ TEST_F(OnTheDisplay, OldStyleProgramShowsItsMenuAndTakesKeysFromTheWindow) {
     const std::string log = readFile(app / "OLDMAINT.LOG");
     EXPECT_NE(log.find("Saved customer"), std::string::npos) << log << r.err;
     EXPECT_NE(readFile(app / "CUSTOMER.DBF").find("C004Delta Parts"), std::string::npos);
+}
+
+TEST_F(OnTheDisplay, MainWindowIsWideEnoughForItsCaption) {
+    TempDir dir;
+    const fs::path app = dir.path() / "app";
+    fs::copy(QV_DEMO_APP_DIR, app, fs::copy_options::recursive);
+    // Without a default program the main window stays up with its hint.
+    dir.write("app/QELPRO7.INI", "[Setup]\nDataDictPath=DICT\nMainMenu=N\n");
+    ProcessOptions o;
+    o.workDir = app;
+    o.timeout = std::chrono::seconds(120);
+    o.env = {{"QT_QPA_PLATFORM", ""}};
+    auto run = std::async(std::launch::async, [&] { return runProcess({QV7RUNTIME_EXE, app.string()}, o); });
+    const std::string window = windowNamed("Velmor QEL Vantage 7i", dir.path());
+    ASSERT_FALSE(window.empty()) << "the main window did not come";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto info = x11({"/usr/bin/xwininfo", "-id", window}, dir.path());
+    const auto field = [&](const std::string& name) {
+        const auto at = info.out.find(name);
+        return at == std::string::npos ? 0 : std::atoi(info.out.c_str() + at + name.size());
+    };
+    EXPECT_GE(field("Width: "), 480) << info.out;
+    EXPECT_GE(field("Height: "), 150) << info.out;
+    activate(window, dir.path());
+    keys({"alt+F4"}, dir.path());
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(60)), std::future_status::ready) << "the run time did not end";
+    EXPECT_EQ(run.get().exitCode, 0);
 }
 
 TEST_F(OnTheDisplay, InstalledDeveloperRunsTheInstalledRunTime) {

@@ -27,6 +27,9 @@ std::vector<GuiProgramCase> guiPrograms() {
         {"GridPour", GRIDPOUR_EXE, "[FILE [COMMA|TAB [EXPORTFILE]]]"},
         {"XlsIntake", XLSINTAKE_EXE, "[WORKBOOK [XLSXCONVERT [OUTPUT]]]"},
         {"qv7execute", QV7EXECUTE_EXE, ""},
+#ifdef RPTFORGE_EXE
+        {"rptforge", RPTFORGE_EXE, ""},
+#endif
     };
 }
 

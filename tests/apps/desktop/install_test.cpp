@@ -31,7 +31,12 @@ TEST_F(InstalledTree, LaysOutProgramsPartsDataAndPages) {
     ASSERT_TRUE(tree_->ok()) << tree_->log();
     const fs::path p = tree_->prefix();
     for (const char* program : {"qv7runtime", "qvcompile", "qvdictbuild", "qvformconv", "qelpro7", "GridPour",
-                                "XlsIntake", "qv7execute", "qvchartgallery"})
+                                "XlsIntake", "qv7execute", "qvchartgallery"
+#ifdef RPTFORGE_EXE
+                                ,
+                                "rptforge"
+#endif
+         })
         EXPECT_TRUE(fs::exists(p / "bin" / program)) << program;
     EXPECT_TRUE(fs::exists(p / "lib/qv7/qv7windows.so"));
     EXPECT_FALSE(fs::exists(p / "bin/qv7windows.so"));
@@ -74,7 +79,9 @@ TEST_F(InstalledTree, DesktopEntriesAreValidAndHaveTheirIcons) {
             EXPECT_TRUE(fs::exists(p / "bin" / name));
         }
     }
-    EXPECT_EQ(entries, (std::set<std::string>{"GridPour", "XlsIntake", "qelpro7", "qv7execute", "qv7runtime"}));
+    std::set<std::string> expected{"GridPour", "XlsIntake", "qelpro7", "qv7execute", "qv7runtime"};
+    if (fs::exists(p / "bin/rptforge")) expected.insert("rptforge");
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(InstalledTree, RunsTheExampleAndCompilesFromThePrefix) {
