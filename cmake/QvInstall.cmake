@@ -83,5 +83,8 @@ function(qv_install_layout)
   # The libraries the programs link, found by dpkg-shlibdeps from the installed files.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+  # Forms and reports need a font; help and mail links open through the desktop's opener.
+  set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2, xdg-utils")
+  set(CPACK_STRIP_FILES ON)
   include(CPack)
 endfunction()
