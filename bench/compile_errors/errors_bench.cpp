@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe").parent_path();
     const std::string compiler = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0]))
                                      ? argv[1]
-                                     : (self / "../../apps/qvcompile/qvcompile").string();
+                                     : (self / "../../bin/qvcompile").string();
     const int rounds = argc > 2 ? std::atoi(argv[2]) : argc == 2 && std::isdigit(static_cast<unsigned char>(argv[1][0])) ? std::atoi(argv[1]) : 3;
 
     const char* tmp = std::getenv("TMPDIR");

@@ -8,4 +8,4 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 cmake --build "$build" --target bench_compile_errors qvcompile >/dev/null
-exec "$build/bench/compile_errors/bench_compile_errors" "$build/apps/qvcompile/qvcompile" "$rounds"
+exec "$build/bench/compile_errors/bench_compile_errors" "$build/bin/qvcompile" "$rounds"

@@ -72,8 +72,8 @@ if command -v valgrind >/dev/null 2>&1; then
     printf '%s\n' "DEFINE I, N TYPE R" "DEFINE X TYPE N SIZE 15 DEC 4" "DEFINE S TYPE A SIZE 2" \
       "DEFINE T TYPE A SIZE 10" "I = 0" "N = 0" "X = 0" "S = \"AB\"" "WHILE I < $n" "I = I + 1" \
       "X = X + I * 2.5" "T = S - \"X\"" "IF T = \"ABX\" THEN N = N + 1" "ENDW" "QUIT" >"$out/L$n.SRC"
-    (cd "$out" && "$build/apps/qvcompile/qvcompile" "L$n.SRC" >/dev/null 2>&1)
-    valgrind --tool=callgrind --callgrind-out-file="$out/rt.$n" "$build/apps/qv7runtime/qv7runtime" --batch \
+    (cd "$out" && "$build/bin/qvcompile" "L$n.SRC" >/dev/null 2>&1)
+    valgrind --tool=callgrind --callgrind-out-file="$out/rt.$n" "$build/bin/qv7runtime" --batch \
       "$out" "/runprg:L$n.RUN" >/dev/null 2>&1
   done
   rt=$(awk -v a="$(awk '/^summary:/ { print $2 }' "$out/rt.100000")" \

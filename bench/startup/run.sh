@@ -12,5 +12,5 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 printf '[Setup]\r\nMainMenu=N\r\n' >"$work/QELPRO7.INI"
 printf 'DEFINE N TYPE N SIZE 8 DEC 2\nN = 42\n' >"$work/TWO.SRC"
-(cd "$work" && "$build/apps/qvcompile/qvcompile" TWO.SRC >/dev/null)
-exec python3 "$here/startup.py" "$runs" "$work" lua5.4 -e '' -- "$build/apps/qv7runtime/qv7runtime" --batch "$work" /runprg:TWO.RUN
+(cd "$work" && "$build/bin/qvcompile" TWO.SRC >/dev/null)
+exec python3 "$here/startup.py" "$runs" "$work" lua5.4 -e '' -- "$build/bin/qv7runtime" --batch "$work" /runprg:TWO.RUN

@@ -8,5 +8,5 @@ root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 rounds=${2:-3}
 cmake --build "$build" --target bench_transactions qv7runtime qvcompile >/dev/null
-exec "$build/bench/transactions/bench_transactions" "$build/apps/qv7runtime/qv7runtime" \
-  "$build/apps/qvcompile/qvcompile" "$rounds"
+exec "$build/bench/transactions/bench_transactions" "$build/bin/qv7runtime" \
+  "$build/bin/qvcompile" "$rounds"

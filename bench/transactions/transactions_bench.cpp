@@ -112,8 +112,8 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     const fs::path self = fs::canonical("/proc/self/exe").parent_path();
-    const std::string runtime = argc > 2 ? argv[1] : (self / "../../apps/qv7runtime/qv7runtime").string();
-    const std::string compiler = argc > 2 ? argv[2] : (self / "../../apps/qvcompile/qvcompile").string();
+    const std::string runtime = argc > 2 ? argv[1] : (self / "../../bin/qv7runtime").string();
+    const std::string compiler = argc > 2 ? argv[2] : (self / "../../bin/qvcompile").string();
     const int rounds = argc > 3 ? std::atoi(argv[3]) : argc == 2 ? std::atoi(argv[1]) : 3;
 
     const char* tmp = std::getenv("TMPDIR");

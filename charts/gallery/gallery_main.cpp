@@ -2,6 +2,7 @@
 // the example) as chart pictures in OUTDIR.
 #include "charts/gallery/chart_gallery.h"
 #include "charts/qt/qt_canvas.h"
+#include "platform/qt/gui_start.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: qvchartgallery APPDIR OUTDIR\n");
         return 2;
     }
+    qv::platform::provideRuntimeDirectory();
     QGuiApplication app(argc, argv);
     qv::ui::charts::loadChartFonts();
     std::vector<qv::ui::charts::Sale> sales;

@@ -1,6 +1,7 @@
 #include "core/startform/startup_form.h"
 
 #include "core/errors/error_report.h"
+#include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
 
 #include <cctype>
@@ -27,7 +28,10 @@ fs::path fileNoCase(const fs::path& dir, const std::string& name) {
 
 }  // namespace
 
-fs::path startUpProgramFile(const fs::path& exeDir) { return fileNoCase(exeDir, std::string(kStartUpProgram) + ".RWN"); }
+fs::path startUpProgramFile(const fs::path& exeDir) {
+    // Installed, it lives with the plug-ins rather than among the programs.
+    return platform::findCompanion(std::string(kStartUpProgram) + ".RWN", exeDir).value_or(fs::path());
+}
 
 StepResult StartUpFormCreate(RunTimeSettings& s, const StartUpFormHooks& hooks) {
     if (s.TerminateApp) return StepResult::success();

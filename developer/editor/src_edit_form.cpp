@@ -9,6 +9,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
+#include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
 
 #include <Qsci/qsciprinter.h>
@@ -190,9 +191,9 @@ QString TSrcEditForm::statusText(int panel) const { return panels_[panel]->text(
 
 void TSrcEditForm::loadCommandTree() {
     tree_->clear();
-    // The shipped list beside the program; without it, every command with its option words
+    // The shipped list beside the program (or installed with its data); without it, every command with its option words
     // as the vocabulary defines them.
-    if (const auto file = devloc::findNoCase(env_.ExePath, "cmdtree.txt")) {
+    if (const auto file = platform::findCompanion("cmdtree.txt", env_.ExePath)) {
         if (const auto bytes = platform::readWholeFile(*file)) {
             QTreeWidgetItem* top = nullptr;
             for (const auto& raw : QString::fromStdString(platform::cp1252ToUtf8(*bytes)).split('\n')) {

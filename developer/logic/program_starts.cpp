@@ -3,6 +3,7 @@
 #include "core/startup/command_line.h"
 #include "core/startup/param_string.h"
 #include "launcher/devloc/dev_location.h"
+#include "platform/install/companion_files.h"
 
 #include <filesystem>
 
@@ -38,7 +39,8 @@ platform::Result<platform::ProcessRequest> runtimeStart(const StartContext& c, c
 }
 
 platform::Result<platform::ProcessRequest> utilityStart(const StartContext& c, const std::string& runFile) {
-    return startWith(c, c.ExePath + runFile, std::nullopt);
+    const auto file = platform::findCompanion(runFile, c.ExePath);
+    return startWith(c, file ? file->string() : c.ExePath + runFile, std::nullopt);
 }
 
 const std::vector<UtilityEntry>& utilityPrograms() {

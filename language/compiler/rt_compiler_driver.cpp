@@ -19,6 +19,7 @@
 #include "language/source/statement_tokenizer.h"
 #include "platform/codepage/source_text.h"
 #include "platform/files/whole_file.h"
+#include "platform/install/companion_files.h"
 #include "platform/paths/windows_name.h"
 #include "platform/settings/ini_file.h"
 
@@ -156,7 +157,8 @@ bool TRTCompilerFull::RTCompileCode(ProgramTarget& target, Diagnostics& diag, st
     }
     UserConstants_ = UserConstants();
     if (!exePath_.empty()) {
-        std::ifstream in(exePath_ / "compilerconstants.txt", std::ios::binary);
+        const auto file = platform::findCompanion("compilerconstants.txt", exePath_);
+        std::ifstream in(file.value_or(exePath_ / "compilerconstants.txt"), std::ios::binary);
         if (in) {
             std::stringstream ss;
             ss << in.rdbuf();

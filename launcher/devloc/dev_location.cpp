@@ -1,5 +1,7 @@
 #include "launcher/devloc/dev_location.h"
 
+#include "platform/install/companion_files.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -81,10 +83,13 @@ namespace qv::ui::devloc {
 
 std::string programIn(std::string_view directory, std::string_view windowsName) {
     const std::filesystem::path dir(directory.empty() ? std::string(".") : std::string(directory));
-    if (auto exact = findNoCase(dir, windowsName)) return exact->string();
     std::string stem(windowsName);
     if (stem.size() > 4 && equalNoCase(std::string_view(stem).substr(stem.size() - 4), ".exe")) stem.resize(stem.size() - 4);
-    if (auto found = findNoCase(dir, stem)) return found->string();
+    // Beside the directory's programs first, then where an installation keeps the rest.
+    for (const auto& place : platform::companionDirectories(dir)) {
+        if (auto exact = findNoCase(place, windowsName)) return exact->string();
+        if (auto found = findNoCase(place, stem)) return found->string();
+    }
     // An all-capitals Windows name becomes the usual lower-case program name; a name in
     // mixed case ("GridPour") keeps its case.
     if (std::none_of(stem.begin(), stem.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); }))

@@ -44,7 +44,8 @@ void addPrevPath(std::vector<std::string>& paths, const std::string& path);
 
 namespace qv::ui::devloc {
 
-// A program of the installation in a directory: the Windows name ("QELPRO7.EXE") matched in
+// A program of the installation in a directory (or in its companion directories, see
+// platform/install): the Windows name ("QELPRO7.EXE") matched in
 // any case, with or without its ".EXE"; when neither is there, the name without ".EXE", in
 // lower case when it was all capitals (the start then fails quietly, as a missing program does).
 std::string programIn(std::string_view directory, std::string_view windowsName);

@@ -1,5 +1,7 @@
 #include "platform/parts/plugin_part.h"
 
+#include "platform/install/companion_files.h"
+
 #include <dlfcn.h>
 
 #include <mutex>
@@ -7,15 +9,20 @@
 
 namespace qv::platform {
 
-std::filesystem::path pluginDirectory() {
-    std::error_code ec;
-    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path(".") : exe.parent_path();
+namespace {
+
+// Beside the executable in a build tree, in lib/qv7 when installed; named as it would be
+// beside the executable when it is nowhere, so that the message names a place to put it.
+std::string pluginPath(const PluginPart& part) {
+    if (auto found = findCompanion(part.file)) return found->string();
+    return (ownDirectory() / part.file).string();
 }
+
+}  // namespace
 
 bool pluginInProcess(const PluginPart& part) {
     if (::dlsym(RTLD_DEFAULT, part.entry)) return true;
-    const std::string path = (pluginDirectory() / part.file).string();
+    const std::string path = pluginPath(part);
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
     if (!handle) return false;
     ::dlclose(handle);  // only drops the count RTLD_NOLOAD took
@@ -27,7 +34,7 @@ Result<void*> pluginEntry(const PluginPart& part, bool global) {
     static std::mutex m;
     std::lock_guard lock(m);
     if (void* e = ::dlsym(RTLD_DEFAULT, part.entry)) return e;
-    const std::string path = (pluginDirectory() / part.file).string();
+    const std::string path = pluginPath(part);
     // Local unless asked: two parts may hold the same small helper and each keeps its own.
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | (global ? RTLD_GLOBAL : RTLD_LOCAL));
     if (!handle) {

@@ -1,7 +1,8 @@
 #pragma once
 // The parts of the run time that bring large client libraries with them (SQL, mail, FTP,
 // printing through Qt, sending keys, QR images) are plug-ins beside the executable, loaded
-// at their first use, so that a run that needs none of them never maps those libraries.
+// at their first use (found as every companion is: beside the executable, then in the
+// installed lib/qv7), so that a run that needs none of them never maps those libraries.
 //
 // A program that links a part in (the tests, the tools) exports the part's entry and finds
 // it in the process: nothing is loaded then.
@@ -15,12 +16,9 @@ namespace qv::platform {
 
 struct PluginPart {
     const char* title;  // as messages name it: "the SQL client"
-    const char* file;   // beside the executable: "qv7sql.so"
+    const char* file;   // "qv7sql.so"
     const char* entry;  // the part's exported entry
 };
-
-// The folder the run time's plug-ins are installed in: the executable's own.
-std::filesystem::path pluginDirectory();
 
 // The part's entry, from this process when it is linked in, else from its plug-in (opened
 // once and never unloaded: what it made lives as long as the process). A plug-in that cannot

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -24,6 +27,33 @@ ExitStatus decode(int status) {
         s.signal = WTERMSIG(status);
     }
     return s;
+}
+
+// Watched children, and the status of those that were collected before anyone asked.
+struct Reaped {
+    std::mutex m;
+    std::set<pid_t> watched;
+    std::map<pid_t, ExitStatus> ended;
+};
+Reaped& reaped() {
+    static Reaped r;
+    return r;
+}
+
+std::optional<ExitStatus> takeReaped(pid_t pid) {
+    auto& r = reaped();
+    std::lock_guard lock(r.m);
+    const auto it = r.ended.find(pid);
+    if (it == r.ended.end()) return std::nullopt;
+    const ExitStatus s = it->second;
+    r.ended.erase(it);
+    return s;
+}
+
+void forget(pid_t pid) {
+    auto& r = reaped();
+    std::lock_guard lock(r.m);
+    r.watched.erase(pid);
 }
 
 bool hasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
@@ -102,9 +132,16 @@ Result<pid_t> spawnProcess(const ProcessRequest& request) {
 Result<std::optional<ExitStatus>> pollProcess(pid_t pid) {
     int status = 0;
     for (;;) {
+        if (auto s = takeReaped(pid)) return std::optional<ExitStatus>(*s);
         const pid_t r = ::waitpid(pid, &status, WNOHANG);
         if (r == 0) return std::optional<ExitStatus>();
-        if (r == pid) return std::optional<ExitStatus>(decode(status));
+        if (r == pid) {
+            forget(pid);
+            return std::optional<ExitStatus>(decode(status));
+        }
+        // Collected by the reaper between the two looks.
+        if (errno == ECHILD)
+            if (auto s = takeReaped(pid)) return std::optional<ExitStatus>(*s);
         if (errno != EINTR) return fail("Cannot watch process " + std::to_string(pid) + ": " + errorText(errno));
     }
 }
@@ -112,9 +149,39 @@ Result<std::optional<ExitStatus>> pollProcess(pid_t pid) {
 Result<ExitStatus> waitProcess(pid_t pid) {
     int status = 0;
     for (;;) {
+        if (auto s = takeReaped(pid)) return *s;
         const pid_t r = ::waitpid(pid, &status, 0);
-        if (r == pid) return decode(status);
+        if (r == pid) {
+            forget(pid);
+            return decode(status);
+        }
+        if (errno == ECHILD)
+            if (auto s = takeReaped(pid)) return *s;
         if (errno != EINTR) return fail("Cannot wait for process " + std::to_string(pid) + ": " + errorText(errno));
+    }
+}
+
+void watchForEnd(pid_t pid) {
+    if (pid <= 0) return;
+    auto& r = reaped();
+    std::lock_guard lock(r.m);
+    r.watched.insert(pid);
+}
+
+void reapEndedChildren() {
+    auto& r = reaped();
+    std::lock_guard lock(r.m);
+    for (auto it = r.watched.begin(); it != r.watched.end();) {
+        int status = 0;
+        const pid_t got = ::waitpid(*it, &status, WNOHANG);
+        if (got == *it) {
+            r.ended[*it] = decode(status);
+            it = r.watched.erase(it);
+        } else if (got < 0 && errno == ECHILD) {
+            it = r.watched.erase(it);  // someone else waited for it
+        } else {
+            ++it;
+        }
     }
 }
 

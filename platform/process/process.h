@@ -31,6 +31,12 @@ Result<std::optional<ExitStatus>> pollProcess(pid_t pid);
 Result<ExitStatus> waitProcess(pid_t pid);
 // Waits at most `limit`; nullopt when it is still running then.
 Result<std::optional<ExitStatus>> waitProcessFor(pid_t pid, std::chrono::milliseconds limit);
+// A child its starter may never wait for (a program the developer or the launcher starts):
+// reapEndedChildren() collects it once it has ended, so that it does not stay a zombie, and
+// keeps its status for a later poll or wait.
+void watchForEnd(pid_t pid);
+// Collects every watched child that has ended; cheap, for a timer of the event loop.
+void reapEndedChildren();
 // Sends a signal (SIGTERM unless told otherwise).
 Result<void> killProcess(pid_t pid, int signal = 15);
 

@@ -183,9 +183,19 @@ void QtHost::sleepFor(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
+QtHost::QtHost() = default;
+QtHost::~QtHost() = default;
+
 std::optional<int> QtHost::startProcess(const ProcessRequest& request) {
     auto started = spawnProcess(request);
     if (!started) return std::nullopt;
+    // Most starts are never waited for: the event loop collects them when they end.
+    watchForEnd(*started);
+    if (!reaper_ && QCoreApplication::instance()) {
+        reaper_ = std::make_unique<QTimer>();
+        QObject::connect(reaper_.get(), &QTimer::timeout, [] { reapEndedChildren(); });
+        reaper_->start(500);
+    }
     return static_cast<int>(*started);
 }
 

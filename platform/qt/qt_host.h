@@ -6,14 +6,18 @@
 #include "platform/host.h"
 
 #include <functional>
+#include <memory>
 
 class QDialog;
+class QTimer;
 class QMessageBox;
 
 namespace qv::platform {
 
 class QtHost final : public Host {
 public:
+    QtHost();
+    ~QtHost() override;
     MsgResult showMessage(const MessageBoxRequest& request) override;
     void beep(MsgIcon kind) override;
     void postMessage(const WindowMessage& message) override;
@@ -55,6 +59,7 @@ private:
     std::function<void(QMessageBox&)> boxHook_;
     std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;
     bool terminated_ = false;
+    std::unique_ptr<QTimer> reaper_;  // collects the ended children it started
 };
 
 // "Run files (*.RUN)|*.RUN|All|*" as a Qt filter ("Run files (*.RUN) (*.RUN *.run);;All (*)"):

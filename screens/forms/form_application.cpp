@@ -1,9 +1,15 @@
 #include "screens/forms/form_application.h"
 
+#include "platform/qt/gui_start.h"
 #include "screens/forms/form_event_script.h"
 
 #include <QApplication>
 #include <QEventLoop>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
 
 #include <cstdlib>
 #include <memory>
@@ -30,16 +36,46 @@ bool ensureFormApplication() {
     static int argc = 1;
     static char name[] = "qv7runtime";
     static char* argv[] = {name, nullptr};
+    platform::provideRuntimeDirectory();
     ownApplication() = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     return true;
 }
 
-void runFormsUntilDone(int (*runningPrograms)()) {
-    if (!QCoreApplication::instance()) return;
+namespace {
+// Long enough for a program that closes its own form; short enough that nobody waits on a run
+// that cannot end.
+constexpr std::chrono::seconds kNobodyGrace{3};
+}  // namespace
+
+bool runFormsUntilDone(int (*runningPrograms)()) {
+    if (!QCoreApplication::instance()) return true;
     startFormEventScript();
-    while (runningPrograms() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // Wakes the loop now and then, so that an events file's end is seen while nothing happens.
+    QTimer wake;
+    wake.start(100);
+    std::optional<std::chrono::steady_clock::time_point> alone;
+    bool answered = true;
+    while (runningPrograms() > 0) {
+        const auto script = formEventScriptState();
+        if (script == FormEventScript::Playing) {
+            alone.reset();
+        } else if (!alone) {
+            alone = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - *alone > kNobodyGrace) {
+            std::fputs(script == FormEventScript::Ended
+                           ? "qv7runtime: the events file has ended and the program's form is still open; "
+                             "the run stops.\n"
+                           : "qv7runtime: the program waits on its form, and there is nobody to use it "
+                             "(QV7_FORM_EVENTS names a file of steps for it); the run stops.\n",
+                       stderr);
+            answered = false;
+            break;
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return answered;
 }
 
 void endFormApplication() {

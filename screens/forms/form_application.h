@@ -9,7 +9,10 @@ bool formsAvailable();
 // Makes the application when there is none; false when forms cannot be shown.
 bool ensureFormApplication();
 // Lets the forms' events run until no program is left (runningPrograms gives the count).
-void runFormsUntilDone(int (*runningPrograms)());
+// Nobody uses these forms but an events file: without one (or once it cannot be read, or has
+// run out) the programs have a few seconds to end by themselves; then the run stops with a
+// message on standard error and the answer is false.
+bool runFormsUntilDone(int (*runningPrograms)());
 // Ends the application made here, after every form is gone.
 void endFormApplication();
 

@@ -72,6 +72,11 @@ std::optional<int> keyOf(const std::string& k) {
 // Events the step's events cause (posted routines, refreshes) run before the next step.
 constexpr int kSettleHops = 8;
 
+FormEventScript& scriptState() {
+    static FormEventScript state = FormEventScript::None;
+    return state;
+}
+
 class Player final : public QObject {
 public:
     Player() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
@@ -79,6 +84,7 @@ public:
 protected:
     void customEvent(QEvent*) override {
         if (next_ >= steps().size()) {
+            scriptState() = FormEventScript::Ended;
             deleteLater();
             return;
         }
@@ -446,13 +452,18 @@ void startFormEventScript() {
     std::string error;
     if (!text) {
         std::cerr << "the events file " << file << " cannot be read\n";
+        scriptState() = FormEventScript::Failed;
         return;
     }
     if (!parseFormEventScript(*text, error)) {
         std::cerr << error << "\n";
+        scriptState() = FormEventScript::Failed;
         return;
     }
+    scriptState() = FormEventScript::Playing;
     new Player();
 }
+
+FormEventScript formEventScriptState() { return scriptState(); }
 
 }  // namespace qv::ui

@@ -30,6 +30,11 @@ namespace qv::ui {
 
 // Starts the events of the file named by QV7_FORM_EVENTS, if any (once per process).
 void startFormEventScript();
+
+// Whether steps are still coming: none named, the file could not be read (or was not
+// understood), the steps are being played, or all of them have been.
+enum class FormEventScript { None, Failed, Playing, Ended };
+FormEventScript formEventScriptState();
 // The steps of one script text; false with the line's number in error for a bad line.
 bool parseFormEventScript(const std::string& text, std::string& error);
 

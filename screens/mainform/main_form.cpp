@@ -12,6 +12,7 @@
 #include "screens/programstart/program_runner.h"
 #include "screens/mainform/view_sizes.h"
 
+#include <algorithm>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -60,12 +61,19 @@ TForm1::TForm1(core::RunTimeSettings& settings, ProgramRunner& runner, fs::path 
     about_ = new TAboutForm(this);
     if (!settingsFile_.empty()) recent_.loadFrom(settingsFile_);
     buildMenus();
+    fitCaption();
     handle_ = platform::windowRegistry().add(this);
 }
 
 TForm1::~TForm1() { platform::windowRegistry().remove(handle_); }
 
 void TForm1::showHint(bool on) { hint_->setVisible(on); }
+
+void TForm1::fitCaption() {
+    // The title bar's own buttons and icon take about as much again as a short caption.
+    const int caption = fontMetrics().horizontalAdvance(windowTitle()) + 180;
+    resize(std::max({caption, 480, width()}), std::max(200, height()));
+}
 
 void TForm1::buildMenus() {
     fileMenu_ = menuBar()->addMenu(qs(text::kFile));

@@ -42,6 +42,8 @@ public:
 
     // Shows the hint that no default program is set (with the menu form at start).
     void showHint(bool on);
+    // Wide enough for its caption (and the hint), so that neither is clipped.
+    void fitCaption();
 
     // Menu actions, also for tests.
     void RunProgram();

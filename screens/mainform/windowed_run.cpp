@@ -6,6 +6,7 @@
 #include "core/startup/startup_plan.h"
 #include "core/startup/startup_texts.h"
 #include "platform/codepage/codepage.h"
+#include "platform/qt/gui_start.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_event_script.h"
@@ -13,6 +14,7 @@
 #include "screens/mainform/small_forms.h"
 #include "screens/programstart/program_runner.h"
 #include "screens/programstart/run_time_app.h"
+#include "screens/programstart/windowed_part.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -79,8 +81,12 @@ std::string answerOnMainThread(const std::string& request) {
 }  // namespace
 
 int runWindows(int argc, char** argv) {
+    platform::provideRuntimeDirectory();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(core::startup_text::kApplicationTitle.data()));
+    platform::setProgramIdentity("qv7runtime", 'R');
+    // Old-style programs get their base form on the screen now that there is one to show it on.
+    if (WindowedPart* part = loadedWindowedPart()) part->installBaseFormView();
     platform::QtHost qtHost;
     platform::ScopedHost scoped(qtHost);
     WindowedChainServices chainServices;
@@ -102,6 +108,7 @@ int runWindows(int argc, char** argv) {
     if (const auto& s = core::runTimeSettings(); !s.MainFormCaption.empty()) {
         form.setWindowTitle(QString::fromStdString(platform::cp1252ToUtf8(s.MainFormCaption)));
         QApplication::setApplicationDisplayName(QString::fromStdString(platform::cp1252ToUtf8(s.ApplicationTitle)));
+        form.fitCaption();
     }
     // The first program's end closes the main form, and with it the run (after the event
     // that ended it; a hidden form's close does not end the loop by itself).

@@ -441,9 +441,11 @@ void ProgramStart::RunNewPrg(const std::string& runFile) {
             core::DoErrMsgBox(joined(start_text::kNeedsFormPrefix, prg->CurrentPrgName, start_text::kNeedsFormSuffix),
                               start_text::kRwnCaption, true);
             freePrg(prg);
+            failedFirstStart();
             return stop();
         }
-        windowedPart().startWithMainForm(*prg, form, chained, caller);
+        // A main form that does not load is a start that failed, as a missing program is.
+        if (windowedPart().startWithMainForm(*prg, form, chained, caller) == MainFormOutcome::Failed) failedFirstStart();
         return stop();
     }
     prg->PrgAdded = true;

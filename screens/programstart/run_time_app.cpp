@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace qv::ui {
@@ -19,6 +20,18 @@ void reportMissingPieces(const core::StartUpOutcome& outcome) {
     for (const auto& step : outcome.steps)
         if (step.state == core::StepState::Missing)
             std::fprintf(stderr, "qv7runtime: start-up step \"%s\": %s\n", step.step.c_str(), step.note.c_str());
+}
+
+// The files of steps and keys are named from where the run was started; the start-up moves
+// to the data directory, so a relative name is made whole first.
+void anchorInputFiles() {
+    for (const char* variable : {"QV7_FORM_EVENTS", "QV7_SCREEN_KEYS"}) {
+        const char* value = std::getenv(variable);
+        if (!value || !*value || *value == '/') continue;
+        std::error_code ec;
+        const auto whole = std::filesystem::absolute(value, ec);
+        if (!ec) ::setenv(variable, whole.c_str(), 1);
+    }
 }
 
 bool isOldStyle(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".RUN") == 0; }
@@ -42,11 +55,12 @@ int runBatch(int argc, char** argv) {
     }
     // A Windows-style program lives on its form's events until it ends; forms exist only
     // once the windowed part is in.
+    bool answered = true;
     if (WindowedPart* windows = loadedWindowedPart())
-        windows->runFormsUntilDone([] { return static_cast<int>(programRunner().running().size()); });
+        answered = windows->runFormsUntilDone([] { return static_cast<int>(programRunner().running().size()); });
     runner.freeAll();
     if (WindowedPart* windows = loadedWindowedPart()) windows->endFormApplication();
-    return batchHost.exitStatus();
+    return answered ? batchHost.exitStatus() : 1;
 }
 
 }  // namespace
@@ -62,6 +76,7 @@ core::StartUpOutcome startUpRunTime(int argc, char** argv) {
 }
 
 int runQv7Runtime(int argc, char** argv, bool batch) {
+    anchorInputFiles();
     if (batch) return runBatch(argc, argv);
     try {
         return windowedPart().runWindows(argc, argv);

@@ -63,7 +63,8 @@ public:
 
     // The application behind forms in a run without the main form.
     virtual bool ensureFormApplication() = 0;
-    virtual void runFormsUntilDone(int (*runningPrograms)()) = 0;
+    // False when the programs were stopped because nobody was there to use their forms.
+    virtual bool runFormsUntilDone(int (*runningPrograms)()) = 0;
     virtual void endFormApplication() = 0;
     // True while a Qt application exists (the forms' messages then go through it).
     virtual bool hasApplication() = 0;

@@ -48,7 +48,7 @@ public:
     void closeWindows() override { conversionProgressWindow().end(); }
 
     bool ensureFormApplication() override { return ui::ensureFormApplication(); }
-    void runFormsUntilDone(int (*runningPrograms)()) override { ui::runFormsUntilDone(runningPrograms); }
+    bool runFormsUntilDone(int (*runningPrograms)()) override { return ui::runFormsUntilDone(runningPrograms); }
     void endFormApplication() override { ui::endFormApplication(); }
     bool hasApplication() override { return QCoreApplication::instance() != nullptr; }
     void postMessage(const platform::WindowMessage& m) override {
