@@ -14,6 +14,8 @@
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/qel_form.h"
 
+#include <QApplication>
+
 #include <string>
 
 namespace qv::ui {
@@ -284,6 +286,17 @@ bool CheckValids() {
     return true;
 }
 
+namespace {
+
+// The text entries select their whole text once entered (the form's enter handling has put
+// the field's text in by then), so typing replaces it.
+void selectOnEntry(FieldControl& f) {
+    if (QApplication::focusWidget() != &f.widget()) return;
+    if (dynamic_cast<TQELENTER*>(&f) || dynamic_cast<TQELNumEnter*>(&f) || dynamic_cast<TQELDateEdit*>(&f)) f.selectWholeText();
+}
+
+}  // namespace
+
 void CheckPre(TQELForm& form, std::int64_t index) {
     const auto& all = form.components();
     if (index < 0 || index >= static_cast<std::int64_t>(all.size())) return;
@@ -300,7 +313,10 @@ void CheckPre(TQELForm& form, std::int64_t index) {
         allowed = lastReturnedTrue();
     }
     f->core().PreRetFalse = !allowed;
-    if (allowed) return;
+    if (allowed) {
+        selectOnEntry(*f);
+        return;
+    }
     // Entry refused: the focus goes where the control says, else on to the next control.
     QWidget* target = nullptr;
     if (!f->core().FocusOnObject.empty())
