@@ -828,7 +828,7 @@ void registerKeepingControls(ComponentRegistry& r) {
     // A sheet is a page of its page control: the tab shows its caption.
     r.add("TTabSheet", [] { return std::make_unique<KeepingControl<QWidget>>("TTabSheet"); });
     r.add("TQelBrowser", [] { return std::make_unique<KeepingControl<QGroupBox>>("TQelBrowser"); });
-    for (const char* cls : {"TAlarmClock", "TZipMaster", "TDreamDesigner"})
+    for (const char* cls : {"TAlarmClock", "TDreamDesigner"})
         r.add(cls, [cls] { return std::make_unique<KeepingComponent>(cls); });
 }
 
