@@ -7,6 +7,7 @@
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "core/startup/run_time_settings.h"
 #include "data/dbfile/btrv.h"
 #include "language/values/number_text.h"
 #include "platform/host.h"
@@ -220,7 +221,8 @@ void NavClick(TQELForm& form, FormComponent& c, TQELNavigator& nav, int button) 
             btrv->DelRec(h);
             break;
         case 6:
-            if (btrv->GetFileStatus(2, h) && !btrv->LockRecord(h, true)) {
+            // Only another user can hold the record: a single-user run edits straight away.
+            if (core::runTimeSettings().MultiUser && btrv->GetFileStatus(2, h) && !btrv->LockRecord(h, true)) {
                 platform::MessageBoxRequest box;
                 box.text = std::string(kRecordLockedMsg);
                 box.icon = platform::MsgIcon::Warning;
