@@ -307,6 +307,8 @@ bool TQELTimeEnter::event(QEvent* e) {
                 int at = cursorPosition();
                 SwapAmPm();
                 setCursorPosition(at);
+                // The user's change, so the field takes the other half of the day.
+                emit textEdited(text());
             }
             return true;
         }
