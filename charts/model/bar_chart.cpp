@@ -421,8 +421,11 @@ void TBarChart::DefaultHint(const TSArea& a, std::string& text) {
         const std::string l = GetPointLabel(a.Point);
         if (!l.empty()) text += l + "<br>";
     }
-    if (HintOptions & barhint::hoValue) text += ValueLabelF(sdGetValue(a.Series, a.Point)) + "<br>";
-    if (!text.empty()) text.erase(text.size() - 4);
+    if (HintOptions & barhint::hoValue) text += ValueLabelF(sdGetValue(a.Series, a.Point));
+    // The break goes on whatever came before, and the last four characters go: without the
+    // value the labels keep one break.
+    text += "<br>";
+    text.erase(text.size() - 4);
 }
 
 void TBarChart::DrawFocus(Canvas& c, const TSArea& area, bool) {

@@ -64,7 +64,7 @@ private:
     TPieKind FKind = TPieKind::ckPie;
     unsigned FPieOptions = 0;
     std::vector<bool> FExplodes;
-    bool FExploded = true;
+    bool FExploded = false;
     int FPercentExplode = 30;
     Rect FRPlot;
     Point FLabelSize;

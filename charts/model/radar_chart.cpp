@@ -46,17 +46,8 @@ void TRadarChart::setAxis(TAxisOptions a) {
     CUpdate(TCStatus::csCalcAll);
 }
 
-// A series count written by a program takes effect here as on the other charts: new series
-// get the first series' look and a palette colour.
-void TRadarChart::NSeriesChanged(int newSeries) {
-    while (FNSeries < newSeries) {
-        const int n = FNSeries + 1;
-        AddRadar("Series " + std::to_string(n), SColor[static_cast<std::size_t>((n - 1) % 12)], TMarkerStyle::msSquare, 3, 1,
-                 PenStyle::Solid, false);
-        for (int p = 1; p <= FNPoint; ++p) sdSetValue(n, p, static_cast<float>(randomSampleValue()));
-    }
-    while (newSeries < FNSeries) DeleteSeries(FNSeries);
-}
+// A radar chart's series come only from AddRadar: writing NSeries changes nothing.
+void TRadarChart::NSeriesChanged(int) {}
 
 void TRadarChart::NPointChanged(int) {
     if (FNPoint < 3) {

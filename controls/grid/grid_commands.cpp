@@ -176,12 +176,8 @@ void GridController::FindRecRedisplayGrid(const std::string& srchVal, char srchF
                 host_->DoPresetKey(fileHandle, le(&v, 4));
                 break;
             }
-            case 'T': {
-                // A time control presets its time value, so the find starts where the user typed.
-                const std::int32_t v = host_->DoGetTimeValue(srchVal);
-                host_->DoPresetKey(fileHandle, le(&v, 4));
-                break;
-            }
+            // A time control (and any other letter) presets nothing: the find starts from the
+            // key left in the buffer.
             case 'N': {
                 const double v = host_->DoGetNumValue(srchVal);
                 host_->DoPresetKey(fileHandle, le(&v, 8));

@@ -178,7 +178,9 @@ void GridController::ResetScrollBar() {
         return;
     }
     int pct = 0;
-    if (listMode_) pct = FActiveElem > 1 ? static_cast<int>(std::lround((recNum(row_) - 1) * 100.0 / (FActiveElem - 1))) : 0;
+    if (gridEOF_ && row_ == rowCount() - 1) pct = 100;
+    else if (gridBOF_ && row_ == 1) pct = 1;
+    else if (listMode_) pct = FActiveElem > 0 ? static_cast<int>(std::int64_t{recNum(row_)} * 100 / FActiveElem) : 1;
     else pct = host_->DoGetPercentage(fileHandle);
     scrollPos_ = std::clamp(pct, 1, 100);
     ResetNavigator();

@@ -3,6 +3,8 @@
 #include "controls/editcore/number_format.h"
 #include "controls/grid/grid_controller.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -169,6 +171,20 @@ std::int32_t GetInts(std::string_view cellText) {
     const long long v = std::stoll(t);
     if (v < INT32_MIN || v > INT32_MAX) throw GridError("Cell does not contain integer value");
     return static_cast<std::int32_t>(v);
+}
+
+std::string numberEditorStart(std::string_view cellText) {
+    std::string t(cellText);
+    t.erase(0, std::min(t.find_first_not_of(' '), t.size()));
+    auto digit = [&](std::size_t i) { return i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])); };
+    auto sign = [&](std::size_t i) { return i < t.size() && (t[i] == '-' || t[i] == '+'); };
+    if (t.empty()) return t;
+    if (sign(0)) {
+        if (!digit(1) && t.size() > 1) t.erase(1, 1);
+    } else if (!digit(0)) {
+        t.erase(0, 1);
+    }
+    return t;
 }
 
 std::optional<std::string> numberEditorText(std::string_view cellText, int decimals) {

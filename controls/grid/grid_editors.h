@@ -63,5 +63,8 @@ std::int32_t GetInts(std::string_view cellText);
 // The number editor's text from a cell's display text in any of the value layer's formats
 // (currency, separators, signs, parentheses, " CR", <>); nullopt when the text is no number.
 std::optional<std::string> numberEditorText(std::string_view cellText, int decimals);
+// What the number editor opens with: the cell as shown, without leading blanks and without a
+// leading currency sign (before the digits, or after a sign).
+std::string numberEditorStart(std::string_view cellText);
 
 }  // namespace qv::ui

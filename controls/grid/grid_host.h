@@ -90,7 +90,6 @@ public:
     // Fast search: a text as the key's value of each kind (the value layer's readers).
     virtual double DoGetNumValue(const std::string& text) { (void)text; return 0; }
     virtual std::int32_t DoGetDateValue(const std::string& text) { (void)text; return 0; }
-    virtual std::int32_t DoGetTimeValue(const std::string& text) { (void)text; return 0; }
 
     // List mode: element n (1-based) of a bound array, as its stored bytes.
     virtual std::string GetElement(const GridFieldBinding& field, std::int32_t n) = 0;

@@ -145,7 +145,7 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     // Editors are the grid's own, opened by its keys and clicks.
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     bar_->setRange(1, 100);
-    bar_->setPageStep(10);
+    bar_->setPageStep(0);
     bar_->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{text_, combo_, spin_, ellipsis_, date_, time_}) {
         w->hide();

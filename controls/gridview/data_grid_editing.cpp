@@ -145,10 +145,7 @@ bool TQELDataGrid::ShowInplaceEdit(const QString& typed) {
         }
         default: {
             QString start = cell;
-            if (editControl_ == GridEditor::edNumeric) {
-                const auto n = numberEditorText(cellCache_, col.DecimalChrs);
-                start = n ? toQt(*n) : QString();
-            }
+            if (editControl_ == GridEditor::edNumeric) start = toQt(numberEditorStart(cellCache_));
             text_->setEchoMode(editControl_ == GridEditor::edPassword || col.Password ? QLineEdit::Password : QLineEdit::Normal);
             text_->setMaxLength(col.EditLength > 0 ? col.EditLength : 32767);
             text_->setAlignment(col.Alignment == GridAlignment::taRightJustify ? Qt::AlignRight : Qt::AlignLeft);

@@ -67,6 +67,7 @@ const PropertyTable& TQELCheckBox::propertyTable() const {
         TableBuilder<TQELCheckBox> b(t);
         b.boolean("Checked", [](const TQELCheckBox& c) { return c.isChecked(); }, [](TQELCheckBox& c, bool v) { c.setChecked(v); });
         b.text("Caption", [](const TQELCheckBox& c) { return fromQt(c.text()); }, [](TQELCheckBox& c, const std::string& v) { c.setText(toQt(v)); });
+        b.boolean("AllowGrayed", [](const TQELCheckBox& c) { return c.isTristate(); }, [](TQELCheckBox& c, bool v) { c.setTristate(v); });
         b.enumeration("State", {"cbUnchecked", "cbChecked", "cbGrayed"},
                       [](const TQELCheckBox& c) { return c.checkState() == Qt::Checked ? 1 : c.checkState() == Qt::PartiallyChecked ? 2 : 0; },
                       [](TQELCheckBox& c, int v) { c.setCheckState(v == 1 ? Qt::Checked : v == 2 ? Qt::PartiallyChecked : Qt::Unchecked); });
@@ -231,6 +232,28 @@ void TQELPageControl::SetActivePageName(const std::string& name) {
         }
 }
 
+void TQELPageControl::loaded() {
+    if (!pendingPage_.empty()) SetActivePageName(pendingPage_);
+    else if (pendingIndex_ >= 0 && pendingIndex_ < count()) setCurrentIndex(pendingIndex_);
+    pendingPage_.clear();
+    pendingIndex_ = -1;
+}
+
+// The platform's order: top, bottom, left, right.
+int TQELPageControl::tabPositionIndex() const {
+    switch (tabPosition()) {
+        case QTabWidget::South: return 1;
+        case QTabWidget::West: return 2;
+        case QTabWidget::East: return 3;
+        default: return 0;
+    }
+}
+
+void TQELPageControl::setTabPositionIndex(int position) {
+    static constexpr QTabWidget::TabPosition kPositions[] = {QTabWidget::North, QTabWidget::South, QTabWidget::West, QTabWidget::East};
+    if (position >= 0 && position < 4) setTabPosition(kPositions[position]);
+}
+
 void TQELPageControl::DoOnDisplay(std::int64_t labelLocation) {
     QWidget* parent = parentWidget();
     if (!parent) return;
@@ -284,6 +307,18 @@ const PropertyTable& TQELPageControl::propertyTable() const {
                   [](TQELPageControl& c, std::int64_t v) { c.setCurrentIndex(static_cast<int>(v)); });
         b.text("PageName", [](const TQELPageControl& c) { return c.GetActivePageName(); },
                [](TQELPageControl& c, const std::string& v) { c.SetActivePageName(v); });
+        b.text("ActivePage", [](const TQELPageControl& c) { return c.loading() ? c.pendingPage_ : c.GetActivePageName(); },
+               [](TQELPageControl& c, const std::string& v) {
+                   if (c.loading()) c.pendingPage_ = v;
+                   else c.SetActivePageName(v);
+               });
+        b.integer("TabIndex", [](const TQELPageControl& c) { return c.loading() ? c.pendingIndex_ : c.currentIndex(); },
+                  [](TQELPageControl& c, std::int64_t v) {
+                      if (c.loading()) c.pendingIndex_ = static_cast<int>(v);
+                      else c.setCurrentIndex(static_cast<int>(v));
+                  });
+        b.enumeration("TabPosition", {"tpTop", "tpBottom", "tpLeft", "tpRight"}, [](const TQELPageControl& c) { return c.tabPositionIndex(); },
+                      [](TQELPageControl& c, int v) { c.setTabPositionIndex(v); });
         b.integer("ChangePrgLoc", [](const TQELPageControl& c) { return c.ChangePrgLoc; },
                   [](TQELPageControl& c, std::int64_t v) { c.ChangePrgLoc = static_cast<std::int32_t>(v); });
         return t;

@@ -69,6 +69,14 @@ public:
     void SetActivePageName(const std::string& name);
     std::int32_t ChangePrgLoc = -1;
     std::function<void()> OnChange;
+    // The page a stored form names is there only once its sheets are.
+    void loaded() override;
+    int tabPositionIndex() const;
+    void setTabPositionIndex(int position);
+
+private:
+    std::string pendingPage_;
+    int pendingIndex_ = -1;
 
 protected:
     bool event(QEvent* e) override;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +30,8 @@ void FieldControl::focusIn(Qt::FocusReason reason) {
     if (QWidget* back = returningTo()) {
         if (back != &widget_) return;   // only passing through
         returningTo() = nullptr;
+        // Back for another try: the refused text is selected, to be typed over.
+        selectWholeText();
     }
     if (inside_) return;
     inside_ = true;
@@ -36,7 +39,9 @@ void FieldControl::focusIn(Qt::FocusReason reason) {
 }
 
 void FieldControl::focusOut(Qt::FocusReason reason) {
-    if (!inside_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) return;
+    // The menu bar's keyboard mode borrows the focus as a menu does; the control stays entered.
+    if (!inside_ || reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason || reason == Qt::MenuBarFocusReason)
+        return;
     inside_ = false;
     leave();
 }
@@ -141,6 +146,16 @@ bool FieldControl::activatingClick(QMouseEvent& event) {
     if (!widget_.hasFocus()) widget_.setFocus(Qt::MouseFocusReason);
     event.accept();
     return true;
+}
+
+void FieldControl::selectWholeText() {
+    auto* edit = qobject_cast<QLineEdit*>(&widget_);
+    if (AutoSelect && edit && !edit->hasSelectedText()) edit->selectAll();
+}
+
+void addAutoSelectRow(PropertyTable& table) {
+    TableBuilder<FieldControl> b(table);
+    b.boolean("AutoSelect", [](const FieldControl& c) { return c.AutoSelect; }, [](FieldControl& c, bool v) { c.AutoSelect = v; });
 }
 
 void addFieldControlRows(PropertyTable& table, CommonRows rows) {

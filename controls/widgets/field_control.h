@@ -46,7 +46,7 @@ public:
     // Forwarded from the widget. Each returns true when the event was consumed.
     void enter();
     void leave();
-    // Focus changes inside the form enter and leave; a window or pop-up taking the focus
+    // Focus changes inside the form enter and leave; a window, pop-up or menu bar taking the focus
     // away and giving it back does not.
     void focusIn(Qt::FocusReason reason);
     void focusOut(Qt::FocusReason reason);
@@ -61,6 +61,10 @@ public:
     bool activatingClick(QMouseEvent& event);
 
     bool mouseActivation = false;    // the class takes the activating-click rule
+    // The edit's AutoSelect: its whole text is selected when the focus comes to it.
+    bool AutoSelect = true;
+    // Selects the whole text of an edit with AutoSelect on that has no selection yet.
+    void selectWholeText();
     // Focus arrives before the press that caused it: remember a focus the mouse gave.
     void noteFocusIn(Qt::FocusReason reason) { focusByMouse_ = reason == Qt::MouseFocusReason; }
     // Where a trap's 2027 goes: the enclosing form (the time picker differs).
@@ -91,6 +95,8 @@ private:
 
 // The rows of a field control class: the shared set, FldModified and the widget basics
 // (Text, Enabled, Visible, Hint, ShowHint, TabStop, Font, Color).
+// AutoSelect, for the classes on the platform's edit.
+void addAutoSelectRow(PropertyTable& table);
 void addFieldControlRows(PropertyTable& table, CommonRows rows);
 
 }  // namespace qv::ui

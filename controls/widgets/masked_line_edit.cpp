@@ -24,13 +24,16 @@ void MaskedLineEdit::setEditMask(const std::string& mask) {
 
 std::string MaskedLineEdit::editText() const { return fromQt(text()); }
 
-void MaskedLineEdit::setEditText(const std::string& t) {
-    setText(toQt(mask_.empty() ? t : mask_.toEditText(mask_.valueOf(t))));
+void MaskedLineEdit::setEditText(const std::string& t) { showText(toQt(mask_.empty() ? t : mask_.toEditText(mask_.valueOf(t)))); }
+
+// The same text again keeps the selection and caret (a refresh while the user is in it).
+void MaskedLineEdit::showText(const QString& t) {
+    if (t != text()) setText(t);
 }
 
 std::string MaskedLineEdit::maskedValue() const { return mask_.empty() ? editText() : mask_.valueOf(editText()); }
 
-void MaskedLineEdit::setMaskedValue(const std::string& value) { setText(toQt(mask_.empty() ? value : mask_.toEditText(value))); }
+void MaskedLineEdit::setMaskedValue(const std::string& value) { showText(toQt(mask_.empty() ? value : mask_.toEditText(value))); }
 
 bool MaskedLineEdit::maskKey(QKeyEvent& event) {
     if (mask_.empty() || isReadOnly()) return false;

@@ -31,6 +31,7 @@ protected:
     bool maskKey(QKeyEvent& event);
 
 private:
+    void showText(const QString& text);
     EditMask mask_;
     std::string maskText_;
 };

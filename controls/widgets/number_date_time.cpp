@@ -73,8 +73,10 @@ void TQELNumEnter::setDisplayFormat(std::string f) {
 }
 
 void TQELNumEnter::showValue() {
-    if (editing_ && !FormatOnEditing) setText(toQt(plainNumber(value_, decimals_)));
-    else setText(toQt(formatNumber(value_, effectiveFormat(), lang::numberSettings())));
+    const QString shown = editing_ && !FormatOnEditing ? toQt(plainNumber(value_, decimals_))
+                                                       : toQt(formatNumber(value_, effectiveFormat(), lang::numberSettings()));
+    // The same text again keeps the selection and caret (a refresh while the user is in it).
+    if (shown != text()) setText(shown);
 }
 
 std::string TQELNumEnter::entryValue() const { return numberKey(value()); }
@@ -124,6 +126,7 @@ const PropertyTable& TQELNumEnter::propertyTable() const {
     static const PropertyTable table = [] {
         PropertyTable t;
         addFieldControlRows(t, {});
+        addAutoSelectRow(t);
         TableBuilder<TQELNumEnter> b(t);
         b.real("Value", [](const TQELNumEnter& c) { return c.value(); }, [](TQELNumEnter& c, double v) { c.setValue(v); });
         b.text("Text", [](const TQELNumEnter& c) { return fromQt(c.text()); }, [](TQELNumEnter& c, const std::string& v) { c.setValueText(v); });
@@ -241,6 +244,7 @@ const PropertyTable& TQELDateEdit::propertyTable() const {
     static const PropertyTable table = [] {
         PropertyTable t;
         addFieldControlRows(t, {});
+        addAutoSelectRow(t);
         TableBuilder<TQELDateEdit> b(t);
         b.text("Text", [](const TQELDateEdit& c) { return c.maskedValue(); }, [](TQELDateEdit& c, const std::string& v) { c.setMaskedValue(v); });
         b.text("EditText", [](const TQELDateEdit& c) { return c.editText(); }, [](TQELDateEdit& c, const std::string& v) { c.setEditText(v); });
@@ -303,6 +307,8 @@ bool TQELTimeEnter::event(QEvent* e) {
                 int at = cursorPosition();
                 SwapAmPm();
                 setCursorPosition(at);
+                // The user's change, so the field takes the other half of the day.
+                emit textEdited(text());
             }
             return true;
         }
@@ -315,6 +321,7 @@ const PropertyTable& TQELTimeEnter::propertyTable() const {
     static const PropertyTable table = [] {
         PropertyTable t;
         addFieldControlRows(t, {true, true, false});
+        addAutoSelectRow(t);
         TableBuilder<TQELTimeEnter> b(t);
         b.text("Text", [](const TQELTimeEnter& c) { return c.editText(); }, [](TQELTimeEnter& c, const std::string& v) { c.setEditText(v); });
         b.text("EditMask", [](const TQELTimeEnter& c) { return c.editMaskText(); }, [](TQELTimeEnter& c, const std::string& v) { c.setEditMask(v); });

@@ -97,6 +97,7 @@ const PropertyTable& TQELENTER::propertyTable() const {
     static const PropertyTable table = [] {
         PropertyTable t;
         addFieldControlRows(t, {});
+        addAutoSelectRow(t);
         addLineRows<TQELENTER>(t);
         TableBuilder<TQELENTER> b(t);
         b.text("AllowedChrs", [](const TQELENTER& c) { return c.AllowedChrs; }, [](TQELENTER& c, const std::string& v) { c.AllowedChrs = v; });

@@ -2,6 +2,7 @@
 
 #include "screens/forms/dual_list.h"
 #include "screens/forms/holder_component.h"
+#include "screens/forms/zip_component.h"
 
 namespace qv::ui {
 
@@ -26,6 +27,7 @@ ComponentRegistry& componentRegistry() {
         registerDualListDialog(r);
         registerFieldControls(r);
         registerCharts(r);
+        registerZipComponent(r);
         return r;
     }();
     return registry;

@@ -47,7 +47,19 @@ std::vector<Step>& steps() {
     return s;
 }
 
-std::optional<int> keyOf(const std::string& k) {
+// A key name with its modifiers in front ("Shift+Home", "Ctrl+End").
+Qt::KeyboardModifiers modifiersOf(std::string& k) {
+    Qt::KeyboardModifiers m;
+    for (;;) {
+        if (k.rfind("Shift+", 0) == 0) m |= Qt::ShiftModifier, k.erase(0, 6);
+        else if (k.rfind("Ctrl+", 0) == 0) m |= Qt::ControlModifier, k.erase(0, 5);
+        else if (k.rfind("Alt+", 0) == 0) m |= Qt::AltModifier, k.erase(0, 4);
+        else return m;
+    }
+}
+
+std::optional<int> keyOf(std::string k) {
+    modifiersOf(k);
     if (k == "Tab") return Qt::Key_Tab;
     if (k == "Return") return Qt::Key_Return;
     if (k == "Escape") return Qt::Key_Escape;
@@ -61,6 +73,7 @@ std::optional<int> keyOf(const std::string& k) {
     if (k == "PageDown") return Qt::Key_PageDown;
     if (k == "Insert") return Qt::Key_Insert;
     if (k == "Delete") return Qt::Key_Delete;
+    if (k == "Backspace") return Qt::Key_Backspace;
     if (k == "Space") return Qt::Key_Space;
     if (k.size() >= 2 && k[0] == 'F') {
         const int n = std::atoi(k.c_str() + 1);
@@ -136,9 +149,13 @@ protected:
     }
 
 private:
-    static void keyTo(QWidget* w, int key, const QString& text = {}) {
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, Qt::NoModifier, text));
-        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, Qt::NoModifier, text));
+    static void keyTo(QWidget* w, int key, const QString& text = {}, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, key, mods, text));
+        QCoreApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, key, mods, text));
+    }
+    static void namedKeyTo(QWidget* w, std::string name) {
+        const Qt::KeyboardModifiers mods = modifiersOf(name);
+        keyTo(w, *keyOf(name), {}, mods);
     }
     static void typeKey(QWidget& w, QChar ch) {
         // Printable ASCII keys are their upper-case codes.
@@ -219,7 +236,7 @@ private:
             return;
         }
         if (s.verb == "key") {
-            keyTo(w, *keyOf(s.arg));
+            namedKeyTo(w, s.arg);
             return;
         }
         if (s.verb == "text") {
@@ -281,17 +298,17 @@ private:
         }
         w->setFocus(Qt::TabFocusReason);
         if (s.verb == "type" || s.verb == "append") {
-            // "type" replaces what the control holds, "append" adds to it (a memo's next line).
-            if (auto* e = qobject_cast<QLineEdit*>(w)) s.verb == "type" ? e->selectAll() : e->end(false);
-            if (auto* m = qobject_cast<QPlainTextEdit*>(w)) {
-                if (s.verb == "type") m->selectAll();
-                else m->moveCursor(QTextCursor::End);
+            // "type" keys into the control as it stands on entry (what it selects is its own
+            // business), "append" goes to the end first (a memo's next line).
+            if (s.verb == "append") {
+                if (auto* e = qobject_cast<QLineEdit*>(w)) e->end(false);
+                if (auto* m = qobject_cast<QPlainTextEdit*>(w)) m->moveCursor(QTextCursor::End);
             }
             typing_ = QString::fromStdString(toUtf8(s.arg));
             typingTo_ = w;
             return;
         }
-        if (s.verb == "key") keyTo(w, *keyOf(s.arg));
+        if (s.verb == "key") namedKeyTo(w, s.arg);
     }
 
     // A place given as "X,Y": a grid's cell (column X, row Y; row 0 is the heading), else a

@@ -9,6 +9,7 @@
 #include "language/values/date_time.h"
 #include "platform/host.h"
 #include "screens/forms/form_hub_internal.h"
+#include "screens/forms/navigator_keys.h"
 #include "screens/forms/holder_component.h"
 #include "screens/forms/qel_form.h"
 
@@ -47,6 +48,7 @@ void SetupScrnFlds(TQELForm& form, TPrgData& prg) {
                 form.StdNavKeyTraps = true;
                 form.ActiveNavigator = &c;
                 nav->applyKeyHints();
+                installNavigatorKeys(form);
             }
             continue;
         }

@@ -7,12 +7,15 @@
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "core/startup/run_time_settings.h"
 #include "data/dbfile/btrv.h"
 #include "language/values/number_text.h"
 #include "platform/host.h"
 #include "screens/forms/form_hub_internal.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/qel_form.h"
+
+#include <QApplication>
 
 #include <string>
 
@@ -218,7 +221,8 @@ void NavClick(TQELForm& form, FormComponent& c, TQELNavigator& nav, int button) 
             btrv->DelRec(h);
             break;
         case 6:
-            if (btrv->GetFileStatus(2, h) && !btrv->LockRecord(h, true)) {
+            // Only another user can hold the record: a single-user run edits straight away.
+            if (core::runTimeSettings().MultiUser && btrv->GetFileStatus(2, h) && !btrv->LockRecord(h, true)) {
                 platform::MessageBoxRequest box;
                 box.text = std::string(kRecordLockedMsg);
                 box.icon = platform::MsgIcon::Warning;
@@ -284,6 +288,17 @@ bool CheckValids() {
     return true;
 }
 
+namespace {
+
+// The text entries select their whole text once entered (the form's enter handling has put
+// the field's text in by then), so typing replaces it.
+void selectOnEntry(FieldControl& f) {
+    if (QApplication::focusWidget() != &f.widget()) return;
+    if (dynamic_cast<TQELENTER*>(&f) || dynamic_cast<TQELNumEnter*>(&f) || dynamic_cast<TQELDateEdit*>(&f)) f.selectWholeText();
+}
+
+}  // namespace
+
 void CheckPre(TQELForm& form, std::int64_t index) {
     const auto& all = form.components();
     if (index < 0 || index >= static_cast<std::int64_t>(all.size())) return;
@@ -300,7 +315,10 @@ void CheckPre(TQELForm& form, std::int64_t index) {
         allowed = lastReturnedTrue();
     }
     f->core().PreRetFalse = !allowed;
-    if (allowed) return;
+    if (allowed) {
+        selectOnEntry(*f);
+        return;
+    }
     // Entry refused: the focus goes where the control says, else on to the next control.
     QWidget* target = nullptr;
     if (!f->core().FocusOnObject.empty())

@@ -185,7 +185,9 @@ std::string UpdateFldValueT2(const TQELTimeEnter& t, const TWinScrnFld& b, const
         if (withSeconds(type)) seconds += digitsAt(text, hd + 4, 2);
         if (withHundredths(type)) seconds += digitsAt(text, hd + 7, 2) / 100.0;
     } else {
-        clock = lang::CvtStrToTime(sizeOfTimeType(type), text);
+        // The field's size of text: the marker's first letter tells the half of the day.
+        const auto size = sizeOfTimeType(type);
+        clock = lang::CvtStrToTime(size, std::string_view(text).substr(0, static_cast<std::size_t>(std::max(size, 0))));
     }
     if (info.typ == 'C') {
         if (info.CBFldType == 'N' || info.CBFldType == 'F') {

@@ -6,6 +6,7 @@
 #include "controls/widgets/choice_controls.h"
 #include "controls/widgets/field_control.h"
 #include "controls/widgets/navigator.h"
+#include "screens/forms/kept_properties.h"
 
 #include <QWidget>
 
@@ -167,6 +168,8 @@ const ComponentTable& tableFor(std::string_view className, const PropertyTable& 
     auto it = tables.find(className);
     if (it != tables.end()) return *it->second;
     auto t = std::make_unique<ComponentTable>(&controlBaseTable());
+    // The class's own rows come after, so a setting it acts on wins over a kept one.
+    addKeptProperties(className, *t);
     for (const PropInfo& info : own.all()) {
         t->add(info.name, holderRow(info.name));
         // Streams store a string list as its Strings.

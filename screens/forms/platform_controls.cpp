@@ -284,6 +284,11 @@ public:
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
             t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
+            t.add("AutoScroll", storedProperty("AutoScroll", StoredKind::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
+                      const auto policy = v.kind == StreamValueKind::True ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+                      widgetOf<QScrollArea>(s)->setHorizontalScrollBarPolicy(policy);
+                      widgetOf<QScrollArea>(s)->setVerticalScrollBarPolicy(policy);
+                  }));
             for (const char* bar : {"HorzScrollBar", "VertScrollBar"})
                 for (const char* p : {"Range", "Position", "Increment", "Visible", "Tracking", "Margin", "Size", "Style", "ButtonSize", "Smooth", "ParentColor", "Color", "ThumbSize"}) {
                     const std::string n = std::string(bar) + "." + p;
@@ -820,9 +825,10 @@ void registerPlatformControls(ComponentRegistry& r) {
 
 void registerKeepingControls(ComponentRegistry& r) {
     r.add("TGlyphBtn", [] { return std::make_unique<KeepingControl<QPushButton>>("TGlyphBtn"); });
-    for (const char* cls : {"TTabSheet", "TQelBrowser"})
-        r.add(cls, [cls] { return std::make_unique<KeepingControl<QGroupBox>>(cls); });
-    for (const char* cls : {"TAlarmClock", "TZipMaster", "TDreamDesigner"})
+    // A sheet is a page of its page control: the tab shows its caption.
+    r.add("TTabSheet", [] { return std::make_unique<KeepingControl<QWidget>>("TTabSheet"); });
+    r.add("TQelBrowser", [] { return std::make_unique<KeepingControl<QGroupBox>>("TQelBrowser"); });
+    for (const char* cls : {"TAlarmClock", "TDreamDesigner"})
         r.add(cls, [cls] { return std::make_unique<KeepingComponent>(cls); });
 }
 

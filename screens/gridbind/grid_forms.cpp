@@ -2,6 +2,7 @@
 
 #include "controls/editcore/field_core.h"
 #include "controls/gridview/data_grid.h"
+#include "controls/widgets/number_date_time.h"
 #include "controls/widgets/qt_bridge.h"
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
@@ -372,7 +373,13 @@ void GridComponent::connectFastSearch() {
     // The key is preset by the kind of value the control holds.
     char typ = 'A';
     if (core::sameStreamName(c->className(), "TQELTimeEnter") || core::sameStreamName(c->className(), "TQELTimeEdit")) typ = 'T';
-    else if (core::sameStreamName(c->className(), "TQELNumEnter")) typ = 'N';
+    else if (core::sameStreamName(c->className(), "TQELNumEnter")) {
+        // By the number type the entry names: fsNum, fsRec, fsInt, fsByte.
+        auto* h = dynamic_cast<HolderComponent*>(c);
+        auto* n = h ? dynamic_cast<TQELNumEnter*>(h->holder()) : nullptr;
+        static constexpr char kTypes[] = {'N', 'R', 'I', 'B'};
+        typ = n && n->FastSearchType >= 0 && n->FastSearchType < 4 ? kTypes[n->FastSearchType] : 'N';
+    }
     else if (core::sameStreamName(c->className(), "TQELDateEdit")) typ = 'D';
     GridController* g = &controller();
     QObject::disconnect(edit, nullptr, &grid(), nullptr);

@@ -179,11 +179,6 @@ std::int32_t ProgramGridHost::DoGetDateValue(const std::string& text) {
     return packed;
 }
 
-std::int32_t ProgramGridHost::DoGetTimeValue(const std::string& text) {
-    TextSource s(text);
-    return s.block ? static_cast<std::int32_t>(lang::GetTimeValue(s.info)) : 0;
-}
-
 std::string ProgramGridHost::GetElement(const GridFieldBinding& f, std::int32_t n) {
     if (!prg || !core::isLiveProgram(prg)) return {};
     core::TGetFldInfo info;

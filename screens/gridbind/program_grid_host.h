@@ -50,7 +50,6 @@ public:
     bool OnSelectRow(std::int32_t, std::int32_t prgLoc) override { return runRowLabel(prgLoc); }
     double DoGetNumValue(const std::string& text) override;
     std::int32_t DoGetDateValue(const std::string& text) override;
-    std::int32_t DoGetTimeValue(const std::string& text) override;
     std::string GetElement(const GridFieldBinding& field, std::int32_t n) override;
     void PutElement(const GridFieldBinding& field, std::int32_t n, const std::string& bytes) override;
 

@@ -127,8 +127,8 @@ TEST(BarHint, PartsJoinedByBreaks) {
     struct Case {
         unsigned opts;
         const char* text;
-    } cases[] = {{barhint::hoSeries, "North"}, {barhint::hoSeries | barhint::hoValue, "North<br>7"},
-                 {barhint::hoSeries | barhint::hoPoint, "North<br>Q1"}, {0, ""}};
+    } cases[] = {{barhint::hoSeries, "North<br>"}, {barhint::hoSeries | barhint::hoValue, "North<br>7"},
+                 {barhint::hoSeries | barhint::hoPoint, "North<br>Q1<br>"}, {barhint::hoValue, "7"}, {0, ""}};
     for (const auto& k : cases) {
         c.HintOptions = k.opts;
         std::string text = "old";
@@ -177,9 +177,9 @@ TEST(PieLayout, SharesOfAbsoluteValues) {
     EXPECT_EQ(c.GetPieLabel(1, 1), "Slice 1<br>1 (25%)");
     c.setPercentExplode(60);
     EXPECT_EQ(c.PercentExplode(), 30);
-    EXPECT_TRUE(c.explodes(1));  // an exploded pie moves its slices out
-    c.setExploded(false);
-    EXPECT_FALSE(c.explodes(1));
+    EXPECT_FALSE(c.explodes(1));  // slices are drawn in place unless the pie is exploded
+    c.setExploded(true);
+    EXPECT_TRUE(c.explodes(1));
 }
 
 TEST(PieLayout, DoughnutHoles) {
@@ -190,8 +190,8 @@ TEST(PieLayout, DoughnutHoles) {
         c.setNSeries(2);
         c.setChartKind(TPieKind::ckDoughnut);
         c.setNPoint(points);
-        c.setExploded(false);  // not for the doughnut
-        EXPECT_TRUE(c.Exploded());
+        c.setExploded(true);  // not for the doughnut
+        EXPECT_FALSE(c.Exploded());
         Rect outer{0, 0, 200, 200}, hole = outer;
         c.DInflateRect(hole, 0);
         EXPECT_EQ(hole.height(), points == 1 ? 100 : 70) << points;
@@ -386,7 +386,9 @@ TEST(RadarLayout, SpokesAndScale) {
     c.setNPoint(2);
     EXPECT_EQ(c.NPoint(), 3);
     c.setNPoint(6);
-    c.setNSeries(3);  // a program can add radar series
+    c.setNSeries(3);  // writing the count adds no radar series
+    EXPECT_EQ(c.NSeries(), 1);
+    for (int s = 2; s <= 3; ++s) c.AddRadar("Series " + std::to_string(s), clRed, TMarkerStyle::msSquare, 3, 1, PenStyle::Solid, false);
     EXPECT_EQ(c.NSeries(), 3);
     for (int s = 1; s <= 3; ++s)
         for (int p = 1; p <= 6; ++p) c.SetDataValues(s, p, 0);
@@ -404,7 +406,7 @@ TEST(RadarLayout, SpokesAndScale) {
 TEST(RadarLayout, StackedPercentAndHint) {
     RecordingBackend b;
     TRadarChart c(b);
-    c.setNSeries(3);
+    for (int s = 2; s <= 3; ++s) c.AddRadar("Series " + std::to_string(s), clRed, TMarkerStyle::msSquare, 3, 1, PenStyle::Solid, false);
     c.setKind(TRKind::ckSRadar);
     c.SetDataValues(1, 1, 2);
     c.SetDataValues(2, 1, -1);
@@ -416,7 +418,7 @@ TEST(RadarLayout, StackedPercentAndHint) {
     std::string text;
     (c.*(&Peek::DefaultHint))(TSArea{3, 1, 0, {}}, text);
     EXPECT_EQ(text, "3 (5)");
-    c.setNSeries(2);
+    c.DeleteSeries(3);
     c.setKind(TRKind::ckS100Radar);
     c.SetDataValues(1, 1, 1);
     c.SetDataValues(2, 1, 3);

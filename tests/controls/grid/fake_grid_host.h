@@ -149,7 +149,6 @@ public:
     void DoPresetKey(std::int32_t, std::string_view key) override { preset.emplace_back(key); }
     void DoSetKeyValueCB(std::int32_t, std::int32_t, std::string_view key) override { preset.emplace_back(key); }
     char fileType = 'B';
-    std::int32_t DoGetTimeValue(const std::string& text) override { return text.empty() ? 0 : 4500; }
     std::int32_t DoGetDateValue(const std::string& text) override { return text.empty() ? 0 : 730000; }
     double DoGetNumValue(const std::string& text) override { return text.empty() ? 0 : 12.5; }
     std::vector<std::int32_t> inserted;

@@ -252,7 +252,7 @@ TEST_F(GridFixture, FastSearchPresetsTheKeyByTheControlsType) {
         char fileType, typ;
         std::string text, preset;
     };
-    std::int32_t i42 = 42, date = 730000, time = 4500, zero = 0;
+    std::int32_t i42 = 42, date = 730000, zero = 0;
     double num = 12.5;
     const std::vector<Case> cases{
         {'B', 'A', "C017", "C017"},
@@ -260,7 +260,6 @@ TEST_F(GridFixture, FastSearchPresetsTheKeyByTheControlsType) {
         {'B', 'R', "x", std::string(reinterpret_cast<char*>(&zero), 4)},
         {'B', 'D', "01/02/2000", std::string(reinterpret_cast<char*>(&date), 4)},
         {'B', 'N', "12.5", std::string(reinterpret_cast<char*>(&num), 8)},
-        {'B', 'T', "01:15", std::string(reinterpret_cast<char*>(&time), 4)},   // a time presets its value
         {'C', 'T', "C020", "C020"},                                             // an xBase key takes the text
     };
     for (const auto& c : cases) {
@@ -273,6 +272,8 @@ TEST_F(GridFixture, FastSearchPresetsTheKeyByTheControlsType) {
     file.preset.clear();
     file.fileType = 'B';
     grid.FindRecRedisplayGrid("C017", 'X');   // other letters preset nothing
+    EXPECT_TRUE(file.preset.empty());
+    grid.FindRecRedisplayGrid("01:15", 'T');   // nor does a time
     EXPECT_TRUE(file.preset.empty());
     grid.FindRecRedisplayGrid("C017", 'A');
     EXPECT_EQ(grid.cell(grid.row(), 0), "C017");

@@ -142,5 +142,14 @@ TEST(GridEditorNumber, EveryDisplayFormatReadsBackIntoTheValue) {
     EXPECT_EQ(*numberEditorText("3", 0), "3");
 }
 
+// Opening the editor keeps the cell as shown but for blanks in front and a currency sign.
+TEST(GridEditorNumber, EditorOpensOnTheCellWithoutItsCurrencySign) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"$1,234.50", "1,234.50"}, {"+$7", "+7"}, {"-$5", "-5"}, {"  12.50", "12.50"}, {"12.50 CR", "12.50 CR"},
+        {"(12.50)", "12.50)"},     {"-5", "-5"},  {"", ""},      {"   ", ""},           {"-", "-"},
+    };
+    for (const auto& [cell, text] : cases) EXPECT_EQ(numberEditorStart(cell), text) << cell;
+}
+
 }  // namespace
 }  // namespace qv::test
