@@ -234,6 +234,7 @@ int SharedTable::recover() {
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
     finishInterruptedCompress(dbf);
     keyed::recoverTransactionsIn(dbf.parent_path());
+    if (c4) c4->errorCause.clear();
     auto t = std::make_shared<SharedTable>();
     t->code = c4;
     t->dbfPath = dbf;
@@ -272,6 +273,9 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     t->mdxPath = withExtension(dbf, ".MDX");
     if (t->header.hasMdx) {
         t->index = MdxIndex::open(t->mdxPath, why);
+        // Nothing is rebuilt behind the user's back: the index and the table stay as they are.
+        if (!t->index && c4 && why.rfind("index damaged", 0) == 0)
+            c4->errorCause = "the index " + t->mdxPath.filename().string() + " is damaged (it can be rebuilt from the table)";
         if (t->index && t->index->formatVersion() < 2 && !t->upgradeIndex(why)) { rc = setError(c4, e4index); return nullptr; }
         if (!t->index || !t->loadTags(why)) { rc = setError(c4, e4index); return nullptr; }
     }

@@ -139,6 +139,7 @@ struct CODE4 {
     int errOpen = 1, safety = 1, singleOpen = 0, unlockAuto = 0, lockDelay = 100, lockAttempts = 1;
     int errDefaultUnique = r4unique, optimize = 0, readLock = 0, accessMode = 0, errFieldName = 1;
     int errorCode = 0;
+    std::string errorCause;  // why the last open failed, in words, when the code cannot say it
     long lockItem = 0;
     std::vector<DATA4*> tables;
     std::filesystem::path logFile;

@@ -68,6 +68,8 @@ int code4readLock(CODE4* c4, int value = c4query);
 int code4accessMode(CODE4* c4, int value = c4query);      // 0 shared, 1 deny others writing, 2 exclusive
 int code4errFieldName(CODE4* c4, int value = c4query);
 int code4errorCode(CODE4* c4, int value = c4query);       // the last error; setting 0 clears it
+// What made the last open fail, for the user ("the index X.MDX is damaged ..."); may be empty.
+const std::string& code4errorCause(CODE4* c4);
 int error4set(CODE4* c4, int value);
 long code4lockItem(CODE4* c4);  // after r4locked: the record another user holds, -1 for the whole file
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -246,6 +247,81 @@ QUIT
     r = inst.run("CLIR.RUN");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(squeezedLog("CLIR.LOG"), std::vector<std::string>{"walked 400"});
+}
+
+// A meta page's transaction id changed so that it passes for another commit: the file is
+// refused by name with what was found, never read at an older snapshot or left to crash LMDB,
+// and both files stay as they were.
+constexpr std::size_t kMetaTxnAt = 16 + 24 + 2 * 48 + 8;
+
+std::uint64_t metaTxnOf(const std::string& file, int page) {
+    std::uint64_t t;
+    std::memcpy(&t, file.data() + page * kPage + kMetaTxnAt, 8);
+    return t;
+}
+
+// The variants: the older meta page raised above the newer (to the next id and far beyond),
+// the newer lowered under the older, the newer moved to the other page's parity.
+std::vector<std::pair<std::string, std::string>> metaVariants(const std::string& whole) {
+    const int newer = metaTxnOf(whole, 0) > metaTxnOf(whole, 1) ? 0 : 1;
+    const std::uint64_t top = metaTxnOf(whole, newer);
+    auto with = [&](int page, std::uint64_t txn) {
+        std::string hurt = whole;
+        std::memcpy(hurt.data() + page * kPage + kMetaTxnAt, &txn, 8);
+        return hurt;
+    };
+    return {{"older raised to the next commit", with(1 - newer, top + 1)},
+            {"older raised far above", with(1 - newer, top + 1001)},
+            {"newer lowered under the older", with(newer, top - 3)},
+            // The commit before the older one: LMDB would read the older snapshot and lose the last commit.
+            {"newer lowered to the commit before the older", with(newer, top - 2)},
+            {"newer given the other parity", with(newer, top + 1)}};
+}
+
+TEST_F(DamagedFiles, AMetaPagePassedOffAsAnotherCommitIsRefused) {
+    runWell("CLIW", R"(DEFINE HL, I TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+FOR(I;1;300;1)
+  CLR @HL
+  CLINO = I
+  CLINAME = "Client " + CLINO
+  SAVE @HL NOCNF
+NEXT
+CLOSE @HL
+QUIT
+)");
+    runWell("FILL", kFillCustomers);
+    ASSERT_EQ(inst.compile("CLIO", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nCLR @HL\nCLINO = 301\nSAVE @HL NOCNF\nQUIT\n").exitCode, 0);
+    ASSERT_EQ(inst.compile("OPEN", kOpenCustomers).exitCode, 0);
+    struct File {
+        fs::path path;
+        std::string program, message;
+    };
+    const File files[] = {
+        {inst.path("CLIENTS.MDX"), "CLIO.RUN", "The index CLIENTS.MDX is damaged (it can be rebuilt from the table)."},
+        {inst.path("CUSTOMER.B01"), "OPEN.RUN", "The file is damaged: "},
+    };
+    const std::string table = readFile(inst.path("CLIENTS.DBF"));
+    for (const File& f : files) {
+        const std::string whole = readFile(f.path);
+        for (const auto& [what, hurt] : metaVariants(whole)) {
+            SCOPED_TRACE(f.path.filename().string() + ": " + what);
+            fs::remove(f.path.string() + "-lock");
+            std::ofstream(f.path, std::ios::binary | std::ios::trunc) << hurt;
+            const auto r = inst.run(f.program);
+            EXPECT_EQ(r.signal, 0) << describe(r);
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << describe(r);
+            EXPECT_EQ(readFile(f.path), hurt);
+            EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
+        }
+        std::ofstream(f.path, std::ios::binary | std::ios::trunc) << whole;
+        fs::remove(f.path.string() + "-lock");
+    }
+    // Put back, both open and read whole.
+    const auto r = inst.compileAndRun("READ", kReadCustomers);
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(squeezedLog("READ.LOG"), std::vector<std::string>{"read 600"});
+    runWell("CLIO2", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n");
 }
 
 }  // namespace
