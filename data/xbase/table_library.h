@@ -132,6 +132,9 @@ int d4delete(DATA4* d);
 int d4recall(DATA4* d);
 int d4deleted(DATA4* d);
 int d4flush(DATA4* d);
+// Makes a saved record durable: the table (and its memo file) synced, the index left to the
+// recovery that rebuilds it after a crash. Nothing to do inside a transaction: the commit syncs.
+int d4syncSaved(DATA4* d);
 
 // Locks (open-file-description locks on the table; one attempt).
 int d4lock(DATA4* d, long recNo);
