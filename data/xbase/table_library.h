@@ -164,6 +164,11 @@ int f4assignLong(FIELD4* f, long value);
 double f4double(FIELD4* f);     // date columns: the Julian day, 0 when blank
 int f4int(FIELD4* f);
 std::string f4memoStr(FIELD4* f);  // binary-safe
+// The record names a memo that cannot be read (a damaged block or length): f4memoStr gives
+// nothing for it, and assigning nothing leaves it as it is rather than erasing it.
+bool f4memoDamaged(FIELD4* f);
+// The table's file name, for messages.
+std::string d4fileNameOnly(DATA4* d);
 long f4memoLen(FIELD4* f);
 int f4memoAssign(FIELD4* f, std::string_view text);
 int f4memoAssignN(FIELD4* f, const char* bytes, std::size_t length);

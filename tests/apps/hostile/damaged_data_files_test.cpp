@@ -324,5 +324,58 @@ QUIT
     runWell("CLIO2", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n");
 }
 
+// A memo whose length word says 0x7fffffff reads as empty with a message naming the record,
+// and a SAVE of the record does not write that emptiness over it: mended, it reads whole.
+TEST_F(DamagedFiles, AnImpossibleMemoLengthIsNamedAndNotSavedOver) {
+    runWell("NOTEW", R"(DEFINE HN TYPE R
+OPENV "NOTES.DBF" FNUM HN
+CLR @HN
+NOTENO = 1
+NOTETEXT = "The first memo, written whole"
+SAVE @HN NOCNF
+CLOSE @HN
+QUIT
+)");
+    const fs::path dbt = inst.path("NOTES.DBT");
+    const std::string whole = readFile(dbt);
+    const std::size_t at = whole.find(std::string("\xFF\xFF\x08\x00", 4), 512);
+    ASSERT_NE(at, std::string::npos);
+    std::string hurt = whole;
+    hurt.replace(at + 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << hurt;
+    const auto r = inst.compileAndRun("NOTEU", R"(DEFINE HN TYPE R
+TRACE START "NOTEU.LOG"
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY ERR DONE
+TRACE WRITE "read [" + NOTETEXT + "]"
+NOTETEXT = NOTETEXT
+SAVE @HN NOCNF
+DONE:
+TRACE STOP
+QUIT
+)");
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_NE(r.err.find("The memo NOTETEXT of record 1 in NOTES.DBF is damaged"), std::string::npos) << describe(r);
+    // The trace has the message too, before the line the program wrote.
+    const auto log = squeezedLog("NOTEU.LOG");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "read []");
+    // The record still names its memo: with the length word mended it reads as written.
+    std::string after = readFile(dbt);
+    ASSERT_GE(after.size(), at + 8);
+    after.replace(at + 4, 4, whole.substr(at + 4, 4));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << after;
+    runWell("NOTER", R"(DEFINE HN TYPE R
+TRACE START "NOTER.LOG"
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY ERR DONE
+TRACE WRITE NOTETEXT
+DONE:
+TRACE STOP
+QUIT
+)");
+    EXPECT_EQ(squeezedLog("NOTER.LOG"), std::vector<std::string>{"The first memo, written whole"});
+}
+
 }  // namespace
 }  // namespace qv::test
