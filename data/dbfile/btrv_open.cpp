@@ -159,6 +159,8 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
             if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + ".DBF", rc, cause);
             return kOpenFailed;
         }
+        // Damage the open put right is said, never passed over in silence.
+        if (!xbase::code4openWarning(CBase_).empty()) core::DoWarnErrDirect(xbase::code4openWarning(CBase_));
         recSize = d4recWidthLow(table->table());
         return finishOpen(prg, &req, handle, std::move(table), recType, host, fnOnly, lock, recSize, internal, 0,
                           dictFile, givenBuff);

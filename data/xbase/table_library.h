@@ -70,6 +70,8 @@ int code4errFieldName(CODE4* c4, int value = c4query);
 int code4errorCode(CODE4* c4, int value = c4query);       // the last error; setting 0 clears it
 // What made the last open fail, for the user ("the index X.MDX is damaged ..."); may be empty.
 const std::string& code4errorCause(CODE4* c4);
+// What the last successful open found damaged and put right ("the record count of ..."); may be empty.
+const std::string& code4openWarning(CODE4* c4);
 int error4set(CODE4* c4, int value);
 long code4lockItem(CODE4* c4);  // after r4locked: the record another user holds, -1 for the whole file
 

@@ -377,5 +377,57 @@ QUIT
     EXPECT_EQ(squeezedLog("NOTER.LOG"), std::vector<std::string>{"The first memo, written whole"});
 }
 
+// A header count one short: the open names the damage and counts the record again, so the
+// next append goes after it instead of over it, and every record is found by its key.
+TEST_F(DamagedFiles, AHeaderCountShortOfTheIndexedRecordsIsPutRight) {
+    runWell("CLIW", R"(DEFINE HL, I TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+FOR(I;1;20;1)
+  CLR @HL
+  CLINO = I
+  CLINAME = "Client " + CLINO
+  SAVE @HL NOCNF
+NEXT
+CLOSE @HL
+QUIT
+)");
+    const fs::path dbf = inst.path("CLIENTS.DBF");
+    std::string bytes = readFile(dbf);
+    std::uint32_t count;
+    std::memcpy(&count, bytes.data() + 4, 4);
+    ASSERT_EQ(count, 20u);
+    count = 19;
+    std::memcpy(bytes.data() + 4, &count, 4);
+    std::ofstream(dbf, std::ios::binary | std::ios::trunc) << bytes;
+    const auto r = inst.compileAndRun("CLIA", R"(DEFINE HL, N TYPE R
+TRACE START "CLIA.LOG"
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = 21
+CLINAME = "Client 21"
+SAVE @HL NOCNF
+N = 0
+FINDV F FNUM HL KEY CLIKEY ERR DONE
+LOOP:
+N = N + 1
+IF N > 18
+  TRACE WRITE CLINAME
+ENDIF
+FINDV N FNUM HL ERR DONE
+GOTO LOOP
+DONE:
+TRACE WRITE "walked " + N
+QUIT
+)");
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_NE(r.err.find("The record count of CLIENTS.DBF said 19 where the file holds 20 records"), std::string::npos)
+        << describe(r);
+    // The record the count had lost and the one appended after it are both there, in key order.
+    const std::vector<std::string> tail = {"Client 19", "Client 20", "Client 21", "walked 21"};
+    const auto log = squeezedLog("CLIA.LOG");
+    ASSERT_GE(log.size(), tail.size()) << describe(r);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()), tail) << describe(r);
+}
+
 }  // namespace
 }  // namespace qv::test
