@@ -64,15 +64,23 @@ struct RunTimeSettings {
     std::string EmailCharSet = "ISO-8859-1";
     std::int32_t EmailTimeOut = 60;
     std::int32_t SmtpPort = 25;
-    // Connections to SQL servers must use TLS and check the server's certificate.
+    // Connections to SQL servers must use TLS. Whenever TLS is used the server's certificate
+    // is checked (against the system's authorities and SqlCaFile) unless told not to.
     bool SqlRequireTls = false;
+    bool SqlVerifyServerCertificate = true;
+    std::string SqlCaFile;
     // Mail connections must use TLS (STARTTLS/STLS or implicit) and check the certificate.
     bool MailRequireTls = false;
+    // A mail password is sent only over TLS unless this allows it in clear.
+    bool MailAllowPlainPasswords = false;
     // Certificates a mail connection trusts besides the system's (a private authority).
     std::string MailCaFile;
-    // FTP connections: TLS when the server offers it, or required (both off: plain FTP).
-    bool FtpTryTls = false;
+    // FTP connections use TLS whenever the server offers it; required, or with a password
+    // always unless plain passwords are allowed.
+    bool FtpTryTls = true;
     bool FtpRequireTls = false;
+    bool FtpAllowPlainPasswords = false;
+    std::string FtpCaFile;  // authorities an FTP connection trusts; the e-mail one's by default
 
     bool ShowLegacyWarning = false;
     std::string UserConfigFile;

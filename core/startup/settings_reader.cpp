@@ -84,9 +84,14 @@ void SharedReadSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.SmtpPort = ini.readInteger(kEmailPort, "SMTP Port", 25);
     s.MailRequireTls = ini.readBool(kEmail, "Require TLS", false);
     s.MailCaFile = ini.readString(kEmail, "CA File", "");
-    s.FtpTryTls = ini.readBool("FTP Settings", "Use TLS", false);
+    s.MailAllowPlainPasswords = ini.readBool(kEmail, "Allow Plain Passwords", false);
+    s.FtpTryTls = ini.readBool("FTP Settings", "Use TLS", true);
     s.FtpRequireTls = ini.readBool("FTP Settings", "Require TLS", false);
+    s.FtpAllowPlainPasswords = ini.readBool("FTP Settings", "Allow Plain Passwords", false);
+    s.FtpCaFile = ini.readString("FTP Settings", "CA File", s.MailCaFile);
     s.SqlRequireTls = ini.readBool("SQL Settings", "Require TLS", false);
+    s.SqlVerifyServerCertificate = ini.readBool("SQL Settings", "Verify Server Certificate", true);
+    s.SqlCaFile = ini.readString("SQL Settings", "CA File", "");
 }
 
 bool holdsPasswords(const platform::IniFile& ini) {

@@ -5,9 +5,11 @@
 #include "core/program/run_time_globals.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
+#include "data/xbase/table_library.h"
 #include "platform/host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 namespace qv::data {
@@ -151,9 +153,14 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         if (rc != 0) {
             FStat = rc;
             // Never a silent failure: a damaged or unreadable table is named.
-            if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + ".DBF", rc);
+            std::string cause = xbase::code4errorCause(CBase_);
+            if (!cause.empty()) cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
+            if (!cause.empty()) cause += ".";
+            if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + ".DBF", rc, cause);
             return kOpenFailed;
         }
+        // Damage the open put right is said, never passed over in silence.
+        if (!xbase::code4openWarning(CBase_).empty()) core::DoWarnErrDirect(xbase::code4openWarning(CBase_));
         recSize = d4recWidthLow(table->table());
         return finishOpen(prg, &req, handle, std::move(table), recType, host, fnOnly, lock, recSize, internal, 0,
                           dictFile, givenBuff);

@@ -58,7 +58,9 @@ bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
     if (XbaseBackEnd* x = f.xbaseFile()) {
         DATA4* t = x->table();
         if (!t) return false;
-        const int rc = f.FActive ? d4write(t, -1) : d4append(t);
+        int rc = f.FActive ? d4write(t, -1) : d4append(t);
+        // A save outside a transaction is on the disk when SAVE returns, as a keyed one is.
+        if (rc == 0 && !xbaseTransactionOpen(prg)) rc = d4syncSaved(t);
         FStat = rc;
         f.FError = rc;
         if (rc != 0) return false;

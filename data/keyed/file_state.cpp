@@ -16,6 +16,7 @@
 #include "data/keyed/byte_order.h"
 #include "data/keyed/record_manager.h"
 #include "data/pagecheck/lmdb_page_check.h"
+#include "data/pagecheck/snapshot_check.h"
 
 namespace qv::data::keyed {
 namespace {
@@ -55,22 +56,6 @@ struct Verified {
 Verified& verified() {
     static Verified v;
     return v;
-}
-
-// Walks the snapshot the read transaction `txn` holds, so that another process's commits
-// cannot change the pages under the walk.
-bool pagesSound(MDB_txn* txn, const std::string& path, std::string& why) {
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        bool stale = false;
-        if (pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale)) {
-            why.clear();
-            return true;
-        }
-        if (!stale) return false;
-        mdb_txn_reset(txn);
-        if (mdb_txn_renew(txn) != 0) return false;
-    }
-    return true;  // writers kept moving on; the meta pages were sound
 }
 
 int createEnv(MDB_env** env) {
@@ -147,7 +132,7 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
             known = it != v.seen.end() && it->second == stamp;
         }
         if (!known) {
-            if (!pagesSound(txn, path, openDamage)) return fail(status::IoError);
+            if (!pagecheck::checkSnapshot(txn, path, openDamage)) return fail(status::IoError);
             std::lock_guard lock(v.mutex);
             v.seen[id] = stamp;
         }
@@ -181,14 +166,7 @@ bool checkDataFile(const std::string& path, std::string& why) {
     if (rc == 0) rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
     bool ok = rc == 0;
     if (!ok) why = mdb_strerror(rc);
-    for (int attempt = 0; ok && attempt < 8; ++attempt) {
-        bool stale = false;
-        ok = pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale);
-        if (ok || !stale) break;
-        ok = true;
-        mdb_txn_reset(txn);
-        if (mdb_txn_renew(txn) != 0) ok = false;
-    }
+    if (ok) ok = pagecheck::checkSnapshot(txn, path, why);
     if (txn) mdb_txn_abort(txn);
     if (env) mdb_env_close(env);
     return ok;

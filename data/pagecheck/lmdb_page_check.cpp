@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -62,6 +63,31 @@ class Walker {
 public:
     Walker(const std::uint8_t* file, std::size_t size, std::size_t psize, std::uint64_t lastPage)
         : f_(file), size_(size), psize_(psize), last_(lastPage), seen_(lastPage + 1, false) {}
+
+    // The free list and the main tree of one meta page (a copy of it), then the free pages:
+    // LMDB hands a free page out again, so one that a tree still uses would be written over.
+    bool snapshot(const std::uint8_t* meta, std::string& why) {
+        if (!db(meta + kMetaDbs, Tree::Free, why) || !db(meta + kMetaDbs + kDbRecord, Tree::Main, why)) return false;
+        std::vector<bool> listed(last_ + 1, false);
+        for (const auto& [txn, pgno] : free_) {
+            (void)txn;
+            if (pgno < 2) return fail(why, "free page out of range");
+            if (seen_[pgno]) return fail(why, "a free page is also in use");
+            if (listed[pgno]) return fail(why, "a page is free twice");
+            listed[pgno] = true;
+        }
+        return true;
+    }
+
+    bool reached(std::uint64_t pgno) const { return pgno < seen_.size() && seen_[pgno]; }
+    std::uint64_t lastPage() const { return last_; }
+    // The pages the transaction `txnid` freed, as its free-list entry names them.
+    std::vector<std::uint64_t> freedBy(std::uint64_t txnid) const {
+        std::vector<std::uint64_t> out;
+        for (const auto& [txn, pgno] : free_)
+            if (txn == txnid) out.push_back(pgno);
+        return out;
+    }
 
     bool db(const std::uint8_t* rec, Tree kind, std::string& why) {
         const std::uint16_t flags = loadU16(rec + 4);
@@ -179,8 +205,13 @@ private:
                 if (keyOf(i).size() != 8 || dsize < 8 || dsize % 8) return fail(why, "bad free list entry");
                 const std::uint64_t n = le64(d);
                 if (n * 8 + 8 != dsize) return fail(why, "bad free list length");
-                for (std::uint64_t k = 1; k <= n; ++k)
-                    if (le64(d + 8 * k) > last_) return fail(why, "free page out of range");
+                std::uint64_t txn = 0;
+                std::memcpy(&txn, keyOf(i).data(), 8);
+                for (std::uint64_t k = 1; k <= n; ++k) {
+                    const std::uint64_t pgno = le64(d + 8 * k);
+                    if (pgno > last_) return fail(why, "free page out of range");
+                    free_.emplace_back(txn, pgno);
+                }
                 break;
             }
             case Tree::Main:
@@ -200,7 +231,34 @@ private:
     std::size_t size_, psize_;
     std::uint64_t last_;
     std::vector<bool> seen_;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> free_;  // freeing transaction, page
 };
+
+std::uint64_t metaTxn(const std::uint8_t* meta) { return le64(meta + kMetaLast + 8); }
+
+// LMDB writes transaction N's meta page into page N % 2, so the two pages hold ids one apart
+// (both 0 before the first commit). Anything else is a meta page written by someone else.
+bool metaPair(const MetaInfo& page0, const MetaInfo& page1) {
+    if (page0.txnid == 0 && page1.txnid == 0) return true;
+    if (page0.txnid % 2 != 0 || page1.txnid % 2 != 1) return false;
+    return page0.txnid + 1 == page1.txnid || page1.txnid + 1 == page0.txnid;
+}
+
+// Every page of the older snapshot that the newer one no longer reaches was freed by the newer
+// transaction. A newer meta page put together from older roots fails this: the pages the real
+// last commit wrote are nobody's.
+bool olderFitsNewer(const Walker& older, const Walker& newer, std::uint64_t newerTxn, std::string& why) {
+    std::vector<std::uint64_t> freed = newer.freedBy(newerTxn);
+    std::sort(freed.begin(), freed.end());
+    for (std::uint64_t p = 2; p <= older.lastPage(); ++p) {
+        if (!older.reached(p) || newer.reached(p)) continue;
+        if (!std::binary_search(freed.begin(), freed.end(), p)) {
+            why = "the meta pages do not belong together";
+            return false;
+        }
+    }
+    return true;
+}
 
 struct Mapped {
     const std::uint8_t* bytes = nullptr;
@@ -220,6 +278,7 @@ bool checkMeta(const std::filesystem::path& path, MetaInfo& info, std::string& w
     }
     const std::size_t psize = osPageSize();
     std::vector<std::uint8_t> head(2 * psize);
+    bool paired = true;
     // Another process may be committing: it grows the file before it writes a meta page, so the
     // size is taken after the pages are read; a meta page read half-written is read again.
     for (int attempt = 0; attempt < 4; ++attempt) {
@@ -233,15 +292,16 @@ bool checkMeta(const std::filesystem::path& path, MetaInfo& info, std::string& w
         }
         const auto size = static_cast<std::uint64_t>(st.st_size);
         const auto a = metaAt(head.data(), 0, size), b = metaAt(head.data(), 1, size);
-        if (a && b) {
+        if (a && b && metaPair(*a, *b)) {
             ::close(fd);
             info = a->txnid >= b->txnid ? *a : *b;
             return true;
         }
+        paired = !(a && b);
     }
     ::close(fd);
     // A meta page naming pages past the end is a truncated file; LMDB would map them.
-    why = "meta pages damaged or the file is cut short";
+    why = paired ? "meta pages damaged or the file is cut short" : "the meta pages disagree";
     return false;
 }
 
@@ -268,44 +328,57 @@ bool checkPages(const std::filesystem::path& path, std::uint64_t txnid, std::str
         return false;
     }
     map.bytes = static_cast<const std::uint8_t*>(m);
-    const std::uint8_t* chosen = nullptr;
-    std::uint64_t newest = 0;
-    for (int i = 0; i < 2; ++i) {
-        const auto meta = metaAt(map.bytes, i, map.size);
+    auto staleness = [&] {
+        if (stale) *stale = true;
+        why = "the file changed while it was checked";
+        return false;
+    };
+    const std::optional<MetaInfo> metas[2] = {metaAt(map.bytes, 0, map.size), metaAt(map.bytes, 1, map.size)};
+    int chosen = -1;
+    if (txnid) {
         // With a snapshot held, the other meta page may be a writer's and is not ours to judge.
-        if (!meta && txnid) continue;
-        if (!meta) {
+        for (int i = 0; i < 2; ++i)
+            if (metas[i] && metas[i]->txnid == txnid) chosen = i;
+        if (chosen < 0) return staleness();
+    } else {
+        if (!metas[0] || !metas[1]) {
             why = "meta pages damaged or the file is cut short";
             return false;
         }
-        const std::uint8_t* p = map.bytes + i * psize;
-        if (txnid ? meta->txnid == txnid : (!chosen || meta->txnid > newest)) {
-            chosen = p;
-            newest = meta->txnid;
+        if (!metaPair(*metas[0], *metas[1])) {
+            why = "the meta pages disagree";
+            return false;
         }
-    }
-    if (!chosen) {
-        if (stale) *stale = true;
-        why = "the file changed while it was checked";
-        return false;
+        chosen = metas[0]->txnid >= metas[1]->txnid ? 0 : 1;
     }
     // The walk works on a copy: a writer two commits on rewrites this meta page, and one read
     // while it was written names pages of the new tree with the old bounds.
+    const std::uint8_t* page = map.bytes + chosen * psize;
     std::uint8_t copy[kMetaLast + 16];
-    std::memcpy(copy, chosen, sizeof copy);
+    std::memcpy(copy, page, sizeof copy);
     // Rewritten between the look above and the copy, it names another snapshot, whose pages
     // may lie past the size measured: the caller takes a new snapshot instead.
-    if (txnid && le64(copy + kMetaLast + 8) != txnid) {
-        if (stale) *stale = true;
-        why = "the file changed while it was checked";
+    if (txnid && metaTxn(copy) != txnid) return staleness();
+    Walker newer(map.bytes, map.size, psize, le64(copy + kMetaLast));
+    if (!newer.snapshot(copy, why)) {
+        if (txnid && std::memcmp(copy, page, sizeof copy) != 0) return staleness();
         return false;
     }
-    Walker w(map.bytes, map.size, psize, le64(copy + kMetaLast));
-    if (w.db(copy + kMetaDbs, Tree::Free, why) && w.db(copy + kMetaDbs + kDbRecord, Tree::Main, why)) return true;
-    if (txnid && std::memcmp(copy, chosen, sizeof copy) != 0) {
-        if (stale) *stale = true;
-        why = "the file changed while it was checked";
-    }
+    // The other meta page is the commit before: its pages stay as they were while a reader
+    // holds the newer snapshot (LMDB reuses only what older snapshots freed), so its trees must
+    // walk too and fit the newer ones. Rewritten meanwhile, a writer moved on and it is not ours.
+    const int other = 1 - chosen;
+    if (!metas[other] || metas[other]->txnid + 1 != metaTxn(copy)) return true;
+    const std::uint8_t* otherPage = map.bytes + other * psize;
+    std::uint8_t otherCopy[kMetaLast + 16];
+    std::memcpy(otherCopy, otherPage, sizeof otherCopy);
+    if (metaTxn(otherCopy) + 1 != metaTxn(copy)) return true;
+    Walker older(map.bytes, map.size, psize, le64(otherCopy + kMetaLast));
+    std::string otherWhy;
+    if (older.snapshot(otherCopy, otherWhy) && olderFitsNewer(older, newer, metaTxn(copy), otherWhy)) return true;
+    if (std::memcmp(otherCopy, otherPage, sizeof otherCopy) != 0) return true;
+    why = "the previous commit's pages are damaged: " + otherWhy;
+    if (otherWhy == "the meta pages do not belong together") why = otherWhy;
     return false;
 }
 

@@ -87,6 +87,14 @@ int code4readLock(CODE4* c4, int v) { return setting(c4, &CODE4::readLock, v); }
 int code4accessMode(CODE4* c4, int v) { return setting(c4, &CODE4::accessMode, v); }
 int code4errFieldName(CODE4* c4, int v) { return setting(c4, &CODE4::errFieldName, v); }
 int code4errorCode(CODE4* c4, int v) { return setting(c4, &CODE4::errorCode, v); }
+const std::string& code4openWarning(CODE4* c4) {
+    static const std::string none;
+    return c4 ? c4->openWarning : none;
+}
+const std::string& code4errorCause(CODE4* c4) {
+    static const std::string none;
+    return c4 ? c4->errorCause : none;
+}
 int error4set(CODE4* c4, int v) { return setting(c4, &CODE4::errorCode, v); }
 long code4lockItem(CODE4* c4) { return c4 ? c4->lockItem : 0; }
 int code4optStart(CODE4* c4) { return c4 ? r4success : e4parm; }

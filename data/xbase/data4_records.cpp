@@ -256,6 +256,16 @@ int d4flush(DATA4* d) {
     return r4success;
 }
 
+int d4syncSaved(DATA4* d) {
+    if (!isValidHandle(d)) return e4parm;
+    const int rc = flushPending(d);
+    if (rc != r4success) return rc;
+    auto& t = *d->table;
+    if (t.writerSession && !d->code->inTransaction && (fdatasync(t.fd) != 0 || !t.memo.sync()))
+        return setError(d->code, e4write);
+    return r4success;
+}
+
 // Locks.
 
 int d4lock(DATA4* d, long recNo) {

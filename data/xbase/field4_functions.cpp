@@ -163,12 +163,23 @@ std::string f4memoStr(FIELD4* f) {
     return std::move(*value);
 }
 
+bool f4memoDamaged(FIELD4* f) {
+    const auto* def = defOf(f);
+    if (!def || def->type != 'M' || f->data->memos.count(f->index)) return false;
+    const std::uint32_t block = memoBlockOf(bytesOf(f, *def), def->length);
+    return block != 0 && !f->data->table->memo.read(block);
+}
+
+std::string d4fileNameOnly(DATA4* d) { return isValidHandle(d) ? d->table->dbfPath.filename().string() : std::string{}; }
+
 long f4memoLen(FIELD4* f) { return static_cast<long>(f4memoStr(f).size()); }
 
 int f4memoAssignN(FIELD4* f, const char* bytes, std::size_t length) {
     const auto* def = defOf(f);
     if (!def || def->type != 'M' || (!bytes && length)) return e4parm;
     if (length > kMaxMemoLength) return setError(f->data->code, e4memo);
+    // A damaged memo read back as nothing and saved again is not a change: it stays for repair.
+    if (length == 0 && f4memoDamaged(f)) return r4success;
     f->data->memos[f->index].bytes.assign(bytes ? bytes : "", length);
     f->data->changed = true;
     return r4success;

@@ -13,6 +13,7 @@
 
 #include "data/xbase/le_codec.h"
 #include "data/pagecheck/lmdb_page_check.h"
+#include "data/pagecheck/snapshot_check.h"
 #include "data/xbase/mdx_page_check.h"
 #include "data/xbase/xbase_codes.h"
 
@@ -126,15 +127,7 @@ bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::stri
     // appending meanwhile cannot change them under the walk.
     MDB_txn* txn = nullptr;
     if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) { why = "cannot read index " + path.string(); return false; }
-    bool ok = false;
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        bool stale = false;
-        ok = pagecheck::checkPages(path, mdb_txn_id(txn), why, &stale);
-        if (ok || !stale) break;
-        ok = true;  // writers kept moving on: the meta pages were sound
-        mdb_txn_reset(txn);
-        if (mdb_txn_renew(txn) != 0) { ok = false; break; }
-    }
+    const bool ok = pagecheck::checkSnapshot(txn, path, why);
     mdb_txn_abort(txn);
     if (!ok) why = "index damaged: " + path.string() + ": " + why;
     return ok;

@@ -221,6 +221,31 @@ bool SharedTable::upgradeIndex(std::string& why) {
     return ok;
 }
 
+// With no writer active, whole records past the header's count are either an append cut off
+// before its count was written (not saved: the next append takes the place) or records the
+// count lost (indexed once, so the index names them). Only the second is put right: the
+// count is raised to the records the file holds, and the index rebuilt from them.
+int SharedTable::checkRecordCount() {
+    if (!writable || header.recordLength == 0) return 0;
+    struct stat st{};
+    if (fstat(fd, &st) != 0) return 0;
+    const std::uint32_t count = recordCount();
+    const std::uint64_t body = static_cast<std::uint64_t>(st.st_size) - header.headerLength;
+    const std::uint64_t held = std::min<std::uint64_t>(body / header.recordLength, kMaxRecordCount);
+    if (held <= count || !index) return 0;
+    bool named = false;
+    for (std::size_t tag = 0; tag < index->tags().size() && !named; ++tag)
+        for (auto e = index->first(static_cast<int>(tag)); e && !named; e = index->after(static_cast<int>(tag), *e))
+            named = e->recNo > count;
+    if (!named) return 0;
+    if (!remap() || !writeCount(static_cast<std::uint32_t>(held)) || fdatasync(fd) != 0 || !remap())
+        return setError(code, e4write);
+    header.recordCount = static_cast<std::uint32_t>(held);
+    countRepair = "The record count of " + dbfPath.filename().string() + " said " + std::to_string(count) +
+                  " where the file holds " + std::to_string(held) + " records; the count was put right.";
+    return 1;
+}
+
 int SharedTable::recover() {
     if (!writable) return r4success;
     int rc = recoverJournals(*this);
@@ -234,6 +259,10 @@ int SharedTable::recover() {
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
     finishInterruptedCompress(dbf);
     keyed::recoverTransactionsIn(dbf.parent_path());
+    if (c4) {
+        c4->errorCause.clear();
+        c4->openWarning.clear();
+    }
     auto t = std::make_shared<SharedTable>();
     t->code = c4;
     t->dbfPath = dbf;
@@ -272,14 +301,25 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     t->mdxPath = withExtension(dbf, ".MDX");
     if (t->header.hasMdx) {
         t->index = MdxIndex::open(t->mdxPath, why);
+        // Nothing is rebuilt behind the user's back: the index and the table stay as they are.
+        if (!t->index && c4 && why.rfind("index damaged", 0) == 0)
+            c4->errorCause = "the index " + t->mdxPath.filename().string() + " is damaged (it can be rebuilt from the table)";
         if (t->index && t->index->formatVersion() < 2 && !t->upgradeIndex(why)) { rc = setError(c4, e4index); return nullptr; }
         if (!t->index || !t->loadTags(why)) { rc = setError(c4, e4index); return nullptr; }
     }
     // A writer that died leaves its session counted, or a journal; put it right while no
     // other writer is active.
     if (t->writable && ofdLock(t->fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) == LockResult::Acquired) {
-        int r = r4success;
-        if (t->index && t->index->writers() > 0) {
+        int r = t->checkRecordCount();
+        if (r < 0) {
+            ofdUnlock(t->fd, lockbytes::kWriter, 1);
+            rc = r;
+            return nullptr;
+        }
+        if (r > 0) {
+            if (c4) c4->openWarning = t->countRepair;
+            r = t->rebuildIndex();
+        } else if (t->index && t->index->writers() > 0) {
             r = t->recover();
         } else {
             r = recoverJournals(*t);

@@ -88,6 +88,10 @@ struct SharedTable {
     bool readRecord(std::uint32_t recNo, char* out);
     bool writeRecord(std::uint32_t recNo, const char* bytes);
     bool writeCount(std::uint32_t count);
+    // 1 when the header's count was short of the records the index names and was put right
+    // (countRepair says so), 0 when it stands, below 0 on a write error.
+    int checkRecordCount();
+    std::string countRepair;
     bool remap();
     bool ensureMapped(std::uint64_t end);
     void unmap();
@@ -139,6 +143,8 @@ struct CODE4 {
     int errOpen = 1, safety = 1, singleOpen = 0, unlockAuto = 0, lockDelay = 100, lockAttempts = 1;
     int errDefaultUnique = r4unique, optimize = 0, readLock = 0, accessMode = 0, errFieldName = 1;
     int errorCode = 0;
+    std::string errorCause;  // why the last open failed, in words, when the code cannot say it
+    std::string openWarning;  // what the last open put right, for the user; may be empty
     long lockItem = 0;
     std::vector<DATA4*> tables;
     std::filesystem::path logFile;

@@ -68,6 +68,10 @@ int code4readLock(CODE4* c4, int value = c4query);
 int code4accessMode(CODE4* c4, int value = c4query);      // 0 shared, 1 deny others writing, 2 exclusive
 int code4errFieldName(CODE4* c4, int value = c4query);
 int code4errorCode(CODE4* c4, int value = c4query);       // the last error; setting 0 clears it
+// What made the last open fail, for the user ("the index X.MDX is damaged ..."); may be empty.
+const std::string& code4errorCause(CODE4* c4);
+// What the last successful open found damaged and put right ("the record count of ..."); may be empty.
+const std::string& code4openWarning(CODE4* c4);
 int error4set(CODE4* c4, int value);
 long code4lockItem(CODE4* c4);  // after r4locked: the record another user holds, -1 for the whole file
 
@@ -130,6 +134,9 @@ int d4delete(DATA4* d);
 int d4recall(DATA4* d);
 int d4deleted(DATA4* d);
 int d4flush(DATA4* d);
+// Makes a saved record durable: the table (and its memo file) synced, the index left to the
+// recovery that rebuilds it after a crash. Nothing to do inside a transaction: the commit syncs.
+int d4syncSaved(DATA4* d);
 
 // Locks (open-file-description locks on the table; one attempt).
 int d4lock(DATA4* d, long recNo);
@@ -159,6 +166,11 @@ int f4assignLong(FIELD4* f, long value);
 double f4double(FIELD4* f);     // date columns: the Julian day, 0 when blank
 int f4int(FIELD4* f);
 std::string f4memoStr(FIELD4* f);  // binary-safe
+// The record names a memo that cannot be read (a damaged block or length): f4memoStr gives
+// nothing for it, and assigning nothing leaves it as it is rather than erasing it.
+bool f4memoDamaged(FIELD4* f);
+// The table's file name, for messages.
+std::string d4fileNameOnly(DATA4* d);
 long f4memoLen(FIELD4* f);
 int f4memoAssign(FIELD4* f, std::string_view text);
 int f4memoAssignN(FIELD4* f, const char* bytes, std::size_t length);

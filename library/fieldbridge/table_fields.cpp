@@ -1,5 +1,7 @@
 #include "library/fieldbridge/table_fields.h"
 
+#include "core/errors/error_report.h"
+
 namespace qv::data {
 
 using namespace xbase;
@@ -13,7 +15,17 @@ FIELD4* TableFields::column(const core::TGetFldInfo& f) {
 std::string TableFields::xbaseText(const core::TGetFldInfo& f) {
     FIELD4* c = column(f);
     if (!c) return {};
-    return f4type(c) == 'M' ? f4memoStr(c) : f4str(c);
+    if (f4type(c) != 'M') return f4str(c);
+    std::string text = f4memoStr(c);
+    if (text.empty() && f4memoDamaged(c)) {
+        // Said once per memo, not at every read of it (a grid reads it at every paint).
+        DATA4* t = btrv_.GetCBFileHandle(static_cast<std::int32_t>(f.CBFilePtr));
+        const std::string which = d4fileNameOnly(t) + " record " + std::to_string(d4recNoLow(t)) + " " + f4name(c);
+        if (warned_.insert(which).second)
+            core::DoWarnErrDirect("The memo " + f4name(c) + " of record " + std::to_string(d4recNoLow(t)) + " in " +
+                                  d4fileNameOnly(t) + " is damaged: it reads as empty and is kept as it is.");
+    }
+    return text;
 }
 
 std::int32_t TableFields::xbaseInt(const core::TGetFldInfo& f) {

@@ -6,6 +6,9 @@
 #include "data/dbfile/btrv.h"
 #include "language/values/external_fields.h"
 
+#include <set>
+#include <string>
+
 namespace qv::data {
 
 class TableFields final : public lang::ExternalFields {
@@ -35,6 +38,7 @@ private:
     TBtrv& btrv_;
     lang::ExternalFields* next_;
     lang::ExternalFields standIn_;
+    std::set<std::string> warned_;  // damaged memos already named
 };
 
 }  // namespace qv::data

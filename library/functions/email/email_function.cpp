@@ -90,6 +90,7 @@ mail::MailServer serverFor(std::string host, int port, std::string user, std::st
     m.user = std::move(user);
     m.password = std::move(password);
     m.requireTls = s.MailRequireTls;
+    m.allowPlainPasswords = s.MailAllowPlainPasswords;
     m.caFile = s.MailCaFile;
     m.timeoutSeconds = s.EmailTimeOut > 0 ? s.EmailTimeOut : 60;
     return m;

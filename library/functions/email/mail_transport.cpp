@@ -57,18 +57,23 @@ std::string url(const char* scheme, const MailServer& s, std::string_view path) 
                       : fmt::format("{}://{}/{}", scheme, host, path);
 }
 
+bool tlsRequired(const MailServer& s) { return s.requireTls || (!s.password.empty() && !s.allowPlainPasswords); }
+
 void commonOptions(CURL* c, const MailServer& s, bool implicitTls) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, s.timeoutSeconds);
     curl_easy_setopt(c, CURLOPT_TIMEOUT, s.timeoutSeconds);
-    if (!implicitTls) curl_easy_setopt(c, CURLOPT_USE_SSL, s.requireTls ? CURLUSESSL_ALL : CURLUSESSL_TRY);
+    if (!implicitTls) curl_easy_setopt(c, CURLOPT_USE_SSL, tlsRequired(s) ? CURLUSESSL_ALL : CURLUSESSL_TRY);
     if (!s.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, s.caFile.c_str());
     if (!s.user.empty()) curl_easy_setopt(c, CURLOPT_USERNAME, s.user.c_str());
     if (!s.password.empty()) curl_easy_setopt(c, CURLOPT_PASSWORD, s.password.c_str());
     logTrafficTo(c, core::emailLog());
 }
 
-std::string curlError(CURLcode rc, const char* detail) {
+std::string curlError(CURLcode rc, const char* detail, const MailServer& s) {
+    if (rc == CURLE_USE_SSL_FAILED && !s.requireTls)
+        return "The server offers no TLS, so the password would travel in clear: not sent (\"Allow Plain "
+               "Passwords=1\" in the e-mail settings permits it)";
     return detail && *detail ? fmt::format("{} ({})", detail, curl_easy_strerror(rc)) : std::string(curl_easy_strerror(rc));
 }
 
@@ -92,7 +97,7 @@ struct Pop3Session::Impl {
         curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
         error[0] = 0;
         const CURLcode rc = curl_easy_perform(c);
-        if (rc != CURLE_OK) return fail(curlError(rc, error));
+        if (rc != CURLE_OK) return fail(curlError(rc, error, server));
         return body;
     }
 };
@@ -165,7 +170,7 @@ platform::Result<void> sendMail(const MailServer& server, const std::string& fro
     char error[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     const CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK) return fail(curlError(rc, error));
+    if (rc != CURLE_OK) return fail(curlError(rc, error, server));
     return {};
 }
 

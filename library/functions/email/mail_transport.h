@@ -18,6 +18,9 @@ struct MailServer {
     std::string user;
     std::string password;        // never logged
     bool requireTls = false;     // else TLS when the server offers it
+    // A password goes only over TLS unless this allows it in clear (a server whose TLS
+    // offer can be stripped on the way would otherwise be handed the password).
+    bool allowPlainPasswords = false;
     std::string caFile;          // certificates to trust besides the system's; may be empty
     long timeoutSeconds = 60;
 };

@@ -14,6 +14,13 @@
 
 namespace qv::lang::ftp {
 
+bool FtpLogon::tlsRequired() const {
+    // An anonymous log-in's password is an e-mail address by custom, not a secret.
+    const bool anonymous = user == "anonymous" || user == "ftp";
+    return requireTls || (!anonymous && !password.empty() && !allowPlainPasswords);
+}
+
+
 // Named, not file-local: FtpClient::Impl holds a handle with it.
 struct FtpCurlFree {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -80,7 +87,7 @@ struct FtpClient::Impl {
         curl_easy_setopt(c, CURLOPT_PASSWORD, logon.password.c_str());
         curl_easy_setopt(c, CURLOPT_FTP_USE_EPSV, 1L);
         if (!logon.passive) curl_easy_setopt(c, CURLOPT_FTPPORT, "-");
-        if (logon.requireTls) curl_easy_setopt(c, CURLOPT_USE_SSL, CURLUSESSL_ALL);
+        if (logon.tlsRequired()) curl_easy_setopt(c, CURLOPT_USE_SSL, CURLUSESSL_ALL);
         else if (logon.tryTls) curl_easy_setopt(c, CURLOPT_USE_SSL, CURLUSESSL_TRY);
         if (!logon.caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, logon.caFile.c_str());
         curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
@@ -91,6 +98,9 @@ struct FtpClient::Impl {
     platform::Result<void> perform() {
         const CURLcode rc = curl_easy_perform(curl.get());
         if (rc == CURLE_OK) return {};
+        if (rc == CURLE_USE_SSL_FAILED && !logon.requireTls)
+            return fail("The server offers no TLS, so the password would travel in clear: not sent (\"Allow Plain "
+                        "Passwords=1\" in the FTP settings permits it)");
         return fail(*error ? fmt::format("{} ({})", error, curl_easy_strerror(rc)) : std::string(curl_easy_strerror(rc)));
     }
 

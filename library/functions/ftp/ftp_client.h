@@ -2,7 +2,7 @@
 // The process's one FTP connection (libcurl; the control connection is kept between
 // calls). Remote names are taken against the current remote directory; local files are
 // host paths. FTPS through the "FTP Settings" of the settings file: TLS when the server
-// offers it, or required.
+// offers it; required, and for a password always unless plain passwords are allowed.
 
 #include "platform/result.h"
 
@@ -20,8 +20,12 @@ struct FtpLogon {
     std::string password = "anonymous";  // never logged
     bool passive = false;
     bool requireTls = false;
-    bool tryTls = false;
+    bool tryTls = true;
+    // A password other than an anonymous log-in's goes only over TLS unless this allows it.
+    bool allowPlainPasswords = false;
     std::string caFile;
+
+    bool tlsRequired() const;
 };
 
 class FtpClient {

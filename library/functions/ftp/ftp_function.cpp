@@ -70,7 +70,8 @@ bool connect(const TFuncOps& fo) {
     logon.password = trimmed(password).empty() ? "anonymous" : password;
     logon.requireTls = s.FtpRequireTls;
     logon.tryTls = s.FtpTryTls;
-    logon.caFile = s.MailCaFile;
+    logon.allowPlainPasswords = s.FtpAllowPlainPasswords;
+    logon.caFile = s.FtpCaFile;
     state().FTPProgressBar = trimmed(opString(fo, 7));
     state().client.reset();
     auto c = ftp::FtpClient::connect(logon);

@@ -118,26 +118,51 @@ private:
 
 }  // namespace
 
-Result<std::unique_ptr<SqlConnection>> connectMySql(const SqlLogon& logon) {
+namespace {
+
+// One connection attempt; `tls` false makes a plain one.
+MYSQL* attempt(const SqlLogon& logon, bool tls, std::string& message, unsigned& code) {
     MYSQL* db = mysql_init(nullptr);
-    if (!db) return fail("The MySQL client could not be started (out of memory)");
+    if (!db) {
+        message = "The MySQL client could not be started (out of memory)";
+        code = 0;
+        return nullptr;
+    }
     const unsigned timeout = 20;
     mysql_options(db, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     // Program texts are Windows ANSI bytes; the server's latin1 is that code page.
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "latin1");
-    // TLS whenever the server offers it; a setting can insist on it.
-    mysql_ssl_set(db, nullptr, nullptr, nullptr, nullptr, nullptr);
-    const my_bool enforce = logon.requireTls ? 1 : 0;
-    mysql_options(db, MYSQL_OPT_SSL_ENFORCE, &enforce);
-    // Where TLS is required the server must also prove who it is.
-    const my_bool verify = logon.requireTls ? 1 : 0;
-    mysql_options(db, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
-    if (!mysql_real_connect(db, logon.server.c_str(), logon.user.c_str(), logon.password.c_str(), nullptr,
-                            logon.port, nullptr, CLIENT_MULTI_RESULTS)) {
-        std::string message = serverError(db);
-        mysql_close(db);
-        return fail(std::move(message));
+    if (tls) {
+        mysql_ssl_set(db, nullptr, nullptr, logon.caFile.empty() ? nullptr : logon.caFile.c_str(), nullptr, nullptr);
+        const my_bool enforce = logon.requireTls ? 1 : 0;
+        mysql_options(db, MYSQL_OPT_SSL_ENFORCE, &enforce);
+        // An encrypted connection to a server that has not proved who it is protects nothing.
+        const my_bool verify = logon.verifyServerCertificate ? 1 : 0;
+        mysql_options(db, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
     }
+    if (!mysql_real_connect(db, logon.server.c_str(), logon.user.c_str(), logon.password.c_str(), nullptr, logon.port,
+                            nullptr, CLIENT_MULTI_RESULTS)) {
+        message = serverError(db);
+        code = mysql_errno(db);
+        mysql_close(db);
+        return nullptr;
+    }
+    return db;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<SqlConnection>> connectMySql(const SqlLogon& logon) {
+    // TLS whenever the server offers it, its certificate checked; a setting can insist on TLS.
+    std::string message;
+    unsigned code = 0;
+    MYSQL* db = attempt(logon, true, message, code);
+    // The client takes a certificate check as a demand for TLS. A server that offers none is
+    // reached in plain, as one would be without the check, unless TLS is required.
+    constexpr unsigned kSslConnectionError = 2026;
+    if (!db && code == kSslConnectionError && !logon.requireTls && message.find("does not support") != std::string::npos)
+        db = attempt(logon, false, message, code);
+    if (!db) return fail(std::move(message));
     return std::unique_ptr<SqlConnection>(std::make_unique<MySqlConnection>(db));
 }
 

@@ -19,6 +19,8 @@ struct SqlLogon {
     std::string user;
     std::string password;  // never logged
     bool requireTls = false;
+    bool verifyServerCertificate = true;  // whenever TLS is used
+    std::string caFile;                   // authorities to trust besides the system's
 };
 
 using SqlRow = std::vector<std::optional<std::string>>;  // nullopt for NULL

@@ -112,6 +112,8 @@ std::string runQuery(TFuncOps& fo) {
     logon.user = opString(fo, 3);
     logon.password = opString(fo, 4);
     logon.requireTls = core::runTimeSettings().SqlRequireTls;
+    logon.verifyServerCertificate = core::runTimeSettings().SqlVerifyServerCertificate;
+    logon.caFile = core::runTimeSettings().SqlCaFile;
     const std::string query = opString(fo, 5);
     const TGetFldInfo output = opFld(fo, 6);
     const bool toArray = output.typ != 0 && output.arrayNum > 0;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <random>
 
@@ -246,6 +247,186 @@ QUIT
     r = inst.run("CLIR.RUN");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(squeezedLog("CLIR.LOG"), std::vector<std::string>{"walked 400"});
+}
+
+// A meta page's transaction id changed so that it passes for another commit: the file is
+// refused by name with what was found, never read at an older snapshot or left to crash LMDB,
+// and both files stay as they were.
+constexpr std::size_t kMetaTxnAt = 16 + 24 + 2 * 48 + 8;
+
+std::uint64_t metaTxnOf(const std::string& file, int page) {
+    std::uint64_t t;
+    std::memcpy(&t, file.data() + page * kPage + kMetaTxnAt, 8);
+    return t;
+}
+
+// The variants: the older meta page raised above the newer (to the next id and far beyond),
+// the newer lowered under the older, the newer moved to the other page's parity.
+std::vector<std::pair<std::string, std::string>> metaVariants(const std::string& whole) {
+    const int newer = metaTxnOf(whole, 0) > metaTxnOf(whole, 1) ? 0 : 1;
+    const std::uint64_t top = metaTxnOf(whole, newer);
+    auto with = [&](int page, std::uint64_t txn) {
+        std::string hurt = whole;
+        std::memcpy(hurt.data() + page * kPage + kMetaTxnAt, &txn, 8);
+        return hurt;
+    };
+    return {{"older raised to the next commit", with(1 - newer, top + 1)},
+            {"older raised far above", with(1 - newer, top + 1001)},
+            {"newer lowered under the older", with(newer, top - 3)},
+            // The commit before the older one: LMDB would read the older snapshot and lose the last commit.
+            {"newer lowered to the commit before the older", with(newer, top - 2)},
+            {"newer given the other parity", with(newer, top + 1)}};
+}
+
+TEST_F(DamagedFiles, AMetaPagePassedOffAsAnotherCommitIsRefused) {
+    runWell("CLIW", R"(DEFINE HL, I TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+FOR(I;1;300;1)
+  CLR @HL
+  CLINO = I
+  CLINAME = "Client " + CLINO
+  SAVE @HL NOCNF
+NEXT
+CLOSE @HL
+QUIT
+)");
+    runWell("FILL", kFillCustomers);
+    ASSERT_EQ(inst.compile("CLIO", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nCLR @HL\nCLINO = 301\nSAVE @HL NOCNF\nQUIT\n").exitCode, 0);
+    ASSERT_EQ(inst.compile("OPEN", kOpenCustomers).exitCode, 0);
+    struct File {
+        fs::path path;
+        std::string program, message;
+    };
+    const File files[] = {
+        {inst.path("CLIENTS.MDX"), "CLIO.RUN", "The index CLIENTS.MDX is damaged (it can be rebuilt from the table)."},
+        {inst.path("CUSTOMER.B01"), "OPEN.RUN", "The file is damaged: "},
+    };
+    const std::string table = readFile(inst.path("CLIENTS.DBF"));
+    for (const File& f : files) {
+        const std::string whole = readFile(f.path);
+        for (const auto& [what, hurt] : metaVariants(whole)) {
+            SCOPED_TRACE(f.path.filename().string() + ": " + what);
+            fs::remove(f.path.string() + "-lock");
+            std::ofstream(f.path, std::ios::binary | std::ios::trunc) << hurt;
+            const auto r = inst.run(f.program);
+            EXPECT_EQ(r.signal, 0) << describe(r);
+            EXPECT_NE(r.err.find(f.message), std::string::npos) << describe(r);
+            EXPECT_EQ(readFile(f.path), hurt);
+            EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
+        }
+        std::ofstream(f.path, std::ios::binary | std::ios::trunc) << whole;
+        fs::remove(f.path.string() + "-lock");
+    }
+    // Put back, both open and read whole.
+    const auto r = inst.compileAndRun("READ", kReadCustomers);
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(squeezedLog("READ.LOG"), std::vector<std::string>{"read 600"});
+    runWell("CLIO2", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n");
+}
+
+// A memo whose length word says 0x7fffffff reads as empty with a message naming the record,
+// and a SAVE of the record does not write that emptiness over it: mended, it reads whole.
+TEST_F(DamagedFiles, AnImpossibleMemoLengthIsNamedAndNotSavedOver) {
+    runWell("NOTEW", R"(DEFINE HN TYPE R
+OPENV "NOTES.DBF" FNUM HN
+CLR @HN
+NOTENO = 1
+NOTETEXT = "The first memo, written whole"
+SAVE @HN NOCNF
+CLOSE @HN
+QUIT
+)");
+    const fs::path dbt = inst.path("NOTES.DBT");
+    const std::string whole = readFile(dbt);
+    const std::size_t at = whole.find(std::string("\xFF\xFF\x08\x00", 4), 512);
+    ASSERT_NE(at, std::string::npos);
+    std::string hurt = whole;
+    hurt.replace(at + 4, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << hurt;
+    const auto r = inst.compileAndRun("NOTEU", R"(DEFINE HN TYPE R
+TRACE START "NOTEU.LOG"
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY ERR DONE
+TRACE WRITE "read [" + NOTETEXT + "]"
+NOTETEXT = NOTETEXT
+SAVE @HN NOCNF
+DONE:
+TRACE STOP
+QUIT
+)");
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_NE(r.err.find("The memo NOTETEXT of record 1 in NOTES.DBF is damaged"), std::string::npos) << describe(r);
+    // The trace has the message too, before the line the program wrote.
+    const auto log = squeezedLog("NOTEU.LOG");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "read []");
+    // The record still names its memo: with the length word mended it reads as written.
+    std::string after = readFile(dbt);
+    ASSERT_GE(after.size(), at + 8);
+    after.replace(at + 4, 4, whole.substr(at + 4, 4));
+    std::ofstream(dbt, std::ios::binary | std::ios::trunc) << after;
+    runWell("NOTER", R"(DEFINE HN TYPE R
+TRACE START "NOTER.LOG"
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY ERR DONE
+TRACE WRITE NOTETEXT
+DONE:
+TRACE STOP
+QUIT
+)");
+    EXPECT_EQ(squeezedLog("NOTER.LOG"), std::vector<std::string>{"The first memo, written whole"});
+}
+
+// A header count one short: the open names the damage and counts the record again, so the
+// next append goes after it instead of over it, and every record is found by its key.
+TEST_F(DamagedFiles, AHeaderCountShortOfTheIndexedRecordsIsPutRight) {
+    runWell("CLIW", R"(DEFINE HL, I TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+FOR(I;1;20;1)
+  CLR @HL
+  CLINO = I
+  CLINAME = "Client " + CLINO
+  SAVE @HL NOCNF
+NEXT
+CLOSE @HL
+QUIT
+)");
+    const fs::path dbf = inst.path("CLIENTS.DBF");
+    std::string bytes = readFile(dbf);
+    std::uint32_t count;
+    std::memcpy(&count, bytes.data() + 4, 4);
+    ASSERT_EQ(count, 20u);
+    count = 19;
+    std::memcpy(bytes.data() + 4, &count, 4);
+    std::ofstream(dbf, std::ios::binary | std::ios::trunc) << bytes;
+    const auto r = inst.compileAndRun("CLIA", R"(DEFINE HL, N TYPE R
+TRACE START "CLIA.LOG"
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = 21
+CLINAME = "Client 21"
+SAVE @HL NOCNF
+N = 0
+FINDV F FNUM HL KEY CLIKEY ERR DONE
+LOOP:
+N = N + 1
+IF N > 18
+  TRACE WRITE CLINAME
+ENDIF
+FINDV N FNUM HL ERR DONE
+GOTO LOOP
+DONE:
+TRACE WRITE "walked " + N
+QUIT
+)");
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_NE(r.err.find("The record count of CLIENTS.DBF said 19 where the file holds 20 records"), std::string::npos)
+        << describe(r);
+    // The record the count had lost and the one appended after it are both there, in key order.
+    const std::vector<std::string> tail = {"Client 19", "Client 20", "Client 21", "walked 21"};
+    const auto log = squeezedLog("CLIA.LOG");
+    ASSERT_GE(log.size(), tail.size()) << describe(r);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()), tail) << describe(r);
 }
 
 }  // namespace

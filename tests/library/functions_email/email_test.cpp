@@ -7,6 +7,7 @@
 #include "library/functions/email/mail_transport.h"
 #include "tests/library/functions_email/mail_servers.h"
 #include "tests/library/functions_sql/installation.h"
+#include "tests/support/background_process.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -55,6 +57,7 @@ protected:
         s.port = servers->pop3Port();
         s.user = MailServers::popUser;
         s.password = MailServers::popPassword;
+        s.caFile = servers->caFile();
         s.timeoutSeconds = 20;
         return s;
     }
@@ -204,7 +207,7 @@ TEST(AttachmentNames, OnlyPlainNamesAndNeverOverTheTop) {
 // EMAIL from a compiled program: sign on, count, retrieve, delete within the count, sign off.
 TEST_F(Mail, EmailFunctionFromACompiledProgram) {
     for (int i = 1; i <= 2; ++i) servers->deliver(fmt::format("From: a@b\r\nSubject: m{}\r\n\r\nbody {}\r\n", i, i));
-    Installation inst;
+    Installation inst("[EMail Settings]\r\nCA File=" + servers->caFile() + "\r\n");
     auto r = inst.run("MAILPRG", fmt::format(R"SRC(DEFINE OK TYPE L
 DEFINE N TYPE R
 DEFINE NTXT TYPE A SIZE 10
@@ -251,6 +254,33 @@ QUIT
     // The warning for signing off first reached the log as an error line.
     EXPECT_NE(readFile(inst.dir() / "LOG.TXT").find("You have not signed on to your email account."), std::string::npos);
     EXPECT_EQ(servers->messages().size(), 1u);
+}
+
+// A POP3 server that offers no STLS (or had the offer stripped on the way) is not handed the
+// password unless plain passwords are allowed.
+TEST(MailPlain, PasswordStaysOffAServerWithoutTls) {
+    TempDir dir;
+    const auto seen = dir.path() / "seen.txt";
+    BackgroundProcess server({"/usr/bin/python3", QV_PLAIN_POP3_SCRIPT, seen.string()});
+    std::istringstream ready(server.line());
+    std::string tag;
+    int port = 0;
+    ready >> tag >> port;
+    ASSERT_EQ(tag, "READY");
+    MailServer s;
+    s.host = "127.0.0.1";
+    s.port = port;
+    s.user = "alice";
+    s.password = "pop-Pw9";
+    s.timeoutSeconds = 10;
+    auto refused = Pop3Session::open(s);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("the password would travel in clear"), std::string::npos) << refused.error();
+    EXPECT_EQ(readFile(seen).find("PASS"), std::string::npos) << readFile(seen);
+    s.allowPlainPasswords = true;
+    auto allowed = Pop3Session::open(s);
+    ASSERT_TRUE(allowed) << allowed.error();
+    EXPECT_NE(readFile(seen).find("PASS pop-Pw9"), std::string::npos) << readFile(seen);
 }
 
 }  // namespace

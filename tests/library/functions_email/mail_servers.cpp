@@ -92,7 +92,8 @@ MailServers::MailServers() {
     conf << "base_dir = " << (d / "run").string() << "\n"
          << "state_dir = " << (d / "state").string() << "\n"
          << "log_path = " << (d / "dovecot.log").string() << "\n"
-         << "protocols = pop3\nlisten = " << host_ << "\nssl = no\ndisable_plaintext_auth = no\n"
+         << "protocols = pop3\nlisten = " << host_ << "\nssl = yes\ndisable_plaintext_auth = no\n"
+         << "ssl_cert = <" << (d / "cert.pem").string() << "\nssl_key = <" << (d / "key.pem").string() << "\n"
          << "auth_mechanisms = plain login\nfirst_valid_uid = 1\n"
          << "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u " << (d / "passwd").string()
          << "\n}\n"

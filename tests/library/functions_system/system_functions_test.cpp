@@ -99,6 +99,49 @@ QUIT
     EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")), expected) << r.err;
 }
 
+// A password is not handed to an FTP server that offers no TLS, unless the settings allow it.
+TEST(SystemFunctions, FtpKeepsThePasswordOffAPlainServer) {
+    TempDir root;
+    root.write("hello.txt", "plain");
+    Helper server({"/usr/bin/python3", QV_FTP_SERVER_SCRIPT, root.path().string()});
+    std::istringstream ready(server.line());
+    std::string tag;
+    int port = 0;
+    ready >> tag >> port;
+    ASSERT_EQ(tag, "READY");
+    const std::string source = fmt::format(R"SRC(DEFINE L TYPE L
+TRACE START "LOG.TXT"
+L = FTP(0, "127.0.0.1", {0}, 1, "qvftp", "ftp-Pw7", "")
+IF L
+  TRACE WRITE "connected"
+ENDIF
+L = FTP(2, "hello.txt", "GOT.TXT", 10, "B")
+IF L
+  TRACE WRITE "got"
+ENDIF
+L = FTP(8)
+TRACE STOP
+QUIT
+)SRC", port);
+    struct Case {
+        const char* settings;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {{"", {}},
+                          {"[FTP Settings]\r\nAllow Plain Passwords=1\r\n", {"connected", "got"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings);
+        Installation inst(c.settings);
+        auto r = inst.run("FTPPLAIN", source);
+        EXPECT_EQ(inst.logLines(), c.lines) << readFile(inst.dir() / "LOG.TXT") << r.err;
+        if (c.lines.empty()) {
+            EXPECT_NE(readFile(inst.dir() / "LOG.TXT").find("the password would travel in clear"), std::string::npos)
+                << readFile(inst.dir() / "LOG.TXT");
+            EXPECT_FALSE(std::filesystem::exists(inst.dir() / "GOT.TXT"));
+        }
+    }
+}
+
 TEST(SystemFunctions, FtpTransfersAgainstARealServer) {
     TempDir root;
     root.write("hello.txt", "hello over ftp\r\n");
@@ -111,7 +154,8 @@ TEST(SystemFunctions, FtpTransfersAgainstARealServer) {
     ready >> tag >> port;
     ASSERT_EQ(tag, "READY");
 
-    Installation inst;
+    // A plain server: the password may travel in clear only because the settings allow it.
+    Installation inst("[FTP Settings]\r\nAllow Plain Passwords=1\r\n");
     inst.dir();
     std::filesystem::create_directories(inst.dir() / "IN");
     std::ofstream(inst.dir() / "UP.TXT") << "uploaded";
