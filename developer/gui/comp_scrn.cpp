@@ -132,10 +132,12 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     errors_ = new QTextEdit(errorsPage);
     errors_->setReadOnly(true);
     printErrors_ = new QPushButton("Print Errors", errorsPage);
+    createErrorList_ = new QPushButton("Create Error List", errorsPage);
     auto* errorsLayout = new QVBoxLayout(errorsPage);
     errorsLayout->addWidget(errors_);
     auto* errorButtons = new QHBoxLayout;
     errorButtons->addWidget(printErrors_);
+    errorButtons->addWidget(createErrorList_);
     errorButtons->addStretch(1);
     errorsLayout->addLayout(errorButtons);
     pages_->addTab(errorsPage, "&Errors");
@@ -178,6 +180,11 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     });
     connect(update, &QPushButton::clicked, this, [this] { pressUpdate(); });
     connect(printErrors_, &QPushButton::clicked, this, [this] { pressPrintErrors(); });
+    connect(createErrorList_, &QPushButton::clicked, this, [this] { pressCreateErrorList(); });
+    // Enter presses the default button (Compile, or Run after a compile that may run), never
+    // the button that happens to have the focus.
+    for (QPushButton* b : {browse_, exit_, printErrors_, createErrorList_, update}) b->setAutoDefault(false);
+    name_->setFocus();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 0) loadDefaults();
     });
@@ -336,6 +343,15 @@ void TCompScrn::pressPrintErrors() {
     printer.setDocName("Errors");
     if (!choosePrinter(printer, this)) return;
     errors_->document()->print(&printer);
+}
+
+void TCompScrn::pressCreateErrorList() {
+    std::filesystem::path name(ansi(name_->text().trimmed()));
+    name.replace_extension(".ERR");
+    const std::string file = platform::cp1252ToUpper(name.filename().string());
+    std::vector<std::string> lines;
+    for (const QString& line : errors_->toPlainText().split('\n')) lines.push_back(ansi(line));
+    if (setup_.showErrorList) setup_.showErrorList(file, lines);
 }
 
 void TCompScrn::pressRun() {

@@ -458,6 +458,9 @@ void TForm1::compileCommand() {
     setup.saveErrorFiles = start_.settings.saveErrorFiles;
     setup.exePath = start_.ExePath;
     if (fileMgrInUse_) setup.store = store_.get();
+    setup.showErrorList = [this](const std::string& name, const std::vector<std::string>& lines) {
+        srcEdit_->ShowErrorList(name, lines);
+    };
     auto owned = std::make_unique<TCompScrn>(setup, this);
     TCompScrn& screen = *owned;
     if (!nextCompileProgram.empty()) compileProgramName = nextCompileProgram;

@@ -108,7 +108,7 @@ TEST_F(EditorTest, FindReplaceGotoAndRemarks) {
     v->getCursorPosition(&line, &col);
     EXPECT_EQ(line, 2);
     EXPECT_FALSE(form->findText("NOTHERE"));
-    EXPECT_EQ(form->replaceAll("openv", "OPENV", true), 1);
+    EXPECT_EQ(form->replaceAll("openv", "OPENV", {.matchCase = true}), 1);
     form->gotoLine(2);
     v->getCursorPosition(&line, &col);
     EXPECT_EQ(line, 1);

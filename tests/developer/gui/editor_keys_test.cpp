@@ -1,0 +1,236 @@
+// The developer's keys as a programmer presses them: real key events into the focused editor
+// of the shown main window reach the menus' commands, and the dialogs they open work by keys
+// and clicks.
+#include "developer/editor/find_dialog.h"
+#include "developer/editor/src_edit_form.h"
+#include "developer/gui/comp_scrn.h"
+#include "developer/gui/dict_lookup.h"
+#include "developer/gui/main_form.h"
+#include "developer/gui/small_dialogs.h"
+#include "tests/developer/gui/developer_fixture.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace ui::dev;
+
+// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus
+// then); a watch that saw none stops with its scope.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget&)> fn) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
+            timer_.stop();
+            fn(*modal);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+class EditorKeysTest : public DeveloperTest {
+protected:
+    // The main window shown and active, in the Program Editor with one page whose text has
+    // the focus.
+    QsciScintilla* openFocused(const std::string& text) {
+        dev = start({app.string()});
+        if (!dev.form) return nullptr;
+        TForm1& form = *dev.form;
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form)) return nullptr;
+        form.programEditorCommand();
+        if (!form.srcEditForm()->OpenPage(dir.write("app/KEYS.SRC", text).string())) return nullptr;
+        QsciScintilla* v = form.srcEditForm()->currentView();
+        v->setFocus();
+        QApplication::processEvents();
+        return QApplication::focusWidget() == v ? v : nullptr;
+    }
+
+    ui::dev::DeveloperApp dev;
+};
+
+TEST_F(EditorKeysTest, MenuKeysWinOverTheEditorsOwnBindings) {
+    QsciScintilla* v = openFocused("PMSG \"A\"\nPMSG \"B\"\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    const QString before = v->text();
+    struct Case {
+        Qt::Key key;
+        const char* dialog;   // what the menu command opens
+    };
+    for (const Case& c : {Case{Qt::Key_L, "lookup"}, Case{Qt::Key_D, "direct open"}}) {
+        std::string seen = "nothing";
+        ModalWatch watch([&](QWidget& w) {
+            if (dynamic_cast<TDict2*>(&w)) seen = "lookup";
+            else if (dynamic_cast<TDirectOpenForm*>(&w)) seen = "direct open";
+            else seen = w.metaObject()->className();
+            static_cast<QDialog&>(w).reject();
+        });
+        QTest::keyClick(v, c.key, Qt::ControlModifier);
+        EXPECT_EQ(seen, c.dialog);
+        // The window system gives the main window back its activation when a dialog closes.
+        dev.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dev.form.get()));
+        v->setFocus();
+        // The editor's own Ctrl+L (cut the line) and Ctrl+D (double it) did not run.
+        EXPECT_EQ(v->text(), before) << c.dialog;
+        EXPECT_FALSE(v->isModified()) << c.dialog;
+    }
+    // Keys the menus leave alone still edit.
+    QTest::keyClick(v, Qt::Key_End);
+    QTest::keyClicks(v, "X");
+    EXPECT_EQ(v->text(0), "PMSG \"A\"X\n");
+}
+
+// Replace by keys and clicks: match case off and on, one at a time and all, each step saying
+// how many it replaced.
+TEST_F(EditorKeysTest, ReplaceDialogMatchesCaseAndCounts) {
+    QsciScintilla* v = openFocused("openv A\nOPENV B\nOpenV C\nopenv D\n");
+    ASSERT_NE(v, nullptr);
+    std::vector<std::string> outcomes;
+    bool ran = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TFindDialog*>(&w);
+        ASSERT_NE(d, nullptr) << w.metaObject()->className();
+        ran = true;
+        EXPECT_EQ(d->windowTitle(), "Replace");
+        EXPECT_EQ(QApplication::focusWidget(), d->findEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "openv");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d->replaceEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "USE");
+        auto step = [&](QAbstractButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            outcomes.push_back(d->outcomeLabel()->text().toStdString());
+        };
+        // Match case on: the first Replace finds, the second replaces and finds the next.
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        step(d->replaceButton());
+        step(d->replaceButton());
+        EXPECT_EQ(v->selectedText(), "openv");
+        EXPECT_EQ(v->text(), "USE A\nOPENV B\nOpenV C\nopenv D\n");
+        step(d->replaceAllButton());
+        // Match case off: the other spellings too.
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        step(d->replaceAllButton());
+        step(d->replaceAllButton());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(v, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"", "1 occurrence replaced.", "1 occurrence replaced.",
+                                                  "2 occurrences replaced.", "Search text not found."}));
+    EXPECT_EQ(v->text(), "USE A\nUSE B\nUSE C\nUSE D\n");
+    // One undo takes back the whole Replace All.
+    v->undo();
+    EXPECT_EQ(v->text(), "USE A\nOPENV B\nOpenV C\nUSE D\n");
+}
+
+TEST_F(EditorKeysTest, FindDialogSearchesBackwardAndWholeWords) {
+    QsciScintilla* v = openFocused("OPENVX 1\nOPENV 2\nopenv 3\n");
+    ASSERT_NE(v, nullptr);
+    v->setCursorPosition(2, 7);
+    std::string outcome = "<none>";
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TFindDialog*>(&w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Find");
+        QTest::keyClicks(QApplication::focusWidget(), "OPENV");
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        QTest::mouseClick(d->wholeWordBox(), Qt::LeftButton);
+        QTest::mouseClick(d->backwardButton(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // Find: closes on a find
+        outcome = d->isVisible() ? d->outcomeLabel()->text().toStdString() : "closed";
+    });
+    QTest::keyClick(v, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(outcome, "closed");
+    int line = -1, index = -1;
+    v->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(v->selectedText(), "OPENV");
+    // F3 goes on backward with the same options: OPENVX is no whole word, so nothing more.
+    QTest::keyClick(v, Qt::Key_F3);
+    v->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+}
+
+TEST_F(EditorKeysTest, EnterOnTheCompileScreenCompiles) {
+    QsciScintilla* v = openFocused("PMSG \"HI\"\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    std::string caption;
+    bool complete = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr) << w.metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), s->nameEdit());
+        // Tab moves on to the browse button; Enter there still compiles.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), "...");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        caption = s->errorsCaption().toStdString();
+        complete = s->resultLabel(ui::ResultLabel::Complete)->isVisibleTo(s);
+        s->exitButton()->click();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(caption, "No &Errors");
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(host.dialogs.empty());   // Browse's file dialog did not open
+    EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// "Create Error List" copies the errors page into a read-only editor page of the program's
+// .ERR name; nothing is written, and a second press refills the same page.
+TEST_F(EditorKeysTest, CreateErrorListOpensTheErrorsPageInTheEditor) {
+    QsciScintilla* v = openFocused("GOTO NOWHERE\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    int presses = 0;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(s->errorsCaption(), "&Errors");
+        EXPECT_EQ(QApplication::focusWidget(), s->exitButton());
+        s->pages()->setCurrentIndex(1);
+        QTest::mouseClick(s->createErrorListButton(), Qt::LeftButton);
+        QTest::mouseClick(s->createErrorListButton(), Qt::LeftButton);
+        presses = 2;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    ASSERT_EQ(presses, 2);
+    TSrcEditForm& ed = *dev.form->srcEditForm();
+    EXPECT_EQ(ed.PageCaptions(), (std::vector<std::string>{"KEYS", "KEYS"}));
+    EXPECT_EQ(ed.currentFileName(), "KEYS.ERR");
+    QsciScintilla* list = ed.currentView();
+    EXPECT_TRUE(list->isReadOnly());
+    EXPECT_FALSE(list->isModified());
+    EXPECT_NE(list->text().indexOf("Line# 1 in "), -1) << list->text().toStdString();
+    EXPECT_NE(list->text().indexOf("NOWHERE"), -1);
+    EXPECT_FALSE(std::filesystem::exists(app / "KEYS.ERR"));
+}
+
+}  // namespace
+}  // namespace qv::test
