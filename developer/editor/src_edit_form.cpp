@@ -309,9 +309,17 @@ void TSrcEditForm::OpenFromDialog() {
             {"Open", env_.DfltPath, "",
              "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
     if (!chosen || chosen->empty()) return;
-    std::string name = *chosen;
+    openChosen(*chosen, true);
+}
+
+void TSrcEditForm::OpenRecent(const std::string& entry) {
+    if (!entry.empty()) openChosen(entry, true);
+}
+
+void TSrcEditForm::openChosen(std::string name, bool sourceFilter) {
+    // Recent-file menu captions carry an "&".
     if (const auto amp = name.find('&'); amp != std::string::npos) name.erase(amp, 1);
-    if (baseName(name).find('.') == std::string::npos) name += ".SRC";
+    if (baseName(name).find('.') == std::string::npos) name += sourceFilter ? ".SRC" : ".LIB";
     OpenPage(name);
 }
 

@@ -52,6 +52,7 @@ public:
     EditState editState() const override;
     bool OpenPage(const std::string& name) override;
     void OpenFromDialog() override;
+    void OpenRecent(const std::string& entry) override;
     bool SavePage(const std::string& name) override;
     void SaveAs(const std::string& name) override;
     bool ClosePage() override;
@@ -116,6 +117,7 @@ private:
     bool saveToDisk(const std::string& name, const std::string& bytes);
     void freeWindowKeys(QsciScintilla& view) const;
     bool openPage(const std::string& name, bool madeErrorList);
+    void openChosen(std::string name, bool sourceFilter);
     void runFindDialog(bool replacing);
 
     EditorEnvironment env_;

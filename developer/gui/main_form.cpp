@@ -328,7 +328,11 @@ void TForm1::buildMenus() {
         return a;
     };
     button("New", [this] { actionNamed("&New")->trigger(); });
-    button("Open", [this] { actionNamed("&Open")->trigger(); });
+    QAction* open = button("Open", [this] { actionNamed("&Open")->trigger(); });
+    openMenu_ = new QMenu(this);
+    open->setMenu(openMenu_);
+    if (auto* w = qobject_cast<QToolButton*>(tools->widgetForAction(open))) w->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(openMenu_, &QMenu::aboutToShow, this, [this] { rebuildOpenMenu(); });
     button("Save", [this] { actionNamed("&Save")->trigger(); });
     button("Close", [this] { actionNamed("&Close")->trigger(); });
     button("Screen", [this] { screenEditorCommand(); });
@@ -385,6 +389,26 @@ void TForm1::rebuildRunMenu() {
     for (const auto& name : runs_.names()) {
         QAction* a = runMenu_->addAction(qt(name));
         connect(a, &QAction::triggered, this, [this, name] { runRecent(name); });
+    }
+}
+
+void TForm1::rebuildOpenMenu() {
+    openMenu_->clear();
+    const bool sources = mode_ == DevMode::ProgramEditor;
+    if (!sources && mode_ != DevMode::ScreenPainter) {
+        openMenu_->addAction("(no recent files in this mode)")->setEnabled(false);
+        return;
+    }
+    const RecentList& list = sources ? sources_ : screens_;
+    if (list.names().empty()) openMenu_->addAction("(no recent files)")->setEnabled(false);
+    for (std::size_t i = 0; i < list.names().size(); ++i) {
+        const std::string name = list.names()[i];
+        QAction* a = openMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(qt(name)));
+        connect(a, &QAction::triggered, this, [this, name, sources] {
+            if (!sources) return info("The screen painter is not available in this developer.");
+            MRUSourceName = name;
+            if (sourcePages_) sourcePages_->OpenRecent(name);
+        });
     }
 }
 

@@ -20,6 +20,8 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
+#include <QMenu>
 
 #include <fstream>
 #include <functional>
@@ -230,6 +232,36 @@ TEST_F(EditorKeysTest, CreateErrorListOpensTheErrorsPageInTheEditor) {
     EXPECT_NE(list->text().indexOf("Line# 1 in "), -1) << list->text().toStdString();
     EXPECT_NE(list->text().indexOf("NOWHERE"), -1);
     EXPECT_FALSE(std::filesystem::exists(app / "KEYS.ERR"));
+}
+
+// The Open button's drop-down offers the recent sources in the Program Editor; choosing one by
+// keys opens it.
+TEST_F(EditorKeysTest, OpenButtonOffersTheRecentSources) {
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    TForm1& form = *dev.form;
+    const auto other = dir.write("app/OTHER.SRC", "PMSG \"OTHER\"\n");
+    ASSERT_TRUE(form.srcEditForm()->OpenPage(other.string()));
+    form.srcEditForm()->ClosePage();
+    ASSERT_EQ(form.sourceHistory().names().front(), other.string());
+    QToolButton* open = nullptr;
+    for (auto* b : form.findChildren<QToolButton*>())
+        if (b->text() == "Open") open = b;
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
+    std::vector<std::string> offered;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    open->showMenu();
+    EXPECT_EQ(offered, (std::vector<std::string>{"&1 " + other.string(), "&2 " + (app / "KEYS.SRC").string()}));
+    EXPECT_EQ(form.MRUSourceName, other.string());
+    EXPECT_EQ(form.srcEditForm()->currentFileName(), other.string());
+    EXPECT_EQ(form.srcEditForm()->pageCount(), 2);
 }
 
 }  // namespace
