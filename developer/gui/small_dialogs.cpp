@@ -343,8 +343,11 @@ bool TCryptoForm::encrypt() {
     }
     const std::string key = kind->key == core::CipherKeyKind::Form ? core::formKeyPhrase(phrase)
                                                                     : core::cipherPhrases().sourcePhrase;
-    const std::string enciphered = core::encipherContent(*bytes, key);
-    progress_->setValue(100);
+    const std::size_t total = bytes->size();
+    const std::string enciphered = core::encipherContent(*bytes, key, [this, total](std::size_t done) {
+        progress_->setValue(static_cast<int>(done * 100 / total));
+        progress_->repaint();
+    });
     // Written beside the output and renamed over it: an old output stays until the new one is
     // whole. A store entry is rewritten in one write.
     const bool written = stored ? store_->save(output.string(), std::string(kind->outputExt).substr(1), enciphered)

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QRadioButton>
@@ -262,6 +263,24 @@ TEST_F(EditorKeysTest, OpenButtonOffersTheRecentSources) {
     EXPECT_EQ(form.MRUSourceName, other.string());
     EXPECT_EQ(form.srcEditForm()->currentFileName(), other.string());
     EXPECT_EQ(form.srcEditForm()->pageCount(), 2);
+}
+
+// Encrypt File: the progress bar steps once for each 32,768 bytes of the input, then resets.
+TEST_F(EditorKeysTest, EncryptProgressStepsByChunk) {
+    ASSERT_NE(openFocused("QUIT\n"), nullptr);
+    const auto input = dir.write("app/BIG.SRC", std::string(100000, 'x'));
+    std::vector<int> steps;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TCryptoForm*>(&w);
+        ASSERT_NE(d, nullptr);
+        QObject::connect(d->progress(), &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
+        d->nameBox()->setFocus();
+        QTest::keyClicks(d->nameBox(), QString::fromStdString(input.string()));
+        QTest::mouseClick(d->encryptButton(), Qt::LeftButton);
+    });
+    dev.form->actionNamed("&Encrypt File")->trigger();
+    EXPECT_EQ(steps, (std::vector<int>{32, 65, 98, 100, 0}));
+    EXPECT_EQ(std::filesystem::file_size(app / "BIG.SCY"), 100008u);
 }
 
 }  // namespace
