@@ -1,6 +1,7 @@
 #include "developer/gui/comp_scrn.h"
 
 #include "developer/editor/printer_choice.h"
+#include "developer/gui/popup_combo_box.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/ini_file.h"
@@ -47,16 +48,6 @@ const char* kCheckKeys[6] = {"Include Warning Errors", "Compile in Debug Mode", 
 const bool kCheckDefaults[6] = {true, false, true, true, false, false};
 
 // "Now Compiling/List:": dropped down, it shows the programs a Compile would take.
-class ProgramListBox final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override {
-        if (beforePopup) beforePopup();
-        QComboBox::showPopup();
-    }
-};
-
 }  // namespace
 
 class TCompScrn::Listener final : public CompileListener {
@@ -92,7 +83,7 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     name_ = new QLineEdit(main);
     name_->setToolTip("Enter a general program name here including wildcards * or ?");
     browse_ = new QPushButton("...", main);
-    auto* list = new ProgramListBox(main);
+    auto* list = new PopupComboBox(main);
     list->beforePopup = [this] { fillProgramList(typedName()); };
     list_ = list;
     list_->setEditable(true);

@@ -13,6 +13,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -263,6 +266,31 @@ TEST_F(EditorKeysTest, OpenButtonOffersTheRecentSources) {
     EXPECT_EQ(form.MRUSourceName, other.string());
     EXPECT_EQ(form.srcEditForm()->currentFileName(), other.string());
     EXPECT_EQ(form.srcEditForm()->pageCount(), 2);
+}
+
+// The lookup shows every column of the field list, and opening the file box's list upper-cases
+// what was typed there.
+TEST_F(EditorKeysTest, LookupShowsAllColumnsAndUpperCasesTheTypedFile) {
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    QString shownText;
+    int hiddenWidth = -1;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TDict2*>(&w);
+        ASSERT_NE(d, nullptr);
+        hiddenWidth = d->fieldList()->horizontalScrollBar()->maximum();
+        QLineEdit* typed = d->fileBox()->lineEdit();
+        typed->selectAll();
+        QTest::keyClicks(typed, "cust");
+        QComboBox* box = d->fileBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+        shownText = box->currentText();
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        d->reject();
+    });
+    QTest::keyClick(v, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(hiddenWidth, 0);   // nothing to scroll to: all six columns show
+    EXPECT_EQ(shownText, "CUST");
 }
 
 // Encrypt File: the progress bar steps once for each 32,768 bytes of the input, then resets.
