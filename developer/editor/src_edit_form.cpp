@@ -3,6 +3,7 @@
 #include "developer/editor/find_dialog.h"
 #include "developer/editor/printer_choice.h"
 #include "developer/editor/qel_lexer.h"
+#include "developer/editor/template_menu.h"
 #include "developer/logic/program_starts.h"
 #include "language/vocabulary/vocabulary.h"
 #include "launcher/devloc/dev_location.h"
@@ -138,13 +139,9 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     auto* templateKey = new QShortcut(QKeySequence("Ctrl+J"), this);
     connect(templateKey, &QShortcut::activated, this, [this] {
         QsciScintilla* v = currentView();
-        if (!v || pageTemplates().empty()) return;
-        QMenu menu(this);
-        for (std::size_t i = 0; i < pageTemplates().size(); ++i) {
-            QAction* a = menu.addAction(qt(pageTemplates()[i].description + "  " + pageTemplates()[i].name));
-            connect(a, &QAction::triggered, this, [this, i] { insertTemplate(i); });
-        }
-        menu.exec(v->mapToGlobal(v->rect().center()));
+        if (!v) return;
+        const int chosen = chooseTemplateAtCaret(*v, pageTemplates());
+        if (chosen >= 0) insertTemplate(static_cast<std::size_t>(chosen));
     });
     loadCommandTree();
     reloadTemplates();
@@ -660,15 +657,7 @@ void TSrcEditForm::insertTemplate(std::size_t index) {
     Page* p = current();
     if (!p || index >= p->templates.size() || p->view->isReadOnly()) return;
     const char* eol = p->ends == LineEnds::CrLf ? "\r\n" : p->ends == LineEnds::Cr ? "\r" : "\n";
-    const auto [text, caret] = expandTemplate(p->templates[index], eol);
-    const QString utf8 = qt(text);
-    int line = 0, col = 0;
-    p->view->getCursorPosition(&line, &col);
-    const long start = p->view->positionFromLineIndex(line, col);
-    p->view->insert(utf8);
-    // The caret goes where the template's "|" stood (positions count UTF-8 bytes).
-    const long caretPos = start + static_cast<long>(qt(text.substr(0, caret)).toUtf8().size());
-    p->view->SendScintilla(QsciScintilla::SCI_GOTOPOS, caretPos);
+    insertTemplateAt(*p->view, p->templates[index], eol);
 }
 
 void TSrcEditForm::setFontSize(int size) {

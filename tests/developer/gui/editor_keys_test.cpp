@@ -1,6 +1,7 @@
 // The developer's keys as a programmer presses them: real key events into the focused editor
 // of the shown main window reach the menus' commands, and the dialogs they open work by keys
 // and clicks.
+#include "developer/editor/code_form.h"
 #include "developer/editor/find_dialog.h"
 #include "developer/editor/src_edit_form.h"
 #include "developer/gui/comp_scrn.h"
@@ -18,6 +19,8 @@
 #include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
@@ -291,6 +294,47 @@ TEST_F(EditorKeysTest, LookupShowsAllColumnsAndUpperCasesTheTypedFile) {
     QTest::keyClick(v, Qt::Key_L, Qt::ControlModifier);
     EXPECT_EQ(hiddenWidth, 0);   // nothing to scroll to: all six columns show
     EXPECT_EQ(shownText, "CUST");
+}
+
+// The template editor: Insert chooses the new entry, Update saves it, and the testing area's
+// Ctrl+J offers the saved templates at the caret.
+TEST_F(EditorKeysTest, TemplateEditorTriesTheSavedTemplatesInItsTestingArea) {
+    ASSERT_NE(openFocused("QUIT\n"), nullptr);
+    std::string tried;
+    bool menuBelowCaret = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TCodeForm*>(&w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->list()->count(), 0);   // no TEMPLATE.DB yet
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "&Insert") QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(d->list()->currentRow(), 0);
+        EXPECT_EQ(d->nameField()->text(), "New Template");
+        d->nameField()->selectAll();
+        QTest::keyClicks(d->nameField(), "Loop");
+        d->codeField()->setFocus();
+        QTest::keyClicks(d->codeField(), "WHILE |");
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "&Update") QTest::mouseClick(b, Qt::LeftButton);
+        QsciScintilla* area = d->testingArea();
+        area->setFocus();
+        QTest::keyClicks(area, "A = 1");
+        QTest::keyClick(area, Qt::Key_Return);
+        QTimer::singleShot(50, [&, area] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const QPoint caretLine = area->viewport()->mapToGlobal(QPoint(0, 0));
+            menuBelowCaret = menu->geometry().top() > caretLine.y() + 5;
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(area, Qt::Key_J, Qt::ControlModifier);
+        tried = area->text().toStdString();
+        d->accept();
+    });
+    dev.form->actionNamed("Code Template Editor")->trigger();
+    EXPECT_EQ(tried, "A = 1\nWHILE ");
+    EXPECT_TRUE(menuBelowCaret);
 }
 
 // Encrypt File: the progress bar steps once for each 32,768 bytes of the input, then resets.
