@@ -169,7 +169,15 @@ void TForm1::buildMenus() {
                                    if (sourcePages_ && mode_ == DevMode::ProgramEditor) sourcePages_->OpenPage(name);
                                },
                                this);
+        TMRUComboBox& box = *dialog.box();
+        if (!directOpenItems_) {
+            if (auto store = platform::RegistryStore::openFile(start_.registryFile)) box.Load(*store);
+        } else {
+            for (auto it = directOpenItems_->rbegin(); it != directOpenItems_->rend(); ++it) box.Add(*it);
+        }
+        box.setEditText("");
         dialog.exec();
+        directOpenItems_ = box.entries();
     });
     add(file, "&Save", QKeySequence("Ctrl+S"), [this] {
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty())
@@ -714,6 +722,7 @@ DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::str
     std::filesystem::current_path(target, ec);
 
     DeveloperStart start;
+    start.registryFile = registryFile;
     start.ExePath = devloc::withTrailingSeparator(exeDir);
     start.workingDir = currentDir();
     start.DfltPath = start.workingDir;

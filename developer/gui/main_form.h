@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -41,6 +42,7 @@ struct DeveloperStart {
     std::string IniPath;
     std::string workingDir;
     DeveloperSettings settings;
+    std::filesystem::path registryFile;   // the current user's registry stand-in
 };
 
 class TForm1 final : public QMainWindow {
@@ -134,6 +136,9 @@ private:
     QAction* convertRemarks_ = nullptr;
     QMenu* runMenu_ = nullptr;
     QMenu* openMenu_ = nullptr;
+    // The Direct Open box's entries, read from the registry at its first showing and kept for
+    // the next ones.
+    std::optional<std::vector<std::string>> directOpenItems_;
     RecentList screens_{kScreenFileHistory};
     RecentList sources_{kSourceFileHistory};
     RecentList runs_{kRunFileHistory};

@@ -8,6 +8,7 @@
 #include "developer/gui/dict_lookup.h"
 #include "developer/gui/main_form.h"
 #include "developer/gui/small_dialogs.h"
+#include "platform/settings/registry_store.h"
 #include "tests/developer/gui/developer_fixture.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -335,6 +336,49 @@ TEST_F(EditorKeysTest, TemplateEditorTriesTheSavedTemplatesInItsTestingArea) {
     dev.form->actionNamed("Code Template Editor")->trigger();
     EXPECT_EQ(tried, "A = 1\nWHILE ");
     EXPECT_TRUE(menuBelowCaret);
+}
+
+// Direct Open's box starts with the registry's recent items, Enter adds and opens what was
+// typed, and the next showing keeps the list; the registry is not written.
+TEST_F(EditorKeysTest, DirectOpenBoxKeepsItsRecentItems) {
+    {
+        auto store = platform::RegistryStore::openFile(registry);
+        ASSERT_TRUE(store);
+        store->writeString("Software\\My Application\\MRU Items", "Item1", "FIRST.SRC");
+        store->writeString("Software\\My Application\\MRU Items", "Item2", "SECOND.SRC");
+        ASSERT_TRUE(store->save().ok());
+    }
+    const std::string registryBefore = readFile(registry);
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    const auto other = dir.write("app/OTHER.SRC", "QUIT\n");
+    std::vector<std::string> first, second;
+    {
+        ModalWatch watch([&](QWidget& w) {
+            auto* d = dynamic_cast<TDirectOpenForm*>(&w);
+            ASSERT_NE(d, nullptr);
+            first = d->box()->entries();
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(other.string()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(v, Qt::Key_D, Qt::ControlModifier);
+    }
+    EXPECT_EQ(first, (std::vector<std::string>{"FIRST.SRC", "SECOND.SRC"}));
+    EXPECT_EQ(dev.form->srcEditForm()->currentFileName(), other.string());
+    dev.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dev.form.get()));
+    dev.form->srcEditForm()->currentView()->setFocus();
+    {
+        ModalWatch watch([&](QWidget& w) {
+            auto* d = dynamic_cast<TDirectOpenForm*>(&w);
+            ASSERT_NE(d, nullptr);
+            second = d->box()->entries();
+            d->reject();
+        });
+        QTest::keyClick(dev.form->srcEditForm()->currentView(), Qt::Key_D, Qt::ControlModifier);
+    }
+    EXPECT_EQ(second, (std::vector<std::string>{other.string(), "FIRST.SRC", "SECOND.SRC"}));
+    EXPECT_EQ(readFile(registry), registryBefore);
 }
 
 // Encrypt File: the progress bar steps once for each 32,768 bytes of the input, then resets.
