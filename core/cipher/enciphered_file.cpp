@@ -18,16 +18,18 @@ std::span<const std::uint8_t> bytesOf(std::string_view s) {
 // Runs the content through the stream chunk by chunk, part by part, the way the files were
 // always written; the result equals one pass over the whole content.
 template <class Step>
-void inParts(std::size_t size, Step step) {
+void inParts(std::size_t size, Step step, const std::function<void(std::size_t)>& chunkDone = {}) {
     for (std::size_t chunk = 0; chunk < size; chunk += kCipherChunk) {
         const std::size_t chunkEnd = std::min(size, chunk + kCipherChunk);
         for (std::size_t part = chunk; part < chunkEnd; part += kCipherPart)
             step(part, std::min(chunkEnd, part + kCipherPart) - part);
+        if (chunkDone) chunkDone(chunkEnd);
     }
 }
 }  // namespace
 
-std::string encipherContent(std::string_view plain, std::string_view phrase) {
+std::string encipherContent(std::string_view plain, std::string_view phrase,
+                            const std::function<void(std::size_t done)>& chunkDone) {
     TwofishKey key(phrase);
     BlockFeedback stream(key);
     std::string out(CheckHeader::kSize + plain.size(), '\0');
@@ -40,7 +42,7 @@ std::string encipherContent(std::string_view plain, std::string_view phrase) {
     const auto src = bytesOf(plain);
     inParts(plain.size(), [&](std::size_t at, std::size_t n) {
         stream.encipher(src.subspan(at, n), std::span<std::uint8_t>(dst + CheckHeader::kSize + at, n));
-    });
+    }, chunkDone);
     return out;
 }
 

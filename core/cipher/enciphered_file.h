@@ -3,6 +3,7 @@
 // the content, one full-block feedback stream keyed by the kind's phrase.
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ inline constexpr std::size_t kCipherChunk = 32768;
 inline constexpr std::size_t kCipherPart = 8192;
 
 // Header plus enciphered content, under `phrase` (the key phrase itself, already built).
-std::string encipherContent(std::string_view plain, std::string_view phrase);
+// `chunkDone`, when given, hears the bytes done after each chunk.
+std::string encipherContent(std::string_view plain, std::string_view phrase,
+                            const std::function<void(std::size_t done)>& chunkDone = {});
 
 // Deciphers `input` (header + content) under `phrase`. Appends the content to `out` and returns
 // true when the header matches; on a short input or a wrong phrase returns false and leaves

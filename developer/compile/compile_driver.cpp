@@ -295,14 +295,13 @@ CompileRunResult CompileDriver::compile(const std::string& name, const std::vect
         addLine("");
     }
     if (result.label != ResultLabel::Fatal) {
-        // The caption tells the worst of the run, so a hard error in an earlier program is
-        // never shown as a warning.
-        bool anyHard = false;
-        for (const auto& p : result.programs) anyHard = anyHard || p.hardErrors > 0;
+        // The caption follows the last program, which Run is offered for: an earlier
+        // program's errors leave "Warn &Errors" (they stay listed on the errors page).
+        const bool lastHard = !result.programs.empty() && result.programs.back().hardErrors > 0;
         if (!errorsRecorded_) {
             result.errorsCaption = CaptionNoErrors;
             result.label = ResultLabel::Complete;
-        } else if (anyHard) {
+        } else if (lastHard) {
             result.errorsCaption = CaptionErrors;
             result.label = ResultLabel::Errors;
         } else {

@@ -23,6 +23,8 @@ inline lang::CompilePolicy developerPolicy() {
     p.wholeDictionaryFile = true;
     p.headerDirectives = true;
     p.winReportHardErrors = true;
+    p.warnIfRetValue = true;
+    p.digitFieldIsImmediate = true;
     // The driver reports a cancelled compile itself, and ends the run.
     p.reportCancelledCompile = false;
     return p;

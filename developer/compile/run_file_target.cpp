@@ -36,7 +36,9 @@ core::TFldSpec temporaryField(std::int32_t n) {
     core::TFldSpec f{};
     const std::string name = std::string(1, core::runfile::TempFieldMark) + "TEMP" + std::to_string(n);
     core::setPadded(f.Name, name);
-    // Written without storage; the loader gives it its place.
+    // Written without storage (the loader gives it its place) but marked ready, as loaders
+    // that take the specification as it stands expect.
+    f.RdyToUse = true;
     return f;
 }
 
@@ -169,6 +171,13 @@ std::int32_t RunFileTarget::fileBuffer(std::string_view name) {
     b.BuffPtr = 0;
     b.FileHndl = 0;
     return ++bufferCount_;
+}
+
+// The developer's message names the table's last entry, not the buffer that did not fit.
+std::string RunFileTarget::fullBufferName(std::string_view asked) const {
+    if (bufferCount_ == 0) return std::string(asked);
+    const auto& last = image_.buffers[static_cast<std::size_t>(bufferCount_ - 1)].Name;
+    return std::string(last, sizeof last);
 }
 
 void RunFileTarget::mark() { mark_ = std::make_unique<Mark>(Mark{image_, bufferCount_}); }

@@ -73,6 +73,7 @@ public:
     std::int32_t addField(const core::TFldSpec& spec) override;
     bool allocateField(std::int32_t index) override;
     std::int32_t fileBuffer(std::string_view name) override;
+    std::string fullBufferName(std::string_view asked) const override;
     std::int32_t lastProcNum() const override { return image_.pci.LastProcNum; }
     void setLastProcNum(std::int32_t n) override { image_.pci.LastProcNum = n; }
     void mark() override;

@@ -1,9 +1,12 @@
 #include "developer/editor/code_form.h"
 
+#include "developer/editor/template_menu.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,6 +15,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace qv::ui::dev {
@@ -28,6 +32,12 @@ TCodeForm::TCodeForm(std::string settingsDir, std::string exeDir, std::function<
     name_ = new QLineEdit(this);
     description_ = new QLineEdit(this);
     code_ = new QPlainTextEdit(this);
+    testing_ = new QsciScintilla(this);
+    testing_->setObjectName("CodeTestingArea");
+    testing_->setUtf8(true);
+    auto* tryKey = new QShortcut(QKeySequence("Ctrl+J"), testing_);
+    tryKey->setContext(Qt::WidgetShortcut);
+    connect(tryKey, &QShortcut::activated, this, [this] { tryTemplate(); });
     auto* insert = new QPushButton("&Insert", this);
     auto* remove = new QPushButton("&Delete", this);
     auto* update = new QPushButton("&Update", this);
@@ -42,6 +52,8 @@ TCodeForm::TCodeForm(std::string settingsDir, std::string exeDir, std::function<
     layout->addWidget(new QLabel("Code Templates:", this));
     layout->addWidget(list_);
     layout->addLayout(form);
+    layout->addWidget(new QLabel("Code Testing Area", this));
+    layout->addWidget(testing_);
     layout->addLayout(buttons);
     connect(list_, &QListWidget::currentRowChanged, this, [this](int row) { choose(row); });
     connect(insert, &QPushButton::clicked, this, [this] { pressInsert(); });
@@ -56,12 +68,15 @@ std::filesystem::path TCodeForm::file() const {
 
 void TCodeForm::activate() {
     templates_.clear();
+    saved_.clear();
+    testing_->clear();
     chosen_ = -1;
     bool found = false;
     for (const auto& dir : {settingsDir_, exeDir_}) {
         if (const auto f = devloc::findNoCase(dir, kTemplateFile))
             if (const auto bytes = platform::readWholeFile(*f)) {
                 templates_ = parseTemplates(*bytes);
+                saved_ = templates_;
                 found = true;
                 break;
             }
@@ -97,17 +112,24 @@ void TCodeForm::choose(int index) {
 
 void TCodeForm::pressInsert() {
     const CodeTemplate fresh{"New Template", "New Template", {}};
-    if (chosen_ >= 0) {
-        templates_.insert(templates_.begin() + chosen_, fresh);
+    int at = -1;
+    if (chosen_ >= 0) at = chosen_;
+    else if (templates_.empty()) at = 0;
+    if (at < 0) return;
+    templates_.insert(templates_.begin() + at, fresh);
+    {
         const QSignalBlocker block(list_);
-        list_->insertItem(chosen_, "New Template");
-        list_->setCurrentRow(chosen_);
-    } else if (templates_.empty()) {
-        templates_.push_back(fresh);
-        const QSignalBlocker block(list_);
-        list_->addItem("New Template");
+        list_->insertItem(at, "New Template");
+        list_->setCurrentRow(at);
     }
-    // Inserting alone writes nothing: the file changes with Update or Delete.
+    // The new entry is the chosen one, ready for its Update. Inserting alone writes nothing:
+    // the file changes with Update or Delete.
+    choose(at);
+}
+
+void TCodeForm::tryTemplate() {
+    const int chosen = chooseTemplateAtCaret(*testing_, saved_);
+    if (chosen >= 0) insertTemplateAt(*testing_, saved_[static_cast<std::size_t>(chosen)], "\n");
 }
 
 void TCodeForm::pressDelete() {
@@ -135,6 +157,7 @@ void TCodeForm::write() {
                                       platform::MsgButtons::Ok, platform::MsgIcon::Error});
         return;
     }
+    saved_ = templates_;
     if (changed_) changed_();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TCodeForm: the code template editor. It edits the installation's TEMPLATE.DB and hands the
-// new set to the editor's model after each change; pages opened before keep their copy.
+// new set to the editor's model after each change; pages opened before keep their copy. Its
+// testing area offers the templates as saved.
 
 #include "developer/logic/code_templates.h"
 
@@ -14,6 +15,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QsciScintilla;
 
 namespace qv::ui::dev {
 
@@ -33,6 +35,9 @@ public:
     QLineEdit* nameField() const { return name_; }
     QLineEdit* descriptionField() const { return description_; }
     QPlainTextEdit* codeField() const { return code_; }
+    // An editor holding the templates as last saved, to try them with Ctrl+J.
+    QsciScintilla* testingArea() const { return testing_; }
+    void tryTemplate();
     const std::vector<CodeTemplate>& templates() const { return templates_; }
     std::filesystem::path file() const;
 
@@ -48,6 +53,8 @@ private:
     QLineEdit* name_;
     QLineEdit* description_;
     QPlainTextEdit* code_;
+    QsciScintilla* testing_;
+    std::vector<CodeTemplate> saved_;   // what the testing area offers
 };
 
 }  // namespace qv::ui::dev

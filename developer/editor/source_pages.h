@@ -18,6 +18,8 @@ public:
     virtual EditState editState() const = 0;
     virtual bool OpenPage(const std::string& name) = 0;
     virtual void OpenFromDialog() = 0;
+    // The Open command with an entry of the recent-sources list as the chosen name.
+    virtual void OpenRecent(const std::string& entry) = 0;
     virtual bool SavePage(const std::string& name) = 0;
     virtual void SaveAs(const std::string& name) = 0;
     // False when the user kept the page (Cancel).

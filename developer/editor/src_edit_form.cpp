@@ -1,7 +1,9 @@
 #include "developer/editor/src_edit_form.h"
 
+#include "developer/editor/find_dialog.h"
 #include "developer/editor/printer_choice.h"
 #include "developer/editor/qel_lexer.h"
+#include "developer/editor/template_menu.h"
 #include "developer/logic/help_pages.h"
 #include "developer/logic/program_starts.h"
 #include "language/vocabulary/vocabulary.h"
@@ -12,6 +14,8 @@
 #include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
 
+#include <Qsci/qscicommand.h>
+#include <Qsci/qscicommandset.h>
 #include <Qsci/qsciprinter.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -148,13 +152,9 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     auto* templateKey = new QShortcut(QKeySequence("Ctrl+J"), this);
     connect(templateKey, &QShortcut::activated, this, [this] {
         QsciScintilla* v = currentView();
-        if (!v || pageTemplates().empty()) return;
-        QMenu menu(this);
-        for (std::size_t i = 0; i < pageTemplates().size(); ++i) {
-            QAction* a = menu.addAction(qt(pageTemplates()[i].description + "  " + pageTemplates()[i].name));
-            connect(a, &QAction::triggered, this, [this, i] { insertTemplate(i); });
-        }
-        menu.exec(v->mapToGlobal(v->rect().center()));
+        if (!v) return;
+        const int chosen = chooseTemplateAtCaret(*v, pageTemplates());
+        if (chosen >= 0) insertTemplate(static_cast<std::size_t>(chosen));
     });
     loadCommandTree();
     reloadTemplates();
@@ -221,12 +221,26 @@ void TSrcEditForm::loadCommandTree() {
     tree_->sortItems(0, Qt::AscendingOrder);
 }
 
-bool TSrcEditForm::OpenPage(const std::string& name) {
+bool TSrcEditForm::OpenPage(const std::string& name) { return openPage(name, false); }
+
+void TSrcEditForm::ShowErrorList(const std::string& name, const std::vector<std::string>& lines) {
+    if (!FindPage(name) && !openPage(name, true)) return;
+    QsciScintilla* v = currentView();
+    if (!v) return;
+    QString text;
+    for (std::size_t i = 0; i < lines.size(); ++i) text += (i ? "\n" : "") + qt(lines[i]);
+    v->setReadOnly(false);
+    v->setText(text);
+    v->setReadOnly(current()->errorList);
+    v->setModified(false);
+}
+
+bool TSrcEditForm::openPage(const std::string& name, bool madeErrorList) {
     std::error_code ec;
     const bool attached = name.find("FormSource_") != std::string::npos;
     const bool fromStore = env_.store && env_.store->inUse();
     const bool present = fromStore ? env_.store->exists(name) : std::filesystem::is_regular_file(name, ec);
-    if (name != "New File" && !attached && !present) {
+    if (name != "New File" && !attached && !madeErrorList && !present) {
         box("The file: " + name + " does not exist and cannot be opened.");
         return false;
     }
@@ -245,7 +259,7 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
     for (int b = 1; b <= 10; ++b) view->markerDefine(QsciScintilla::Bookmark, kFirstBookmarkMarker + b - 1);
     view->setEdgeMode(settings_.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
     view->setEdgeColumn(80);
-    if (name != "New File" && !attached) {
+    if (name != "New File" && !attached && !madeErrorList) {
         const auto bytes = fromStore ? env_.store->load(name) : platform::readWholeFile(name);
         if (!bytes) {
             delete view;
@@ -264,6 +278,7 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
         view->setReadOnly(true);
         connect(view, &QsciScintilla::SCN_DOUBLECLICK, this, [this](int, int, int) { CheckForLineInSrc(); });
     }
+    freeWindowKeys(*view);
     auto* helpFilter = new HelpPressFilter(*this);
     view->viewport()->installEventFilter(helpFilter);
     view->installEventFilter(helpFilter);
@@ -281,6 +296,22 @@ bool TSrcEditForm::OpenPage(const std::string& name) {
     return true;
 }
 
+void TSrcEditForm::freeWindowKeys(QsciScintilla& view) const {
+    // The editor component binds keys of its own (Ctrl+L cuts the line, Ctrl+D doubles it)
+    // and takes them before the menus see them: the window's menu keys and ours win.
+    QList<QKeySequence> keys;
+    for (const QAction* a : window()->findChildren<QAction*>()) keys += a->shortcuts();
+    for (const QShortcut* sc : findChildren<QShortcut*>()) keys += sc->key();
+    for (const QKeySequence& k : keys) {
+        if (k.count() != 1) continue;
+        const int key = k[0].toCombined();
+        while (QsciCommand* cmd = view.standardCommands()->boundTo(key)) {
+            if (cmd->key() == key) cmd->setKey(0);
+            else cmd->setAlternateKey(0);
+        }
+    }
+}
+
 void TSrcEditForm::OpenFromDialog() {
     std::optional<std::string> chosen;
     if (env_.store && env_.store->inUse())
@@ -290,9 +321,17 @@ void TSrcEditForm::OpenFromDialog() {
             {"Open", env_.DfltPath, "",
              "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
     if (!chosen || chosen->empty()) return;
-    std::string name = *chosen;
+    openChosen(*chosen, true);
+}
+
+void TSrcEditForm::OpenRecent(const std::string& entry) {
+    if (!entry.empty()) openChosen(entry, true);
+}
+
+void TSrcEditForm::openChosen(std::string name, bool sourceFilter) {
+    // Recent-file menu captions carry an "&".
     if (const auto amp = name.find('&'); amp != std::string::npos) name.erase(amp, 1);
-    if (baseName(name).find('.') == std::string::npos) name += ".SRC";
+    if (baseName(name).find('.') == std::string::npos) name += sourceFilter ? ".SRC" : ".LIB";
     OpenPage(name);
 }
 
@@ -451,24 +490,47 @@ void TSrcEditForm::ConvertRemarks() {
     v->endUndoAction();
 }
 
-bool TSrcEditForm::findText(const QString& text, bool caseSensitive) {
+bool TSrcEditForm::findText(const QString& text, SearchOptions o) {
     QsciScintilla* v = currentView();
     if (!v || text.isEmpty()) return false;
     lastFind_ = text;
-    return v->findFirst(text, false, caseSensitive, false, true, true);
+    lastOptions_ = o;
+    // From the end of a selection forward, from its start backward, so a found text is
+    // passed over by the next find.
+    int line = 0, index = 0, lineTo = 0, indexTo = 0;
+    v->getSelection(&line, &index, &lineTo, &indexTo);
+    if (line < 0) v->getCursorPosition(&line, &index);
+    else if (o.forward) line = lineTo, index = indexTo;
+    return v->findFirst(text, false, o.matchCase, o.wholeWord, false, o.forward, line, index);
 }
 
-bool TSrcEditForm::findAgain() {
+bool TSrcEditForm::findAgain() { return !lastFind_.isEmpty() && findText(lastFind_, lastOptions_); }
+
+bool TSrcEditForm::replaceOne(const QString& text, const QString& with, SearchOptions o) {
     QsciScintilla* v = currentView();
-    return v && !lastFind_.isEmpty() && v->findNext();
+    if (!v || text.isEmpty() || v->isReadOnly()) return false;
+    bool replaced = false;
+    if (v->hasSelectedText() &&
+        v->selectedText().compare(text, o.matchCase ? Qt::CaseSensitive : Qt::CaseInsensitive) == 0) {
+        int line = 0, index = 0, lineTo = 0, indexTo = 0;
+        v->getSelection(&line, &index, &lineTo, &indexTo);
+        v->replaceSelectedText(with);
+        // Backward, the search goes on before the replacement, not inside it.
+        if (!o.forward) v->setCursorPosition(line, index);
+        replaced = true;
+    }
+    findText(text, o);
+    return replaced;
 }
 
-int TSrcEditForm::replaceAll(const QString& text, const QString& with, bool caseSensitive) {
+int TSrcEditForm::replaceAll(const QString& text, const QString& with, SearchOptions o) {
     QsciScintilla* v = currentView();
     if (!v || text.isEmpty() || v->isReadOnly()) return 0;
+    lastFind_ = text;
+    lastOptions_ = o;
     int count = 0;
     v->beginUndoAction();
-    bool found = v->findFirst(text, false, caseSensitive, false, false, true, 0, 0);
+    bool found = v->findFirst(text, false, o.matchCase, o.wholeWord, false, true, 0, 0);
     while (found) {
         v->replace(with);
         ++count;
@@ -487,29 +549,53 @@ void TSrcEditForm::gotoLine(int oneBased) {
     v->setFocus();
 }
 
-void TSrcEditForm::Find() {
+namespace {
+
+const QString kNotFound = "Search text not found.";
+
+QString replacedCount(int n) { return n == 1 ? QString("1 occurrence replaced.") : QString("%1 occurrences replaced.").arg(n); }
+
+}  // namespace
+
+void TSrcEditForm::runFindDialog(bool replacing) {
     if (!currentView()) return;
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Find", "Text to find:", QLineEdit::Normal, lastFind_, &ok);
-    if (ok) findText(text);
+    QString seed = lastFind_;
+    if (currentView()->hasSelectedText() && !currentView()->selectedText().contains('\n')) seed = currentView()->selectedText();
+    TFindDialog* dialog = nullptr;
+    FindActions actions;
+    actions.findNext = [this, &dialog] { return findText(dialog->text(), dialog->options()) ? QString() : kNotFound; };
+    actions.replace = [this, &dialog] {
+        const bool replaced = replaceOne(dialog->text(), dialog->replacement(), dialog->options());
+        if (replaced) return replacedCount(1);
+        return currentView()->hasSelectedText() ? QString() : kNotFound;
+    };
+    actions.replaceAll = [this, &dialog] {
+        const int n = replaceAll(dialog->text(), dialog->replacement(), dialog->options());
+        return n > 0 ? replacedCount(n) : kNotFound;
+    };
+    TFindDialog box(replacing ? TFindDialog::Kind::Replace : TFindDialog::Kind::Find, seed, lastOptions_, actions, this);
+    dialog = &box;
+    box.exec();
+    lastOptions_ = box.options();
+    if (!box.text().isEmpty()) lastFind_ = box.text();
+    if (QsciScintilla* v = currentView()) v->setFocus();
 }
+
+void TSrcEditForm::Find() { runFindDialog(false); }
 
 void TSrcEditForm::FindNext() { findAgain(); }
 
-void TSrcEditForm::Replace() {
-    if (!currentView()) return;
-    bool ok = false;
-    const QString text = QInputDialog::getText(this, "Replace", "Text to find:", QLineEdit::Normal, lastFind_, &ok);
-    if (!ok) return;
-    const QString with = QInputDialog::getText(this, "Replace", "Replace with:", QLineEdit::Normal, "", &ok);
-    if (ok) replaceAll(text, with);
-}
+void TSrcEditForm::Replace() { runFindDialog(true); }
 
 void TSrcEditForm::GotoLine() {
-    if (!currentView()) return;
+    QsciScintilla* v = currentView();
+    if (!v) return;
     bool ok = false;
-    const int line = QInputDialog::getInt(this, "Goto Line", "Line number:", 1, 1, currentView()->lines(), 1, &ok);
-    if (ok) gotoLine(line);
+    int line = 0, index = 0;
+    v->getCursorPosition(&line, &index);
+    const int last = v->lines();
+    const int chosen = QInputDialog::getInt(this, "Goto Line", QString("Line number (1 - %1):").arg(last), line + 1, 1, last, 1, &ok);
+    if (ok) gotoLine(chosen);
 }
 
 bool TSrcEditForm::HasBookmark(int number) const {
@@ -586,15 +672,7 @@ void TSrcEditForm::insertTemplate(std::size_t index) {
     Page* p = current();
     if (!p || index >= p->templates.size() || p->view->isReadOnly()) return;
     const char* eol = p->ends == LineEnds::CrLf ? "\r\n" : p->ends == LineEnds::Cr ? "\r" : "\n";
-    const auto [text, caret] = expandTemplate(p->templates[index], eol);
-    const QString utf8 = qt(text);
-    int line = 0, col = 0;
-    p->view->getCursorPosition(&line, &col);
-    const long start = p->view->positionFromLineIndex(line, col);
-    p->view->insert(utf8);
-    // The caret goes where the template's "|" stood (positions count UTF-8 bytes).
-    const long caretPos = start + static_cast<long>(qt(text.substr(0, caret)).toUtf8().size());
-    p->view->SendScintilla(QsciScintilla::SCI_GOTOPOS, caretPos);
+    insertTemplateAt(*p->view, p->templates[index], eol);
 }
 
 void TSrcEditForm::setFontSize(int size) {

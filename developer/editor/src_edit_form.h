@@ -3,6 +3,7 @@
 // language's colouring and the code templates; sources keep their bytes (CP1252 on disk,
 // converted at the widget, saved back with a .bak of the old file).
 
+#include "developer/editor/find_dialog.h"
 #include "developer/editor/source_pages.h"
 #include "developer/editor/source_store.h"
 #include "developer/logic/code_templates.h"
@@ -51,6 +52,7 @@ public:
     EditState editState() const override;
     bool OpenPage(const std::string& name) override;
     void OpenFromDialog() override;
+    void OpenRecent(const std::string& entry) override;
     bool SavePage(const std::string& name) override;
     void SaveAs(const std::string& name) override;
     bool ClosePage() override;
@@ -76,11 +78,18 @@ public:
     std::vector<std::string> PageCaptions() const override;
     // The text of page `index` in CP1252, line by line.
     std::vector<std::string> pageLines(int index) const;
+    // "Create Error List": the page of that name (opened without reading a file when there is
+    // none) holds the lines; it is not written.
+    void ShowErrorList(const std::string& name, const std::vector<std::string>& lines);
 
     // The dialogs' work, for the menus and for tests.
-    bool findText(const QString& text, bool caseSensitive = false);
+    bool findText(const QString& text, SearchOptions options = {});
+    // Repeats the last find with its options.
     bool findAgain();
-    int replaceAll(const QString& text, const QString& with, bool caseSensitive = false);
+    // Replaces the selection when it is the text, then finds the next; whether it replaced.
+    bool replaceOne(const QString& text, const QString& with, SearchOptions options);
+    // Every match from the top; how many were replaced.
+    int replaceAll(const QString& text, const QString& with, SearchOptions options = {});
     void gotoLine(int oneBased);
     bool FindPage(const std::string& name);
     void CheckForLineInSrc();
@@ -109,6 +118,10 @@ private:
     void loadCommandTree();
     void updateStatus();
     bool saveToDisk(const std::string& name, const std::string& bytes);
+    void freeWindowKeys(QsciScintilla& view) const;
+    bool openPage(const std::string& name, bool madeErrorList);
+    void openChosen(std::string name, bool sourceFilter);
+    void runFindDialog(bool replacing);
 
     EditorEnvironment env_;
     QTabWidget* tabs_;
@@ -121,6 +134,7 @@ private:
     std::vector<CodeTemplate> templates_;
     SourceEditorSettings settings_;
     QString lastFind_;
+    SearchOptions lastOptions_;
 };
 
 }  // namespace qv::ui::dev

@@ -1,6 +1,7 @@
 #include "developer/gui/comp_scrn.h"
 
 #include "developer/editor/printer_choice.h"
+#include "developer/gui/popup_combo_box.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
 #include "platform/settings/ini_file.h"
@@ -47,16 +48,6 @@ const char* kCheckKeys[6] = {"Include Warning Errors", "Compile in Debug Mode", 
 const bool kCheckDefaults[6] = {true, false, true, true, false, false};
 
 // "Now Compiling/List:": dropped down, it shows the programs a Compile would take.
-class ProgramListBox final : public QComboBox {
-public:
-    using QComboBox::QComboBox;
-    std::function<void()> beforePopup;
-    void showPopup() override {
-        if (beforePopup) beforePopup();
-        QComboBox::showPopup();
-    }
-};
-
 }  // namespace
 
 class TCompScrn::Listener final : public CompileListener {
@@ -92,7 +83,7 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     name_ = new QLineEdit(main);
     name_->setToolTip("Enter a general program name here including wildcards * or ?");
     browse_ = new QPushButton("...", main);
-    auto* list = new ProgramListBox(main);
+    auto* list = new PopupComboBox(main);
     list->beforePopup = [this] { fillProgramList(typedName()); };
     list_ = list;
     list_->setEditable(true);
@@ -132,10 +123,12 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     errors_ = new QTextEdit(errorsPage);
     errors_->setReadOnly(true);
     printErrors_ = new QPushButton("Print Errors", errorsPage);
+    createErrorList_ = new QPushButton("Create Error List", errorsPage);
     auto* errorsLayout = new QVBoxLayout(errorsPage);
     errorsLayout->addWidget(errors_);
     auto* errorButtons = new QHBoxLayout;
     errorButtons->addWidget(printErrors_);
+    errorButtons->addWidget(createErrorList_);
     errorButtons->addStretch(1);
     errorsLayout->addLayout(errorButtons);
     pages_->addTab(errorsPage, "&Errors");
@@ -178,6 +171,11 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     });
     connect(update, &QPushButton::clicked, this, [this] { pressUpdate(); });
     connect(printErrors_, &QPushButton::clicked, this, [this] { pressPrintErrors(); });
+    connect(createErrorList_, &QPushButton::clicked, this, [this] { pressCreateErrorList(); });
+    // Enter presses the default button (Compile, or Run after a compile that may run), never
+    // the button that happens to have the focus.
+    for (QPushButton* b : {browse_, exit_, printErrors_, createErrorList_, update}) b->setAutoDefault(false);
+    name_->setFocus();
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (index != 0) loadDefaults();
     });
@@ -336,6 +334,15 @@ void TCompScrn::pressPrintErrors() {
     printer.setDocName("Errors");
     if (!choosePrinter(printer, this)) return;
     errors_->document()->print(&printer);
+}
+
+void TCompScrn::pressCreateErrorList() {
+    std::filesystem::path name(ansi(name_->text().trimmed()));
+    name.replace_extension(".ERR");
+    const std::string file = platform::cp1252ToUpper(name.filename().string());
+    std::vector<std::string> lines;
+    for (const QString& line : errors_->toPlainText().split('\n')) lines.push_back(ansi(line));
+    if (setup_.showErrorList) setup_.showErrorList(file, lines);
 }
 
 void TCompScrn::pressRun() {

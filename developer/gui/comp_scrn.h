@@ -9,8 +9,10 @@
 #include <QDialog>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -34,6 +36,8 @@ struct CompileScreenSetup {
     // The file-manager store while it is in use (not owned): programs are compiled from it
     // and their run files put there.
     CompileStore* store = nullptr;
+    // "Create Error List": shows the errors page's lines in the source editor under the name.
+    std::function<void(const std::string& name, const std::vector<std::string>& lines)> showErrorList;
 };
 
 class TCompScrn final : public QDialog {
@@ -59,6 +63,8 @@ public:
     // Prints the errors page under the title "Errors".
     void pressPrintErrors();
     QPushButton* printErrorsButton() const { return printErrors_; }
+    void pressCreateErrorList();
+    QPushButton* createErrorListButton() const { return createErrorList_; }
 
     bool RunRequested = false;
     std::string RunFileName;
@@ -81,6 +87,7 @@ private:
     QPushButton* exit_;
     QPushButton* browse_;
     QPushButton* printErrors_;
+    QPushButton* createErrorList_;
     QLabel* labels_[4];
     QTextEdit* errors_;
     QLineEdit* numbers_[6];

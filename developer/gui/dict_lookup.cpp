@@ -1,6 +1,7 @@
 #include "developer/gui/dict_lookup.h"
 
 #include "developer/compile/defined_fields.h"
+#include "developer/gui/popup_combo_box.h"
 #include "developer/logic/sort_grid.h"
 #include "platform/codepage/codepage.h"
 #include "platform/host.h"
@@ -10,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -25,8 +27,10 @@ TDict2::TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget
     : QDialog(parent), dict_(dict), pageLines_(std::move(pageLines)) {
     setObjectName("Dict2");
     setWindowTitle("Dictionary Lookup");
-    files_ = new QComboBox(this);
-    files_->setEditable(true);
+    auto* files = new PopupComboBox(this);
+    files->setEditable(true);
+    files->beforePopup = [files] { files->setEditText(files->currentText().toUpper()); };
+    files_ = files;
     defined_ = new QComboBox(this);
     if (programs.empty()) {
         defined_->setEditable(true);
@@ -39,7 +43,13 @@ TDict2::TDict2(DictView& dict, const std::vector<std::string>& programs, QWidget
     fields_->setColumnCount(6);
     fields_->setHorizontalHeaderLabels({"Field Name", "Type", "Size ", "Dec ", "Array Ele ", "Description"});
     const int widths[6] = {144, 41, 50, 50, 50, 261};
-    for (int c = 0; c < 6; ++c) fields_->setColumnWidth(c, widths[c]);
+    int allColumns = 0;
+    for (int c = 0; c < 6; ++c) {
+        fields_->setColumnWidth(c, widths[c]);
+        allColumns += widths[c];
+    }
+    // Wide enough for every column beside a vertical scroll bar.
+    fields_->setMinimumWidth(allColumns + 2 * fields_->frameWidth() + fields_->verticalScrollBar()->sizeHint().width());
     fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fields_->setSelectionMode(QAbstractItemView::SingleSelection);
     fields_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -170,7 +170,15 @@ void TForm1::buildMenus() {
                                    if (sourcePages_ && mode_ == DevMode::ProgramEditor) sourcePages_->OpenPage(name);
                                },
                                this);
+        TMRUComboBox& box = *dialog.box();
+        if (!directOpenItems_) {
+            if (auto store = platform::RegistryStore::openFile(start_.registryFile)) box.Load(*store);
+        } else {
+            for (auto it = directOpenItems_->rbegin(); it != directOpenItems_->rend(); ++it) box.Add(*it);
+        }
+        box.setEditText("");
         dialog.exec();
+        directOpenItems_ = box.entries();
     });
     add(file, "&Save", QKeySequence("Ctrl+S"), [this] {
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty())
@@ -330,7 +338,11 @@ void TForm1::buildMenus() {
         return a;
     };
     button("New", [this] { actionNamed("&New")->trigger(); });
-    button("Open", [this] { actionNamed("&Open")->trigger(); });
+    QAction* open = button("Open", [this] { actionNamed("&Open")->trigger(); });
+    openMenu_ = new QMenu(this);
+    open->setMenu(openMenu_);
+    if (auto* w = qobject_cast<QToolButton*>(tools->widgetForAction(open))) w->setPopupMode(QToolButton::MenuButtonPopup);
+    connect(openMenu_, &QMenu::aboutToShow, this, [this] { rebuildOpenMenu(); });
     button("Save", [this] { actionNamed("&Save")->trigger(); });
     button("Close", [this] { actionNamed("&Close")->trigger(); });
     button("Screen", [this] { screenEditorCommand(); });
@@ -387,6 +399,26 @@ void TForm1::rebuildRunMenu() {
     for (const auto& name : runs_.names()) {
         QAction* a = runMenu_->addAction(qt(name));
         connect(a, &QAction::triggered, this, [this, name] { runRecent(name); });
+    }
+}
+
+void TForm1::rebuildOpenMenu() {
+    openMenu_->clear();
+    const bool sources = mode_ == DevMode::ProgramEditor;
+    if (!sources && mode_ != DevMode::ScreenPainter) {
+        openMenu_->addAction("(no recent files in this mode)")->setEnabled(false);
+        return;
+    }
+    const RecentList& list = sources ? sources_ : screens_;
+    if (list.names().empty()) openMenu_->addAction("(no recent files)")->setEnabled(false);
+    for (std::size_t i = 0; i < list.names().size(); ++i) {
+        const std::string name = list.names()[i];
+        QAction* a = openMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(qt(name)));
+        connect(a, &QAction::triggered, this, [this, name, sources] {
+            if (!sources) return info("The screen painter is not available in this developer.");
+            MRUSourceName = name;
+            if (sourcePages_) sourcePages_->OpenRecent(name);
+        });
     }
 }
 
@@ -460,6 +492,9 @@ void TForm1::compileCommand() {
     setup.saveErrorFiles = start_.settings.saveErrorFiles;
     setup.exePath = start_.ExePath;
     if (fileMgrInUse_) setup.store = store_.get();
+    setup.showErrorList = [this](const std::string& name, const std::vector<std::string>& lines) {
+        srcEdit_->ShowErrorList(name, lines);
+    };
     auto owned = std::make_unique<TCompScrn>(setup, this);
     TCompScrn& screen = *owned;
     if (!nextCompileProgram.empty()) compileProgramName = nextCompileProgram;
@@ -689,6 +724,7 @@ DeveloperApp startDeveloper(const std::vector<std::string>& args, const std::str
     std::filesystem::current_path(target, ec);
 
     DeveloperStart start;
+    start.registryFile = registryFile;
     start.ExePath = devloc::withTrailingSeparator(exeDir);
     start.workingDir = currentDir();
     start.DfltPath = start.workingDir;

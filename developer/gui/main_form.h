@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -41,6 +42,7 @@ struct DeveloperStart {
     std::string IniPath;
     std::string workingDir;
     DeveloperSettings settings;
+    std::filesystem::path registryFile;   // the current user's registry stand-in
 };
 
 class TForm1 final : public QMainWindow {
@@ -73,6 +75,8 @@ public:
     RecentList& screenHistory() { return screens_; }
     RecentList& sourceHistory() { return sources_; }
     RecentList& runHistory() { return runs_; }
+    // The Open button's drop-down: the recent sources or screens of the current mode.
+    QMenu* openMenu() const { return openMenu_; }
     void saveHistories();
 
     TDictForm* dictForm() const { return dictForm_; }
@@ -81,6 +85,7 @@ public:
     void lookupFieldCommand();
     void setLookupHook(std::function<void(TDict2&)> hook) { lookupHook_ = std::move(hook); }
     std::string LookupFieldName;
+    std::string MRUSourceName;   // the recent source chosen last from the Open drop-down
     QMenu* menuNamed(const QString& title) const;
     QAction* actionNamed(const QString& text) const;
     const DeveloperStart& start() const { return start_; }
@@ -106,6 +111,7 @@ protected:
 private:
     void buildMenus();
     void rebuildRunMenu();
+    void rebuildOpenMenu();
     // Opening the Edit menu: each item enabled as the current page allows.
     void updateEditMenu(QMenu* edit);
     QAction* add(QMenu* menu, const QString& text, const QKeySequence& key, std::function<void()> run);
@@ -129,6 +135,10 @@ private:
     QMenu* screenOptions_ = nullptr;
     QAction* convertRemarks_ = nullptr;
     QMenu* runMenu_ = nullptr;
+    QMenu* openMenu_ = nullptr;
+    // The Direct Open box's entries, read from the registry at its first showing and kept for
+    // the next ones.
+    std::optional<std::vector<std::string>> directOpenItems_;
     RecentList screens_{kScreenFileHistory};
     RecentList sources_{kSourceFileHistory};
     RecentList runs_{kRunFileHistory};

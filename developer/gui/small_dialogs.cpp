@@ -9,6 +9,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
+#include "platform/settings/registry_store.h"
 #include "platform/settings/ini_file.h"
 
 #include <QFormLayout>
@@ -135,6 +136,9 @@ TMRUComboBox::TMRUComboBox(QWidget* parent) : QComboBox(parent) {
     setEditable(true);
     setMaxVisibleItems(8);
     setInsertPolicy(QComboBox::NoInsert);
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (index > 0) Add(ansi(itemText(index)));
+    });
 }
 
 void TMRUComboBox::Add(std::string item) {
@@ -145,9 +149,31 @@ void TMRUComboBox::Add(std::string item) {
     const int at = findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
     if (at >= 0) removeItem(at);
     insertItem(0, text);
-    if (Maximum > 0)
-        while (count() > Maximum) removeItem(count() - 1);
+    if (at < 0) {
+        if (Maximum > 0)
+            while (count() > Maximum) removeItem(count() - 1);
+        if (OnAdded) OnAdded(item);
+    }
     setCurrentIndex(0);
+    if (OnSelected) OnSelected(item);
+}
+
+void TMRUComboBox::Load(const platform::RegistryStore& store) {
+    if (SaveName.empty() || SaveKey.empty()) return;
+    std::string key = SaveName;
+    while (!key.empty() && key.front() == '\\') key.erase(0, 1);
+    key += "\\" + SaveKey;
+    std::vector<std::string> items;
+    for (const auto& name : store.valueNames(key))
+        if (const auto v = store.value(key, name)) items.push_back(*v);
+    // From the last to the first, so that the box ends in the stored order.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) Add(*it);
+}
+
+void TMRUComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) Add(ansi(currentText().trimmed()));
+    // The dialog's default button still hears Enter.
+    QComboBox::keyPressEvent(event);
 }
 
 void TMRUComboBox::setMaximum(int maximum) {
@@ -343,8 +369,11 @@ bool TCryptoForm::encrypt() {
     }
     const std::string key = kind->key == core::CipherKeyKind::Form ? core::formKeyPhrase(phrase)
                                                                     : core::cipherPhrases().sourcePhrase;
-    const std::string enciphered = core::encipherContent(*bytes, key);
-    progress_->setValue(100);
+    const std::size_t total = bytes->size();
+    const std::string enciphered = core::encipherContent(*bytes, key, [this, total](std::size_t done) {
+        progress_->setValue(static_cast<int>(done * 100 / total));
+        progress_->repaint();
+    });
     // Written beside the output and renamed over it: an old output stays until the new one is
     // whole. A store entry is rewritten in one write.
     const bool written = stored ? store_->save(output.string(), std::string(kind->outputExt).substr(1), enciphered)

@@ -17,6 +17,10 @@ class QProgressBar;
 class QPushButton;
 class QTableWidget;
 
+namespace qv::platform {
+class RegistryStore;
+}
+
 namespace qv::ui::dev {
 
 class TKeyTrapsEditorForm final : public QDialog {
@@ -38,15 +42,26 @@ private:
 // The ellipsis button of the KeyTraps property: the editor on `value`, the new text on OK.
 bool editKeyTraps(std::string& value, QWidget* parent = nullptr);
 
-// TMRUComboBox: a combo box of recent entries, newest first.
+// TMRUComboBox: a combo box of recent entries, newest first. Enter adds the typed text;
+// choosing an entry moves it to the top. It reads its entries from the registry stand-in but
+// never writes them back.
 class TMRUComboBox final : public QComboBox {
 public:
     explicit TMRUComboBox(QWidget* parent = nullptr);
     int Maximum = 5;
+    std::string SaveName = "\\Software\\My Application";
+    std::string SaveKey = "MRU Items";
     std::function<void(std::string&, bool&)> OnAdd;
+    std::function<void(const std::string&)> OnAdded;      // a new entry was inserted
+    std::function<void(const std::string&)> OnSelected;   // an entry became the first
     void Add(std::string item);
+    // The values of SaveName\SaveKey, in their stored order.
+    void Load(const platform::RegistryStore& store);
     std::vector<std::string> entries() const;
     void setMaximum(int maximum);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 class TexeForm final : public QDialog {

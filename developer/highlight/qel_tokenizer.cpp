@@ -117,6 +117,14 @@ int QelTokenizer::tokenizeLine(std::string_view line, int state, std::vector<Tok
         }
         out.push_back({0, close + 2, kComment});
         i = close + 2;
+    } else {
+        // A statement that begins with "*" is a remark to the language: coloured as one, not
+        // as the words and quotes it holds.
+        const auto first = line.find_first_not_of(" \t");
+        if (first != std::string_view::npos && line[first] == '*' && line.substr(first, 2) != "*)") {
+            out.push_back({first, n - first, kComment});
+            return kStateNormal;
+        }
     }
     while (i < n) {
         const char c = line[i];

@@ -168,7 +168,7 @@ ExportTable TGridPourForm::table() const {
             row.push_back(item ? item->text().toStdString() : std::string());
         }
     }
-    return textTable(rows);
+    return loadedTable(rows);
 }
 
 void TGridPourForm::exportGrid() {

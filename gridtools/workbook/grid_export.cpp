@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace qv::ui::grid {
@@ -81,14 +82,38 @@ std::string htmlFile(const ExportTable& table) {
     return out + "</table>\n</body>\n</html>\n";
 }
 
-std::string xmlFile(const ExportTable& table) {
+platform::Result<std::string> xmlFile(const ExportTable& table) {
     std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<table>\n";
-    for (const auto& row : table) {
+    for (std::size_t r = 0; r < table.size(); ++r) {
         out += "  <row>";
-        for (const auto& cell : row) out += "<cell>" + escapeMarkup(cell.text) + "</cell>";
+        for (std::size_t c = 0; c < table[r].size(); ++c) {
+            std::string text = escapeMarkup(table[r][c].text);
+            std::string kept;
+            for (unsigned char ch : text) {
+                // A reader turns a bare CR into LF; as a reference it stays what it was.
+                if (ch == '\r') kept += "&#13;";
+                else if (ch < 0x20 && ch != '\t' && ch != '\n')
+                    return platform::fail("the cell in row " + std::to_string(r + 1) + ", column " + columnName(static_cast<std::uint32_t>(c + 1)) +
+                                          " holds a control character, which XML cannot hold");
+                else kept += static_cast<char>(ch);
+            }
+            out += "<cell>" + kept + "</cell>";
+        }
         out += "</row>\n";
     }
     return out + "</table>\n";
+}
+
+// A plain decimal number: an optional sign, digits with at most one point, no exponent, and
+// no leading zero before another digit.
+std::optional<double> plainNumber(const std::string& text) {
+    std::size_t i = text[0] == '-' ? 1 : 0;
+    const std::string_view body = std::string_view(text).substr(i);
+    if (body.empty() || body == "." || std::count(body.begin(), body.end(), '.') > 1) return std::nullopt;
+    if (!std::all_of(body.begin(), body.end(), [](char c) { return c == '.' || std::isdigit(static_cast<unsigned char>(c)); }))
+        return std::nullopt;
+    if (body.size() > 1 && body[0] == '0' && body[1] != '.') return std::nullopt;
+    return std::strtod(text.c_str(), nullptr);
 }
 
 std::string jsonFile(const ExportTable& table) {
@@ -188,6 +213,29 @@ ExportTable textTable(const std::vector<std::vector<std::string>>& rows) {
     return out;
 }
 
+ExportTable loadedTable(const std::vector<std::vector<std::string>>& rows) {
+    ExportTable out = textTable(rows);
+    std::size_t cols = 0;
+    for (const auto& row : out) cols = std::max(cols, row.size());
+    for (std::size_t c = 0; c < cols; ++c) {
+        std::vector<std::optional<double>> numbers(out.size());
+        bool any = false, all = true;
+        for (std::size_t r = 0; r < out.size() && all; ++r) {
+            if (c >= out[r].size() || out[r][c].kind == CellKind::Empty) continue;
+            numbers[r] = plainNumber(out[r][c].text);
+            if (numbers[r]) any = any || r > 0;
+            else all = r == 0;   // a heading
+        }
+        if (!any || !all) continue;
+        for (std::size_t r = 0; r < out.size(); ++r)
+            if (numbers[r]) {
+                out[r][c].kind = CellKind::Number;
+                out[r][c].number = *numbers[r];
+            }
+    }
+    return out;
+}
+
 ExportTable sheetTable(const Sheet& sheet) {
     ExportTable out(sheet.rows, std::vector<Cell>(sheet.cols));
     for (const auto& placed : sheet.cells) out[placed.row][placed.col] = placed.cell;
@@ -202,7 +250,11 @@ platform::Result<void> exportTable(const ExportTable& table, ExportFormat format
         case ExportFormat::Csv: return platform::writeFileAtomically(file, textFile(table, ','));
         case ExportFormat::Tab: return platform::writeFileAtomically(file, textFile(table, '\t'));
         case ExportFormat::Html: return platform::writeFileAtomically(file, htmlFile(table));
-        case ExportFormat::Xml: return platform::writeFileAtomically(file, xmlFile(table));
+        case ExportFormat::Xml: {
+            auto xml = xmlFile(table);
+            if (!xml) return platform::fail(xml.error());
+            return platform::writeFileAtomically(file, *xml);
+        }
         case ExportFormat::Json: return platform::writeFileAtomically(file, jsonFile(table));
     }
     return platform::fail("unknown export format");

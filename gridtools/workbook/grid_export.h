@@ -29,6 +29,10 @@ std::optional<ExportFormat> formatForFile(const std::filesystem::path& file);
 
 // Text cells of a plain string table.
 ExportTable textTable(const std::vector<std::vector<std::string>>& rows);
+// Text cells of a loaded text file, with the numbers of every column that holds only numbers
+// (a heading in the first row aside) made numbers, so that a workbook sums them. A number
+// with a leading zero ("007") is a code and keeps its column text.
+ExportTable loadedTable(const std::vector<std::vector<std::string>>& rows);
 // A sheet's cells as a dense table of its extent.
 ExportTable sheetTable(const Sheet& sheet);
 

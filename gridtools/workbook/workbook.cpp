@@ -1,6 +1,7 @@
 #include "gridtools/workbook/workbook.h"
 
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,10 @@ WorkbookRead readWorkbook(const std::filesystem::path& file) {
 std::string numberText(double value) {
     if (!std::isfinite(value)) return std::isnan(value) ? "NaN" : (value > 0 ? "INF" : "-INF");
     char buf[40];
+    if (value == std::trunc(value) && std::fabs(value) < 1e15) {
+        std::snprintf(buf, sizeof buf, "%.0f", value == 0 ? 0.0 : value);   // no "-0"
+        return buf;
+    }
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buf, sizeof buf, "%.*g", precision, value);
         if (std::strtod(buf, nullptr) == value) break;
@@ -55,6 +60,40 @@ std::string serialDateText(double serial, bool date1904) {
         out += buf;
     }
     return out;
+}
+
+std::optional<double> dateSerial(std::string_view text) {
+    auto digits = [&](std::size_t at, std::size_t n, int& out) {
+        if (at + n > text.size()) return false;
+        out = 0;
+        for (std::size_t i = at; i < at + n; ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    auto timeAt = [&](std::size_t at, double& fraction) {
+        int h = 0, m = 0, sec = 0;
+        if (text.size() != at + 8 || !digits(at, 2, h) || text[at + 2] != ':' || !digits(at + 3, 2, m) ||
+            text[at + 5] != ':' || !digits(at + 6, 2, sec) || h > 23 || m > 59 || sec > 59)
+            return false;
+        fraction = (h * 3600 + m * 60 + sec) / 86400.0;
+        return true;
+    };
+    double fraction = 0;
+    if (text.size() == 8) return timeAt(0, fraction) ? std::optional<double>(fraction) : std::nullopt;
+    int y = 0, mo = 0, d = 0;
+    if (text.size() < 10 || !digits(0, 4, y) || text[4] != '-' || !digits(5, 2, mo) || text[7] != '-' || !digits(8, 2, d))
+        return std::nullopt;
+    if (text.size() > 10 && (text[10] != ' ' || !timeAt(11, fraction))) return std::nullopt;
+    using namespace std::chrono;
+    if (y == 1900 && mo == 2 && d == 29) return 60 + fraction;   // the day the 1900 system counts
+    const year_month_day ymd{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+    if (!ymd.ok()) return std::nullopt;
+    long serial = (sys_days{ymd} - sys_days{year{1899} / December / 31}).count();
+    if (serial < 0) return std::nullopt;
+    if (serial >= 60) ++serial;
+    return static_cast<double>(serial) + fraction;
 }
 
 std::string columnName(std::uint32_t n) {

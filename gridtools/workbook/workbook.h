@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::ui::grid {
@@ -58,7 +60,11 @@ WorkbookRead readWorkbook(const std::filesystem::path& file);
 // A serial day number (1900 date system, its phantom 29 February included) as
 // "YYYY-MM-DD", with " HH:MM:SS" when it has a time of day.
 std::string serialDateText(double serial, bool date1904 = false);
-// Shortest text that reads back as the same number ("3.5", "12", "1e-07").
+// The serial day number (1900 date system) of "YYYY-MM-DD", "YYYY-MM-DD HH:MM:SS" or
+// "HH:MM:SS" (a time alone: the fraction of a day); nullopt for any other text.
+std::optional<double> dateSerial(std::string_view text);
+// Shortest text that reads back as the same number ("3.5", "12", "1200", "1e-07"); whole
+// numbers below 10^15 are written out in digits.
 std::string numberText(double value);
 
 // Spreadsheet column names: 1 -> "A", 26 -> "Z", 27 -> "AA", 28 -> "AB".

@@ -1,5 +1,5 @@
 // The .xls reader, on FreeXL (BIFF5 and BIFF8 workbooks). FreeXL gives dates and times as
-// text already; Boolean cells reach us as the integers 0 and 1.
+// text only; Boolean cells reach us as the integers 0 and 1 (FreeXL has no Boolean kind).
 
 #include "gridtools/workbook/workbook.h"
 
@@ -80,8 +80,12 @@ WorkbookRead readXls(const std::filesystem::path& file) {
                     case FREEXL_CELL_DATE:
                     case FREEXL_CELL_DATETIME:
                     case FREEXL_CELL_TIME:
+                        // FreeXL hands the date over as its text only; the serial number is
+                        // what a typed export writes.
                         cell.kind = CellKind::Date;
                         cell.text = v.value.text_value ? v.value.text_value : "";
+                        if (const auto serial = dateSerial(cell.text)) cell.number = *serial;
+                        else cell.kind = CellKind::Text;
                         break;
                     default:
                         break;

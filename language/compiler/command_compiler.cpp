@@ -2,6 +2,8 @@
 // loop of the command's table row or the structure compiler.
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
 #include <cstring>
 
 #include "language/compiler/compiler_messages.h"
@@ -58,6 +60,15 @@ TParseResult TRTCompilerFull::expr(std::string_view text) {
 
 TParseResult TRTCompilerFull::fieldRef(std::string_view text) {
     if (text.empty()) return {};
+    if (policy_.digitFieldIsImmediate && std::isdigit(static_cast<unsigned char>(text[0]))) {
+        std::int32_t v = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        if (ec != std::errc() || end != text.data() + text.size()) {
+            CompileError(rtcomp_msg::NumericFieldNotConverted, text);
+            return {};
+        }
+        return {'N', v};
+    }
     ExprCompileConfig cfg;
     cfg.limits = policy_.expr.limits;
     cfg.upcase = false;
@@ -113,11 +124,17 @@ bool TRTCompilerFull::keyOperand(std::string_view name, std::uint8_t& keyNum, st
         return false;
     }
     keyNum = key.number;
-    buffer = target_->fileBuffer(key.bufferName);
+    buffer = ChkFileBuff(key.bufferName);
     // Entries count from 1; the file commands of an old-style program add one to the
     // number they read, so its run file holds the entry less one.
     if (!target_->windowsStyle() && buffer > 0) --buffer;
     return true;
+}
+
+std::int32_t TRTCompilerFull::ChkFileBuff(std::string_view name) {
+    const std::int32_t n = target_->fileBuffer(name);
+    if (n == 0) CompileError(rtcomp_msg::TooManyFiles, target_->fullBufferName(name));
+    return n;
 }
 
 void TRTCompilerFull::CompileCommand(std::vector<std::string> t, std::size_t p) {
@@ -296,7 +313,7 @@ std::size_t TRTCompilerFull::DoComps(const TCStruct& e, const std::vector<std::s
             CompileError(rtcomp_msg::MustHaveFD, {});
             return 1;
         }
-        putOperand(S, {'N', target_->fileBuffer(value)});
+        putOperand(S, {'N', ChkFileBuff(value)});
         return 1;
     case 23: putByte(S, e.C.empty() ? 0 : e.C[0]); return 0;
     case 24: {

@@ -61,6 +61,11 @@ struct CompilePolicy {
     // report form: ", and a program with enciphered forms reads .RCY (developer); the run
     // time shows "Report not found: " in a box and reads .RTM.
     bool winReportHardErrors = false;
+    // A one-line IF ... RET followed by a further word warns that the word is no return value
+    // (IF ... THEN RET value returns one).
+    bool warnIfRetValue = false;
+    // A field operand that begins with a digit is an immediate 32-bit integer.
+    bool digitFieldIsImmediate = false;
 
     static CompilePolicy runTime() { return {}; }
 };

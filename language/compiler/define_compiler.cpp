@@ -53,7 +53,7 @@ core::TFldSpec TRTCompilerFull::dictFieldSpec(const CompileDictionary::Field& d)
     std::string_view keyName(d.spec.Name, 15);
     while (!keyName.empty() && (keyName.back() == ' ' || keyName.back() == 0)) keyName.remove_suffix(1);
     out.KeyNum = dict_->findKey(keyName, key) ? key.number : 0;
-    out.FBuffNum = static_cast<std::uint8_t>(target_->fileBuffer(d.bufferName) + 10);
+    out.FBuffNum = static_cast<std::uint8_t>(ChkFileBuff(d.bufferName) + 10);
     out.RdyToUse = out.InitValFlg = false;
     out.FileHndl = 0;
     out.PictTyp = 0;

@@ -65,6 +65,8 @@ public:
 
     // The number (1..100) of a file buffer, entered when new; 0 when the table is full.
     virtual std::int32_t fileBuffer(std::string_view name) = 0;
+    // The name the too-many-files error quotes when `asked` found the table full.
+    virtual std::string fullBufferName(std::string_view asked) const { return std::string(asked); }
 
     // The procedure counter of #PROC.
     virtual std::int32_t lastProcNum() const = 0;

@@ -30,7 +30,10 @@ inline constexpr const char* RunCodeBufferSmall = "The Run Code Buffer is too sm
 inline constexpr const char* TooManyLabels =
     "The label table is full.  Please increase the Number of Labels on the Defaults page and recompile this program: ";
 inline constexpr const char* DictFieldNotAdded = "Error during Add Dict Field to Field List: ";
-inline constexpr const char* TooManyFields = "The program has too many fields: ";
+// The old text of this message is the cipher phrase of enciphered forms: shown, it would give
+// the key away, so it says the same in words of our own.
+inline constexpr const char* TooManyFields =
+    "The field list is full.  Please increase the Number of Fields on the Defaults page and recompile this program: ";
 // Forms and report templates are read by the screens subsystem, which is not there yet.
 inline constexpr const char* ReportNotFound = "Report not found: ";
 inline constexpr const char* ReportNotFoundCaption = "rtcompfull";
@@ -95,6 +98,11 @@ inline constexpr const char* NoForStep = "No step value in FOR/NEXT loop";
 inline constexpr const char* TooManyOnLabels = "An ON command may name at most 50 labels: ";
 inline constexpr const char* CaseValueNotInteger = "The value of a CASE command must be an integer: ";
 inline constexpr const char* SelectWithoutCase = "A SELECT structure needs at least one CASE: ";
+inline constexpr const char* IfRetValue =
+    "You may be returning a value in an IF/RET command.  If that's the case you need to use IF ... THEN RET Value "
+    "instead.  If this is a remark you can ignore this warning error.  The value you may be returning is:  ";
+inline constexpr const char* NumericFieldNotConverted = "A numeric field could not be converted: ";
+inline constexpr const char* TooManyFiles = "You have used too many different files.";
 inline constexpr const char* ElseIfModifier = "An ELSE_IF command cannot have a one-line modifier: ";
 
 // DEFINE.

@@ -150,6 +150,8 @@ private:
     void putByte(std::size_t at, char c) { if (at < SpecLineHldr.size()) SpecLineHldr[at] = static_cast<std::uint8_t>(c); }
     std::int32_t alphaConst(std::string_view text);
     bool keyOperand(std::string_view name, std::uint8_t& keyNum, std::int32_t& buffer);
+    // The file buffer's number; a full table is a compile error and gives 0.
+    std::int32_t ChkFileBuff(std::string_view name);
 
     // Structures (structure_compiler.cpp).
     void CompSpecLineSpcl(const TCmdStruct& cmd, const std::vector<std::string>& t, std::size_t p);

@@ -138,6 +138,11 @@ void TRTCompilerFull::CompIfCmd(std::string_view word, bool firstForm, const std
         CompileError(rtcomp_msg::UnknownModifier, mod);
         return;
     }
+    if (policy_.warnIfRetValue && mod == "RET") {
+        const std::string next = tok(t, p + 3);
+        if (!next.empty() && !next.starts_with("(*") && !next.starts_with("//"))
+            CompileError(rtcomp_msg::IfRetValue, next, true);
+    }
     putByte(15, letter);
     if (letter == 'G' || letter == 'S') putI32(16, LookupLabel(tok(t, p + 3), false));
     SaveSLComp(number, 20);

@@ -137,11 +137,10 @@ void TExecute::start(LaunchButton button) {
 }
 
 void TExecute::makeDefault() {
-    // Stored with its trailing separator, so the developer and the run time read the same
-    // directory whatever was typed.
-    const std::string normalised = devloc::withTrailingSeparator(dirEdit_->text().toStdString());
-    if (auto store = openStore()) devloc::writeDevLocation(*store, platform::utf8ToCp1252(normalised));
-    dirEdit_->setText(qt(normalised));
+    // Stored as typed (its readers add the separator themselves); the edit shows it with one.
+    const std::string typed = dirEdit_->text().toStdString();
+    if (auto store = openStore()) devloc::writeDevLocation(*store, platform::utf8ToCp1252(typed));
+    dirEdit_->setText(qt(devloc::withTrailingSeparator(typed)));
     dirEdit_->setFocus();
 }
 

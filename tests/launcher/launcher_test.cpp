@@ -98,15 +98,16 @@ TEST_F(LauncherTest, EmptyRegistryValueIsReplacedAndWrittenBack) {
     EXPECT_EQ(devloc::readDevLocation(registry()), expected);
 }
 
-TEST_F(LauncherTest, MakeDefaultStoresOneTrailingSeparatorAndActivationRestoresIt) {
+TEST_F(LauncherTest, MakeDefaultStoresTheDirectoryAsTypedAndActivationRestoresIt) {
     auto form = ui::launcher::startLauncher();
     const std::string typed = (dir.path() / "inst").string();
     form->directoryEdit()->setText(QString::fromStdString(typed));
     form->makeDefaultButton()->click();
+    EXPECT_EQ(devloc::readDevLocation(registry()), typed);
+    EXPECT_EQ(form->directoryEdit()->text().toStdString(), typed + "/");
+    form->makeDefaultButton()->click();   // the edit's separator is stored now, and not doubled
     EXPECT_EQ(devloc::readDevLocation(registry()), typed + "/");
     EXPECT_EQ(form->directoryEdit()->text().toStdString(), typed + "/");
-    form->makeDefaultButton()->click();   // already has one: not doubled
-    EXPECT_EQ(devloc::readDevLocation(registry()), typed + "/");
 
     form->directoryEdit()->setText("/somewhere/else");
     QEvent activate(QEvent::WindowActivate);

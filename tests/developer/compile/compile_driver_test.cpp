@@ -86,8 +86,9 @@ TEST_F(Driver, ResultTable) {
         {"clean", {{"A.SRC", {}}}, CaptionNoErrors, ResultLabel::Complete, true},
         {"warnings only", {{"A.SRC", {warning}}}, CaptionWarnErrors, ResultLabel::Warnings, true},
         {"hard error", {{"A.SRC", {hardError, warning}}}, CaptionErrors, ResultLabel::Errors, false},
-        // An earlier program's hard error is still an error, never a warning; Run follows the last.
-        {"error then clean", {{"A.SRC", {hardError}}, {"B.SRC", {}}}, CaptionErrors, ResultLabel::Errors, true},
+        // Caption, label and Run follow the last program; the earlier one's errors stay listed.
+        {"error then clean", {{"A.SRC", {hardError}}, {"B.SRC", {}}}, CaptionWarnErrors, ResultLabel::Warnings, true},
+        {"clean then error", {{"A.SRC", {}}, {"B.SRC", {hardError}}}, CaptionErrors, ResultLabel::Errors, false},
         {"warning then clean", {{"A.SRC", {warning}}, {"B.SRC", {}}}, CaptionWarnErrors, ResultLabel::Warnings, true},
     };
     for (const auto& c : cases) {

@@ -85,7 +85,7 @@ TEST(RunFileWriter, TinyProgramHasItsBlocksAtTheirOffsets) {
     const std::size_t fields = consts + 6 + 10;
     EXPECT_EQ(b[fields], 5);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + fields + 1), 14), "TEMP0         ");
-    EXPECT_EQ(b[fields + 44], 0);                // RdyToUse of a temporary: the loader gives it storage
+    EXPECT_EQ(b[fields + 44], 1);                // RdyToUse of a temporary: written ready, storage from the loader
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(b + fields + 60 * 77), 4), "CUST");
     EXPECT_EQ(loadI32(b + fields + 60 * 77 + 38), 30);   // Isize of all elements
     EXPECT_EQ(bytes.size(), fields + 61 * 77);

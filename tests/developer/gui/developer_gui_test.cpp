@@ -631,6 +631,18 @@ TEST(SmallDialogs, ExecuteAndRecentItems) {
     EXPECT_EQ(box.entries(), (std::vector<std::string>{"c", "e", "d", "b", "a"}));
     box.Add("f");   // a sixth drops the oldest
     EXPECT_EQ(box.entries(), (std::vector<std::string>{"f", "c", "e", "d", "b"}));
+
+    // OnAdded only for a new entry, OnSelected for every entry that became the first; an
+    // entry chosen from the list moves to the top.
+    std::vector<std::string> added, selected;
+    box.OnAdded = [&](const std::string& s) { added.push_back(s); };
+    box.OnSelected = [&](const std::string& s) { selected.push_back(s); };
+    box.Add("g");
+    box.Add("d");
+    box.activated(4);   // "e", the last
+    EXPECT_EQ(added, std::vector<std::string>{"g"});
+    EXPECT_EQ(selected, (std::vector<std::string>{"g", "d", "e"}));
+    EXPECT_EQ(box.entries(), (std::vector<std::string>{"e", "d", "g", "f", "c"}));
 }
 
 TEST(SmallDialogs, DirectOpenAddsTheModesExtension) {

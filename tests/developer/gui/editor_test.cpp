@@ -109,7 +109,7 @@ TEST_F(EditorTest, FindReplaceGotoAndRemarks) {
     v->getCursorPosition(&line, &col);
     EXPECT_EQ(line, 2);
     EXPECT_FALSE(form->findText("NOTHERE"));
-    EXPECT_EQ(form->replaceAll("openv", "OPENV", true), 1);
+    EXPECT_EQ(form->replaceAll("openv", "OPENV", {.matchCase = true}), 1);
     form->gotoLine(2);
     v->getCursorPosition(&line, &col);
     EXPECT_EQ(line, 1);
@@ -346,6 +346,16 @@ TEST_F(EditorTest, StylesFollowTheSettingsFile) {
     EXPECT_FALSE(form->lexer()->font(kOption).bold());
     EXPECT_EQ(form->lexer()->color(kFunction), QColor(0, 128, 0));
     EXPECT_EQ(form->lexer()->color(kComment), QColor(0, 0, 255));
+}
+
+// The page paints a remark statement as a remark, its words and quotes included.
+TEST_F(EditorTest, RemarkStatementsArePaintedAsRemarks) {
+    ASSERT_TRUE(form->OpenPage(dir.write("R.SRC", "* OPENV \"x\nOPENV X\n").string()));
+    QsciScintilla* v = form->currentView();
+    v->SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    auto styleAt = [v](int pos) { return static_cast<int>(v->SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pos)); };
+    for (int pos : {0, 2, 8}) EXPECT_EQ(styleAt(pos), kComment) << pos;
+    EXPECT_EQ(styleAt(11), kReserved);   // OPENV on the next line
 }
 
 }  // namespace

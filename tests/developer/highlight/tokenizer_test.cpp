@@ -50,6 +50,11 @@ TEST(QelTokenizer, LinesTable) {
         {"MYLABEL: OPENV x", 0, {"OPENV=6"}, 0},                        // a label is not coloured
         {"N = 123", 0, {}, 0},                                          // digits are delimiters
         {"\tOPENV\tX", 0, {"OPENV=6"}, 0},
+        // A remark statement: its words and quotes are not coloured as code.
+        {"* OPENV \"not a string", 0, {"* OPENV \"not a string=2"}, 0},
+        {"  *OPENV (* x", 0, {"*OPENV (* x=2"}, 0},
+        {"X = A * OPENV", 0, {"OPENV=6"}, 0},                           // "*" inside a line is an operator
+        {"*) OPENV", 0, {"OPENV=6"}, 0},
     };
     for (const auto& c : cases) {
         int out = -1;

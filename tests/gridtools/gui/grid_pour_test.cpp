@@ -1,5 +1,6 @@
 #include "gridtools/gui/export_dialog.h"
 #include "gridtools/gui/grid_pour_form.h"
+#include "gridtools/workbook/grid_export.h"
 #include "gridtools/workbook/workbook.h"
 #include "tests/gridtools/workbook/workbook_fixtures.h"
 #include "tests/support/fixed_gui_app.h"
@@ -91,6 +92,38 @@ TEST_F(GridPourTest, ExportOfAThreeByThreeGridReadsBack) {
     EXPECT_EQ(back.book.sheets.at(0).cols, 3u);
     EXPECT_EQ(openpyxlDump(out, dir.path() / "dump.txt"),
               "Sheet1\nA1='a'\nB1='b'\nC1='c'\nA2='1'\nB2='2'\nC2='3'\nA3='x'\nB3='y'\nC3='z'\n");
+}
+
+// A column of numbers under its heading goes out as numbers that a workbook can sum; a column
+// with any text, or a code with a leading zero, stays text.
+TEST_F(GridPourTest, ExportWritesNumberColumnsAsNumbers) {
+    const auto file = dir.write("n.csv", "Item,Qty,Price,Zip,Mixed\nnut,10,1200,007,1\nbolt,-3,2.5,123,n/a\n");
+    const auto out = dir.path() / "n.xlsx";
+    auto form = ui::grid::startGridPour({QString::fromStdString(file.string()), "COMMA", QString::fromStdString(out.string())});
+    form->setExportHook([&](ui::grid::ExportDialog& dialog) { dialog.okButton()->click(); });
+    form->exportButton()->click();
+    EXPECT_EQ(openpyxlDump(out, dir.path() / "o.txt"),
+              "Sheet1\nA1='Item'\nB1='Qty'\nC1='Price'\nD1='Zip'\nE1='Mixed'\n"
+              "A2='nut'\nB2=10\nC2=1200\nD2='007'\nE2='1'\nA3='bolt'\nB3=-3\nC3=2.5\nD3='123'\nE3='n/a'\n");
+    const std::string kinds = xlrdDump(out, dir.path() / "x.txt");
+    EXPECT_NE(kinds.find("B2 number 10.0\nC2 number 1200.0\nD2 text '007'"), std::string::npos) << kinds;
+}
+
+// XML cannot hold most control characters: the export refuses the grid instead of writing a
+// file no reader takes; tabs, line ends and markup characters go through.
+TEST_F(GridPourTest, XmlExportStaysWellFormed) {
+    const auto good = dir.path() / "good.xml";
+    ASSERT_TRUE(ui::grid::exportTable(ui::grid::textTable({{"a<b&c", "tab\there", "cr\rlf\n"}}), ui::grid::ExportFormat::Xml, good).ok());
+    const std::string check = "import sys, xml.dom.minidom as m\n"
+                              "d = m.parse(sys.argv[1])\n"
+                              "cells = [c.firstChild.data for c in d.getElementsByTagName('cell')]\n"
+                              "sys.exit(0 if cells == ['a<b&c', 'tab\\there', 'cr\\rlf\\n'] else 3)\n";
+    EXPECT_EQ(runPython(check, {good.string()}), 0);
+    const auto bad = dir.path() / "bad.xml";
+    const auto refused = ui::grid::exportTable(ui::grid::textTable({{"ok"}, {"x", "bell\x07"}}), ui::grid::ExportFormat::Xml, bad);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), "the cell in row 2, column B holds a control character, which XML cannot hold");
+    EXPECT_FALSE(std::filesystem::exists(bad));
 }
 
 TEST_F(GridPourTest, FailedExportShowsTheErrorAndKeepsTheDialog) {

@@ -162,5 +162,62 @@ TEST_F(XlsIntakeTest, ProgramConvertsWithoutADisplayAndFailsCleanly) {
     EXPECT_NE(noOutput.err.find("no output file"), std::string::npos) << noOutput.err;
 }
 
+// Cells of every kind through XLSXCONVERT, read back by openpyxl and xlrd: dates stay dates,
+// whole numbers whole, Booleans Booleans where the workbook's reader can tell them.
+TEST_F(XlsIntakeTest, ConversionKeepsEachCellsKind) {
+    const char* xlsScript = R"(
+import sys, datetime, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet('Kinds')
+ws.write(0, 0, 'Text'); ws.write(0, 1, 10); ws.write(0, 2, 1200); ws.write(0, 3, 3.5); ws.write(0, 4, True)
+ws.write(0, 5, datetime.date(2024, 3, 15), xlwt.easyxf(num_format_str='yyyy-mm-dd'))
+ws.write(0, 6, datetime.datetime(1900, 3, 1, 13, 30, 0), xlwt.easyxf(num_format_str='yyyy-mm-dd hh:mm:ss'))
+wb.save(sys.argv[1])
+)";
+    const auto xls = dir.path() / "kinds.xls";
+    ASSERT_EQ(runPython(xlsScript, {xls.string()}), 0);
+    const auto out = dir.path() / "kinds.xlsx";
+    const ProgramRun run = runXlsIntake(dir, {xls.string(), "XLSXCONVERT", out.string()});
+    ASSERT_EQ(run.code, 0) << run.err;
+    // FreeXL reads an .xls Boolean as the number 1.
+    EXPECT_EQ(openpyxlDump(out, dir.path() / "o.txt"),
+              "Kinds\nA1='Text'\nB1=10\nC1=1200\nD1=3.5\nE1=1\n"
+              "F1=datetime.datetime(2024, 3, 15, 0, 0)\nG1=datetime.datetime(1900, 3, 1, 13, 30)\n");
+    EXPECT_EQ(xlrdDump(out, dir.path() / "x.txt"),
+              "A1 text 'Text'\nB1 number 10.0\nC1 number 1200.0\nD1 number 3.5\nE1 number 1.0\n"
+              "F1 date (2024, 3, 15, 0, 0, 0)\nG1 date (1900, 3, 1, 13, 30, 0)\n");
+
+    // From an .xlsx the Boolean stays one.
+    writeKindsXlsx(dir.path() / "in.xlsx", false);
+    const auto out2 = dir.path() / "again.xlsx";
+    ASSERT_EQ(runXlsIntake(dir, {(dir.path() / "in.xlsx").string(), "XLSXCONVERT", out2.string()}).code, 0);
+    const std::string dumped = xlrdDump(out2, dir.path() / "x2.txt");
+    EXPECT_NE(dumped.find("C1 number 42.0\nD1 bool 1\nE1 date (2024, 3, 15, 0, 0, 0)\n"), std::string::npos) << dumped;
+}
+
+// Whole numbers show in digits in the grid and in a text export.
+TEST_F(XlsIntakeTest, WholeNumbersShowInDigits) {
+    const char* xlsScript = R"(
+import sys, xlwt
+wb = xlwt.Workbook()
+ws = wb.add_sheet('N')
+for c, v in enumerate([10, 1200, 100000, -20, 0.5, 1e20]):
+    ws.write(0, c, float(v))
+wb.save(sys.argv[1])
+)";
+    const auto xls = dir.path() / "n.xls";
+    ASSERT_EQ(runPython(xlsScript, {xls.string()}), 0);
+    auto form = ui::grid::startXlsIntake({QString::fromStdString(xls.string())});
+    const QStringList expected = {"10", "1200", "100000", "-20", "0.5", "1e+20"};
+    for (int c = 0; c < expected.size(); ++c) EXPECT_EQ(cell(form->sheetGrid(0), 0, c), expected[c]) << c;
+    form->setExportHook([&](ui::grid::ExportDialog& d) {
+        d.setFileName(QString::fromStdString((dir.path() / "n.csv").string()));
+        d.setFormat(ui::grid::ExportFormat::Csv);
+        d.okButton()->click();
+    });
+    form->exportButton()->click();
+    EXPECT_EQ(readFile(dir.path() / "n.csv"), "10,1200,100000,-20,0.5,1e+20\r\n");
+}
+
 }  // namespace
 }  // namespace qv::test

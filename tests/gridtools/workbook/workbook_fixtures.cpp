@@ -85,4 +85,24 @@ with open(sys.argv[2], 'w', encoding='utf-8') as f:
     return readFile(out);
 }
 
+std::string xlrdDump(const std::filesystem::path& workbook, const std::filesystem::path& out) {
+    const char* script = R"(
+import sys, xlrd
+wb = xlrd.open_workbook(sys.argv[1])
+ws = wb.sheet_by_index(0)
+kinds = {1: 'text', 2: 'number', 3: 'date', 4: 'bool', 5: 'error'}
+with open(sys.argv[2], 'w', encoding='utf-8') as f:
+    for r in range(ws.nrows):
+        for c in range(ws.ncols):
+            cell = ws.cell(r, c)
+            if cell.ctype in kinds:
+                value = cell.value
+                if cell.ctype == 3:
+                    value = xlrd.xldate_as_tuple(value, wb.datemode)
+                f.write('%s %s %r\n' % (xlrd.cellname(r, c), kinds[cell.ctype], value))
+)";
+    if (runPython(script, {workbook.string(), out.string()}) != 0) return "python failed";
+    return readFile(out);
+}
+
 }  // namespace qv::test

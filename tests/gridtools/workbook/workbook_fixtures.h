@@ -18,5 +18,7 @@ bool writeKindsWithOpenpyxl(const std::filesystem::path& file);
 bool writeKindsXls(const std::filesystem::path& file);
 // openpyxl's view of a workbook's first sheet: one line per non-empty cell, "A1=repr(value)".
 std::string openpyxlDump(const std::filesystem::path& workbook, const std::filesystem::path& out);
+// xlrd's view of the same: "A1 text 'Text'", "B1 number 3.5", "D1 bool 1", "E1 date (2024, 3, 15, 0, 0, 0)".
+std::string xlrdDump(const std::filesystem::path& workbook, const std::filesystem::path& out);
 
 }  // namespace qv::test

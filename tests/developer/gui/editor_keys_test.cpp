@@ -1,0 +1,403 @@
+// The developer's keys as a programmer presses them: real key events into the focused editor
+// of the shown main window reach the menus' commands, and the dialogs they open work by keys
+// and clicks.
+#include "developer/editor/code_form.h"
+#include "developer/editor/find_dialog.h"
+#include "developer/editor/src_edit_form.h"
+#include "developer/gui/comp_scrn.h"
+#include "developer/gui/dict_lookup.h"
+#include "developer/gui/main_form.h"
+#include "developer/gui/small_dialogs.h"
+#include "platform/settings/registry_store.h"
+#include "tests/developer/gui/developer_fixture.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QMenu>
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace qv::test {
+namespace {
+
+using namespace ui::dev;
+
+// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus
+// then); a watch that saw none stops with its scope.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget&)> fn) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
+            timer_.stop();
+            fn(*modal);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
+
+class EditorKeysTest : public DeveloperTest {
+protected:
+    // The main window shown and active, in the Program Editor with one page whose text has
+    // the focus.
+    QsciScintilla* openFocused(const std::string& text) {
+        dev = start({app.string()});
+        if (!dev.form) return nullptr;
+        TForm1& form = *dev.form;
+        form.show();
+        form.activateWindow();
+        if (!QTest::qWaitForWindowActive(&form)) return nullptr;
+        form.programEditorCommand();
+        if (!form.srcEditForm()->OpenPage(dir.write("app/KEYS.SRC", text).string())) return nullptr;
+        QsciScintilla* v = form.srcEditForm()->currentView();
+        v->setFocus();
+        QApplication::processEvents();
+        return QApplication::focusWidget() == v ? v : nullptr;
+    }
+
+    ui::dev::DeveloperApp dev;
+};
+
+TEST_F(EditorKeysTest, MenuKeysWinOverTheEditorsOwnBindings) {
+    QsciScintilla* v = openFocused("PMSG \"A\"\nPMSG \"B\"\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    const QString before = v->text();
+    struct Case {
+        Qt::Key key;
+        const char* dialog;   // what the menu command opens
+    };
+    for (const Case& c : {Case{Qt::Key_L, "lookup"}, Case{Qt::Key_D, "direct open"}}) {
+        std::string seen = "nothing";
+        ModalWatch watch([&](QWidget& w) {
+            if (dynamic_cast<TDict2*>(&w)) seen = "lookup";
+            else if (dynamic_cast<TDirectOpenForm*>(&w)) seen = "direct open";
+            else seen = w.metaObject()->className();
+            static_cast<QDialog&>(w).reject();
+        });
+        QTest::keyClick(v, c.key, Qt::ControlModifier);
+        EXPECT_EQ(seen, c.dialog);
+        // The window system gives the main window back its activation when a dialog closes.
+        dev.form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dev.form.get()));
+        v->setFocus();
+        // The editor's own Ctrl+L (cut the line) and Ctrl+D (double it) did not run.
+        EXPECT_EQ(v->text(), before) << c.dialog;
+        EXPECT_FALSE(v->isModified()) << c.dialog;
+    }
+    // Keys the menus leave alone still edit.
+    QTest::keyClick(v, Qt::Key_End);
+    QTest::keyClicks(v, "X");
+    EXPECT_EQ(v->text(0), "PMSG \"A\"X\n");
+}
+
+// Replace by keys and clicks: match case off and on, one at a time and all, each step saying
+// how many it replaced.
+TEST_F(EditorKeysTest, ReplaceDialogMatchesCaseAndCounts) {
+    QsciScintilla* v = openFocused("openv A\nOPENV B\nOpenV C\nopenv D\n");
+    ASSERT_NE(v, nullptr);
+    std::vector<std::string> outcomes;
+    bool ran = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TFindDialog*>(&w);
+        ASSERT_NE(d, nullptr) << w.metaObject()->className();
+        ran = true;
+        EXPECT_EQ(d->windowTitle(), "Replace");
+        EXPECT_EQ(QApplication::focusWidget(), d->findEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "openv");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), d->replaceEdit());
+        QTest::keyClicks(QApplication::focusWidget(), "USE");
+        auto step = [&](QAbstractButton* b) {
+            QTest::mouseClick(b, Qt::LeftButton);
+            outcomes.push_back(d->outcomeLabel()->text().toStdString());
+        };
+        // Match case on: the first Replace finds, the second replaces and finds the next.
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        step(d->replaceButton());
+        step(d->replaceButton());
+        EXPECT_EQ(v->selectedText(), "openv");
+        EXPECT_EQ(v->text(), "USE A\nOPENV B\nOpenV C\nopenv D\n");
+        step(d->replaceAllButton());
+        // Match case off: the other spellings too.
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        step(d->replaceAllButton());
+        step(d->replaceAllButton());
+        QTest::keyClick(d, Qt::Key_Escape);
+    });
+    QTest::keyClick(v, Qt::Key_R, Qt::ControlModifier);
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"", "1 occurrence replaced.", "1 occurrence replaced.",
+                                                  "2 occurrences replaced.", "Search text not found."}));
+    EXPECT_EQ(v->text(), "USE A\nUSE B\nUSE C\nUSE D\n");
+    // One undo takes back the whole Replace All.
+    v->undo();
+    EXPECT_EQ(v->text(), "USE A\nOPENV B\nOpenV C\nUSE D\n");
+}
+
+TEST_F(EditorKeysTest, FindDialogSearchesBackwardAndWholeWords) {
+    QsciScintilla* v = openFocused("OPENVX 1\nOPENV 2\nopenv 3\n");
+    ASSERT_NE(v, nullptr);
+    v->setCursorPosition(2, 7);
+    std::string outcome = "<none>";
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TFindDialog*>(&w);
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d->windowTitle(), "Find");
+        QTest::keyClicks(QApplication::focusWidget(), "OPENV");
+        QTest::mouseClick(d->matchCaseBox(), Qt::LeftButton);
+        QTest::mouseClick(d->wholeWordBox(), Qt::LeftButton);
+        QTest::mouseClick(d->backwardButton(), Qt::LeftButton);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);   // Find: closes on a find
+        outcome = d->isVisible() ? d->outcomeLabel()->text().toStdString() : "closed";
+    });
+    QTest::keyClick(v, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(outcome, "closed");
+    int line = -1, index = -1;
+    v->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(v->selectedText(), "OPENV");
+    // F3 goes on backward with the same options: OPENVX is no whole word, so nothing more.
+    QTest::keyClick(v, Qt::Key_F3);
+    v->getCursorPosition(&line, &index);
+    EXPECT_EQ(line, 1);
+}
+
+TEST_F(EditorKeysTest, EnterOnTheCompileScreenCompiles) {
+    QsciScintilla* v = openFocused("PMSG \"HI\"\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    std::string caption;
+    bool complete = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr) << w.metaObject()->className();
+        EXPECT_EQ(QApplication::focusWidget(), s->nameEdit());
+        // Tab moves on to the browse button; Enter there still compiles.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->text(), "...");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        caption = s->errorsCaption().toStdString();
+        complete = s->resultLabel(ui::ResultLabel::Complete)->isVisibleTo(s);
+        s->exitButton()->click();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(caption, "No &Errors");
+    EXPECT_TRUE(complete);
+    EXPECT_TRUE(host.dialogs.empty());   // Browse's file dialog did not open
+    EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// "Create Error List" copies the errors page into a read-only editor page of the program's
+// .ERR name; nothing is written, and a second press refills the same page.
+TEST_F(EditorKeysTest, CreateErrorListOpensTheErrorsPageInTheEditor) {
+    QsciScintilla* v = openFocused("GOTO NOWHERE\nQUIT\n");
+    ASSERT_NE(v, nullptr);
+    int presses = 0;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(s->errorsCaption(), "&Errors");
+        EXPECT_EQ(QApplication::focusWidget(), s->exitButton());
+        s->pages()->setCurrentIndex(1);
+        QTest::mouseClick(s->createErrorListButton(), Qt::LeftButton);
+        QTest::mouseClick(s->createErrorListButton(), Qt::LeftButton);
+        presses = 2;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    ASSERT_EQ(presses, 2);
+    TSrcEditForm& ed = *dev.form->srcEditForm();
+    EXPECT_EQ(ed.PageCaptions(), (std::vector<std::string>{"KEYS", "KEYS"}));
+    EXPECT_EQ(ed.currentFileName(), "KEYS.ERR");
+    QsciScintilla* list = ed.currentView();
+    EXPECT_TRUE(list->isReadOnly());
+    EXPECT_FALSE(list->isModified());
+    EXPECT_NE(list->text().indexOf("Line# 1 in "), -1) << list->text().toStdString();
+    EXPECT_NE(list->text().indexOf("NOWHERE"), -1);
+    EXPECT_FALSE(std::filesystem::exists(app / "KEYS.ERR"));
+}
+
+// The Open button's drop-down offers the recent sources in the Program Editor; choosing one by
+// keys opens it.
+TEST_F(EditorKeysTest, OpenButtonOffersTheRecentSources) {
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    TForm1& form = *dev.form;
+    const auto other = dir.write("app/OTHER.SRC", "PMSG \"OTHER\"\n");
+    ASSERT_TRUE(form.srcEditForm()->OpenPage(other.string()));
+    form.srcEditForm()->ClosePage();
+    ASSERT_EQ(form.sourceHistory().names().front(), other.string());
+    QToolButton* open = nullptr;
+    for (auto* b : form.findChildren<QToolButton*>())
+        if (b->text() == "Open") open = b;
+    ASSERT_NE(open, nullptr);
+    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
+    std::vector<std::string> offered;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    open->showMenu();
+    EXPECT_EQ(offered, (std::vector<std::string>{"&1 " + other.string(), "&2 " + (app / "KEYS.SRC").string()}));
+    EXPECT_EQ(form.MRUSourceName, other.string());
+    EXPECT_EQ(form.srcEditForm()->currentFileName(), other.string());
+    EXPECT_EQ(form.srcEditForm()->pageCount(), 2);
+}
+
+// The lookup shows every column of the field list, and opening the file box's list upper-cases
+// what was typed there.
+TEST_F(EditorKeysTest, LookupShowsAllColumnsAndUpperCasesTheTypedFile) {
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    QString shownText;
+    int hiddenWidth = -1;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TDict2*>(&w);
+        ASSERT_NE(d, nullptr);
+        hiddenWidth = d->fieldList()->horizontalScrollBar()->maximum();
+        QLineEdit* typed = d->fileBox()->lineEdit();
+        typed->selectAll();
+        QTest::keyClicks(typed, "cust");
+        QComboBox* box = d->fileBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(box->width() - 5, box->height() / 2));
+        shownText = box->currentText();
+        if (QWidget* popup = QApplication::activePopupWidget()) QTest::keyClick(popup, Qt::Key_Escape);
+        d->reject();
+    });
+    QTest::keyClick(v, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(hiddenWidth, 0);   // nothing to scroll to: all six columns show
+    EXPECT_EQ(shownText, "CUST");
+}
+
+// The template editor: Insert chooses the new entry, Update saves it, and the testing area's
+// Ctrl+J offers the saved templates at the caret.
+TEST_F(EditorKeysTest, TemplateEditorTriesTheSavedTemplatesInItsTestingArea) {
+    ASSERT_NE(openFocused("QUIT\n"), nullptr);
+    std::string tried;
+    bool menuBelowCaret = false;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TCodeForm*>(&w);
+        ASSERT_NE(d, nullptr);
+        ASSERT_EQ(d->list()->count(), 0);   // no TEMPLATE.DB yet
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "&Insert") QTest::mouseClick(b, Qt::LeftButton);
+        ASSERT_EQ(d->list()->currentRow(), 0);
+        EXPECT_EQ(d->nameField()->text(), "New Template");
+        d->nameField()->selectAll();
+        QTest::keyClicks(d->nameField(), "Loop");
+        d->codeField()->setFocus();
+        QTest::keyClicks(d->codeField(), "WHILE |");
+        for (auto* b : d->findChildren<QPushButton*>())
+            if (b->text() == "&Update") QTest::mouseClick(b, Qt::LeftButton);
+        QsciScintilla* area = d->testingArea();
+        area->setFocus();
+        QTest::keyClicks(area, "A = 1");
+        QTest::keyClick(area, Qt::Key_Return);
+        QTimer::singleShot(50, [&, area] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            const QPoint caretLine = area->viewport()->mapToGlobal(QPoint(0, 0));
+            menuBelowCaret = menu->geometry().top() > caretLine.y() + 5;
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        QTest::keyClick(area, Qt::Key_J, Qt::ControlModifier);
+        tried = area->text().toStdString();
+        d->accept();
+    });
+    dev.form->actionNamed("Code Template Editor")->trigger();
+    EXPECT_EQ(tried, "A = 1\nWHILE ");
+    EXPECT_TRUE(menuBelowCaret);
+}
+
+// Direct Open's box starts with the registry's recent items, Enter adds and opens what was
+// typed, and the next showing keeps the list; the registry is not written.
+TEST_F(EditorKeysTest, DirectOpenBoxKeepsItsRecentItems) {
+    {
+        auto store = platform::RegistryStore::openFile(registry);
+        ASSERT_TRUE(store);
+        store->writeString("Software\\My Application\\MRU Items", "Item1", "FIRST.SRC");
+        store->writeString("Software\\My Application\\MRU Items", "Item2", "SECOND.SRC");
+        ASSERT_TRUE(store->save().ok());
+    }
+    const std::string registryBefore = readFile(registry);
+    QsciScintilla* v = openFocused("QUIT\n");
+    ASSERT_NE(v, nullptr);
+    const auto other = dir.write("app/OTHER.SRC", "QUIT\n");
+    std::vector<std::string> first, second;
+    {
+        ModalWatch watch([&](QWidget& w) {
+            auto* d = dynamic_cast<TDirectOpenForm*>(&w);
+            ASSERT_NE(d, nullptr);
+            first = d->box()->entries();
+            QTest::keyClicks(QApplication::focusWidget(), QString::fromStdString(other.string()));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        QTest::keyClick(v, Qt::Key_D, Qt::ControlModifier);
+    }
+    EXPECT_EQ(first, (std::vector<std::string>{"FIRST.SRC", "SECOND.SRC"}));
+    EXPECT_EQ(dev.form->srcEditForm()->currentFileName(), other.string());
+    dev.form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dev.form.get()));
+    dev.form->srcEditForm()->currentView()->setFocus();
+    {
+        ModalWatch watch([&](QWidget& w) {
+            auto* d = dynamic_cast<TDirectOpenForm*>(&w);
+            ASSERT_NE(d, nullptr);
+            second = d->box()->entries();
+            d->reject();
+        });
+        QTest::keyClick(dev.form->srcEditForm()->currentView(), Qt::Key_D, Qt::ControlModifier);
+    }
+    EXPECT_EQ(second, (std::vector<std::string>{other.string(), "FIRST.SRC", "SECOND.SRC"}));
+    EXPECT_EQ(readFile(registry), registryBefore);
+}
+
+// Encrypt File: the progress bar steps once for each 32,768 bytes of the input, then resets.
+TEST_F(EditorKeysTest, EncryptProgressStepsByChunk) {
+    ASSERT_NE(openFocused("QUIT\n"), nullptr);
+    const auto input = dir.write("app/BIG.SRC", std::string(100000, 'x'));
+    std::vector<int> steps;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = dynamic_cast<TCryptoForm*>(&w);
+        ASSERT_NE(d, nullptr);
+        QObject::connect(d->progress(), &QProgressBar::valueChanged, [&](int v) { steps.push_back(v); });
+        d->nameBox()->setFocus();
+        QTest::keyClicks(d->nameBox(), QString::fromStdString(input.string()));
+        QTest::mouseClick(d->encryptButton(), Qt::LeftButton);
+    });
+    dev.form->actionNamed("&Encrypt File")->trigger();
+    EXPECT_EQ(steps, (std::vector<int>{32, 65, 98, 100, 0}));
+    EXPECT_EQ(std::filesystem::file_size(app / "BIG.SCY"), 100008u);
+}
+
+}  // namespace
+}  // namespace qv::test
