@@ -193,7 +193,8 @@ bool TRptForgeForm::openTemplate(const std::string& name) {
     sub_ = mdi_->addSubWindow(designer_);
     sub_->setAttribute(Qt::WA_DeleteOnClose);
     sub_->installEventFilter(this);
-    sub_->setWindowTitle("ReportBuilder");
+    // An untitled child keeps the main form's caption as it is.
+    sub_->setWindowTitle(QString());
     sub_->showMaximized();
     templateFileName_ = name.empty() ? std::string(text::kNewReport) : name;
     designer_->selectionChanged = [this] { selectionChanged(); };

@@ -32,7 +32,7 @@ QDoubleSpinBox* millimetres(const char* name, reports::Coord value) {
     auto* s = new QDoubleSpinBox;
     s->setObjectName(name);
     s->setRange(0, 1000);
-    s->setDecimals(2);
+    s->setDecimals(3);
     s->setSuffix(" mm");
     s->setValue(value / 1000.0);
     return s;

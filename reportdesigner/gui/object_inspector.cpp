@@ -139,7 +139,15 @@ void ObjectInspector::setObject(reports::ReportObject* object) {
     build();
 }
 
-void ObjectInspector::refresh() { build(); }
+// Editors are rebuilt after the event that changed a value, never inside their own signal.
+void ObjectInspector::refresh() {
+    if (rebuildPending_) return;
+    rebuildPending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        rebuildPending_ = false;
+        build();
+    }, Qt::QueuedConnection);
+}
 
 QTreeWidgetItem* ObjectInspector::category(const QString& name) {
     for (int i = 0; i < tree_->topLevelItemCount(); ++i)
@@ -189,7 +197,7 @@ void ObjectInspector::commit(const PropertyDef& def, const core::StreamValue& va
     if (object_->setProperty(name, value) != reports::SetOutcome::Ok)
         platform::host().showMessage({"Object Inspector", "Invalid property value", platform::MsgButtons::Ok, platform::MsgIcon::Error});
     if (changed) changed();
-    build();
+    refresh();
 }
 
 QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
@@ -293,14 +301,14 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
                         bool ok = false;
                         const qlonglong n = t.toLongLong(&ok);
                         if (ok) commit(def, core::StreamValue::ofInteger(n));
-                        else build();
+                        else refresh();
                         break;
                     }
                     case PropType::Float: {
                         bool ok = false;
                         const double d = t.toDouble(&ok);
                         if (ok) commit(def, core::StreamValue::ofExtended(d));
-                        else build();
+                        else refresh();
                         break;
                     }
                     case PropType::Reference:
@@ -327,7 +335,7 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
         more->setText("...");
         more->setObjectName(QString::fromStdString("ellipsis_" + name));
         QObject::connect(more, &QToolButton::clicked, this, [this, name, &def] {
-            if (editButtonClick && editButtonClick(name)) return build();
+            if (editButtonClick && editButtonClick(name)) return refresh();
             if (def.type == PropType::Strings) {
                 bool ok = false;
                 const QString t = QInputDialog::getMultiLineText(this, qt(name), qt(name), shown(def.get(*object_), def.type), &ok);

@@ -23,6 +23,7 @@ public:
 
     void setObject(reports::ReportObject* object);
     reports::ReportObject* object() const { return object_; }
+    // Shows the object's values again once the current event is done.
     void refresh();
 
     // The editor of a property, or nullptr when it is not shown.
@@ -49,6 +50,7 @@ private:
     QTreeWidget* tree_;
     QLabel* help_;
     bool building_ = false;
+    bool rebuildPending_ = false;
 };
 
 }  // namespace qv::ui::forge

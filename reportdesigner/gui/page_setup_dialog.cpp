@@ -23,7 +23,7 @@ namespace {
 QDoubleSpinBox* millimetres(double value) {
     auto* s = new QDoubleSpinBox;
     s->setRange(0, 2000);
-    s->setDecimals(2);
+    s->setDecimals(3);
     s->setSuffix(" mm");
     s->setValue(value);
     return s;

@@ -70,6 +70,16 @@ void collectFields(const reports::ReportObject& o, std::map<std::string, std::pa
     for (const auto& child : o.children) collectFields(*child, fields);
 }
 
+// Every data component and group reads the designer's pipeline, as the run time binds its own.
+void bindComponents(reports::ReportObject& o) {
+    if (auto* c = dynamic_cast<reports::Component*>(&o); c && reports::isDataAware(c->classId())) {
+        c->dataPipeline = "QELFile";
+        c->dataField = reports::dataFieldName(c->dataField);
+    }
+    if (auto* g = dynamic_cast<reports::Group*>(&o)) g->dataPipeline = "QELFile";
+    for (auto& child : o.children) bindComponents(*child);
+}
+
 }  // namespace
 
 PreviewPane::PreviewPane(QWidget* parent) : QWidget(parent) {
@@ -98,6 +108,7 @@ void PreviewPane::run(const reports::Report& report) {
     }
     std::map<std::string, std::pair<int, bool>> fields;
     collectFields(**copy, fields);
+    bindComponents(**copy);
     std::vector<std::string> columns;
     std::vector<reports::FieldValue> row;
     for (const auto& [name, f] : fields) {
@@ -105,12 +116,9 @@ void PreviewPane::run(const reports::Report& report) {
         if (f.second) row.emplace_back(std::string(static_cast<std::size_t>(std::min(f.first, 200)), 'X'));
         else row.emplace_back(1.0);
     }
-    std::vector<std::unique_ptr<reports::TablePipeline>> pipes;
+    reports::TablePipeline pipe("QELFile", columns, {row});
     reports::EngineSetup setup;
-    setup.pipelines = [&](std::string_view) -> reports::Pipeline* {
-        pipes.push_back(std::make_unique<reports::TablePipeline>("QELFile", columns, std::vector<std::vector<reports::FieldValue>>{row}));
-        return pipes.back().get();
-    };
+    setup.pipelines = [&](std::string_view name) -> reports::Pipeline* { return name == "QELFile" ? &pipe : nullptr; };
     reports::CollectingSink sink;
     reports::ScopedQtMeasure measure;
     const auto r = reports::runReport(**copy, setup, sink);

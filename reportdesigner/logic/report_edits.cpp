@@ -112,6 +112,10 @@ Component& placeComponent(Band& band, ClassId kind, Coord left, Coord top) {
             detail.name = freeName(*root, "ppDetailBand");
             break;
         }
+        case ClassId::DBCalc:
+            // A sum in a group's band starts again with the group.
+            if (band.parent && band.parent->classId() == ClassId::Group) c.resetGroup = band.parent->name;
+            break;
         default: break;
     }
     return static_cast<Component&>(band.add(std::move(object)));
