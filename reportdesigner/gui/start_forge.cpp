@@ -1,3 +1,4 @@
+#include "core/startup/designer_line.h"
 #include "developer/logic/program_starts.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/host.h"
@@ -26,7 +27,7 @@ ForgeApp ended(int code) {
 }  // namespace
 
 ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path& exeDir) {
-    const auto params = splitForgeLine(arguments);
+    const auto params = core::splitDesignerLine(arguments);
     ForgeSettings s;
     s.settingsDir = params.size() > 3 ? params[3] : std::string();
     s.exeDir = exeDir;

@@ -1,37 +1,8 @@
 #include "reportdesigner/logic/forge_args.h"
 
+#include "core/startup/designer_line.h"
+
 namespace qv::ui::forge {
-
-std::vector<std::string> splitForgeLine(const std::vector<std::string>& arguments) {
-    std::string line;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        if (i) line += ' ';
-        line += arguments[i];
-    }
-    std::vector<std::string> out;
-    std::string current;
-    bool inQuotes = false, started = false;
-    for (char c : line) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            started = true;
-        } else if (c == ' ' && !inQuotes) {
-            if (started) out.push_back(std::move(current));
-            current.clear();
-            started = false;
-        } else {
-            current += c;
-            started = true;
-        }
-    }
-    if (started) out.push_back(std::move(current));
-    return out;
-}
-
-std::string quoteForgeArgument(std::string_view value) {
-    if (!value.empty() && value.find(' ') == std::string_view::npos) return std::string(value);
-    return "\"" + std::string(value) + "\"";
-}
 
 std::string forgePassword(std::string_view parameter, const std::function<std::optional<std::string>()>& passwordFromEnvironment) {
     if (parameter == "[@env]" && passwordFromEnvironment)
@@ -42,7 +13,7 @@ std::string forgePassword(std::string_view parameter, const std::function<std::o
 
 std::optional<ForgeArgs> parseForgeArgs(const std::vector<std::string>& arguments,
                                         const std::function<std::optional<std::string>()>& passwordFromEnvironment) {
-    const auto p = splitForgeLine(arguments);
+    const auto p = core::splitDesignerLine(arguments);
     if (p.size() != 9) return std::nullopt;
     ForgeArgs a;
     a.dictPath = p[0];

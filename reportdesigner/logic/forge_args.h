@@ -1,7 +1,5 @@
 #pragma once
-// The designer's nine start parameters. They are taken as one line split at blanks, with
-// double quotes holding a blank or an empty value together; that is how our callers pass
-// a directory with a blank in it (see quoteForgeArgument).
+// The designer's nine start parameters, split as core/startup/designer_line.h says.
 
 #include <functional>
 #include <optional>
@@ -18,11 +16,6 @@ struct ForgeArgs {
     // user. Only the second asks for a database server.
     bool wantsServer() const { return namesTemplate() && user != "~~"; }
 };
-
-// The parameters as the designer counts them: the arguments joined by blanks, split again.
-std::vector<std::string> splitForgeLine(const std::vector<std::string>& arguments);
-// A value as a caller writes it on the designer's line: quoted when it holds a blank or is empty.
-std::string quoteForgeArgument(std::string_view value);
 
 // "[]" gives ""; otherwise the first and the last character go, whatever they are. "[@env]"
 // means the caller kept the password out of the line, in `passwordFromEnvironment`.

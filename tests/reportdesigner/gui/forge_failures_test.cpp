@@ -2,6 +2,8 @@
 // the message it shows and whether the program goes on.
 #include "tests/reportdesigner/gui/forge_fixture.h"
 
+#include "core/startup/designer_line.h"
+#include "developer/logic/program_starts.h"
 #include "reportdesigner/logic/forge_args.h"
 #include "reportdesigner/logic/forge_texts.h"
 #include "tests/support/scoped_env.h"
@@ -126,6 +128,22 @@ TEST_F(ForgeFailures, ClosingTheProgramWithACancelledPromptKeepsItOpen) {
     EXPECT_FALSE(form->templateOpen());
 }
 
+// The developer quotes a directory with a blank, so the designer still counts nine.
+TEST_F(ForgeFailures, ADirectoryWithABlankReachesTheDesignerWhole) {
+    const fs::path spaced = inst.path("two words");
+    fs::create_directories(spaced);
+    std::ofstream(spaced / "QELPRO7.INI") << "[Setup]\r\nDataDictPath=" << inst.path("DICT").string() << "\r\n";
+    ui::dev::StartContext c;
+    c.ExePath = inst.dir().string() + "/";
+    c.DfltPath = c.IniPath = spaced.string() + "/";
+    c.DataDictPath = inst.path("DICT").string() + "/";
+    c.sServer = c.sUser = "~~";
+    app = start(ui::dev::reportDesignerStart(c).arguments);
+    ASSERT_NE(form, nullptr) << ::testing::PrintToString(boxTexts(host));
+    EXPECT_EQ(form->windowTitle().toStdString(), text::caption(spaced.string() + "/"));
+    EXPECT_EQ(fs::current_path(), spaced);
+}
+
 TEST(ForgeArguments, PasswordLosesItsFirstAndLastCharacter) {
     struct Case {
         const char* parameter;
@@ -138,15 +156,15 @@ TEST(ForgeArguments, PasswordLosesItsFirstAndLastCharacter) {
 }
 
 TEST(ForgeArguments, QuotesHoldBlanksAndEmptyValuesTogether) {
-    using ui::forge::quoteForgeArgument;
-    const std::vector<std::string> passed = {quoteForgeArgument("/a b/DICT/"), "0", "N", quoteForgeArgument("/a b/"), "/c/",
-                                             quoteForgeArgument(""), "~~", "[x]", "01696"};
-    const auto split = ui::forge::splitForgeLine(passed);
+    using core::quoteDesignerArgument;
+    const std::vector<std::string> passed = {quoteDesignerArgument("/a b/DICT/"), "0", "N", quoteDesignerArgument("/a b/"), "/c/",
+                                             quoteDesignerArgument(""), "~~", "[x]", "01696"};
+    const auto split = core::splitDesignerLine(passed);
     ASSERT_EQ(split.size(), 9u);
     EXPECT_EQ(split[0], "/a b/DICT/");
     EXPECT_EQ(split[3], "/a b/");
     EXPECT_EQ(split[5], "");
-    EXPECT_EQ(ui::forge::splitForgeLine({"/a b/"}).size(), 2u);
+    EXPECT_EQ(core::splitDesignerLine({"/a b/"}).size(), 2u);
 }
 
 }  // namespace
