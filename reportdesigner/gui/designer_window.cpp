@@ -78,9 +78,7 @@ TDsgnrFrm::TDsgnrFrm(std::unique_ptr<Report> report, QWidget* parent) : QMainWin
         QObject::connect(a, &QAction::triggered, this, [f] { f(); });
         return a;
     };
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("mniFile");
-    add(file, "Page Setup...", "mniFilePageSetup", {}, [this] { if (pageSetup) pageSetup(); });
+    // No File menu: the main form's File menu stands for it, its "Setup Form" for page set-up.
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->setObjectName("mniEdit");
     add(edit, "&Undo", "mniEditUndo", QKeySequence::Undo, [this] { undo(); });

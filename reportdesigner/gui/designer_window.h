@@ -57,8 +57,6 @@ public:
     void editGroups();
 
     std::function<void()> selectionChanged;
-    // Called for "Page Setup"; the main form's "Setup Form" takes it over.
-    std::function<void()> pageSetup;
     std::function<void()> aboutBox, endUserHelp;
 
 private:

@@ -198,11 +198,8 @@ bool TRptForgeForm::openTemplate(const std::string& name) {
     sub_->showMaximized();
     templateFileName_ = name.empty() ? std::string(text::kNewReport) : name;
     designer_->selectionChanged = [this] { selectionChanged(); };
-    designer_->pageSetup = [this] { setupForm(); };
     designer_->aboutBox = [this] { message(std::string(text::kTitle)); };
     designer_->endUserHelp = [this] { endUserHelp(); };
-    // The main form's File menu stands for the designer's.
-    designer_->menuBar()->findChild<QMenu*>("mniFile")->menuAction()->setVisible(false);
     showTemplateMenus();
     templateOpen_ = true;
     selectionChanged();

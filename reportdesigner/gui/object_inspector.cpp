@@ -66,7 +66,7 @@ QString shown(const core::StreamValue& v, PropType type) {
         case PropType::Binary: return v.text.empty() ? "(None)" : "(Picture)";
         default: break;
     }
-    if (v.kind >= K::Int8 && v.kind <= K::Int64) return QString::number(v.integer);
+    if (v.kind == K::Int8 || v.kind == K::Int16 || v.kind == K::Int32 || v.kind == K::Int64) return QString::number(v.integer);
     return qt(v.bytes());
 }
 
@@ -329,7 +329,9 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
     }
     editor->setObjectName(QString::fromStdString("edit_" + name));
     row->addWidget(editor, 1);
-    const bool ellipsis = name == "DataField" || name == "Width" || name == "Font.Name" || def.type == PropType::Strings;
+    // Width measures only for a data text; elsewhere it has no ellipsis.
+    const bool ellipsis = name == "DataField" || (name == "Width" && object_->classId() == reports::ClassId::DBText) ||
+                          name == "Font.Name" || def.type == PropType::Strings;
     if (ellipsis) {
         auto* more = new QToolButton;
         more->setText("...");

@@ -230,6 +230,7 @@ TEST_F(ForgeSession, TheExampleTemplateOpensAndSavesBackTheSame) {
     ASSERT_NE(form, nullptr);
     ASSERT_TRUE(form->templateOpen()) << ::testing::PrintToString(boxTexts(host));
     EXPECT_NE(designer().report().findByName("ppGroup1"), nullptr);
+    EXPECT_FALSE(designer().modified()) << "opening changes nothing";
     trigger("miSave");
     const auto before = reports::loadTemplateFile(example);
     const auto after = reports::loadTemplateFile(inst.path("INVRPT.RTM"));
