@@ -1,5 +1,7 @@
 #include "core/startup/designer_line.h"
 
+#include "platform/process/command_line.h"
+
 namespace qv::core {
 
 std::vector<std::string> splitDesignerLine(const std::vector<std::string>& arguments) {
@@ -8,24 +10,7 @@ std::vector<std::string> splitDesignerLine(const std::vector<std::string>& argum
         if (i) line += ' ';
         line += arguments[i];
     }
-    std::vector<std::string> out;
-    std::string current;
-    bool inQuotes = false, started = false;
-    for (char c : line) {
-        if (c == '"') {
-            inQuotes = !inQuotes;
-            started = true;
-        } else if (c == ' ' && !inQuotes) {
-            if (started) out.push_back(std::move(current));
-            current.clear();
-            started = false;
-        } else {
-            current += c;
-            started = true;
-        }
-    }
-    if (started) out.push_back(std::move(current));
-    return out;
+    return platform::splitCommandLine(line);
 }
 
 std::string quoteDesignerArgument(std::string_view value) {

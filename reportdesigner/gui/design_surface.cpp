@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/design_surface.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "reports/model/class_registry.h"
 
 #include <QMouseEvent>
@@ -13,8 +13,6 @@ namespace qv::ui::forge {
 
 namespace {
 
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
-
 QString bandCaption(const Band& b) {
     switch (b.classId()) {
         case ClassId::TitleBand: return "Title";
@@ -26,9 +24,9 @@ QString bandCaption(const Band& b) {
         case ClassId::GroupFooterBand: {
             const auto* g = b.parent ? dynamic_cast<const reports::Group*>(b.parent) : nullptr;
             const QString kind = b.classId() == ClassId::GroupHeaderBand ? "Group Header" : "Group Footer";
-            return g ? kind + "[" + qt(g->breakName) + "]" : kind;
+            return g ? kind + "[" + toQt(g->breakName) + "]" : kind;
         }
-        default: return qt(b.className());
+        default: return toQt(b.className());
     }
 }
 
@@ -37,16 +35,16 @@ QString componentText(const Component& c) {
     switch (c.classId()) {
         case ClassId::Label:
         case ClassId::Region:
-        case ClassId::SubReport: return qt(c.caption.empty() ? c.name : c.caption);
-        case ClassId::Memo: return qt(c.lines.empty() ? c.name : c.lines.front());
+        case ClassId::SubReport: return toQt(c.caption.empty() ? c.name : c.caption);
+        case ClassId::Memo: return toQt(c.lines.empty() ? c.name : c.lines.front());
         case ClassId::DBText:
         case ClassId::DBMemo:
         case ClassId::DBRichText:
         case ClassId::DBImage:
         case ClassId::DBBarCode:
-        case ClassId::DBCalc: return qt(c.dataField.empty() ? c.name : c.dataField);
-        case ClassId::BarCode: return qt(c.data.empty() ? c.name : c.data);
-        default: return qt(c.name);
+        case ClassId::DBCalc: return toQt(c.dataField.empty() ? c.name : c.dataField);
+        case ClassId::BarCode: return toQt(c.data.empty() ? c.name : c.data);
+        default: return toQt(c.name);
     }
 }
 
@@ -338,7 +336,7 @@ void DesignSurface::paintEvent(QPaintEvent*) {
                 p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DotLine));
                 if (c->classId() == ClassId::Shape || c->classId() == ClassId::Region) p.setPen(Qt::black);
                 p.drawRect(r.adjusted(0, 0, -1, -1));
-                QFont f(qt(c->font.name));
+                QFont f(toQt(c->font.name));
                 f.setPixelSize(std::max(6, c->font.size * 96 / 72));
                 f.setBold(c->font.style & reports::kFontBold);
                 p.setFont(f);

@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/designer_window.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "reportdesigner/gui/design_surface.h"
 #include "reportdesigner/gui/group_dialog.h"
 #include "reportdesigner/gui/preview_pane.h"
@@ -22,7 +22,6 @@
 namespace qv::ui::forge {
 
 namespace {
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
 std::string snapshot(const Report& r) { return reports::saveTemplate(r, reports::TemplateForm::Text); }
 }  // namespace
 
@@ -65,7 +64,7 @@ TDsgnrFrm::TDsgnrFrm(std::unique_ptr<Report> report, QWidget* parent) : QMainWin
         QAction* a = bar->addAction(kind.caption);
         a->setObjectName(QString("palette") + kind.caption);
         a->setCheckable(true);
-        a->setToolTip(qt(reports::classNameOf(kind.id)));
+        a->setToolTip(toQt(reports::classNameOf(kind.id)));
         palette_->addAction(a);
         const ClassId id = kind.id;
         QObject::connect(a, &QAction::triggered, this, [this, id, a](bool on) { surface_->setPendingKind(on ? std::optional(id) : std::nullopt); (void)a; });
@@ -283,7 +282,7 @@ void TDsgnrFrm::rebuildOutline() {
     outline_->clear();
     std::function<void(ReportObject&, QTreeWidgetItem*)> addItem = [&](ReportObject& o, QTreeWidgetItem* parent) {
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(outline_);
-        item->setText(0, qt(o.name) + " (" + qt(o.className()) + ")");
+        item->setText(0, toQt(o.name) + " (" + toQt(o.className()) + ")");
         item->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(&o)));
         for (auto& c : o.children) addItem(*c, item);
     };

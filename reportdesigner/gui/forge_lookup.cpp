@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/forge_lookup.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "platform/host.h"
 #include "reportdesigner/logic/forge_texts.h"
 
@@ -15,8 +15,6 @@
 namespace qv::ui::forge {
 
 namespace {
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
-std::string cp(const QString& s) { return platform::utf8ToCp1252(s.toStdString()); }
 
 // Upper-cases what was typed when the list drops down.
 class UpperCombo final : public QComboBox {
@@ -30,7 +28,7 @@ public:
 
 ForgeLookup::ForgeLookup(dev::DictView& dict, QWidget* parent) : QDialog(parent), dict_(dict) {
     setObjectName("Dict2");
-    setWindowTitle(qt(text::kLookupCaption));
+    setWindowTitle(toQt(text::kLookupCaption));
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel("Data Files:"));
@@ -61,7 +59,7 @@ ForgeLookup::ForgeLookup(dev::DictView& dict, QWidget* parent) : QDialog(parent)
     resize(560, 380);
 
     entries_ = dict_.files();
-    for (const auto& e : entries_) files_->addItem(qt(e.fileName));
+    for (const auto& e : entries_) files_->addItem(toQt(e.fileName));
     QObject::connect(files_, &QComboBox::currentIndexChanged, this, [this](int i) { showFile(i); });
     QObject::connect(grid_, &QTableWidget::cellDoubleClicked, this, [this](int, int) { pressOk(); });
     QObject::connect(ok_, &QPushButton::clicked, this, [this] { pressOk(); });
@@ -82,7 +80,7 @@ void ForgeLookup::showFile(int index) {
         const auto& f = rows[static_cast<std::size_t>(r)];
         int c = 0;
         for (const std::string* v : {&f.name, &f.type, &f.size, &f.dec, &f.array, &f.description})
-            grid_->setItem(r, c++, new QTableWidgetItem(qt(*v)));
+            grid_->setItem(r, c++, new QTableWidgetItem(toQt(*v)));
     }
     if (!rows.empty()) grid_->selectRow(0);
 }
@@ -95,7 +93,7 @@ void ForgeLookup::showEvent(QShowEvent* event) {
 void ForgeLookup::pressOk() {
     const int r = grid_->currentRow();
     if (r < 0 || !grid_->item(r, 0)) return reject();
-    fieldName = cp(grid_->item(r, 0)->text());
+    fieldName = fromQt(grid_->item(r, 0)->text());
     while (!fieldName.empty() && fieldName.back() == ' ') fieldName.pop_back();
     fieldSize = grid_->item(r, 2) ? grid_->item(r, 2)->text().trimmed().toInt() : 0;
     accept();

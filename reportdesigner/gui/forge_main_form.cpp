@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/forge_main_form.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "platform/host.h"
 #include "platform/paths/windows_name.h"
 #include "platform/settings/ini_file.h"
@@ -33,8 +33,6 @@ namespace qv::ui::forge {
 namespace fs = std::filesystem;
 
 namespace {
-
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
 
 std::string trimmed(std::string s) {
     while (!s.empty() && s.back() == ' ') s.pop_back();
@@ -128,7 +126,7 @@ void TRptForgeForm::message(const std::string& text, int icon) {
 }
 
 void TRptForgeForm::updateCaption() {
-    setWindowTitle(qt(text::caption(settings_.settingsDir, templateOpen_ ? templateFileName_ : std::string())));
+    setWindowTitle(toQt(text::caption(settings_.settingsDir, templateOpen_ ? templateFileName_ : std::string())));
 }
 
 void TRptForgeForm::showNoTemplateMenus() {
@@ -150,7 +148,7 @@ void TRptForgeForm::showTemplateMenus() {
 void TRptForgeForm::fillMru() {
     mru_->clear();
     for (const std::string& name : recent_.names()) {
-        QAction* a = mru_->addAction(qt(name));
+        QAction* a = mru_->addAction(toQt(name));
         QObject::connect(a, &QAction::triggered, this, [this, name] { openRecent(name); });
     }
     mru_->addSeparator();
@@ -356,7 +354,7 @@ void TRptForgeForm::selectionChanged() {
     if (!designer_) return;
     reports::ReportObject* o = designer_->current();
     inspector_->setObject(o);
-    objName_->setText(qt(o->className()));
+    objName_->setText(toQt(o->className()));
     const bool printable = reports::isComponent(o->classId());
     cbOnPrint_->setEnabled(printable);
     cbOnPrint_->setChecked(printable && !static_cast<reports::Component*>(o)->onPrint.empty());
@@ -389,7 +387,7 @@ bool TRptForgeForm::ObjectInspector1EditButtonClick(const std::string& property)
     if (property == "Width" && o->classId() == reports::ClassId::DBText) {
         auto& c = static_cast<reports::Component&>(*o);
         const std::string sample = widthSample(c.dataField, c.alignment == reports::Alignment::taRightJustify);
-        QFont f(qt(c.font.name));
+        QFont f(toQt(c.font.name));
         f.setPointSize(std::max(1, c.font.size));
         f.setBold(c.font.style & reports::kFontBold);
         f.setItalic(c.font.style & reports::kFontItalic);

@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/group_dialog.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "reportdesigner/gui/designer_window.h"
 
 #include <QCheckBox>
@@ -16,8 +16,6 @@
 namespace qv::ui::forge {
 
 namespace {
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
-std::string cp(const QString& s) { return platform::utf8ToCp1252(s.toStdString()); }
 
 std::vector<reports::Group*> groupsOf(Report& r) {
     std::vector<reports::Group*> out;
@@ -66,7 +64,7 @@ GroupDialog::GroupDialog(TDsgnrFrm& designer, QWidget* parent) : QDialog(parent)
 
 void GroupDialog::fill() {
     list_->clear();
-    for (auto* g : groupsOf(designer_.report())) list_->addItem(qt(g->name) + ": " + qt(g->breakName));
+    for (auto* g : groupsOf(designer_.report())) list_->addItem(toQt(g->name) + ": " + toQt(g->breakName));
     if (list_->count()) list_->setCurrentRow(list_->count() - 1);
     showOptions();
 }
@@ -95,7 +93,7 @@ void GroupDialog::applyOptions() {
 }
 
 void GroupDialog::addGroup() {
-    std::string field = cp(field_->text().trimmed().toUpper());
+    std::string field = fromQt(field_->text().trimmed().toUpper());
     field = field.substr(0, field.find('{'));
     if (field.empty()) return;
     designer_.beforeChange();

@@ -1,5 +1,7 @@
 #include "reportdesigner/gui/label_setup_dialog.h"
 
+#include "reportdesigner/gui/length_box.h"
+
 #include "reportdesigner/logic/report_edits.h"
 
 #include <QDialogButtonBox>
@@ -27,17 +29,6 @@ void applyLabelStock(reports::Report& report, const LabelStock& s) {
         }
 }
 
-namespace {
-QDoubleSpinBox* millimetres(const char* name, reports::Coord value) {
-    auto* s = new QDoubleSpinBox;
-    s->setObjectName(name);
-    s->setRange(0, 1000);
-    s->setDecimals(3);
-    s->setSuffix(" mm");
-    s->setValue(value / 1000.0);
-    return s;
-}
-}  // namespace
 
 LabelSetupDialog::LabelSetupDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("setupLabelDialog");
@@ -51,12 +42,12 @@ LabelSetupDialog::LabelSetupDialog(QWidget* parent) : QDialog(parent) {
     columns->setObjectName("labelColumns");
     columns->setRange(1, 20);
     columns->setValue(d.columns);
-    labelWidth = millimetres("labelWidth", d.labelWidth);
-    labelHeight = millimetres("labelHeight", d.labelHeight);
-    across = millimetres("gapAcross", d.across);
-    down = millimetres("gapDown", d.down);
-    top = millimetres("sheetTop", d.top);
-    left = millimetres("sheetLeft", d.left);
+    labelWidth = millimetreBox("labelWidth", d.labelWidth);
+    labelHeight = millimetreBox("labelHeight", d.labelHeight);
+    across = millimetreBox("gapAcross", d.across);
+    down = millimetreBox("gapDown", d.down);
+    top = millimetreBox("sheetTop", d.top);
+    left = millimetreBox("sheetLeft", d.left);
     auto* form = new QFormLayout;
     form->addRow("Rows of labels:", rows);
     form->addRow("Columns of labels:", columns);
@@ -75,16 +66,15 @@ LabelSetupDialog::LabelSetupDialog(QWidget* parent) : QDialog(parent) {
 }
 
 LabelStock LabelSetupDialog::stock() const {
-    auto coord = [](const QDoubleSpinBox* s) { return static_cast<reports::Coord>(s->value() * 1000.0 + 0.5); };
     LabelStock s;
     s.rows = rows->value();
     s.columns = columns->value();
-    s.labelWidth = coord(labelWidth);
-    s.labelHeight = coord(labelHeight);
-    s.across = coord(across);
-    s.down = coord(down);
-    s.top = coord(top);
-    s.left = coord(left);
+    s.labelWidth = coordOf(labelWidth);
+    s.labelHeight = coordOf(labelHeight);
+    s.across = coordOf(across);
+    s.down = coordOf(down);
+    s.top = coordOf(top);
+    s.left = coordOf(left);
     return s;
 }
 

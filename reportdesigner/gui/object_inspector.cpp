@@ -1,6 +1,6 @@
 #include "reportdesigner/gui/object_inspector.h"
 
-#include "platform/codepage/codepage.h"
+#include "controls/widgets/qt_bridge.h"
 #include "platform/host.h"
 #include "reportdesigner/logic/report_edits.h"
 
@@ -29,9 +29,6 @@ using reports::PropType;
 
 namespace {
 
-QString qt(std::string_view cp1252) { return QString::fromStdString(platform::cp1252ToUtf8(cp1252)); }
-std::string cp(const QString& s) { return platform::utf8ToCp1252(s.toStdString()); }
-
 const std::array<const char*, 51> kHidden = {
     "DataPipeline", "DisplayFormat", "ParentDataPipeline", "ReprintOnOverflow", "ReprintOnSubsequent", "ResetGroup", "Save",
     "SaveLength", "SaveOrder", "TraverseAllData", "ParentPrinterSetup", "DrillDownComponent", "NewPrintJob", "StopPosition",
@@ -55,19 +52,19 @@ QString shown(const core::StreamValue& v, PropType type) {
         case PropType::Float: return QString::fromStdString(generalNumber(v.number()));
         case PropType::Set: {
             QStringList names;
-            for (const auto& s : v.set) names << qt(s);
+            for (const auto& s : v.set) names << toQt(s);
             return "[" + names.join(",") + "]";
         }
         case PropType::Strings: {
             QStringList lines;
-            for (const auto& l : v.list) lines << qt(l.bytes());
+            for (const auto& l : v.list) lines << toQt(l.bytes());
             return lines.join("\n");
         }
         case PropType::Binary: return v.text.empty() ? "(None)" : "(Picture)";
         default: break;
     }
     if (v.kind == K::Int8 || v.kind == K::Int16 || v.kind == K::Int32 || v.kind == K::Int64) return QString::number(v.integer);
-    return qt(v.bytes());
+    return toQt(v.bytes());
 }
 
 // The picture data of an image file as the stream keeps it.
@@ -129,7 +126,7 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent) {
     layout->addWidget(help_);
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (!item || !object_) return help_->clear();
-        const auto* def = object_->properties().find(cp(item->text(0)));
+        const auto* def = object_->properties().find(fromQt(item->text(0)));
         help_->setText(def ? item->text(0) + ": " + tree_->currentItem()->parent()->text(0) : item->text(0));
     });
 }
@@ -172,7 +169,7 @@ void ObjectInspector::build() {
         for (const char* cat : order)
             for (const PropertyDef* def : rows) {
                 if (std::strcmp(categoryOf(*def), cat) != 0) continue;
-                auto* item = new QTreeWidgetItem(category(cat), {qt(def->name)});
+                auto* item = new QTreeWidgetItem(category(cat), {toQt(def->name)});
                 tree_->setItemWidget(item, 1, editorFor(*def));
             }
         tree_->expandAll();
@@ -219,9 +216,9 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
         }
         case PropType::Enum: {
             auto* c = new QComboBox;
-            for (const auto& id : def.identifiers) c->addItem(qt(id));
-            c->setCurrentText(qt(value.text));
-            QObject::connect(c, &QComboBox::activated, this, [this, &def, c](int) { commit(def, core::StreamValue::ofIdent(cp(c->currentText()))); });
+            for (const auto& id : def.identifiers) c->addItem(toQt(id));
+            c->setCurrentText(toQt(value.text));
+            QObject::connect(c, &QComboBox::activated, this, [this, &def, c](int) { commit(def, core::StreamValue::ofIdent(fromQt(c->currentText()))); });
             editor = c;
             break;
         }
@@ -231,13 +228,13 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
             b->setPopupMode(QToolButton::InstantPopup);
             auto* menu = new QMenu(b);
             for (const auto& id : def.identifiers) {
-                QAction* a = menu->addAction(qt(id));
+                QAction* a = menu->addAction(toQt(id));
                 a->setCheckable(true);
                 a->setChecked(std::find(value.set.begin(), value.set.end(), id) != value.set.end());
                 QObject::connect(a, &QAction::toggled, this, [this, &def, menu](bool) {
                     std::vector<std::string> names;
                     for (QAction* x : menu->actions())
-                        if (x->isChecked()) names.push_back(cp(x->text()));
+                        if (x->isChecked()) names.push_back(fromQt(x->text()));
                     commit(def, core::StreamValue::ofSet(names));
                 });
             }
@@ -254,9 +251,9 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
             QObject::connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, &def, c] {
                 bool numeric = false;
                 const qlonglong n = c->currentText().toLongLong(&numeric);
-                commit(def, numeric ? core::StreamValue::ofInteger(n) : core::StreamValue::ofIdent(cp(c->currentText())));
+                commit(def, numeric ? core::StreamValue::ofInteger(n) : core::StreamValue::ofIdent(fromQt(c->currentText())));
             });
-            QObject::connect(c, &QComboBox::activated, this, [this, &def, c](int) { commit(def, core::StreamValue::ofIdent(cp(c->currentText()))); });
+            QObject::connect(c, &QComboBox::activated, this, [this, &def, c](int) { commit(def, core::StreamValue::ofIdent(fromQt(c->currentText()))); });
             editor = c;
             auto* more = new QToolButton;
             more->setText("...");
@@ -313,14 +310,14 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
                     }
                     case PropType::Reference:
                     case PropType::Event:
-                    case PropType::Charset: commit(def, core::StreamValue::ofIdent(cp(t))); break;
+                    case PropType::Charset: commit(def, core::StreamValue::ofIdent(fromQt(t))); break;
                     case PropType::Strings: {
                         std::vector<core::StreamValue> lines;
-                        for (const QString& line : t.split('\n')) lines.push_back(core::StreamValue::ofString(cp(line)));
+                        for (const QString& line : t.split('\n')) lines.push_back(core::StreamValue::ofString(fromQt(line)));
                         commit(def, core::StreamValue::ofList(lines));
                         break;
                     }
-                    default: commit(def, core::StreamValue::ofString(cp(t))); break;
+                    default: commit(def, core::StreamValue::ofString(fromQt(t))); break;
                 }
             });
             editor = l;
@@ -340,15 +337,15 @@ QWidget* ObjectInspector::editorFor(const PropertyDef& def) {
             if (editButtonClick && editButtonClick(name)) return refresh();
             if (def.type == PropType::Strings) {
                 bool ok = false;
-                const QString t = QInputDialog::getMultiLineText(this, qt(name), qt(name), shown(def.get(*object_), def.type), &ok);
+                const QString t = QInputDialog::getMultiLineText(this, toQt(name), toQt(name), shown(def.get(*object_), def.type), &ok);
                 if (!ok) return;
                 std::vector<core::StreamValue> lines;
-                for (const QString& line : t.split('\n')) lines.push_back(core::StreamValue::ofString(cp(line)));
+                for (const QString& line : t.split('\n')) lines.push_back(core::StreamValue::ofString(fromQt(line)));
                 commit(def, core::StreamValue::ofList(lines));
             } else if (name == "Font.Name") {
                 bool ok = false;
                 const QString f = QInputDialog::getItem(this, "Font", "Font.Name", QFontDatabase::families(), 0, true, &ok);
-                if (ok) commit(def, core::StreamValue::ofString(cp(f)));
+                if (ok) commit(def, core::StreamValue::ofString(fromQt(f)));
             }
         });
         row->addWidget(more);

@@ -1,5 +1,7 @@
 #include "reportdesigner/gui/page_setup_dialog.h"
 
+#include "reportdesigner/gui/length_box.h"
+
 #include "platform/codepage/codepage.h"
 
 #include <QComboBox>
@@ -19,16 +21,6 @@ const std::vector<PaperSize>& paperSizes() {
     return sizes;
 }
 
-namespace {
-QDoubleSpinBox* millimetres(double value) {
-    auto* s = new QDoubleSpinBox;
-    s->setRange(0, 2000);
-    s->setDecimals(3);
-    s->setSuffix(" mm");
-    s->setValue(value);
-    return s;
-}
-}  // namespace
 
 PageSetupDialog::PageSetupDialog(const reports::Report& report, QWidget* parent) : QDialog(parent) {
     setObjectName("setupFormDialog");
@@ -44,17 +36,17 @@ PageSetupDialog::PageSetupDialog(const reports::Report& report, QWidget* parent)
     orientation->setObjectName("orientation");
     orientation->addItems({"Portrait", "Landscape"});
     orientation->setCurrentIndex(p.orientation == reports::Orientation::poLandscape ? 1 : 0);
-    paperWidth = millimetres(p.paperWidth / 1000.0);
-    paperHeight = millimetres(p.paperHeight / 1000.0);
-    marginLeft = millimetres(p.marginLeft / 1000.0);
-    marginTop = millimetres(p.marginTop / 1000.0);
-    marginRight = millimetres(p.marginRight / 1000.0);
-    marginBottom = millimetres(p.marginBottom / 1000.0);
+    paperWidth = millimetreBox("paperWidth", p.paperWidth);
+    paperHeight = millimetreBox("paperHeight", p.paperHeight);
+    marginLeft = millimetreBox("marginLeft", p.marginLeft);
+    marginTop = millimetreBox("marginTop", p.marginTop);
+    marginRight = millimetreBox("marginRight", p.marginRight);
+    marginBottom = millimetreBox("marginBottom", p.marginBottom);
     columns = new QSpinBox;
     columns->setObjectName("columns");
     columns->setRange(1, 50);
     columns->setValue(std::max(1, report.columns));
-    columnWidth = millimetres(report.columnWidth / 1000.0);
+    columnWidth = millimetreBox("columnWidth", report.columnWidth);
     form->addRow("Paper:", paper);
     form->addRow("Width:", paperWidth);
     form->addRow("Height:", paperHeight);
@@ -81,19 +73,18 @@ PageSetupDialog::PageSetupDialog(const reports::Report& report, QWidget* parent)
 
 void PageSetupDialog::apply(reports::Report& report) const {
     auto& p = report.printerSetup;
-    auto coord = [](const QDoubleSpinBox* s) { return static_cast<reports::Coord>(s->value() * 1000.0 + 0.5); };
     const auto& size = paperSizes()[static_cast<std::size_t>(std::max(0, paper->currentIndex()))];
     p.paperName = size.name;
     p.paperSize = size.windowsSize;
-    p.paperWidth = coord(paperWidth);
-    p.paperHeight = coord(paperHeight);
+    p.paperWidth = coordOf(paperWidth);
+    p.paperHeight = coordOf(paperHeight);
     p.orientation = orientation->currentIndex() == 1 ? reports::Orientation::poLandscape : reports::Orientation::poPortrait;
-    p.marginLeft = coord(marginLeft);
-    p.marginTop = coord(marginTop);
-    p.marginRight = coord(marginRight);
-    p.marginBottom = coord(marginBottom);
+    p.marginLeft = coordOf(marginLeft);
+    p.marginTop = coordOf(marginTop);
+    p.marginRight = coordOf(marginRight);
+    p.marginBottom = coordOf(marginBottom);
     report.columns = columns->value();
-    report.columnWidth = coord(columnWidth);
+    report.columnWidth = coordOf(columnWidth);
 }
 
 }  // namespace qv::ui::forge

@@ -6,25 +6,16 @@
 #include "data/dictionary/dict_globals.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
+#include "language/values/number_text.h"
 #include "platform/host.h"
 
-#include <cctype>
 
 namespace qv::lang {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string trimmed(std::string s) {
-    const auto a = s.find_first_not_of(' ');
-    if (a == std::string::npos) return {};
-    return s.substr(a, s.find_last_not_of(' ') - a + 1);
-}
-
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
+std::string trimmed(std::string_view s) { return std::string(trim(s)); }
 
 std::string orCurrent(const std::string& dir) {
     if (!trimmed(dir).empty()) return dir;
@@ -66,7 +57,7 @@ std::vector<std::string> designerArguments(const std::string& dictDir, const std
 std::optional<fs::path> designerProgramIn(const fs::path& directory) {
     std::error_code ec;
     for (const auto& e : fs::directory_iterator(directory, ec)) {
-        const std::string n = upper(e.path().filename().string());
+        const std::string n = data::upper(e.path().filename().string());
         if ((n == "RPTFORGE.EXE" || n == "RPTFORGE") && e.is_regular_file(ec)) return e.path();
     }
     return std::nullopt;
