@@ -107,6 +107,8 @@ Component& placeComponent(Band& band, ClassId kind, Coord left, Coord top) {
             c.height = 6350;
             auto child = createReportObject("TppChildReport");
             child->name = freeName(*root, "ppChildReport");
+            // A new sub-report reads the designer's pipeline too.
+            static_cast<Report&>(*child).dataPipeline = std::string(text::kPipelineName);
             auto& detail = addBand(*child, ClassId::DetailBand, 6350);
             c.add(std::move(child));
             detail.name = freeName(*root, "ppDetailBand");

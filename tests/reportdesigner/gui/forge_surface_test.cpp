@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTreeWidget>
 #include <QTest>
 
 namespace qv::test {
@@ -105,6 +106,20 @@ TEST_F(ForgeSurface, ShiftSelectsSeveralThatAlignCopyAndDelete) {
     EXPECT_EQ(components(designer(), ClassId::DetailBand).size(), 2u);
     QTest::keyClick(&surface(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(components(designer(), ClassId::DetailBand).size(), 4u);
+}
+
+TEST_F(ForgeSurface, ASubReportBringsItsOwnReportOnTheDesignersPipeline) {
+    app = startFromDeveloper();
+    ASSERT_NE(form, nullptr);
+    trigger("miNewReport");
+    place("SubReport", inBand(ClassId::DetailBand));
+    auto parts = components(designer(), ClassId::DetailBand);
+    ASSERT_EQ(parts.size(), 1u);
+    const reports::Report* child = parts[0]->childReport();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->dataPipeline, "QELFile");
+    const auto found = designer().outline()->findItems("ppChildReport1 (TppChildReport)", Qt::MatchExactly | Qt::MatchRecursive);
+    EXPECT_EQ(found.size(), 1) << "the report tree shows the sub-report's report";
 }
 
 TEST_F(ForgeSurface, PreviewShowsSampleValuesOfTheFieldSizes) {
