@@ -1,6 +1,7 @@
 #include "developer/logic/program_starts.h"
 
 #include "core/startup/command_line.h"
+#include "core/startup/designer_line.h"
 #include "core/startup/param_string.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/install/companion_files.h"
@@ -68,7 +69,9 @@ platform::ProcessRequest reportDesignerStart(const StartContext& c) {
     platform::ProcessRequest r;
     r.program = devloc::programIn(c.ExePath, "rptforge.EXE");
     r.arguments = {orWorking(c.DataDictPath, c), "0", "N", orWorking(c.IniPath, c), orWorking(c.DfltPath, c),
-                   c.sServer, c.sUser, "[@env]", "01696"};
+                   c.sServer, c.sUser, "[@env]", std::string(core::kDesignerPort)};
+    // The designer splits its line at blanks; a value with one is quoted so that it stays whole.
+    for (auto& a : r.arguments) a = core::quoteDesignerArgument(a);
     r.environment.emplace_back(std::string(kReportPasswordVariable), c.sPassword);
     return r;
 }

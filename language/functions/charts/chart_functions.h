@@ -1,8 +1,7 @@
 #pragma once
 // The chart functions: they drive a chart on the program's current form through its
 // published properties by name (the screen services' object properties, which the forms
-// layer fills). The report-designer function keeps the frame's "not available" stand-in
-// until the report designer exists.
+// layer fills).
 
 namespace qv::core {
 class Dispatch;

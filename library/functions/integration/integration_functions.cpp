@@ -1,4 +1,5 @@
 #include "library/functions/integration/integration_functions.h"
+#include "library/functions/integration/report_designer_start.h"
 
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
@@ -144,6 +145,7 @@ void rf_serial_port(TFuncOps& fo) {
 void registerIntegrationFunctions(core::Dispatch& tables) {
     tables.registerFunction(173, rf_serial_port);
     tables.registerFunction(325, rf_exportgrid);
+    registerReportDesignerStart(tables);
 }
 
 }  // namespace qv::lang

@@ -243,7 +243,8 @@ TEST(ProgramStarts, EveryProgramTheDeveloperStarts) {
 
     const auto rf = reportDesignerStart(c);
     EXPECT_EQ(rf.program, "/opt/qv7/rptforge");
-    EXPECT_EQ(rf.arguments, (std::vector<std::string>{"/data/dict/", "0", "N", "/data/ini/", "/data/my apps/", "srv",
+    // The designer splits its line at blanks: the directory with one is quoted to stay whole.
+    EXPECT_EQ(rf.arguments, (std::vector<std::string>{"/data/dict/", "0", "N", "/data/ini/", "\"/data/my apps/\"", "srv",
                                                       "ann", "[@env]", "01696"}));
     ASSERT_EQ(rf.environment.size(), 1u);
     EXPECT_EQ(rf.environment[0], (std::pair<std::string, std::string>{"QV7RF_PASSWORD", "s3cret"}));

@@ -1,0 +1,88 @@
+#include "core/startup/designer_line.h"
+#include "developer/logic/program_starts.h"
+#include "launcher/devloc/dev_location.h"
+#include "platform/host.h"
+#include "platform/settings/ini_file.h"
+#include "reportdesigner/gui/forge_main_form.h"
+#include "reportdesigner/logic/forge_texts.h"
+
+#include <cstdlib>
+
+namespace qv::ui::forge {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void tell(const std::string& text, platform::MsgIcon icon = platform::MsgIcon::Information, std::string caption = {}) {
+    platform::host().showMessage({caption.empty() ? std::string(text::kTitle) : caption, text, platform::MsgButtons::Ok, icon});
+}
+
+ForgeApp ended(int code) {
+    ForgeApp app;
+    app.exitCode = code;
+    return app;
+}
+
+}  // namespace
+
+ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path& exeDir) {
+    const auto params = core::splitDesignerLine(arguments);
+    ForgeSettings s;
+    s.settingsDir = params.size() > 3 ? params[3] : std::string();
+    s.exeDir = exeDir;
+    const auto ini = devloc::findNoCase(s.settingsDir.empty() ? fs::path(".") : fs::path(s.settingsDir), "QELPRO7.INI");
+    if (!ini) {
+        tell(text::settingsMissing(s.settingsDir), platform::MsgIcon::Error);
+        return ended(1);
+    }
+    s.settingsFile = *ini;
+    const auto args = parseForgeArgs(arguments, []() -> std::optional<std::string> {
+        const char* p = std::getenv(std::string(dev::kReportPasswordVariable).c_str());
+        if (!p) return std::nullopt;
+        return std::string(p);
+    });
+    if (!args) {
+        tell(std::string(text::kWrongStart), platform::MsgIcon::Error);
+        return ended(1);
+    }
+    s.defaultDir = args->defaultDir;
+    std::error_code ec;
+    fs::current_path(s.defaultDir, ec);
+    if (ec) {
+        tell("I/O error: " + s.defaultDir + ": " + ec.message(), platform::MsgIcon::Error);
+        return ended(1);
+    }
+    auto settings = platform::IniFile::load(s.settingsFile);
+    if (!settings) {
+        tell(settings.error(), platform::MsgIcon::Error);
+        return ended(1);
+    }
+    std::string dict = settings->readString("Setup", "DataDictPath", exeDir.string());
+    if (dict.empty()) dict = fs::current_path().string();
+    s.dictPath = devloc::withTrailingSeparator(dict);
+    s.useFileMgr = settings->readBool("FileManager", "UseFileMgr", false);
+
+    // This system keeps its tables itself: there is no database server to connect to.
+    if (args->wantsServer()) {
+        tell(std::string(text::kNoServer), platform::MsgIcon::Error);
+        return ended(1);
+    }
+    ForgeApp app;
+    app.form = std::make_unique<TRptForgeForm>(s);
+    if (args->namesTemplate()) {
+        if (fs::exists(args->templateOrServer, ec)) app.form->openTemplate(args->templateOrServer);
+        else tell(text::startTemplateMissing(args->templateOrServer));
+    }
+    std::string failed;
+    if (!app.form->dict().open(s.dictPath, s.useFileMgr, failed)) {
+        tell("Data dictionary file could not be opened: " + failed, platform::MsgIcon::Error, "Fatal Error");
+        app.form.reset();
+        app.exitCode = 1;
+        return app;
+    }
+    app.form->setFileMgrInUse(s.useFileMgr && app.form->dict().storeOpen());
+    return app;
+}
+
+}  // namespace qv::ui::forge
