@@ -22,6 +22,7 @@ ComponentRegistry& componentRegistry() {
     static ComponentRegistry registry = [] {
         ComponentRegistry r;
         registerKeepingControls(r);
+        registerPaletteControls(r);
         registerPlatformControls(r);
         registerDualListDialog(r);
         registerFieldControls(r);
