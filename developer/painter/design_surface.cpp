@@ -40,12 +40,12 @@ DesignSurface::DesignSurface(TQELForm& form) : QWidget(form.childHost()), form_(
 }
 
 bool DesignSurface::eventFilter(QObject* o, QEvent* e) {
-    if (o == form_.childHost() && (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded)) cover();
+    if (o == parentWidget() && (e->type() == QEvent::Resize || e->type() == QEvent::ChildAdded)) cover();
     return QWidget::eventFilter(o, e);
 }
 
 void DesignSurface::cover() {
-    setGeometry(form_.childHost()->rect());
+    setGeometry(parentWidget()->rect());
     raise();
     show();
     update();
@@ -95,7 +95,8 @@ std::vector<FormComponent*> DesignSurface::selectedComponents() const {
     return out;
 }
 
-void DesignSurface::select(const std::vector<std::string>& names) {
+void DesignSurface::select(const std::vector<std::string>& wanted) {
+    const std::vector<std::string> names = wanted;   // may be the selection itself
     selection_.clear();
     for (const std::string& n : names)
         if (form_.findComponent(n)) selection_.push_back(form_.findComponent(n)->name());

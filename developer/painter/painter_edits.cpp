@@ -91,8 +91,13 @@ void TSPFrm::rebuild(const std::string& bytes, const std::vector<std::string>& s
     std::string error;
     const std::string name = p->form->name();
     inspector_->inspect(nullptr);
+    // Controls made while the window shows would stay hidden: they show with the window.
+    QWidget* window = p->form->window();
+    const bool shown = window->isVisible();
+    window->hide();
     restoreForm(*p->form, bytes, error);
     p->form->setName(name);
+    if (shown) window->show();
     p->surface->cover();
     p->surface->select(select);
     selectionChanged();

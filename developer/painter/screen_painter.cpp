@@ -46,7 +46,8 @@ std::string screenBaseName(const std::string& name) {
 }
 
 TSPFrm::Page::~Page() {
-    // The form owns its window: take it out of the page before the page goes.
+    // The design layer goes first; the form owns its window: out of the page before the page goes.
+    delete surface;
     if (form) form->window()->setParent(nullptr);
     form.reset();
 }
@@ -77,7 +78,11 @@ double nowAsDate() {
 TSPFrm::TSPFrm(PainterEnvironment env, QWidget* parent) : QWidget(parent), env_(std::move(env)) {
     setObjectName("SPFrm");
     // The grid's classes come with the run time's grid part; the painter offers them too.
-    if (!componentRegistry().has("TQELDataGrid")) registerGridComponents(componentRegistry());
+    static const bool gridClasses = [] {
+        registerGridComponents(componentRegistry());
+        return true;
+    }();
+    (void)gridClasses;
     setWindowTitle(text::kCaption);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

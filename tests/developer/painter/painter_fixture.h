@@ -83,12 +83,16 @@ protected:
     void chooseFields(const QString& file, std::vector<QString> fields) {
         form().setFieldChoiceHook([file, fields](ui::dev::Tfilelookupform& d) {
             QTest::keyClicks(d.fileBox(), file);
+
             d.setDualListHook([fields](ui::dev::TDualListDialog& dual) {
                 for (const QString& f : fields) {
                     QListWidget* list = dual.availableList();
                     for (int i = 0; i < list->count(); ++i)
                         if (list->item(i)->text().trimmed() == f) {
-                            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(i)).center());
+                            // A double click: the press and release, then the second press.
+                            const QPoint at = list->visualItemRect(list->item(i)).center();
+                            QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+                            QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
                             break;
                         }
                 }

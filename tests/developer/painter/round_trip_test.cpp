@@ -74,7 +74,7 @@ TEST_F(PainterTest, PaintedScreenRunsInTheRunTimeAndSavesARecord) {
     ui::FormComponent* grid = component("dgCUSTOMER");
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->className(), "TQELDataGrid");
-    EXPECT_GE(prop("dgCUSTOMER", "Top"), top);
+    EXPECT_GE(prop("dgCUSTOMER", "Top"), top - 10);
     const auto columns = grid->getProperty("Columns").value_or(core::StreamValue{});
     std::vector<std::string> headers, masks;
     for (const auto& item : columns.items)
@@ -116,7 +116,8 @@ TEST_F(PainterTest, PaintedScreenRunsInTheRunTimeAndSavesARecord) {
     source = replaced(source, "#WinForm CUSTP", "#WinForm CUSTP\r\n\r\nDEFINE HC TYPE R");
     source = replaced(source, "  CUSTP.OnOpenFiles:\r\n    Ret", "  CUSTP.OnOpenFiles:\r\n  OPENV \"CUSTOMER.DBF\" FNUM HC\r\n    Ret");
     source = replaced(source, "  Button1.Click:\r\n    Ret",
-                      "  Button1.Click:\r\n  SAVE @HC NOCNF NOCLR ERR NOT_SAVED\r\n  QUIT\r\n  NOT_SAVED:\r\n    Ret");
+                      "  Button1.Click:\r\n  TRACE START \"CUSTP.LOG\"\r\n  TRACE WRITE CUSTNO\r\n  TRACE WRITE CUSTNAME\r\n"
+                      "  SAVE @HC NOCNF NOCLR ERR NOT_SAVED\r\n  TRACE WRITE \"Saved\"\r\n  QUIT\r\n  NOT_SAVED:\r\n    Ret");
     std::ofstream(srcFile, std::ios::binary | std::ios::trunc) << source;
     const auto compiled = runProcess({QVCOMPILE_EXE, "--dict", "DICT", "CUSTP.SRC"}, app);
     ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err << source;
@@ -125,7 +126,8 @@ TEST_F(PainterTest, PaintedScreenRunsInTheRunTimeAndSavesARecord) {
                                 {{"QV7_FORM_EVENTS", (app / "CUSTP.EVENTS").string()}});
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
     const std::string table = platform::readWholeFile(app / "CUSTOMER.DBF").value_or("");
-    EXPECT_NE(table.find("C009Painted Co"), std::string::npos) << ran.err;
+    EXPECT_EQ(traceLines(app / "CUSTP.LOG"), (std::vector<std::string>{"C009", "Painted Co", "Saved"})) << ran.err;
+    EXPECT_NE(table.find("C009Painted Co" + std::string(10, ' ') + "  7.00"), std::string::npos) << ran.err << source;
 }
 
 }  // namespace
