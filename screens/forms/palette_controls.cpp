@@ -25,24 +25,21 @@ QColor keptColor(const FormComponent& c, const char* name, QColor fallback) {
 // Paints a two-colour gradient, and for the gradient label its caption over it.
 class GradientWidget final : public QFrame {
 public:
-    explicit GradientWidget(const FormComponent& owner) : owner_(owner) {}
     QString caption;
+    QColor begin = QColor(0, 0, 128), end = Qt::black, text = Qt::white;
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         QLinearGradient g(rect().topLeft(), rect().topRight());
-        g.setColorAt(0, keptColor(owner_, "BeginColor", QColor(0, 0, 128)));
-        g.setColorAt(1, keptColor(owner_, "EndColor", Qt::black));
+        g.setColorAt(0, begin);
+        g.setColorAt(1, end);
         p.fillRect(rect(), g);
         if (!caption.isEmpty()) {
-            p.setPen(keptColor(owner_, "Font.Color", Qt::white));
+            p.setPen(text);
             p.drawText(rect(), Qt::AlignVCenter | Qt::AlignLeft, caption);
         }
     }
-
-private:
-    const FormComponent& owner_;
 };
 
 const ComponentTable& keepingTable() {
@@ -72,14 +69,19 @@ public:
     void loaded() override {
         WidgetComponent::loaded();
         if (auto it = kept.find("Caption"); it != kept.end()) showCaption(it->second.bytes());
+        if (auto* g = dynamic_cast<GradientWidget*>(widget())) {
+            g->begin = keptColor(*this, "BeginColor", g->begin);
+            g->end = keptColor(*this, "EndColor", g->end);
+            g->text = keptColor(*this, "Font.Color", g->text);
+        }
         if (widget()) widget()->update();
     }
 
 private:
-    QWidget* makeWidget(Look look) {
+    static QWidget* makeWidget(Look look) {
         switch (look) {
             case Look::Label: return new QLabel;
-            case Look::Gradient: return new GradientWidget(*this);
+            case Look::Gradient: return new GradientWidget;
             case Look::Frame: {
                 auto* f = new QFrame;
                 f->setFrameShape(QFrame::StyledPanel);

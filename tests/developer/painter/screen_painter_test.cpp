@@ -247,8 +247,13 @@ TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
             const std::size_t before = designed().components().size();
             place(cls, QPoint(x, y));
             ASSERT_GT(designed().components().size(), before) << cls;
-            placed.emplace_back(cls, designed().components().back()->name());
-            EXPECT_EQ(prop(placed.back().second, "Left"), x) << cls;
+            ASSERT_EQ(surface().selection().size(), 1u) << cls;   // the new one
+            ui::FormComponent* made = component(surface().selection().front());
+            placed.emplace_back(cls, made->name());
+            // Where the click lands in a container placed before, the component is its child.
+            if (made->parent == &designed() && made->widget()) {
+                EXPECT_EQ(surface().clientRect(*made).topLeft(), QPoint(x, y)) << cls;
+            }
             x += 64;
             if (x > 800) {
                 x = 8;
