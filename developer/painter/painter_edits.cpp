@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -41,9 +42,11 @@ constexpr std::size_t kUndoDepth = 100;
 bool isVisualClass(const std::string& cls) {
     auto probe = componentRegistry().create(cls);
     if (!probe) return false;
-    QWidget* w = probe->widget();
+    // A widget without a Qt parent goes with the probe only when deleted here.
+    QPointer<QWidget> w = probe->widget();
     const bool visual = w != nullptr;
     probe.reset();
+    delete w.data();
     return visual;
 }
 
