@@ -519,7 +519,7 @@ void TSPFrm::FinishSaveAs(Page& p, const std::string& oldName) {
 }
 
 bool TSPFrm::SaveScreenNamed(const std::string& pageName) {
-    Page* before = current();
+    // The matching screen is stored under its own name; the current one stays designed.
     for (auto& page : DesignForms_) {
         TQELForm& f = *page->form;
         if (upperText(attachedPageName(f.textValue("Hint"))) != upperText(pageName)) continue;
@@ -536,7 +536,6 @@ bool TSPFrm::SaveScreenNamed(const std::string& pageName) {
             page->modified = false;
             f.FormModified = false;
         }
-        (void)before;
         updateTab();
         return ok;
     }

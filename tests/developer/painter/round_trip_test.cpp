@@ -103,25 +103,27 @@ TEST_F(PainterTest, PaintedScreenRunsInTheRunTimeAndSavesARecord) {
     QAction* events = painter().popupMenu()->actions().at(0);
     EXPECT_EQ(events->text(), "Add Object Events: Button1");
     events->trigger();
+    // Renamed in the inspector: its label in the loaded source follows.
+    ASSERT_TRUE(painter().inspector()->setPropertyText("Name", "btnSave"));
     menu("&Save");   // the screen
     EXPECT_FALSE(painter().modified());
     form().programEditorCommand();
     menu("&Save");   // its source
     form().screenEditorCommand();
     std::string source = platform::readWholeFile(srcFile).value_or("");
-    for (const char* stub : {"  CUSTP.OnOpenFiles:", "  CUSTP.OnStart:", "  CUSTP.OnClose:", "  Button1.Click:"})
+    for (const char* stub : {"  CUSTP.OnOpenFiles:", "  CUSTP.OnStart:", "  CUSTP.OnClose:", "  btnSave.Click:"})
         EXPECT_NE(source.find(stub), std::string::npos) << stub << "\n" << source;
 
     // The program a developer writes around the stubs.
     source = replaced(source, "#WinForm CUSTP", "#WinForm CUSTP\r\n\r\nDEFINE HC TYPE R");
     source = replaced(source, "  CUSTP.OnOpenFiles:\r\n    Ret", "  CUSTP.OnOpenFiles:\r\n  OPENV \"CUSTOMER.DBF\" FNUM HC\r\n    Ret");
-    source = replaced(source, "  Button1.Click:\r\n    Ret",
-                      "  Button1.Click:\r\n  TRACE START \"CUSTP.LOG\"\r\n  TRACE WRITE CUSTNO\r\n  TRACE WRITE CUSTNAME\r\n"
+    source = replaced(source, "  btnSave.Click:\r\n    Ret",
+                      "  btnSave.Click:\r\n  TRACE START \"CUSTP.LOG\"\r\n  TRACE WRITE CUSTNO\r\n  TRACE WRITE CUSTNAME\r\n"
                       "  SAVE @HC NOCNF NOCLR ERR NOT_SAVED\r\n  TRACE WRITE \"Saved\"\r\n  QUIT\r\n  NOT_SAVED:\r\n    Ret");
     std::ofstream(srcFile, std::ios::binary | std::ios::trunc) << source;
     const auto compiled = runProcess({QVCOMPILE_EXE, "--dict", "DICT", "CUSTP.SRC"}, app);
     ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err << source;
-    std::ofstream(app / "CUSTP.EVENTS") << "type entCUSTNO C009\ntype entCUSTNAME Painted Co\ntype entCUSTDISC 7\nclick Button1\n";
+    std::ofstream(app / "CUSTP.EVENTS") << "type entCUSTNO C009\ntype entCUSTNAME Painted Co\ntype entCUSTDISC 7\nclick btnSave\n";
     const auto ran = runProcess({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:CUSTP.RWN"}, app,
                                 {{"QV7_FORM_EVENTS", (app / "CUSTP.EVENTS").string()}});
     EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
