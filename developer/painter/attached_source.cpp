@@ -23,28 +23,6 @@ namespace fs = std::filesystem;
 using core::StreamValue;
 namespace text = painter_text;
 
-namespace {
-
-std::vector<std::string> splitLines(const std::string& t) {
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at <= t.size()) {
-        const auto nl = t.find('\n', at);
-        lines.push_back(t.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-        if (nl == std::string::npos) break;
-        at = nl + 1;
-    }
-    return lines;
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
-    return out;
-}
-
-}  // namespace
-
 std::string TSPFrm::attachedPageName(const std::string& screenName) const {
     std::string file = screenName;
     if (auto slash = file.find_last_of("/\\"); slash != std::string::npos) file = file.substr(slash + 1);

@@ -494,17 +494,9 @@ void TSPFrm::inspectorChanged(FormComponent& c, const std::string& property) {
             keepStatus([&] { shown = ShowScreenSource(*page); });
             if (shown) {
                 const std::string t = env_.sources->CurrentText();
-                std::vector<std::string> lines;
-                std::size_t at = 0;
-                while (at <= t.size()) {
-                    const auto nl = t.find('\n', at);
-                    lines.push_back(t.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
-                    if (nl == std::string::npos) break;
-                    at = nl + 1;
-                }
+                std::vector<std::string> lines = splitLines(t);
                 RenameInSource(lines, OldComponentName_, c.name());
-                std::string joined;
-                for (std::size_t i = 0; i < lines.size(); ++i) joined += (i ? "\n" : "") + lines[i];
+                const std::string joined = joinLines(lines);
                 if (joined != t) env_.sources->SetCurrentText(joined);
             }
         }

@@ -116,6 +116,24 @@ std::vector<EventStub> componentEvents(const StubSubject& s) {
     return out;
 }
 
+std::vector<std::string> splitLines(const std::string& t) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at <= t.size()) {
+        const auto nl = t.find('\n', at);
+        lines.push_back(t.substr(at, nl == std::string::npos ? std::string::npos : nl - at));
+        if (nl == std::string::npos) break;
+        at = nl + 1;
+    }
+    return lines;
+}
+
+std::string joinLines(const std::vector<std::string>& lines) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
 void appendStubs(std::vector<std::string>& lines, const std::vector<EventStub>& stubs) {
     for (const EventStub& e : stubs) {
         if (e.blankBefore) lines.emplace_back();

@@ -41,6 +41,10 @@ struct StubSubject {
 std::vector<EventStub> componentEvents(const StubSubject& subject);
 bool hasEvents(std::string_view className);
 
+// A page's text as lines (split at line feeds) and back.
+std::vector<std::string> splitLines(const std::string& text);
+std::string joinLines(const std::vector<std::string>& lines);
+
 // Appends the stubs to the page's lines.
 void appendStubs(std::vector<std::string>& lines, const std::vector<EventStub>& stubs);
 
