@@ -150,6 +150,20 @@ TEST_F(PainterTest, InspectorHidesShowsHintsAndKeepsTheRules) {
     EXPECT_FALSE(inspector.setPropertyText("Name", ""));
     EXPECT_TRUE(inspector.setPropertyText("Name", "OkBtn"));
     EXPECT_NE(component("OkBtn"), nullptr);
+    // The Width ellipsis of an entry: the width its dictionary field needs (20 letters x 0.7 x
+    // the font's height).
+    place("TQELENTER", QPoint(16, 200));
+    ASSERT_TRUE(inspector.setPropertyText("FieldName", "CUSTNAME"));
+    inspector.tree()->setCurrentItem(inspector.itemOf("Width"));
+    ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    const int fontHeight = std::abs(prop("QELENTER1", "Font.Height"));
+    EXPECT_EQ(prop("QELENTER1", "Width"), static_cast<int>(std::lround(fontHeight * 0.7 * 20)));
+    inspector.setPropertyText("FieldName", "NOSUCHFIELD");
+    inspector.tree()->setCurrentItem(inspector.itemOf("Width"));
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    EXPECT_EQ(prop("QELENTER1", "Width"), static_cast<int>(std::lround(fontHeight * 0.7 * 20)));   // kept
+    click(QPoint(prop("OkBtn", "Left") + 3, prop("OkBtn", "Top") + 3));
     // The context menu follows the selection.
     painter().DsgnrAllowPopup();
     EXPECT_EQ(painter().popupMenu()->actions().at(0)->text(), "Add Object Events: OkBtn");
