@@ -47,6 +47,13 @@ public:
     virtual void InsertText(const std::string& text) = 0;
     // The captions of the open pages.
     virtual std::vector<std::string> PageCaptions() const = 0;
+    // The page of that file name (without directory, any case) becomes current; false when
+    // no page has it.
+    virtual bool FindPage(const std::string& name) = 0;
+    // The whole text of the current page; setting it counts as an edit.
+    virtual std::string CurrentText() const = 0;
+    virtual void SetCurrentText(const std::string& text) = 0;
+    virtual void SetCurrentModified(bool modified) = 0;
 };
 
 }  // namespace qv::ui::dev

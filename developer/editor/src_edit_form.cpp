@@ -338,7 +338,7 @@ void TSrcEditForm::openChosen(std::string name, bool sourceFilter) {
 bool TSrcEditForm::SavePage(const std::string& requested) {
     Page* p = current();
     if (!p) return false;
-    if (p->attached) return false;   // the screen painter saves a form's attached source
+    if (p->attached) return env_.saveScreenNamed && env_.saveScreenNamed(baseName(p->fileName));   // the screen saves it
     const std::string name = requested.empty() ? p->fileName : requested;
     if (name == "New File") {
         SaveAs(name);
@@ -660,6 +660,27 @@ std::vector<std::string> TSrcEditForm::pageLines(int index) const {
     text.remove('\r');
     for (const QString& line : text.split('\n')) out.push_back(ansi(line));
     return out;
+}
+
+std::string TSrcEditForm::CurrentText() const {
+    Page* p = current();
+    if (!p) return {};
+    QString text = p->view->text();
+    text.remove('\r');
+    return ansi(text);
+}
+
+void TSrcEditForm::SetCurrentText(const std::string& text) {
+    Page* p = current();
+    if (!p) return;
+    QString t = qt(text);
+    if (p->view->eolMode() == QsciScintilla::EolWindows) t.replace('\n', QStringLiteral("\r\n"));
+    p->view->setText(t);
+    p->view->setModified(true);
+}
+
+void TSrcEditForm::SetCurrentModified(bool modified) {
+    if (Page* p = current()) p->view->setModified(modified);
 }
 
 std::vector<std::string> TSrcEditForm::PageCaptions() const {

@@ -37,6 +37,8 @@ struct EditorEnvironment {
     std::function<void(const std::string&)> setCurrentFileName;
     std::function<void(const std::string&)> addRecentSource;
     std::function<void(const std::string&)> setNextCompile;
+    // Saving a screen's attached-source page saves its screen.
+    std::function<bool(const std::string&)> saveScreenNamed;
     // The file-manager store; sources go there while it is in use.
     SourceStore* store = nullptr;
 };
@@ -91,7 +93,10 @@ public:
     // Every match from the top; how many were replaced.
     int replaceAll(const QString& text, const QString& with, SearchOptions options = {});
     void gotoLine(int oneBased);
-    bool FindPage(const std::string& name);
+    bool FindPage(const std::string& name) override;
+    std::string CurrentText() const override;
+    void SetCurrentText(const std::string& text) override;
+    void SetCurrentModified(bool modified) override;
     void CheckForLineInSrc();
     void insertTemplate(std::size_t index);
     void setFontSize(int size);

@@ -4,6 +4,8 @@
 #include "developer/gui/dict_form.h"
 #include "developer/gui/dict_lookup.h"
 #include "developer/gui/dict_source_store.h"
+#include "developer/gui/field_choice.h"
+#include "developer/painter/screen_painter.h"
 #include "developer/gui/small_dialogs.h"
 #include "developer/editor/code_form.h"
 #include "developer/editor/source_pages.h"
@@ -66,12 +68,6 @@ std::optional<std::string> storedSourceOf(const std::string& name) {
     return gStoredSources->LoadFromFM(name);
 }
 
-QWidget* placeholder(const QString& text) {
-    auto* l = new QLabel(text);
-    l->setAlignment(Qt::AlignCenter);
-    return l;
-}
-
 }  // namespace
 
 const char* modeName(DevMode mode) {
@@ -88,7 +84,6 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     setWindowTitle(qt(std::string(kDeveloperTitle) + " [" + start_.IniPath + "]"));
     stack_ = new QStackedWidget(this);
     emptyPage_ = new QWidget;
-    screenPage_ = placeholder("The screen painter is not available in this developer.");
     EditorEnvironment env;
     env.ExePath = start_.ExePath;
     env.DfltPath = start_.DfltPath;
@@ -101,10 +96,34 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     env.setNextCompile = [this](const std::string& name) { nextCompileProgram = name; };
     store_ = std::make_unique<DictSourceStore>(dict_, [this] { return fileMgrInUse_; }, this);
     env.store = store_.get();
+    env.saveScreenNamed = [this](const std::string& page) { return painter_ && painter_->SaveScreenNamed(page); };
     srcEdit_ = new TSrcEditForm(std::move(env));
     sourcePages_ = srcEdit_;
     sourcePage_ = srcEdit_;
     dictForm_ = new TDictForm(dict_);
+    PainterEnvironment penv;
+    penv.DfltPath = start_.DfltPath;
+    penv.ExePath = start_.ExePath;
+    penv.settings = start_.settings;
+    penv.currentFileName = [this] { return ansi(currentFileName()); };
+    penv.setCurrentFileName = [this](const std::string& name) { setCurrentFileName(qt(name)); };
+    penv.addRecentScreen = [this](const std::string& name) {
+        screens_.add(name);
+        saveHistories();
+    };
+    penv.fileMgrInUse = [this] { return fileMgrInUse_; };
+    penv.store = store_.get();
+    penv.sources = srcEdit_;
+    penv.dict = &dict_;
+    penv.editFieldName = [this](QWidget* parent) {
+        return TFieldNamePropertyEdit(dict_).Edit(parent, sourcePages_ ? sourcePages_->PageCaptions() : std::vector<std::string>{});
+    };
+    penv.editKeyTraps = [](std::string& value, QWidget* parent) { return editKeyTraps(value, parent); };
+    penv.help = [this](const std::string& keyword) {
+        (void)platform::host().startProcess(helpStart(startContext(), {"-keyword", keyword, start_.ExePath + "qv7ihelp.chm"}));
+    };
+    painter_ = new TSPFrm(std::move(penv));
+    screenPage_ = painter_;
     for (QWidget* w : {emptyPage_, screenPage_, sourcePage_, static_cast<QWidget*>(dictForm_)}) stack_->addWidget(w);
     setCentralWidget(stack_);
     modePanel_ = new QLabel(this);
@@ -158,9 +177,11 @@ QAction* TForm1::add(QMenu* menu, const QString& text, const QKeySequence& key, 
 void TForm1::buildMenus() {
     auto* file = menuBar()->addMenu("&File");
     add(file, "&New", QKeySequence("Ctrl+N"), [this] {
+        if (mode_ == DevMode::ScreenPainter) painter_->NewScreen();
         if (mode_ == DevMode::ProgramEditor && sourcePages_) sourcePages_->OpenPage("New File");
     });
     add(file, "&Open", {}, [this] {
+        if (mode_ == DevMode::ScreenPainter) painter_->OpenScreen();
         if (mode_ == DevMode::ProgramEditor && sourcePages_) sourcePages_->OpenFromDialog();
     });
     add(file, "&Direct Open", QKeySequence("Ctrl+D"), [this] {
@@ -168,6 +189,7 @@ void TForm1::buildMenus() {
         TDirectOpenForm dialog(mode_ == DevMode::ScreenPainter ? DirectOpenMode::ScreenPainter : DirectOpenMode::ProgramEditor,
                                [this](const std::string& name) {
                                    if (sourcePages_ && mode_ == DevMode::ProgramEditor) sourcePages_->OpenPage(name);
+                                   if (mode_ == DevMode::ScreenPainter) painter_->OpenScreen(name, true);
                                },
                                this);
         TMRUComboBox& box = *dialog.box();
@@ -181,14 +203,17 @@ void TForm1::buildMenus() {
         directOpenItems_ = box.entries();
     });
     add(file, "&Save", QKeySequence("Ctrl+S"), [this] {
+        if (mode_ == DevMode::ScreenPainter) painter_->SaveScreen();
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty())
             sourcePages_->SavePage(ansi(currentFileName()));
     });
     add(file, "Save &As", {}, [this] {
+        if (mode_ == DevMode::ScreenPainter) painter_->SaveScreenAs();
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty())
             sourcePages_->SaveAs(ansi(currentFileName()));
     });
     add(file, "&Close", {}, [this] {
+        if (mode_ == DevMode::ScreenPainter) painter_->CloseScreen();
         if (mode_ == DevMode::ProgramEditor && sourcePages_ && !currentFileName().isEmpty()) sourcePages_->ClosePage();
     });
     QAction* print = add(file, "&Print", QKeySequence("Ctrl+P"), [this] {
@@ -208,13 +233,20 @@ void TForm1::buildMenus() {
             if (mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0) f(*sourcePages_);
         };
     };
-    add(edit, "&Undo", QKeySequence("Ctrl+Z"), onPages([](SourcePages& p) { p.Undo(); }));
-    add(edit, "&Redo", QKeySequence("Shift+Ctrl+Z"), onPages([](SourcePages& p) { p.Redo(); }));
-    add(edit, "Cu&t", QKeySequence("Ctrl+X"), onPages([](SourcePages& p) { p.Cut(); }));
-    add(edit, "&Copy", QKeySequence("Ctrl+C"), onPages([](SourcePages& p) { p.Copy(); }));
-    add(edit, "&Paste", QKeySequence("Ctrl+V"), onPages([](SourcePages& p) { p.Paste(); }));
-    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onPages([](SourcePages& p) { p.Delete(); }));
-    add(edit, "&Select All", QKeySequence("Ctrl+A"), onPages([](SourcePages& p) { p.SelectAll(); }));
+    // The editing commands act on the designer in screen mode, each when it can.
+    auto onBoth = [this, onPages](std::function<void(SourcePages&)> f, std::function<void(TSPFrm&)> g) {
+        return [this, f, g, onPages] {
+            if (mode_ == DevMode::ScreenPainter && painter_->pageCount() > 0) return g(*painter_);
+            onPages(f)();
+        };
+    };
+    add(edit, "&Undo", QKeySequence("Ctrl+Z"), onBoth([](SourcePages& p) { p.Undo(); }, [](TSPFrm& s) { s.Undo(); }));
+    add(edit, "&Redo", QKeySequence("Shift+Ctrl+Z"), onBoth([](SourcePages& p) { p.Redo(); }, [](TSPFrm& s) { s.Redo(); }));
+    add(edit, "Cu&t", QKeySequence("Ctrl+X"), onBoth([](SourcePages& p) { p.Cut(); }, [](TSPFrm& s) { s.Cut(); }));
+    add(edit, "&Copy", QKeySequence("Ctrl+C"), onBoth([](SourcePages& p) { p.Copy(); }, [](TSPFrm& s) { s.Copy(); }));
+    add(edit, "&Paste", QKeySequence("Ctrl+V"), onBoth([](SourcePages& p) { p.Paste(); }, [](TSPFrm& s) { s.Paste(); }));
+    add(edit, "&Delete", QKeySequence("Ctrl+Del"), onBoth([](SourcePages& p) { p.Delete(); }, [](TSPFrm& s) { s.Delete(); }));
+    add(edit, "&Select All", QKeySequence("Ctrl+A"), onBoth([](SourcePages& p) { p.SelectAll(); }, [](TSPFrm& s) { s.SelectAll(); }));
     add(edit, "&Find", QKeySequence("Ctrl+F"), onPages([](SourcePages& p) { p.Find(); }));
     add(edit, "Find &Next", QKeySequence("F3"), onPages([](SourcePages& p) { p.FindNext(); }));
     add(edit, "&Replace", QKeySequence("Ctrl+R"), onPages([](SourcePages& p) { p.Replace(); }));
@@ -303,10 +335,21 @@ void TForm1::buildMenus() {
     });
 
     screenOptions_ = menuBar()->addMenu("&Screen Options");
-    add(screenOptions_, "Add File Fields to Screen", QKeySequence("Ctrl+F10"), {});
-    add(screenOptions_, "Add Grid and Columns to Screen", QKeySequence("Ctrl+F11"), {});
-    add(screenOptions_, "Create Basic Source File", QKeySequence("Ctrl+F12"), {});
-    for (QAction* a : screenOptions_->actions()) a->setEnabled(false);   // no screen painter pages
+    QAction* addFields = add(screenOptions_, "Add File Fields to Screen", QKeySequence("Ctrl+F10"), [this] { addFileFieldsCommand(false); });
+    QAction* addGrid = add(screenOptions_, "Add Grid and Columns to Screen", QKeySequence("Ctrl+F11"), [this] { addFileFieldsCommand(true); });
+    QAction* basic = add(screenOptions_, "Create Basic Source File", QKeySequence("Ctrl+F12"), [this] { createBasicSourceCommand(); });
+    connect(screenOptions_, &QMenu::aboutToShow, this, [this, addFields, addGrid, basic] {
+        const bool pages = painter_->pageCount() > 0;
+        addFields->setEnabled(pages);
+        addGrid->setEnabled(pages);
+        std::filesystem::path src(painter_->ScreenName());
+        src.replace_extension(".SRC");
+        basic->setEnabled(pages && painter_->ScreenName() != "New Screen" && !exists(src.string()));
+    });
+    // The shortcuts stay live: each command checks for itself.
+    connect(screenOptions_, &QMenu::aboutToHide, this, [this] {
+        for (QAction* a : screenOptions_->actions()) a->setEnabled(true);
+    });
 
     auto* help = menuBar()->addMenu("&Help");
     add(help, "&QEL Vantage 7i CHM", {}, [this] {
@@ -360,6 +403,18 @@ void TForm1::buildMenus() {
 }
 
 void TForm1::updateEditMenu(QMenu* edit) {
+    if (mode_ == DevMode::ScreenPainter && painter_->pageCount() > 0) {
+        const bool paste = !QApplication::clipboard()->text().isEmpty();
+        const std::vector<std::pair<const char*, bool>> items = {
+            {"&Undo", painter_->canUndo()},        {"&Redo", painter_->canRedo()},   {"Cu&t", painter_->hasSelection()},
+            {"&Copy", painter_->hasSelection()},   {"&Paste", paste},                {"&Delete", painter_->hasSelection()},
+            {"&Select All", true},
+        };
+        for (QAction* a : edit->actions())
+            for (const auto& [text, on] : items)
+                if (a->text() == text) a->setEnabled(on);
+        return;
+    }
     const bool pages = mode_ == DevMode::ProgramEditor && sourcePages_ && sourcePages_->pageCount() > 0;
     const SourcePages::EditState state = pages ? sourcePages_->editState() : SourcePages::EditState{};
     const bool paste = pages && !QApplication::clipboard()->text().isEmpty();
@@ -438,6 +493,7 @@ QString TForm1::currentFileName() const { return filePanel_->text(); }
 void TForm1::setCurrentFileName(const QString& name) { filePanel_->setText(name); }
 
 void TForm1::SetMode(DevMode mode) {
+    if (mode != mode_ && mode_ == DevMode::ScreenPainter && painter_) painter_->HideDesigner();
     mode_ = mode;
     modePanel_->setText(modeName(mode));
     bookmarks_->menuAction()->setVisible(mode == DevMode::ProgramEditor);
@@ -450,8 +506,9 @@ void TForm1::screenEditorCommand() {
     screenModeEntered_ = true;
     sourceModeEntered_ = false;
     SetMode(DevMode::ScreenPainter);
-    setCurrentFileName("");
+    setCurrentFileName(qt(painter_->ScreenName()));
     stack_->setCurrentWidget(screenPage_);
+    painter_->ActivateScreenPainter();
 }
 
 void TForm1::programEditorCommand() {
@@ -541,6 +598,16 @@ void TForm1::compileCommand() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (painter_->pageCount() > 0) {
+        screenEditorCommand();
+        while (painter_->pageCount() > 0) {
+            if (!painter_->CloseScreen()) {
+                event->ignore();
+                return;
+            }
+        }
+    }
+    start_.settings.screenEditor.objInspColWidth = painter_->objInspColWidth();
     if (sourcePages_ && sourcePages_->pageCount() > 0) {
         programEditorCommand();
         while (sourcePages_->pageCount() > 0) {
@@ -647,6 +714,33 @@ void TForm1::runRecent(const std::string& entry) {
 void TForm1::reportEditorCommand() { (void)platform::host().startProcess(reportDesignerStart(startContext())); }
 
 void TForm1::startTool(ToolProgram tool) { (void)platform::host().startProcess(toolStart(startContext(), tool)); }
+
+void TForm1::addFileFieldsCommand(bool grid) {
+    if (mode_ != DevMode::ScreenPainter || painter_->pageCount() == 0) return;
+    dictForm_->RefreshDict();
+    const auto files = dict_.files();
+    Tfilelookupform dialog(dict_, files, this);
+    if (grid) dialog.setWindowTitle("Choose fields for grid columns");
+    if (fieldChoiceHook_) QMetaObject::invokeMethod(&dialog, [this, &dialog] { fieldChoiceHook_(dialog); }, Qt::QueuedConnection);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const int index = dialog.fileBox()->currentIndex();
+    if (index < 0 || index >= static_cast<int>(files.size())) return;
+    const auto fields = dict_.fields(files[static_cast<std::size_t>(index)].bufferName);
+    const auto chosen = dialog.chosenFields();
+    if (grid)
+        painter_->AddGridFromFields(chosen, fields, files[static_cast<std::size_t>(index)].fileName);
+    else
+        painter_->StartAutoAddFields(chosen, fields);
+}
+
+void TForm1::createBasicSourceCommand() {
+    if (mode_ != DevMode::ScreenPainter || painter_->pageCount() == 0) return;
+    if (painter_->ScreenName() == "New Screen") return;
+    std::filesystem::path src(painter_->ScreenName());
+    src.replace_extension(".SRC");
+    if (exists(src.string())) return;
+    painter_->CreateBasicSourceFile();
+}
 
 void TForm1::lookupFieldCommand() {
     if (mode_ != DevMode::ProgramEditor || !sourcePages_ || sourcePages_->pageCount() == 0) return;

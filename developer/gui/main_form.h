@@ -24,6 +24,8 @@ class QStackedWidget;
 namespace qv::ui::dev {
 
 class TCompScrn;
+class TSPFrm;
+class Tfilelookupform;
 class TDictForm;
 class SourcePages;
 class TSrcEditForm;
@@ -95,6 +97,11 @@ public:
 
     // For tests: called with the Encrypt dialog once it is up (it runs modally).
     void setEncryptHook(std::function<void(TCryptoForm&)> hook) { encryptHook_ = std::move(hook); }
+    // For tests: called with the field choice of the screen options once it is up (it runs modally).
+    void setFieldChoiceHook(std::function<void(Tfilelookupform&)> hook) { fieldChoiceHook_ = std::move(hook); }
+    TSPFrm* screenPainter() const { return painter_; }
+    void addFileFieldsCommand(bool grid);
+    void createBasicSourceCommand();
     // For tests: called with the compile screen once it is up (it runs modally).
     void setCompileHook(std::function<void(TCompScrn&)> hook) { compileHook_ = std::move(hook); }
     // The source pages (the Program Editor's child); set by the editor when it is built.
@@ -143,6 +150,8 @@ private:
     RecentList sources_{kSourceFileHistory};
     RecentList runs_{kRunFileHistory};
     std::function<void(TCompScrn&)> compileHook_;
+    std::function<void(Tfilelookupform&)> fieldChoiceHook_;
+    TSPFrm* painter_ = nullptr;
     std::function<void(TDict2&)> lookupHook_;
     std::function<void(TCryptoForm&)> encryptHook_;
     std::string encryptName_, encryptPhrase_;   // the Encrypt dialog's last input and phrase

@@ -23,6 +23,7 @@ ComponentRegistry& componentRegistry() {
     static ComponentRegistry registry = [] {
         ComponentRegistry r;
         registerKeepingControls(r);
+        registerPaletteControls(r);
         registerPlatformControls(r);
         registerDualListDialog(r);
         registerFieldControls(r);

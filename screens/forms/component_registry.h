@@ -34,5 +34,7 @@ void registerPlatformControls(ComponentRegistry& registry);
 // The third-party classes the forms of the system contain and this run time does not act on:
 // each keeps the properties it is given.
 void registerKeepingControls(ComponentRegistry& registry);
+// The palette's classes that forms hold for their looks (gradients, split panels, ...).
+void registerPaletteControls(ComponentRegistry& registry);
 
 }  // namespace qv::ui

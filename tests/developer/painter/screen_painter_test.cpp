@@ -1,0 +1,309 @@
+// The screen painter in qelpro7, offscreen: placing with the palette, selecting, moving and
+// sizing with the mouse and the keys on the grid, arranging, undo, the clipboard, the
+// inspector's rules, attached source, every palette class saved and loaded back by the run
+// time, and the messages of opening and closing.
+#include "tests/developer/painter/painter_fixture.h"
+
+#include "core/streams/binary_stream.h"
+#include "developer/editor/src_edit_form.h"
+#include "developer/painter/painter_tables.h"
+#include "platform/files/whole_file.h"
+#include "screens/forms/form_save.h"
+#include "tests/support/run_time_process.h"
+
+#include <QDialog>
+#include <QListWidget>
+#include <QTreeWidget>
+
+#include <fstream>
+
+namespace qv::test {
+namespace {
+
+TEST_F(PainterTest, PlacesMovesAndSizesOnTheGridWithMouseAndKeys) {
+    open();
+    menu("&New");
+    place("TButton", QPoint(21, 13));
+    EXPECT_EQ(prop("Button1", "Left"), 24);
+    EXPECT_EQ(prop("Button1", "Top"), 16);
+    EXPECT_EQ(prop("Button1", "Width"), 75);
+    EXPECT_EQ(text("Button1", "Caption"), "Button1");
+    EXPECT_TRUE(painter().modified());
+    // The control never sees the design clicks: it is a live button of the run time.
+    ASSERT_NE(component("Button1")->widget(), nullptr);
+
+    // Dragged by 37, 5: the first component snaps to the grid.
+    QTest::mousePress(&surface(), Qt::LeftButton, {}, QPoint(30, 20));
+    QTest::mouseMove(&surface(), QPoint(50, 22));
+    QTest::mouseMove(&surface(), QPoint(67, 25));
+    QTest::mouseRelease(&surface(), Qt::LeftButton, {}, QPoint(67, 25));
+    EXPECT_EQ(prop("Button1", "Left"), 64);   // 24 + 37 = 61, snapped
+    EXPECT_EQ(prop("Button1", "Top"), 24);    // 16 + 5 = 21, snapped
+    EXPECT_EQ(component("Button1")->widget()->geometry(), QRect(64, 24, 75, 25));
+
+    // The bottom right handle dragged: the right and bottom edges snap.
+    const QPoint corner(64 + 75, 24 + 25);
+    QTest::mousePress(&surface(), Qt::LeftButton, {}, corner);
+    QTest::mouseMove(&surface(), corner + QPoint(10, 3));
+    QTest::mouseMove(&surface(), corner + QPoint(22, 9));
+    QTest::mouseRelease(&surface(), Qt::LeftButton, {}, corner + QPoint(22, 9));
+    EXPECT_EQ(prop("Button1", "Width"), 96 + 64 - 64);   // right edge 161 -> 160
+    EXPECT_EQ(prop("Button1", "Height"), 32);           // bottom edge 58 -> 56
+
+    // Arrows move by a pixel, Shift sizes, Ctrl moves by the grid step.
+    surface().setFocus();
+    QTest::keyClick(&surface(), Qt::Key_Right);
+    QTest::keyClick(&surface(), Qt::Key_Down);
+    QTest::keyClick(&surface(), Qt::Key_Left, Qt::ShiftModifier);
+    QTest::keyClick(&surface(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(prop("Button1", "Left"), 73);
+    EXPECT_EQ(prop("Button1", "Top"), 25);
+    EXPECT_EQ(prop("Button1", "Width"), 95);
+
+    // Without snap the drag follows the mouse exactly.
+    surface().setGrid({8, 8, false});
+    QTest::mousePress(&surface(), Qt::LeftButton, {}, QPoint(80, 30));
+    QTest::mouseMove(&surface(), QPoint(83, 31));
+    QTest::mouseMove(&surface(), QPoint(85, 33));
+    QTest::mouseRelease(&surface(), Qt::LeftButton, {}, QPoint(85, 33));
+    EXPECT_EQ(prop("Button1", "Left"), 78);
+    EXPECT_EQ(prop("Button1", "Top"), 28);
+
+    // Undo walks back through the moves, redo forward again.
+    painter().Undo();
+    EXPECT_EQ(prop("Button1", "Left"), 73);
+    painter().Redo();
+    EXPECT_EQ(prop("Button1", "Left"), 78);
+}
+
+TEST_F(PainterTest, SelectsSeveralAlignsSizesAndOrders) {
+    open();
+    menu("&New");
+    place("TQELENTER", QPoint(16, 16));
+    place("TQELENTER", QPoint(40, 64));
+    place("TLabel", QPoint(200, 120));
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"Label1"}));
+    click(QPoint(20, 20));
+    click(QPoint(45, 68), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"QELENTER1", "QELENTER2"}));
+    painter().AlignSelection(ui::dev::TSPFrm::Align::Lefts);
+    EXPECT_EQ(prop("QELENTER2", "Left"), 16);
+    component("QELENTER1")->setProperty("Width", core::StreamValue::ofInteger(200));
+    painter().SizeSelection(ui::dev::TSPFrm::Size::Widest);
+    EXPECT_EQ(prop("QELENTER2", "Width"), 200);
+    // A band drawn over the empty form selects what it touches.
+    QTest::mousePress(&surface(), Qt::LeftButton, {}, QPoint(190, 110));
+    QTest::mouseMove(&surface(), QPoint(260, 150));
+    QTest::mouseRelease(&surface(), Qt::LeftButton, {}, QPoint(260, 150));
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"Label1"}));
+    // Back and front change the creation order the file keeps.
+    painter().SendToBack();
+    ASSERT_FALSE(designed().children.empty());
+    EXPECT_EQ(designed().children.front()->name(), "Label1");
+    painter().BringToFront();
+    EXPECT_EQ(designed().children.back()->name(), "Label1");
+    // Copy and paste make a renamed copy; delete takes the selection away; undo brings it back.
+    painter().Copy();
+    painter().Paste();
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"Label2"}));
+    EXPECT_EQ(text("Label2", "Caption"), "Label1");
+    QTest::keyClick(&surface(), Qt::Key_Delete);
+    EXPECT_EQ(component("Label2"), nullptr);
+    painter().Undo();
+    EXPECT_NE(component("Label2"), nullptr);
+    // The tab order dialog: the second entry moved up.
+    painter().setOrderDialogHook([](QDialog& d) {
+        auto* list = d.findChild<QListWidget*>("OrderList");
+        list->setCurrentRow(1);
+        QTest::mouseClick(d.findChild<QPushButton*>("UpBtn"), Qt::LeftButton);
+        d.accept();
+    });
+    click(QPoint(500, 400));   // the form
+    painter().TabOrderDialog();
+    EXPECT_EQ(prop("QELENTER2", "TabOrder"), 0);
+    EXPECT_EQ(prop("QELENTER1", "TabOrder"), 1);
+}
+
+TEST_F(PainterTest, InspectorHidesShowsHintsAndKeepsTheRules) {
+    open();
+    menu("&New");
+    place("TQELTimeEnter", QPoint(16, 16));
+    auto& inspector = *painter().inspector();
+    const QStringList shown = inspector.shownProperties();
+    EXPECT_TRUE(shown.contains("Name"));
+    EXPECT_TRUE(shown.contains("FieldName"));
+    for (const char* hidden : {"Tag", "EditMask", "Text", "CharCase", "PostPrgLoc"}) EXPECT_FALSE(shown.contains(hidden)) << hidden;
+    EXPECT_EQ(text("QELTimeEnter1", "AMString"), "AM");
+    inspector.tree()->setCurrentItem(inspector.itemOf("FieldName"));
+    EXPECT_EQ(inspector.hintText(), "Enter the name of the field used in the program that corresponds to this object.");
+    EXPECT_TRUE(inspector.ellipsis()->isEnabled());
+    // Editing a value as its text.
+    EXPECT_TRUE(inspector.setPropertyText("Left", "40"));
+    EXPECT_EQ(prop("QELTimeEnter1", "Left"), 40);
+    EXPECT_FALSE(inspector.setPropertyText("Left", "forty"));
+    // A name another component has is refused with the box; an empty one silently.
+    place("TButton", QPoint(200, 16));
+    EXPECT_FALSE(inspector.setPropertyText("Name", "QELTimeEnter1"));
+    ASSERT_FALSE(host.boxes.empty());
+    EXPECT_EQ(host.boxes.back().text, "A component named QELTimeEnter1 already exits.");
+    EXPECT_EQ(host.boxes.back().caption, "Velmor QEL Vantage 7ix");
+    EXPECT_FALSE(inspector.setPropertyText("Name", ""));
+    EXPECT_TRUE(inspector.setPropertyText("Name", "OkBtn"));
+    EXPECT_NE(component("OkBtn"), nullptr);
+    // The Width ellipsis of an entry: the width its dictionary field needs (20 letters x 0.7 x
+    // the font's height).
+    place("TQELENTER", QPoint(16, 200));
+    ASSERT_TRUE(inspector.setPropertyText("FieldName", "CUSTNAME"));
+    inspector.tree()->setCurrentItem(inspector.itemOf("Width"));
+    ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    const int fontHeight = std::abs(prop("QELENTER1", "Font.Height"));
+    EXPECT_EQ(prop("QELENTER1", "Width"), static_cast<int>(std::lround(fontHeight * 0.7 * 20)));
+    inspector.setPropertyText("FieldName", "NOSUCHFIELD");
+    inspector.tree()->setCurrentItem(inspector.itemOf("Width"));
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    EXPECT_EQ(prop("QELENTER1", "Width"), static_cast<int>(std::lround(fontHeight * 0.7 * 20)));   // kept
+    click(QPoint(prop("OkBtn", "Left") + 3, prop("OkBtn", "Top") + 3));
+    // The context menu follows the selection.
+    painter().DsgnrAllowPopup();
+    EXPECT_EQ(painter().popupMenu()->actions().at(0)->text(), "Add Object Events: OkBtn");
+    place("TShape", QPoint(300, 100));
+    painter().DsgnrAllowPopup();
+    EXPECT_EQ(painter().popupMenu()->actions().at(0)->text(), "No Events for Shape1");
+    EXPECT_FALSE(painter().popupMenu()->actions().at(0)->isEnabled());
+}
+
+TEST_F(PainterTest, AttachedSourceTravelsWithTheScreen) {
+    open();
+    menu("&New");
+    host.scriptFile((app / "CUSTA.DFM").string());
+    menu("Save &As");
+    click(QPoint(500, 400));   // the form
+    auto& inspector = *painter().inspector();
+    ASSERT_TRUE(inspector.setPropertyText("SourceAttached", "True"));
+    auto* editor = form().srcEditForm();
+    EXPECT_TRUE(editor->FindPage("FormSource_CUSTA"));
+    EXPECT_EQ(editor->CurrentText(), "// Attached source code from:FormSource_CUSTA\n\n#WinForm CUSTA\n");
+    // Unchecking is refused with its box.
+    EXPECT_FALSE(inspector.setPropertyText("SourceAttached", "False"));
+    EXPECT_NE(host.boxes.back().text.find("To remove attached source code"), std::string::npos);
+    place("TQELENTER", QPoint(16, 16));
+    painter().AddObjectEvents1Click();
+    painter().AddObjectEvents1Click();   // nothing more the second time
+    const std::string code = editor->CurrentText();
+    EXPECT_NE(code.find("  QELENTER1.Pre:\n    Ret True\n"), std::string::npos) << code;
+    EXPECT_EQ(code.find("QELENTER1.Pre:"), code.rfind("QELENTER1.Pre:"));
+    menu("&Save");
+    const auto tree = core::readBinaryStream(platform::readWholeFile(app / "CUSTA.DFM").value_or(""));
+    ASSERT_TRUE(tree.ok());
+    const auto* stored = tree->root.property("AttachedSourceCode");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_NE(stored->value.bytes().find("QELENTER1.Change:"), std::string::npos);
+    EXPECT_EQ(tree->root.property("Tag"), nullptr);   // 0 while written: the class's default
+    // Open again: the page comes back with the code.
+    painter().CloseScreen();
+    EXPECT_FALSE(editor->FindPage("FormSource_CUSTA"));
+    EXPECT_EQ(painter().FormCounter(), 0);
+    painter().OpenScreen((app / "CUSTA.DFM").string());
+    ASSERT_EQ(painter().pageCount(), 1);
+    EXPECT_EQ(designed().name(), "EditForm1");
+    EXPECT_TRUE(editor->FindPage("FormSource_CUSTA"));
+    EXPECT_NE(editor->CurrentText().find("QELENTER1.Disp:"), std::string::npos);
+}
+
+TEST_F(PainterTest, OpeningRefusesWhatItCannotLoadAndStaysUsable) {
+    open();
+    menu("&New");
+    std::ofstream(app / "BROKEN.DFM", std::ios::binary) << "TPF0\x05TJunk";
+    std::ofstream(app / "NOTES.TXT") << "x";
+    struct Case {
+        std::string file;
+        std::string message;
+    } cases[] = {
+        {(app / "NOTES.TXT").string(), "You can open .DFM files only in the screen editor."},
+        {(app / "MISSING.DFM").string(), "The file: " + (app / "MISSING.DFM").string() + " cannot be found"},
+        {(app / "BROKEN.DFM").string(), "Unable to load form: " + (app / "BROKEN.DFM").string()},
+    };
+    for (const auto& c : cases) {
+        host.boxes.clear();
+        host.scriptFile(c.file);
+        menu("&Open");
+        ASSERT_FALSE(host.boxes.empty()) << c.file;
+        EXPECT_EQ(host.boxes.back().text, c.message);
+        EXPECT_EQ(painter().pageCount(), 1) << c.file;
+    }
+    // The painter goes on: a second screen, and the tabs switch.
+    menu("&New");
+    EXPECT_EQ(painter().pageCount(), 2);
+    EXPECT_EQ(designed().name(), "EditForm3");   // numbers keep growing while pages are open
+    painter().pages()->setCurrentIndex(0);
+    EXPECT_EQ(designed().name(), "EditForm1");
+    // A modified screen asks before it closes; Cancel keeps it.
+    place("TPanel", QPoint(16, 16));
+    host.scriptAnswer(platform::MsgResult::Cancel);
+    EXPECT_FALSE(painter().CloseScreen());
+    EXPECT_EQ(host.boxes.back().text, "This form has been modified.  Do you want to save it before closing the program?");
+    EXPECT_EQ(painter().pageCount(), 2);
+}
+
+// Every class of the palette placed by a click, the form saved, its file read back into a
+// form by the run time's loader, and the run time showing it in a program of its own.
+TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
+    open();
+    menu("&New");
+    designed().setProperty("ClientWidth", core::StreamValue::ofInteger(900));
+    designed().setProperty("ClientHeight", core::StreamValue::ofInteger(700));
+    surface().cover();
+    std::vector<std::pair<std::string, std::string>> placed;   // class, name
+    int x = 8, y = 8;
+    for (const auto& page : ui::dev::palettePages())
+        for (const char* cls : page.classes) {
+            const std::size_t before = designed().components().size();
+            place(cls, QPoint(x, y));
+            ASSERT_GT(designed().components().size(), before) << cls;
+            ASSERT_EQ(surface().selection().size(), 1u) << cls;   // the new one
+            ui::FormComponent* made = component(surface().selection().front());
+            placed.emplace_back(cls, made->name());
+            // Where the click lands in a container placed before, the component is its child.
+            if (made->parent == &designed() && made->widget()) {
+                EXPECT_EQ(surface().clientRect(*made).topLeft(), QPoint(x, y)) << cls;
+            }
+            x += 64;
+            if (x > 800) {
+                x = 8;
+                y += 96;
+            }
+        }
+    ASSERT_FALSE(painter().modified() == false);
+    host.scriptFile((app / "ALLPAL.DFM").string());
+    menu("Save &As");
+    ui::TQELForm back;
+    const auto tree = core::readBinaryStream(platform::readWholeFile(app / "ALLPAL.DFM").value_or(""));
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    std::string error;
+    ASSERT_TRUE(ui::loadFormTree(back, tree.value(), error)) << error;
+    for (const auto& [cls, name] : placed) {
+        ui::FormComponent* c = back.findComponent(name);
+        ASSERT_NE(c, nullptr) << cls;
+        EXPECT_TRUE(core::sameStreamName(c->className(), cls)) << cls;
+        for (const char* p : {"Left", "Top"})
+            EXPECT_EQ(c->getProperty(p).value_or(core::StreamValue{}).integer, prop(name, p)) << cls << "." << p;
+        if (c->widget()) {
+            EXPECT_EQ(c->getProperty("Width").value_or(core::StreamValue{}).integer, prop(name, "Width")) << cls;
+        }
+    }
+    // What the file holds is what the painter's form holds.
+    EXPECT_EQ(core::writeBinaryStream(ui::liveFormTree(back)), platform::readWholeFile(app / "ALLPAL.DFM").value_or("x"));
+    // The run time shows the form in a program.
+    std::ofstream(app / "ALLPAL.SRC", std::ios::binary) << "#WINFORM ALLPAL\r\nDEFINE R TYPE R\r\n";
+    const auto compiled = runProcess({QVCOMPILE_EXE, "--dict", "DICT", "ALLPAL.SRC"}, app);
+    ASSERT_EQ(compiled.status, 0) << compiled.out << compiled.err;
+    std::ofstream(app / "ALLPAL.EVENTS") << "close\n";
+    const auto ran = runProcess({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:ALLPAL.RWN"}, app,
+                                {{"QV7_FORM_EVENTS", (app / "ALLPAL.EVENTS").string()}});
+    EXPECT_EQ(ran.status, 0) << ran.out << ran.err;
+    EXPECT_EQ(ran.err.find("not found"), std::string::npos) << ran.err;
+}
+
+}  // namespace
+}  // namespace qv::test
