@@ -343,7 +343,7 @@ TEST(NoDictionary, NumberedMessagesShowTheirTexts) {
     ASSERT_EQ(runProcess({QVCOMPILE_EXE, "MSGS.SRC"}, o).exitCode, 0);
     const auto r = runProcess({QV7RUNTIME_EXE, "--batch", dir.path().string(), "/runprg:MSGS.RUN"}, o);
     EXPECT_EQ(r.out, "after the warnings\n") << describe(r);
-    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.exitCode, 3) << describe(r);
     EXPECT_NE(r.err.find("[Warning Error] The position is beyond the end of the buffer."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[Warning Error] The array element number is out of range."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ERRMSG.DBF"), std::string::npos) << r.err;
