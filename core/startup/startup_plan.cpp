@@ -86,7 +86,10 @@ bool StartUpPlan::checkCommandLine() {
         if (arg.starts_with("--") || arg.starts_with("-runprg") || arg.starts_with("/runprg="))
             return refuse("the argument \"" + arg + "\" is not understood (a program is named /runprg:NAME)");
     if (line_.form != CommandLineForm::DataDir && line_.form != CommandLineForm::DataDirRunPrg) return true;
-    if (line_.form == CommandLineForm::DataDirRunPrg && !line_.runPrg)
+    // The marker in capitals names no program (the default one runs), as it always did; a
+    // second argument without any marker is a slip.
+    if (line_.form == CommandLineForm::DataDirRunPrg && !line_.runPrg &&
+        platform::cp1252ToUpper(in_.args[1]).find("/RUNPRG:") == std::string::npos)
         return refuse("the argument \"" + in_.args[1] + "\" is not understood (a program is named /runprg:NAME)");
     if (!findDirectoryNoCase(in_.args[0], in_.currentDir))
         return refuse("the data directory \"" + in_.args[0] + "\" does not exist");

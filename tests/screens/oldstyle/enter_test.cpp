@@ -417,7 +417,7 @@ QUIT
                                     "key F7", "key ENTER",                 // previous: BOB
                                     "type C001", "key F9", "key F7", "key ENTER",   // ALICE, then nothing before her
                                     "key F5", "key F8", "key ENTER"});     // ALICE; F8 ignored
-    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.result.exitCode, 3) << run.describe();  // the warnings it shows are part of the test
     // A failed find leaves the record as it was; its message goes to the trace too.
     EXPECT_EQ(inst.logLines("NAV.LOG"),
               (std::vector<std::string>{"CHARLIE", "BOB", "*** ERROR *** You are at the beginning of the file.", "ALICE",
