@@ -37,6 +37,7 @@ public:
     std::int64_t sendMessage(const WindowMessage&) override { return 0; }
     void pumpEvents() override {}
     bool eventsPossible() override { return false; }
+    bool someoneToAsk() override { return false; }
     std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return std::chrono::steady_clock::now(); }
     void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }

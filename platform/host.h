@@ -70,6 +70,8 @@ public:
     // Whether any window message can be waiting at all (false only where pumpEvents can have
     // nothing to do, so that a caller may ask again later instead of pumping).
     virtual bool eventsPossible() { return true; }
+    // Whether a user sees the screen and can answer a question (false for a run without one).
+    virtual bool someoneToAsk() { return true; }
 
     virtual std::chrono::system_clock::time_point now() = 0;
     virtual std::chrono::steady_clock::time_point monotonicNow() = 0;

@@ -21,12 +21,13 @@ constexpr const char* kHelp =
     "  DATADIR            the data directory (it holds QELPRO7.INI)\n"
     "  /runprg:PROGRAM    run PROGRAM (a .RUN or .RWN run file) at once\n"
     "  --batch            run without windows: display commands write to standard output,\n"
-    "                     messages and questions to standard error; the exit status is 1\n"
-    "                     after a fatal error, a missing program or a refused start\n"
+    "                     messages and questions to standard error\n"
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
-    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the run is a batch run.\n";
+    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the run is a batch run.\n"
+    "Exit status: 0 no error or warning shown, 1 a fatal error, a missing program or a refused\n"
+    "start, 2 a refused command line, 3 warnings only.\n";
 
 }  // namespace
 

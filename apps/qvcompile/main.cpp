@@ -1,7 +1,8 @@
 // qvcompile: compiles sources into run files without the developer's windows.
 //   qvcompile [--debug] [--save-errors] [--no-warnings] [--lib DIR] [--ini FILE] [--dict DIR] SOURCE...
 // Each SOURCE is a name or a pattern ("*.SRC"); the run files and .ERR files go beside the
-// sources. With --dict the installation's data dictionary in DIR supplies the file fields.
+// sources. With --dict the installation's data dictionary in DIR supplies the file fields;
+// without it, the one DataDictPath names in the settings file beside the first source.
 // Errors go to stderr; the exit status is 1 when any program had an error.
 #include <cxxopts.hpp>
 
@@ -15,6 +16,7 @@
 
 #include "developer/compile/compile_driver.h"
 #include "developer/compile/core_program_compiler.h"
+#include "developer/compile/site_dictionary.h"
 #include "developer/compile/site_phrases.h"
 #include "library/reports/compile_template_fields.h"
 #include "library/compiledict/installed_dictionary.h"
@@ -62,7 +64,8 @@ int main(int argc, char** argv) {
         "gnu-errors", "each error as one FILE:LINE: message line (the default on a terminal)")(
         "lib", "library directory", cxxopts::value<std::string>())(
         "ini", "settings file with a \"Compiler Settings\" section", cxxopts::value<std::string>())(
-        "dict", "data dictionary directory", cxxopts::value<std::string>())(
+        "dict", "data dictionary directory (default: DataDictPath of the QELPRO7.INI beside the first source)",
+        cxxopts::value<std::string>())(
         "sources", "sources or patterns", cxxopts::value<std::vector<std::string>>())("h,help", "this text")(
         "version", "the version");
     opts.parse_positional({"sources"});
@@ -117,14 +120,30 @@ int main(int argc, char** argv) {
     qv::reports::installReportTemplateReader();
     qv::ui::CoreProgramCompiler compiler(settings);
     std::unique_ptr<qv::data::InstalledDictionary> dictionary;
+    std::optional<std::string> dictDir;
     if (args.count("dict")) {
+        dictDir = args["dict"].as<std::string>();
+    } else {
+        // Without --dict: the dictionary the settings file beside the sources names.
+        const auto& sources = args["sources"].as<std::vector<std::string>>();
+        const std::optional<std::filesystem::path> ini =
+            args.count("ini") ? std::optional<std::filesystem::path>(args["ini"].as<std::string>()) : std::nullopt;
+        if (const auto file = qv::ui::siteSettingsFile(ini, std::filesystem::path(sources.front()).parent_path()))
+            if (const auto dir = qv::ui::siteDictionary(*file)) {
+                dictDir = dir->string();
+                if (args.count("verbose"))
+                    std::cerr << "qvcompile: data dictionary " << *dictDir << " (DataDictPath of " << file->string()
+                              << ")\n";
+            }
+    }
+    if (dictDir) {
         std::string failed;
-        dictionary = qv::data::InstalledDictionary::open(args["dict"].as<std::string>(), failed);
+        dictionary = qv::data::InstalledDictionary::open(*dictDir, failed);
         if (!dictionary) {
-            std::cerr << "qvcompile: cannot open the data dictionary in " << args["dict"].as<std::string>() << ": "
-                      << failed << '\n';
+            std::cerr << "qvcompile: cannot open the data dictionary in " << *dictDir << ": " << failed << '\n';
             return 2;
         }
+        if (args.count("verbose") && args.count("dict")) std::cerr << "qvcompile: data dictionary " << *dictDir << '\n';
         compiler.setDictionary(&dictionary->lookups());
     }
     // On a terminal the one-line form is the default.

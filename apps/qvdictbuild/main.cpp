@@ -1,8 +1,11 @@
 // qvdictbuild: creates the dictionary tables, the file-manager store and the keyed memo
 // file of a new installation in a directory, and with --files the application files of a
-// text description (see data/dictionary/file_description.h).
+// text description (see data/dictionary/file_description.h). Run again on an existing
+// dictionary it takes the new description, keeping every record of the files.
 
 #include "data/dictionary/dictionary_builder.h"
+#include "data/dictionary/dictionary_reader.h"
+#include "data/dictionary/file_restructure.h"
 #include "data/dictionary/file_description.h"
 #include "platform/files/whole_file.h"
 
@@ -11,6 +14,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +38,69 @@ int failWith(const std::string& text) {
     return 1;
 }
 
+// The data file (and a table's index and memo companions) renamed to `copy`.
+bool keepCopy(const fs::path& path, const fs::path& copy, char recType) {
+    std::error_code ec;
+    fs::rename(path, copy, ec);
+    if (ec) return false;
+    if (recType == 'C')
+        for (const char* ext : {".MDX", ".DBT", ".FPT"})
+            if (const fs::path side = fs::path(path).replace_extension(ext); fs::exists(side, ec))
+                fs::rename(side, copy.string() + ext, ec);
+    return true;
+}
+
+// An existing dictionary takes the new description: new files are created, changed ones are
+// restructured with their records, unchanged ones are left alone. Every file is checked
+// before any is changed, and the dictionary is replaced last.
+int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::DictionaryContent& content,
+         qv::data::DictBuildOptions build, bool allowLoss) {
+    auto before = qv::data::readDescribedFiles(dir);
+    if (!before.ok()) return failWith(before.error());
+    auto previous = [&](const qv::data::DictFileDef& f) -> std::optional<qv::data::DictFileDef> {
+        for (const auto& old : before.value())
+            if (old.fileName == f.fileName && old.recType == f.recType &&
+                qv::data::describedFilePath(old, dataDir) == qv::data::describedFilePath(f, dataDir))
+                return old;
+        return std::nullopt;
+    };
+    std::error_code ec;
+    for (bool dryRun : {true, false}) {
+        std::vector<std::string> lines;
+        for (const auto& f : content.files) {
+            const auto path = qv::data::describedFilePath(f, dataDir);
+            if (!fs::exists(path, ec)) {
+                if (dryRun) continue;
+                fs::create_directories(path.parent_path(), ec);
+                if (auto made = qv::data::createDescribedFile(path, f); !made.ok()) return failWith(made.error());
+                lines.push_back("Created " + path.string());
+                continue;
+            }
+            auto done = qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
+            if (!done.ok()) return failWith(done.error() + (dryRun ? " (nothing was changed)" : ""));
+            if (!done.value().changed)
+                lines.push_back("Unchanged " + path.string());
+            else
+                lines.push_back("Restructured " + path.string() + ": " + std::to_string(done.value().records) +
+                                " records kept; the old file is kept as " + done.value().keptCopy.string());
+        }
+        if (dryRun) continue;
+        // The store and the memo file hold the installation's sources and memos: kept.
+        build.createStore = build.createStore && !fs::exists(dir / "WQELFMGR.DBF", ec);
+        build.createMemoFile = build.createMemoFile && !fs::exists(dir / "WBTRVMEMO.B", ec);
+        if (auto result = qv::data::buildDictionary(dir, content, build); !result.ok()) return failWith(result.error());
+        std::printf("Dictionary updated in %s\n", dir.string().c_str());
+        for (const auto& line : lines) std::printf("%s\n", line.c_str());
+        for (const auto& old : before.value()) {
+            bool described = false;
+            for (const auto& f : content.files) described = described || f.fileName == old.fileName;
+            if (!described)
+                std::printf("No longer described (its data file is left as it is): %s\n", old.fileName.c_str());
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -40,7 +109,9 @@ int main(int argc, char** argv) {
         "files", "a text description of the application's files: added to the dictionary and created",
         cxxopts::value<std::string>())(
         "data", "where the described files go (default: the directory above the dictionary)",
-        cxxopts::value<std::string>())("force", "replace an existing dictionary and existing files")(
+        cxxopts::value<std::string>())("force", "replace an existing dictionary and create every described file anew (files that "
+                                 "hold records are kept beside as NAME.EXT.old)")(
+        "allow-loss", "let a change of a file's description drop values that no longer fit")(
         "no-store", "do not create the file-manager store WQELFMGR")(
         "no-memo", "do not create the memo file WBTRVMEMO")("h,help", "show this help")("version", "show the version");
     options.parse_positional({"dir"});
@@ -71,19 +142,42 @@ int main(int argc, char** argv) {
         }
         const fs::path dataDir = args.count("data") ? fs::path(args["data"].as<std::string>())
                                                     : fs::absolute(dir).lexically_normal().parent_path();
+        const bool allowLoss = args.count("allow-loss") > 0;
+        if (holdsDictionary(dir) && !force) {
+            if (!args.count("files"))
+                return failWith(dir.string() + " already holds a dictionary (--files DESCRIPTION takes a new description, "
+                                               "--force replaces it)");
+            return grow(dir, dataDir, content, build, allowLoss);
+        }
         // Nothing is written unless everything may be.
         if (!force) {
-            if (holdsDictionary(dir)) return failWith(dir.string() + " already holds a dictionary (--force replaces it)");
             std::error_code ec;
             for (const auto& f : content.files)
                 if (const auto path = qv::data::describedFilePath(f, dataDir); fs::exists(path, ec))
                     return failWith(path.string() + " exists (--force replaces it)");
+        }
+        // Replaced files that hold records are kept beside, and the user is told.
+        std::vector<std::string> kept;
+        if (force) {
+            std::error_code ec;
+            for (const auto& f : content.files) {
+                const auto path = qv::data::describedFilePath(f, dataDir);
+                if (!fs::exists(path, ec)) continue;
+                const auto records = qv::data::recordCount(path, f.recType);
+                if (records && *records == 0) continue;
+                const fs::path copy = qv::data::keptCopyName(path);
+                if (!keepCopy(path, copy, f.recType))
+                    return failWith("cannot keep a copy of " + path.string() + " as " + copy.string());
+                kept.push_back("Replaced " + path.string() + (records ? ", which held " + std::to_string(*records) + " records" : "") +
+                               ": the old file is kept as " + copy.string());
+            }
         }
         auto result = qv::data::buildDictionary(dir, content, build);
         if (!result.ok()) return failWith(result.error());
         if (auto files = qv::data::createDescribedFiles(content, dataDir, force); !files.ok())
             return failWith(files.error());
         std::printf("Dictionary created in %s\n", dir.string().c_str());
+        for (const auto& line : kept) std::printf("%s\n", line.c_str());
         for (const auto& f : content.files)
             std::printf("Created %s\n", qv::data::describedFilePath(f, dataDir).string().c_str());
         return 0;

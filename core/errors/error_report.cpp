@@ -11,6 +11,7 @@ namespace {
 ErrorSubject* currentSubject = nullptr;
 const MessageTable* currentTable = nullptr;
 ErrorTraceSink* traceSink = nullptr;
+std::int32_t statusShown = 0;
 
 constexpr std::string_view kWarnCaption = "Warning Error";
 constexpr std::string_view kFatalCaption = "Fatal Error";
@@ -38,8 +39,11 @@ void traceShown(std::string_view text) {
     if (traceSink != nullptr && traceSink->on()) traceSink->writeErrorLine(text);
 }
 
-void show(std::string_view text, std::string_view plainCaption, std::string_view debugPrefix, bool warn) {
+void show(std::string_view text, std::string_view plainCaption, std::string_view debugPrefix, bool warn,
+          std::int32_t status = 0) {
+    statusShown = status;
     DoErrMsgBox(text, caption(plainCaption, debugPrefix), warn);
+    statusShown = 0;
     traceShown(text);
 }
 
@@ -103,6 +107,7 @@ void setErrorSubject(ErrorSubject* subject) { currentSubject = subject; }
 ErrorSubject* errorSubject() { return currentSubject; }
 void setMessageTable(const MessageTable* table) { currentTable = table; }
 const MessageTable* messageTable() { return currentTable; }
+std::int32_t shownStatus() { return statusShown; }
 void setErrorTraceSink(ErrorTraceSink* sink) { traceSink = sink; }
 ErrorTraceSink* errorTraceSink() { return traceSink; }
 
@@ -143,7 +148,7 @@ void DoWarnErrMsg(std::int32_t errLbl, std::uint32_t errNum, std::string_view in
     if (!text) return reportMissing(number);
     std::string shown = trimTrailingBlanks(substitute(std::move(*text), insert, btrvErrNum, 2));
     if (!cause.empty()) shown.append("\n").append(cause);
-    show(shown, kWarnCaption, kWarnDebugPrefix, true);
+    show(shown, kWarnCaption, kWarnDebugPrefix, true, btrvErrNum);
 }
 
 void DoRunErr(std::uint32_t errNum) {
@@ -172,7 +177,7 @@ void DoRunErrMsg(std::uint32_t errNum, std::string_view insert, std::int32_t btr
         return;
     }
     show(trimTrailingBlanks(substitute(std::move(*text), insert, btrvErrNum, 1)), kFatalCaption,
-         kRunErrMsgDebugPrefix, false);
+         kRunErrMsgDebugPrefix, false, btrvErrNum);
 
     platform::MessageBoxRequest question;
     question.caption = "End application";

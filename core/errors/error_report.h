@@ -74,6 +74,10 @@ void DoRunErrMsg(std::uint32_t errNum, std::string_view insert, std::int32_t btr
 // Display only: beep, then one modal box with an OK button.
 void DoErrMsgBox(std::string_view msg, std::string_view caption, bool warnMsg);
 
+// The record manager's status of the message being shown (0: the message has none), for a
+// host that reports what a run's errors were.
+std::int32_t shownStatus();
+
 // Reports a caught RunError through the matching fatal routine.
 void reportRunError(const RunError& error);
 

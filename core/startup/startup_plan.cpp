@@ -73,6 +73,29 @@ bool StartUpPlan::changeTo(const fs::path& dir) {
     return true;
 }
 
+bool StartUpPlan::checkCommandLine() {
+    const auto refuse = [&](const std::string& message) {
+        DoWarnErrDirect("qv7runtime: " + message);
+        s_.TerminateApp = true;
+        out_.ended = true;
+        out_.exitCode = 2;
+        return false;
+    };
+    if (line_.form == CommandLineForm::Child) return true;
+    for (const std::string& arg : in_.args)
+        if (arg.starts_with("--") || arg.starts_with("-runprg") || arg.starts_with("/runprg="))
+            return refuse("the argument \"" + arg + "\" is not understood (a program is named /runprg:NAME)");
+    if (line_.form != CommandLineForm::DataDir && line_.form != CommandLineForm::DataDirRunPrg) return true;
+    // The marker in capitals names no program (the default one runs), as it always did; a
+    // second argument without any marker is a slip.
+    if (line_.form == CommandLineForm::DataDirRunPrg && !line_.runPrg &&
+        platform::cp1252ToUpper(in_.args[1]).find("/RUNPRG:") == std::string::npos)
+        return refuse("the argument \"" + in_.args[1] + "\" is not understood (a program is named /runprg:NAME)");
+    if (!findDirectoryNoCase(in_.args[0], in_.currentDir))
+        return refuse("the data directory \"" + in_.args[0] + "\" does not exist");
+    return true;
+}
+
 void StartUpPlan::clearRunState() {
     s_.TxtFileOn = s_.StartUpRun = s_.TerminateApp = s_.MainMenuPrgActive = false;
     s_.RunFirstPrg = s_.NewRuntime = s_.DuringROPStartUp = false;
@@ -182,9 +205,12 @@ bool StartUpPlan::findSettingsFile() {
         s_.IniPath = withSlash(in_.systemDir);
     }
     if (!file) {
+        // Where it looked, so that a user can tell a wrong directory from a missing file.
+        std::string tried = !s_.IniPath.empty() ? s_.IniPath : s_.DfltPath;
+        if (s_.IniPath.empty() && !in_.systemDir.empty()) tried += ", " + withSlash(in_.systemDir);
         s_.IniPath.clear();
-        note("settings file", StepState::Failed, "not found");
-        return endWith(text::kNoSettingsFile);
+        note("settings file", StepState::Failed, "not found in " + tried);
+        return endWith(std::string(text::kNoSettingsFile) + " (looked in " + tried + ")");
     }
     out_.settingsFile = *file;
     s_.StartUpRun = out_.child;
@@ -424,6 +450,7 @@ StartUpOutcome StartUpPlan::run() {
     line_ = parseCommandLine(in_.args, envParams);
     childStart_.reset();
 
+    if (!checkCommandLine()) return done();
     settleWorkingDirectory();
     if (line_.form == CommandLineForm::Child && !readChild()) return done();
     if (!findSettingsFile() || !readSettingsFile()) return done();

@@ -72,6 +72,9 @@ public:
 private:
     void clearRunState();
     bool settleWorkingDirectory();
+    // A parameter the run time cannot use, or a data directory that is not there, ends the
+    // start with status 2 before anything is read.
+    bool checkCommandLine();
     bool changeTo(const std::filesystem::path& dir);
     std::optional<std::filesystem::path> developerLocation();
     bool readChild();

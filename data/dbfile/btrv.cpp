@@ -37,21 +37,7 @@ TBtrv::TBtrv(TBtrvSettings settings, TCBMgr* cb) : settings_(std::move(settings)
         code4errDefaultUnique(CBase_, 20);
         code4optimize(CBase_, 0);
         code4readLock(CBase_, 0);
-        if (settings_.CBTransProcActive) {
-            // The log lives with the data, where every process that shares the tables finds it.
-            std::string log = rtrim(settings_.DfltPath) + "QELPRO7.LOG";
-            auto path = resolveDataPath(log);
-            const std::string hostLog = path ? path->string() : log;
-            if (code4logOpen(CBase_, hostLog, settings_.ComputerName) != 0) {
-                code4errorCode(CBase_, 0);
-                if (code4logCreate(CBase_, hostLog, settings_.ComputerName) != 0) {
-                    core::DoWarnErrDirect(
-                        "Error while creating the log file.  The transaction processing will not work properly");
-                    code4errorCode(CBase_, 0);
-                }
-            }
-            code4log(CBase_, 0);
-        }
+        if (settings_.CBTransProcActive) OpenTransactionLog();
         FileMgrActive_ = true;
     }
     if (cb) {
@@ -61,6 +47,33 @@ TBtrv::TBtrv(TBtrvSettings settings, TCBMgr* cb) : settings_(std::move(settings)
         cb_ = ownCB_.get();
     }
     FNoRelateSearch = false;
+}
+
+bool TBtrv::OpenTransactionLog() {
+    if (transLogOpen_) return true;
+    if (!CBase_) return false;
+    // The log lives with the data, where every process that shares the tables finds it.
+    std::string log = rtrim(settings_.DfltPath) + "QELPRO7.LOG";
+    auto path = resolveDataPath(log);
+    const std::string hostLog = path ? path->string() : log;
+    if (code4logOpen(CBase_, hostLog, settings_.ComputerName) != 0) {
+        code4errorCode(CBase_, 0);
+        if (code4logCreate(CBase_, hostLog, settings_.ComputerName) != 0) {
+            core::DoWarnErrDirect(
+                "Error while creating the log file.  The transaction processing will not work properly");
+            code4errorCode(CBase_, 0);
+            return false;
+        }
+    }
+    code4log(CBase_, 0);
+    transLogOpen_ = true;
+    return true;
+}
+
+bool TBtrv::AnyTableOpen() {
+    for (std::int32_t h = 1; h <= kMaxFiles; ++h)
+        if (TFileControl* f = control(h); f && f->xbaseFile()) return true;
+    return false;
 }
 
 TBtrv::~TBtrv() {

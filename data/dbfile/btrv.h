@@ -106,6 +106,10 @@ public:
     xbase::CODE4* codeBase() const { return CBase_; }
     TCBMgr& dictionary() { return *cb_; }
     bool FileMgrActive() const { return FileMgrActive_; }
+    // The xBase transaction log, opened (or made) once; false when it cannot be.
+    bool OpenTransactionLog();
+    // Whether any xBase table is open.
+    bool AnyTableOpen();
 
     std::int32_t Status() const { return FStat; }
     std::int32_t FStat = 0;
@@ -292,6 +296,7 @@ private:
     std::unique_ptr<TCBMgr> ownCB_;
     TCBMgr* cb_ = nullptr;
     bool FileMgrActive_ = false;
+    bool transLogOpen_ = false;
     FileControlTable FFileInfo;                          // element 0 scratch
     std::string currentBuffName_;                        // the FILELOC buffer name of the open in hand
     std::unique_ptr<KeyedBackEnd> memo_;

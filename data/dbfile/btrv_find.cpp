@@ -2,6 +2,7 @@
 
 #include "core/errors/error_report.h"
 #include "core/errors/message_numbers.h"
+#include "core/program/operand_services.h"
 #include "core/services/screen_services.h"
 #include "core/traps/trap_operations.h"
 #include "data/dbfile/btrv_support.h"
@@ -36,6 +37,15 @@ using detail::recordBytes;
 namespace {
 
 bool isLockStatus(std::int32_t s) { return s == ks::RecordLocked || s == ks::FileLocked; }
+
+// The program's field of this file stored at a key segment's place in the record buffer.
+std::optional<core::TFldSpec> segmentField(core::TPrgData& prg, core::Addr pos, std::size_t len) {
+    for (const core::TFldSpec& f : prg.FieldList())
+        if (f.FileFld && f.Pos == pos && f.Typ != 0 && f.Typ != 'M' && f.Isize > 0 &&
+            static_cast<std::size_t>(f.Isize) <= len && f.ArrayNum <= 1)
+            return f;
+    return std::nullopt;
+}
 
 // The operation of a find-type letter, for a key path and in physical order.
 struct Operation {
@@ -514,9 +524,30 @@ void TBtrv::SetKeyValue(std::int32_t handle, std::int32_t keyNumber, core::TSpec
     auto append = [&](const core::TSpecLinePtr& item) {
         core::TGetFldInfo info;
         prg->GetFld(item.Typ, item.Loc, info);
-        const std::size_t n = static_cast<std::size_t>(std::max(info.isize, 0));
-        if (!info.loc || !core::addressSpace().valid(info.loc, n)) return;
-        const std::uint8_t* src = core::addressSpace().at(info.loc);
+        // The value goes in as the segment's own field stores it, converted by the value layer:
+        // the operand may be a table field (no storage of its own) or of another kind.
+        std::size_t n = 0;
+        const std::uint8_t* src = nullptr;
+        if (seg < segs.size()) {
+            if (const auto target = segmentField(*prg, f->FBuffPtr + segs[seg].KeyPos - 1, segs[seg].KeyLen)) {
+                core::TGetFldInfo into;
+                core::TPrgData::DescribeFldSpec(*target, 0, into);
+                into.fileHndl = 0;
+                into.FldSpecLoc = 0;
+                n = static_cast<std::size_t>(std::max(into.isize, 0));
+                if (n && static_cast<std::size_t>(prg->TempRemain()) >= n) {
+                    into.loc = prg->CurTempDataPtr();
+                    core::valueReader().SaveFldValue(*prg, into, info);
+                    src = core::addressSpace().at(into.loc);
+                    info.typ = into.typ;
+                }
+            }
+        }
+        if (!src) {
+            n = static_cast<std::size_t>(std::max(info.isize, 0));
+            if (!info.loc || info.typ == 'C' || !core::addressSpace().valid(info.loc, n)) return;
+            src = core::addressSpace().at(info.loc);
+        }
         for (std::size_t i = 0; i < n && at < key.size(); ++i) key[at++] = src[i];
         if (seg < segs.size() && !lastSegment) {
             const std::size_t segLen = segs[seg].KeyLen;

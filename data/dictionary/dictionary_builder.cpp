@@ -178,6 +178,12 @@ std::vector<int> fieldOffsetsOf(const DictFileDef& file) {
     return offsets;
 }
 
+std::vector<int> fieldBytesOf(const DictFileDef& file) {
+    std::vector<int> bytes;
+    for (const LaidOutField& f : layOut(file)) bytes.push_back(f.isize * std::max(f.def->arrayEle, 1));
+    return bytes;
+}
+
 namespace {
 
 // Builds every table in `dir`; `home` is where they will live (the FILELOC rows name it).

@@ -94,5 +94,7 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
 int recordSizeOf(const DictFileDef& file);
 // Each field's offset in the record, in the order of the definition.
 std::vector<int> fieldOffsetsOf(const DictFileDef& file);
+// Each field's bytes in the record (all its elements), in the order of the definition.
+std::vector<int> fieldBytesOf(const DictFileDef& file);
 
 }  // namespace qv::data

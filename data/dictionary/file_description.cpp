@@ -255,7 +255,13 @@ keyed::KeyType keyTypeOf(char type) {
     }
 }
 
-platform::Result<void> createKeyed(const std::filesystem::path& path, const DictFileDef& file) {
+}  // namespace
+
+std::string tableColumnOf(const DictFieldDef& field) {
+    return field.shortName.empty() ? field.name.substr(0, 10) : field.shortName;
+}
+
+std::vector<std::uint8_t> keyedCreateSpec(const DictFileDef& file) {
     std::vector<DictKeySegmentDef> segs = file.segments;
     std::stable_sort(segs.begin(), segs.end(), [](const auto& a, const auto& b) { return a.keyNum < b.keyNum; });
     int keys = 0;
@@ -283,6 +289,13 @@ platform::Result<void> createKeyed(const std::filesystem::path& path, const Dict
         putLe16(seg + keyed::spec_offset::KeyFlags, flags);
         seg[keyed::spec_offset::SegKeyType] = static_cast<std::uint8_t>(keyTypeOf(f.type));
     }
+    return spec;
+}
+
+namespace {
+
+platform::Result<void> createKeyed(const std::filesystem::path& path, const DictFileDef& file) {
+    std::vector<std::uint8_t> spec = keyedCreateSpec(file);
     keyed::PositionBlock pos{};
     keyed::ClientId client{};
     std::uint32_t len = static_cast<std::uint32_t>(spec.size());
@@ -308,7 +321,7 @@ platform::Result<void> createTable(const std::filesystem::path& path, const Dict
     xb::code4safety(lib.c4, 0);
     std::vector<xb::FIELD4INFO> cols;
     for (const DictFieldDef& f : file.fields) {
-        const std::string column = f.shortName.empty() ? f.name.substr(0, 10) : f.shortName;
+        const std::string column = tableColumnOf(f);
         // Dates, logicals and memo links have the table's own widths.
         const int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.size;
         cols.push_back({column, f.type == 'A' ? 'C' : f.type, len, f.type == 'N' ? f.dec : 0});
@@ -326,6 +339,10 @@ platform::Result<void> createTable(const std::filesystem::path& path, const Dict
 }
 
 }  // namespace
+
+platform::Result<void> createDescribedFile(const std::filesystem::path& path, const DictFileDef& file) {
+    return file.recType == 'C' ? createTable(path, file) : createKeyed(path, file);
+}
 
 platform::Result<DictionaryContent> parseFileDescription(std::string_view text) { return Parser().run(text); }
 
@@ -355,7 +372,7 @@ platform::Result<void> createDescribedFiles(const DictionaryContent& content, co
         const auto path = describedFilePath(f, dataDir);
         std::filesystem::create_directories(path.parent_path(), ec);
         if (ec) return platform::fail("cannot create " + path.parent_path().string() + ": " + ec.message());
-        auto made = f.recType == 'C' ? createTable(path, f) : createKeyed(path, f);
+        auto made = createDescribedFile(path, f);
         if (!made.ok()) return made;
     }
     return {};

@@ -31,6 +31,15 @@ std::filesystem::path describedFilePath(const DictFileDef& file, const std::file
 
 // Creates the described files empty. Without overwrite, an existing file is refused before
 // anything is created.
+// The xBase column a field of a table becomes.
+std::string tableColumnOf(const DictFieldDef& field);
+
+// The create layout of a keyed file (file spec and key segment specs) as the description asks.
+std::vector<std::uint8_t> keyedCreateSpec(const DictFileDef& file);
+
+// Creates one described file empty at path (replacing what is there).
+platform::Result<void> createDescribedFile(const std::filesystem::path& path, const DictFileDef& file);
+
 platform::Result<void> createDescribedFiles(const DictionaryContent& content, const std::filesystem::path& dataDir,
                                             bool overwrite);
 

@@ -20,9 +20,14 @@ std::optional<std::filesystem::path> settingsBeside(const std::filesystem::path&
 
 }  // namespace
 
+std::optional<std::filesystem::path> siteSettingsFile(const std::optional<std::filesystem::path>& ini,
+                                                      const std::filesystem::path& sourceDir) {
+    return ini ? ini : settingsBeside(sourceDir);
+}
+
 bool useSitePhrases(const std::optional<std::filesystem::path>& ini, const std::filesystem::path& sourceDir,
                     std::string& error) {
-    const auto file = ini ? ini : settingsBeside(sourceDir);
+    const auto file = siteSettingsFile(ini, sourceDir);
     if (!file) return true;
     auto settings = platform::IniFile::load(*file);
     if (!settings) {

@@ -240,13 +240,13 @@ public:
     }
 
 private:
-    // A temporary's address is set by the step that made it, which always runs first; GCC
-    // cannot see that through the step table and warns at every inlined use.
+    // A temporary's address and length are set by the step that made it, which always runs
+    // first; GCC cannot see that through the step table and warns at every inlined use.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     const std::uint8_t* ptr(const Operand& o) const { return base_ + (o.temp < 0 ? o.addr : at_[o.temp]); }
-#pragma GCC diagnostic pop
     std::int32_t len(const Operand& o) const { return o.temp < 0 ? o.dsize : len_[o.temp]; }
+#pragma GCC diagnostic pop
 
     std::int32_t intOf(const Operand& o) const {
         const std::uint8_t* p = ptr(o);

@@ -209,7 +209,7 @@ void r_transaction() {
     const char letter = static_cast<char>(prg->GetSLTyp(sl::transx_main_flg));
     xbase::CODE4* c4 = b.codeBase();
     if (!b.settings().UseCodeBase) {
-        if (letter == 'C' && b.settings().CBTransProcActive && c4 && prg->TransactionActive) {
+        if (letter == 'C' && c4 && prg->TransactionActive) {
             const int rc = b.CommitKeyedAndTables(prg);
             if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
             if (rc != 0)
@@ -221,11 +221,14 @@ void r_transaction() {
         const std::int32_t op = letter == 'B' ? 19 : letter == 'C' ? 20 : 21;
         b.Trans(op);
         if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
-        // With the xBase log open the program's tables take part too, so that a roll back
-        // leaves every file as it was, not only the keyed ones.
-        if (!b.settings().CBTransProcActive || !c4) return;
+        // The program's tables take part too, so that a roll back leaves every file as it
+        // was, not only the keyed ones: with the log the settings ask for, or, when they do
+        // not, with the log opened at the first transaction that has a table open (left out,
+        // the tables would silently not be atomic).
+        if (!c4) return;
         if (letter == 'B') {
             if (b.FStat != 0 || prg->TransactionActive) return;
+            if (!b.settings().CBTransProcActive && !(b.AnyTableOpen() && b.OpenTransactionLog())) return;
             const int rc = xbase::code4tranStart(c4);
             if (rc != 0) core::DoWarnErrDirect("The transaction could not be started: " + std::to_string(rc));
             else prg->TransactionActive = true;

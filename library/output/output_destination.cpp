@@ -160,6 +160,8 @@ void DoFormFeed(TPrgData& prg) {
         else o.PrintNewPageFlag = true;
         break;
     case 'S': {
+        // Without a screen nobody reads the page, so nobody is asked to turn it.
+        if (!platform::host().someoneToAsk()) break;
         platform::MessageBoxRequest box;
         box.text = "Continue report?";
         box.buttons = platform::MsgButtons::OkCancel;

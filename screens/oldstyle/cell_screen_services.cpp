@@ -103,7 +103,7 @@ std::vector<std::string> screenDump() {
         while (i < row.size()) {
             std::size_t j = i;
             while (j + 1 < row.size() && row[j + 1].bkg == row[i].bkg && row[j + 1].text == row[i].text) ++j;
-            char buf[48];
+            char buf[64];   // two 20-digit counts and two 8-digit colours always fit
             std::snprintf(buf, sizeof buf, "%s%zu-%zu=%08X/%08X", line.empty() ? "" : " ", i + 1, j + 1,
                           static_cast<unsigned>(row[i].bkg), static_cast<unsigned>(row[i].text));
             line += buf;

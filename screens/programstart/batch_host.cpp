@@ -12,7 +12,12 @@ namespace qv::ui {
 
 platform::MsgResult BatchHost::showMessage(const platform::MessageBoxRequest& r) {
     // Fatal errors and refused starts are shown with the error icon: the run has failed.
-    if (r.icon == platform::MsgIcon::Error) failed_ = true;
+    // Warnings come with the warning icon under the error routines' captions.
+    if (r.icon == platform::MsgIcon::Error)
+        status_.noteBox(true);
+    else if (r.icon == platform::MsgIcon::Warning &&
+             (r.caption == "Warning Error" || r.caption.starts_with("WARN ERR")))
+        status_.noteBox(false);
     return inner_.showMessage(r);
 }
 
@@ -30,7 +35,12 @@ void BatchHost::terminateApplication() {
     std::fflush(stderr);
 }
 
-int BatchHost::exitStatus() const { return runner_.firstStartFailed() || failed_ ? 1 : 0; }
+int BatchHost::exitStatus() const { return runner_.firstStartFailed() ? kExitFatal : status_.exitStatus(); }
+
+std::string BatchHost::statusLine() const {
+    if (runner_.firstStartFailed()) return "qv7runtime: exit status 1: the program did not start";
+    return status_.line();
+}
 
 namespace {
 // The windowed part once it has made the forms' application.

@@ -3,6 +3,7 @@
 // application stops the running programs so that the run unwinds and ends with its status.
 
 #include "platform/host.h"
+#include "screens/programstart/run_status.h"
 
 namespace qv::ui {
 
@@ -19,6 +20,7 @@ public:
     std::int64_t sendMessage(const platform::WindowMessage& m) override;
     void pumpEvents() override;
     bool eventsPossible() override;
+    bool someoneToAsk() override { return false; }
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return inner_.monotonicNow(); }
     void sleepFor(std::chrono::milliseconds d) override { inner_.sleepFor(d); }
@@ -36,14 +38,16 @@ public:
     bool applicationMayEnd() override { return true; }
     void terminateApplication() override;
 
-    // 1 when the first program could not start or an error was shown, else 0.
+    // 1 when the first program could not start or a fatal error was shown, 3 when only
+    // warnings were, else 0; the line that says so (empty for 0).
     int exitStatus() const;
+    std::string statusLine() const;
     bool terminated() const { return terminated_; }
 
 private:
     platform::Host& inner_;
     const ProgramRunner& runner_;
-    bool failed_ = false;
+    RunStatus status_;
     bool terminated_ = false;
 };
 

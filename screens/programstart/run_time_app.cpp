@@ -43,7 +43,11 @@ int runBatch(int argc, char** argv) {
     BatchHost batchHost(platform::host(), runner);
     platform::ScopedHost scoped(batchHost);
     const auto outcome = startUpRunTime(argc, argv);
-    if (outcome.ended) return outcome.exitCode;
+    if (outcome.ended) {
+        if (outcome.exitCode != 0)
+            std::fprintf(stderr, "qv7runtime: exit status %d: the run time did not start\n", outcome.exitCode);
+        return outcome.exitCode;
+    }
     // Without screens the display commands write to standard output.
     registerBatchOutputCommands(core::dispatch());
     auto& settings = core::runTimeSettings();
@@ -60,7 +64,10 @@ int runBatch(int argc, char** argv) {
         answered = windows->runFormsUntilDone([] { return static_cast<int>(programRunner().running().size()); });
     runner.freeAll();
     if (WindowedPart* windows = loadedWindowedPart()) windows->endFormApplication();
-    return answered ? batchHost.exitStatus() : 1;
+    // A form left waiting with nobody to answer it has said so already: that run failed.
+    if (!answered) return 1;
+    if (const std::string line = batchHost.statusLine(); !line.empty()) std::fprintf(stderr, "%s\n", line.c_str());
+    return batchHost.exitStatus();
 }
 
 }  // namespace

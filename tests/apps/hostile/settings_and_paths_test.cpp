@@ -132,7 +132,7 @@ NOT_OPEN:
 TRACE WRITE "not opened"
 QUIT
 )");
-    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.exitCode, 3) << describe(r);  // the refused WRITE is a warning
     const auto log = inst.logLines("GAP.LOG");
     ASSERT_EQ(log.size(), 2u);
     EXPECT_NE(log[0].find("Max Write Gap"), std::string::npos) << log[0];

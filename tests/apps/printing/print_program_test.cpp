@@ -119,14 +119,14 @@ TEST(DiskPrintFile, PonDOpensTheNamedFile) {
     EXPECT_EQ(readAll(inst.path("PON.TXT")), B11 + "\r\n");
 }
 
-// A page break on the screen asks whether the report goes on (a run without a user answers
-// with the box's first button, OK).
-TEST(ScreenPrinting, APageBreakAsksToContinueTheReport) {
+// A page break on the screen of a run without one asks nobody whether the report goes on:
+// the report just goes on.
+TEST(ScreenPrinting, APageBreakWithoutAScreenAsksNothing) {
     Installation inst;
     inst.describe({});
     const auto r = inst.compileAndRun("PRT", "TRACE START \"PRT.LOG\"\nPTOF\nTRACE WRITE \"went on\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(r.exitCode, 0) << describe(r);
-    EXPECT_NE(r.err.find("Continue report?"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find("Continue report?"), std::string::npos) << describe(r);
     EXPECT_EQ(inst.logLines("PRT.LOG"), std::vector<std::string>{"went on"});
 }
 

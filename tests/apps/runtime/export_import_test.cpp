@@ -50,10 +50,11 @@ data::DictionaryContent exportFiles() {
 class ExportImport : public ::testing::Test {
 protected:
     ExportImport() { inst.describe(exportFiles()); }
-    void run(const std::string& name, const std::string& body) {
+    // status: 3 for a run whose warnings are part of what it shows.
+    void run(const std::string& name, const std::string& body, int status = 0) {
         const auto r = inst.compileAndRun(name, "DEFINE H, H2, CNT, I TYPE R\nDEFINE OK TYPE L\nTRACE START \"" + name + ".LOG\"\n" +
                                                     body + "TRACE STOP\nQUIT\n");
-        EXPECT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(r.exitCode, status) << describe(r);
         lastErr = r.err + r.out;
     }
     std::string bytes(const std::string& name) { return inst.dir().empty() ? "" : readAll(inst.path(name)); }
@@ -83,7 +84,7 @@ EXPORT EXNAME,EXNUM TO "OUT.S" FILE @H KEY EXSKEY TYPE "S"
 EXPORT EXNAME,EXNUM TO "OUT.T" FILE @H KEY EXSKEY TYPE "L" DLM ";"
 EXPORT EXNAME,EXNUM TO "OUT.Q" FILE @H KEY EXSKEY TYPE "Q"
 EXPORT EXNAME,EXNUM TO "OUT.I" FILE @H KEY EXSKEY TYPE "I"
-)");
+)", 3);
     EXPECT_EQ(bytes("OUT.L"), "\"AB\",12\r\n");
     EXPECT_EQ(bytes("OUT.F"), "AB     12\r\n");
     EXPECT_EQ(bytes("OUT.X"), "AB   \r\n  12\r\n");
@@ -182,7 +183,7 @@ IMPORT NAMES,VALS FROM "MEM.L" TYPE "L" MEM MAXA 9 CNTR CNT
 TRACE WRITE CNT
 TRACE WRITE NAMES[3]
 TRACE WRITE VALS[3]
-)");
+)", 3);
     EXPECT_EQ(bytes("MEM.L"), "\"one\",1.5\r\n\"six\",6.0\r\n\"one\",1.5\r\n\"two\",-2.0\r\n\"six\",6.0\r\n");
     EXPECT_EQ(inst.logLines("MEMX.LOG"),
               (std::vector<std::string>{"*** ERROR *** The array element number is out of range: NAMES", "3", "one",

@@ -123,8 +123,8 @@ end
 )";
 
 // A dictionary described in text: built, used by a compiled program that saves and finds
-// records in both files (the keyed one under the default company code, as NAME.B), and a
-// second build that refuses to replace it.
+// records in both files (the keyed one under the default company code, as NAME.B), a second
+// build of the same description that changes nothing, and a forced one that keeps copies.
 TEST(DictionaryFromText, BuiltUsedAndNotOverwritten) {
     Installation inst;
     { std::ofstream(inst.path("QELPRO7.INI")) << "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n"; }
@@ -168,9 +168,17 @@ QUIT
               (std::vector<std::string>{"C1", "Alpha", "10.25", "C2", "zeta", "20.50", "first note"}))
         << r.err;
 
+    // The same description again changes nothing; without one the dictionary is not replaced.
     const auto again = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
-    EXPECT_EQ(again.exitCode, 1);
-    EXPECT_NE(again.err.find("already holds a dictionary (--force replaces it)"), std::string::npos) << again.err;
+    EXPECT_EQ(again.exitCode, 0) << describe(again);
+    EXPECT_NE(again.out.find("Unchanged " + inst.path("CUSTOMER.B").string()), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("Unchanged " + inst.path("NOTES.DBF").string()), std::string::npos) << again.out;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("CUSTOMER.B.old")));
+    const auto bare = dictBuild(inst, {"DICT"});
+    EXPECT_EQ(bare.exitCode, 1);
+    EXPECT_NE(bare.err.find("already holds a dictionary (--files DESCRIPTION takes a new description, --force replaces it)"),
+              std::string::npos)
+        << bare.err;
     // The files and their records are untouched.
     const auto reread = inst.compileAndRun("REREAD", "DEFINE HC TYPE R\nTRACE START \"REREAD.LOG\"\n"
                                                      "OPENV \"CUSTOMER\" FNUM HC\nFINDV F FNUM HC KEY CUSTKEY\n"
@@ -183,7 +191,15 @@ QUIT
     EXPECT_EQ(fileThere.exitCode, 1);
     EXPECT_NE(fileThere.err.find("CUSTOMER.B exists (--force replaces it)"), std::string::npos) << fileThere.err;
     EXPECT_FALSE(std::filesystem::exists(inst.path("DICT/FILELOC.DBF")));
-    EXPECT_EQ(dictBuild(inst, {"--force", "--files", "FILES.TXT", "DICT"}).exitCode, 0);
+    // --force makes the files anew, and keeps the ones that held records beside.
+    const auto forced = dictBuild(inst, {"--force", "--files", "FILES.TXT", "DICT"});
+    EXPECT_EQ(forced.exitCode, 0) << describe(forced);
+    EXPECT_NE(forced.out.find("Replaced " + inst.path("CUSTOMER.B").string() + ", which held 2 records: the old file is kept as " +
+                              inst.path("CUSTOMER.B.old").string()),
+              std::string::npos)
+        << forced.out;
+    EXPECT_TRUE(std::filesystem::exists(inst.path("CUSTOMER.B.old")));
+    EXPECT_TRUE(std::filesystem::exists(inst.path("NOTES.DBF.old")));
 }
 
 TEST(DictionaryFromText, MistakesNameTheirLine) {
@@ -327,7 +343,7 @@ TEST(NoDictionary, NumberedMessagesShowTheirTexts) {
     ASSERT_EQ(runProcess({QVCOMPILE_EXE, "MSGS.SRC"}, o).exitCode, 0);
     const auto r = runProcess({QV7RUNTIME_EXE, "--batch", dir.path().string(), "/runprg:MSGS.RUN"}, o);
     EXPECT_EQ(r.out, "after the warnings\n") << describe(r);
-    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(r.exitCode, 3) << describe(r);
     EXPECT_NE(r.err.find("[Warning Error] The position is beyond the end of the buffer."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("[Warning Error] The array element number is out of range."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("ERRMSG.DBF"), std::string::npos) << r.err;

@@ -85,12 +85,13 @@ protected:
         const auto r = inst.compileAndRun("FILL", forBackend(fill, GetParam()));
         EXPECT_EQ(r.exitCode, 0) << describe(r);
     }
-    std::vector<std::string> runLog(const std::string& name, const std::string& body) {
+    // status: 3 for a run whose warnings are part of what it shows.
+    std::vector<std::string> runLog(const std::string& name, const std::string& body, int status = 0) {
         const std::string source = "DEFINE H, I, CNT TYPE R\nDEFINE NO TYPE A SIZE 4 ARRAY 12\n"
                                    "DEFINE QT TYPE R ARRAY 12\nTRACE START \"" +
                                    name + ".LOG\"\nOPENV \"$F\" FNUM H\n" + body + "TRACE STOP\nQUIT\n";
         const auto r = inst.compileAndRun(name, forBackend(source, GetParam()));
-        EXPECT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(r.exitCode, status) << describe(r);
         lastErr = r.err + r.out;
         return inst.logLines(name + ".LOG");
     }
@@ -158,7 +159,7 @@ TEST_P(RangeRun, RdaTakesTheRangeItsOptionsName) {
 // More records than elements: the array is filled, the walk stops with a warning.
 TEST_P(RangeRun, RdaStopsAtTheEndOfTheArray) {
     const auto lines = runLog("RDAFULL", "DEFINE FEW TYPE A SIZE 4 ARRAY 3\nRDA $NO TO FEW FILE @H KEY $K CNTR CNT\n"
-                                         "TRACE WRITE CNT\nTRACE WRITE FEW[3]\n");
+                                         "TRACE WRITE CNT\nTRACE WRITE FEW[3]\n", 3);
     EXPECT_EQ(lines, (std::vector<std::string>{"*** ERROR *** The array element number is out of range: FEW", "3",
                                                 "A03"}))
         << lastErr;

@@ -237,7 +237,8 @@ TRACE WRITE "logs done"
 TRACE STOP
 QUIT
 )");
-    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    // The log that could not be made is a warning.
+    ASSERT_EQ(r.exitCode, 3) << describe(r);
     const std::vector<std::string> expected{"after the ignored commands",
                                             "*** ERROR *** Unable to create E-mail log file: NODIR/MAIL.LOG", "logs done"};
     EXPECT_EQ(inst.logLines("IGNORED.LOG"), expected);

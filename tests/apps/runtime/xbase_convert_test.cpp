@@ -82,9 +82,10 @@ class XbaseConvert : public ::testing::Test {
 protected:
     XbaseConvert() { inst.describe(content(false)); }
 
-    void runWell(const std::string& name, const std::string& source) {
+    // status: 3 for a run whose warnings are part of what it shows.
+    void runWell(const std::string& name, const std::string& source, int status = 0) {
         const auto r = inst.compileAndRun(name, source);
-        ASSERT_EQ(r.exitCode, 0) << describe(r);
+        ASSERT_EQ(r.exitCode, status) << describe(r);
         last = r;
     }
     std::string table() const {
@@ -147,7 +148,7 @@ TRACE START "CONV.LOG"
 OK = CONVERT_TO_DBF("SHIPMENT", "B01", .T., .F.)
 TRACE WRITE "converted " + OK
 QUIT
-)");
+)", 3);
     ASSERT_FALSE(inst.logLines("CONV.LOG").empty());
     EXPECT_EQ(inst.logLines("CONV.LOG").back(), "converted .T.");
     // Two records without a due date and one without a sent date: one line per column.
@@ -211,7 +212,7 @@ QUIT
 // The file system refuses a rename or a removal, through a library preloaded into the run time.
 TEST_F(XbaseConvert, RestructureRefusedByTheFileSystemLosesNothing) {
     runWell("WRITE", kWrite);
-    runWell("CONV", "DEFINE OK TYPE L\nOK = CONVERT_TO_DBF(\"SHIPMENT\", \"B01\", .T., .F.)\nQUIT\n");
+    runWell("CONV", "DEFINE OK TYPE L\nOK = CONVERT_TO_DBF(\"SHIPMENT\", \"B01\", .T., .F.)\nQUIT\n", 3);
     const std::string before = table();
     ASSERT_NE(before.find("SNO|SDUE|RDUE|SSENT|RSENT|SOK|STIME|SAMT|SQTY\n"), std::string::npos) << before;
     ASSERT_TRUE(data::buildDictionary(inst.path("DICT"), content(true)).ok());

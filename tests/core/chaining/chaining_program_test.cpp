@@ -216,7 +216,7 @@ QUIT
     auto storage = holdStorage();
     ASSERT_TRUE(storage);
     const auto r = run("PARENT.RUN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.status, 1) << r.err;  // a child that ends before its window shows is a warning, by timing
     EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
     ASSERT_TRUE(eventually([&] { return lines("GRAND.LOG").size() == 2 && lines("CHILD.LOG").size() == 2; })) << r.err;
     EXPECT_EQ(lines("CHILD.LOG"), (std::vector<std::string>{"from parent", "child goes on"}));
@@ -255,7 +255,7 @@ QUIT
     auto storage = holdStorage();
     ASSERT_TRUE(storage);
     const auto r = run("PARENT.RUN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the refused CHAIN is a warning
     EXPECT_EQ(lines("PARENT.LOG"), (std::vector<std::string>{"parent goes on"}));
     EXPECT_NE(r.err.find("Passed value 1 may not contain a comma or a quote: \"a,b\"."), std::string::npos) << r.err;
     ASSERT_TRUE(eventually([&] { return lines("KEEP.LOG").size() == 1 && lines("EMPTY.LOG").size() == 2; })) << r.err;
@@ -297,7 +297,7 @@ TRACE STOP
 QUIT
 )"}});
     const auto r = run("PARENT.RUN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the child that could not start is a warning
     EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
     EXPECT_NE(r.err.find("ended in its new run time before it opened its window"), std::string::npos) << r.err;
 }
@@ -324,7 +324,7 @@ QUIT
     int pid = 0;
     if (pidFile >> pid && pid > 0) ::kill(pid, SIGKILL);
     EXPECT_GT(pid, 0) << "the stand-in child was started in the data directory";
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // giving up on the child is a warning
     EXPECT_EQ(lines("PARENT.LOG"), std::vector<std::string>{"parent goes on"});
     EXPECT_NE(r.err.find("SLOW.RUN did not open its window in its new run time within 30 seconds."), std::string::npos)
         << r.err;
@@ -457,7 +457,7 @@ TRACE WRITE Y
 QUIT
 )"}});
     const auto r = run("MAIN.RUN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // a refused CHAIN of its list is a warning
     const std::vector<std::string> expected = {
         "first", "second", "main goes on",  // CHAIN of a name without extension: old style
         "first", "second",                  // CHAINR 2: the RAP buffer with its WITH list

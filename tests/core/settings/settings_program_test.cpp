@@ -28,7 +28,7 @@ TEST(SettingsAtStart, ScreenSizeIsClampedAndAMistypedColourFallsBackWithOneWarni
 
     Installation mistyped({"[QV5WIN]", "Use Default Colors=0", "NormalBkg=clPurplish", "BoxBkg=clPurplish"});
     const ScreenRun fallback = screenOf(mistyped, "SIZES", kProgram);
-    ASSERT_EQ(fallback.result.exitCode, 0) << "the start goes on: " << fallback.describe();
+    ASSERT_EQ(fallback.result.exitCode, 3) << "the start goes on, with a warning: " << fallback.describe();
     EXPECT_EQ(count(fallback.result.err, "could not be read"), 1u) << "one warning for the file: " << fallback.result.err;
     EXPECT_NE(fallback.result.err.find("NormalBkg, BoxBkg"), std::string::npos) << fallback.result.err;
     EXPECT_EQ(fallback.colours, usual.colours) << "the defaults in their place";

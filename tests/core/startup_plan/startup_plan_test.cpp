@@ -28,7 +28,9 @@ TEST_F(StartUpTest, NoSettingsFileAnywhereShowsItsMessageAndEndsCleanly) {
     EXPECT_TRUE(settings.TerminateApp);
     EXPECT_TRUE(settings.IniPath.empty());
     ASSERT_EQ(host.boxes.size(), 1u);
-    EXPECT_EQ(host.boxes[0].text, "The file QELPRO7.INI could not be found.  This program will not exit.");
+    // The message names where it looked: the current directory, then the system directory.
+    EXPECT_EQ(host.boxes[0].text, "The file QELPRO7.INI could not be found.  This program will not exit. (looked in " +
+                                      slash(dir("cwd")) + ", " + slash(dir("sys")) + ")");
     // Nothing after the settings file ran.
     EXPECT_EQ(out.find("dictionary"), nullptr);
     EXPECT_FALSE(host.terminated);  // the caller ends the process by returning
@@ -72,7 +74,7 @@ TEST_F(StartUpTest, WorkingDirectoryByParameterCount) {
         {{dir("data").string()}, dir("data")},                   // a data directory
         {{dir("empty").string()}, dir("dev")},                   // one without settings: developer location
         {{dir("DATA").string(), "/runprg:payroll"}, dir("data")},// found in any case
-        {{dir("empty").string(), "x"}, dir("cwd")},              // two without settings: stay
+        {{dir("empty").string(), "/runprg:x"}, dir("cwd")},      // two without settings: stay
         {{"a", "b", "c", "d"}, dir("cwd")},                      // four: stay
         {{"a", "b", "c", "d", "e"}, dir("cwd")},
     };

@@ -247,7 +247,7 @@ ENDIF
 TRACE STOP
 QUIT
 )SRC", servers->pop3Port(), MailServers::popPassword, servers->host()));
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the warnings it shows are part of the test
     const std::vector<std::string> expected = {"signed on", "2", "retrieved 2", "deleted 1", "signed off"};
     std::vector<std::string> got = inst.logLines();
     EXPECT_EQ(got, expected) << readFile(inst.dir() / "LOG.TXT");

@@ -89,7 +89,7 @@ ENDIF
 QUIT
 )SRC",
                       {{"QV7_SYSTEM_DIR", sys.string()}, {"XDG_DESKTOP_DIR", (inst.dir() / "Desktop").string()}});
-    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.status, 3) << r.err;  // OLECALL without an automation server warns
     auto got = inst.logLines();
     for (auto& l : got) l.erase(std::unique(l.begin(), l.end(), [](char a, char b) { return a == ' ' && b == ' '; }), l.end());
     const std::vector<std::string> expected = {"h and empty is the screen height",

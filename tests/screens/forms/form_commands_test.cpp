@@ -144,7 +144,7 @@ RET
 )");
     ASSERT_EQ(compile("CMDS.SRC"), 0);
     const auto r = run("CMDS.RWN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the warnings it shows are part of the test
     const std::vector<std::string> expected = {
         "Set by command", "B1 kept",    "B3 disabled",           "B3 enabled again",
         "items 2",        "cleared 0",  "second started",        "SecondForm",
@@ -484,7 +484,7 @@ RET
 )");
     ASSERT_EQ(compile("SAVER.SRC"), 0);
     const auto r = run("SAVER.RWN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the warnings it shows are part of the test
     EXPECT_NE(r.err.find("You didn't include a save to file name.  The form will not be saved."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("The form name: NoForm was not found in the list of active forms and will not be saved."),
               std::string::npos) << r.err;
@@ -922,7 +922,7 @@ RET
     write("PIC.EVENTS", "grab Pic BEFORE.PNG\nclick Done\ngrab Pic AFTER.PNG\nclick Finish\n");
     ASSERT_EQ(compile("PIC.SRC"), 0);
     const auto r = runWithEvents("PIC.RWN", "PIC.EVENTS");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the warnings it shows are part of the test
     EXPECT_NE(r.err.find("You must supply a TImage object for the LOAD_PICTURE command."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("You must supply a file name for the LOAD_PICTURE command."), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("The picture file NOTPIC.BMP cannot be loaded."), std::string::npos) << r.err;

@@ -132,7 +132,7 @@ RET
     ASSERT_EQ(compile("QUIET.SRC"), 0);
     ASSERT_EQ(compile("MAIN.SRC"), 0);
     const auto r = run("MAIN.RWN");
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 3) << r.err;  // the warnings it shows are part of the test
     const std::vector<std::string> expected = {
         "lib started",  "loaded",        "found by name",        "hello 1",          "hello 2",
         "called",       "twice 11",      "no such label",        "no such routine",  "removed while running",

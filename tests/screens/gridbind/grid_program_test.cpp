@@ -540,7 +540,8 @@ TEST_F(GridProgram, ExportGridToAWorkbookKeepsTheCellsTyped) {
 
 // The example's invoice form as a user works it (its own events file): a customer renamed in
 // the customer grid, two invoice lines typed into the lines grid over the arrays (a column key
-// trap looking the first product up), priced and saved as an invoice.
+// trap looking the first product up), priced and saved as an invoice; a second run saves the
+// next invoice beside it.
 TEST_F(GridProgram, ExampleInvoiceFormTakesTypedLinesIntoAnInvoice) {
     ProcessOptions o;
     o.workDir = app();
@@ -561,6 +562,13 @@ TEST_F(GridProgram, ExampleInvoiceFormTakesTypedLinesIntoAnInvoice) {
     const std::string customers = file("CUSTOMER.DBF");
     EXPECT_NE(customers.find("C002Bolt & Sons Ltd"), std::string::npos);
     EXPECT_NE(customers.find("C001Acme Tools"), std::string::npos);
+
+    // The next invoice is a new record: the one saved before stays as it was.
+    run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:INVWIN.RWN"}, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string invoices = file("INVOICE.DBF");
+    EXPECT_NE(invoices.find("2001C002  2     92.50      0.00     18.50    111.00"), std::string::npos) << invoices;
+    EXPECT_NE(invoices.find("2002C002  2     92.50      0.00     18.50    111.00"), std::string::npos) << invoices;
 }
 
 // A list grid whose first column is fixed, its drag settings given by SET_OBJ_PROP: a row

@@ -109,7 +109,7 @@ BUTTON RSTR_FROM SETS
 BUTTON RSTR_FROM SETS
 QUIT
 )" + kForm);
-    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.result.exitCode, 3) << run.describe();  // the warnings it shows are part of the test
     EXPECT_EQ(run.drawn, (std::vector<std::string>{"button 1,28 1x6 key 2 \"Old\""})) << run.describe();
     EXPECT_NE(run.result.err.find("holds no saved set of buttons"), std::string::npos) << run.describe();
 }

@@ -121,7 +121,7 @@ FUNC CHG(X)
 TRACE WRITE "routine ran"
 RET (1 = 1)
 )", {"key ENTER", "key ESC", "key INSERT", "key ESC"});
-    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.result.exitCode, 3) << run.describe();  // the warnings it shows are part of the test
     const std::string full = "*** ERROR *** There are no extra elements available.";
     // The routine never ran, the active count stayed and no element beyond the active ones changed.
     EXPECT_EQ(inst.logLines("LIST.LOG"), (std::vector<std::string>{full, full, "5", "s6", "s7", "s8"})) << run.describe();

@@ -176,7 +176,7 @@ TEST(OldMenuScreen, ChoicesSitAtTheirCellsAndTooManyAreRefused) {
                                     "DEFINE M TYPE A SIZE 11 ARRAY 201\nDEFINE C TYPE I\nTRACE START \"BIG.LOG\"\n"
                                     "C = 7\nMENU FLD M NCH 201 MCW 6 AT 10,5 LEN 7 WDT 20 CNTR C\nTRACE WRITE C\n"
                                     "TRACE STOP\nQUIT\n");
-    ASSERT_EQ(many.result.exitCode, 0) << many.describe();
+    ASSERT_EQ(many.result.exitCode, 3) << many.describe();  // the warnings it shows are part of the test
     EXPECT_EQ(inst.logLines("BIG.LOG"),
               (std::vector<std::string>{"*** ERROR *** There are too many menu choices.", "7"}))
         << many.describe();

@@ -220,7 +220,7 @@ CH = "L"
 SCRCHR AT 1,1 SET DISP CH
 QUIT
 )");
-    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.result.exitCode, 3) << run.describe();  // the warnings it shows are part of the test
     EXPECT_NE(run.result.err.find("A window can have no more than 50 lines.  The window was not opened."), std::string::npos)
         << run.describe();
     EXPECT_NE(run.result.err.find("No more than 200 windows can be open in one program."), std::string::npos)

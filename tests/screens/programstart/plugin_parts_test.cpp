@@ -150,7 +150,8 @@ TEST_F(BatchLibraries, EachClientFamilyLoadsItsPartAtItsFirstCall) {
         for (const auto& e : fs::directory_iterator(app()))
             if (e.path().filename().string().rfind("loader.", 0) == 0) fs::remove(e.path());
         const auto r = run(std::string(c.name) + ".RUN", {{"DISPLAY", ""}});
-        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        // SENDKEYS without a display warns.
+        EXPECT_EQ(r.status, std::string(c.name) == "KEYS" ? 3 : 0) << c.name << r.err;
         EXPECT_NE(r.out.find(c.said), std::string::npos) << c.name << ": " << r.out << r.err;
         const std::string libs = loaded();
         EXPECT_NE(libs.find(c.plugin), std::string::npos) << c.name;
