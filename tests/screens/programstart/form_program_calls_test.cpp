@@ -161,5 +161,24 @@ RET
         << r.err;
 }
 
+// A command this run time does not have yet stops a Windows-style program with its name,
+// not as a damaged run file.
+TEST_F(FormProgramCalls, ACommandNotBuiltYetNamesItself) {
+    makeApp({{"NOTYET.SRC", R"(#FORCERWN
+START:
+TRACE START "NOTYET.LOG"
+TRACE WRITE "before"
+WMOUNT "ORDERS"
+TRACE WRITE "not reached"
+QUIT
+RET
+)"}});
+    const auto r = run("NOTYET.RWN");
+    EXPECT_NE(r.err.find("The command WMOUNT (number 208) is not available in this run time yet"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Invalid command number"), std::string::npos) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "NOTYET.LOG"), (std::vector<std::string>{"before"})) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
