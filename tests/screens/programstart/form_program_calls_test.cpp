@@ -180,5 +180,34 @@ RET
     EXPECT_EQ(test::traceLines(app() / "NOTYET.LOG"), (std::vector<std::string>{"before"})) << r.err;
 }
 
+// A form program's MSGAUTO, with nobody to press OK, stays its seconds before the program
+// goes on (the forms keep their events meanwhile); without seconds it does not wait.
+// TICKCOUNT counts seconds.
+TEST_F(FormProgramCalls, MsgautoStaysItsTimeWithNobodyToPressOk) {
+    makeApp({{"AUTOMSG.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+DEFINE T1, T2 TYPE R
+START:
+TRACE START "AUTOMSG.LOG"
+T1 = TICKCOUNT()
+OK = MSGAUTO("No wait", 0, "Note")
+T2 = TICKCOUNT()
+IF T2 - T1 < 2
+  TRACE WRITE "no wait"
+ENDIF
+OK = MSGAUTO("Two seconds", 2, "Note")
+T1 = TICKCOUNT()
+IF T1 - T2 >= 2
+  TRACE WRITE "waited two"
+ENDIF
+QUIT
+RET
+)"}});
+    const auto r = run("AUTOMSG.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "AUTOMSG.LOG"), (std::vector<std::string>{"no wait", "waited two"})) << r.err;
+    EXPECT_NE(r.err.find("[Note] Two seconds"), std::string::npos) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
