@@ -1,6 +1,8 @@
 #include "screens/forms/form_application.h"
 
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_key_preview.h"
+#include "screens/forms/user_activity.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -37,6 +39,8 @@ bool ensureFormApplication() {
 
 void runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return;
+    installFormKeyPreview();
+    installUserActivityWatch();
     startFormEventScript();
     while (runningPrograms() > 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -209,5 +209,34 @@ RET
     EXPECT_NE(r.err.find("[Note] Two seconds"), std::string::npos) << r.err;
 }
 
+// A program's key trap runs from a control of its form (the form sees the key first), and
+// LASTTICKCOUNT follows the user's click.
+TEST_F(FormProgramCalls, KeyTrapsRunFromTheFormAndClicksCountAsActivity) {
+    makeApp({{"KEYS.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+DEFINE T1, T2 TYPE R
+START:
+TRACE START "KEYS.LOG"
+TRAP F2 GOSUB F2KEY
+T1 = LASTTICKCOUNT()
+OK = MSGAUTO("A while", 2, "Note")
+RET
+F2KEY:
+TRACE WRITE "f2 trap"
+RET
+B1.CLICK:
+T2 = LASTTICKCOUNT()
+IF T2 - T1 >= 2
+  TRACE WRITE "the click counts"
+ENDIF
+QUIT
+RET
+)"}});
+    write("KEYS.EVENTS", "key B1 F2\nkey B1 F3\nclick B1\n");
+    const auto r = run("KEYS.RWN", {{"QV7_FORM_EVENTS", (app() / "KEYS.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "KEYS.LOG"), (std::vector<std::string>{"f2 trap", "the click counts"})) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
