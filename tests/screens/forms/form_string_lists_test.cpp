@@ -1,9 +1,9 @@
 // String lists of form components from a program run by qv7runtime offscreen: sorting and
 // finding in a memo's lines, and GET_WEBSOURCE putting a browser component's page (served
 // on loopback) into a memo.
-#include "platform/files/whole_file.h"
 #include "tests/screens/forms/forms_fixture.h"
 #include "tests/support/background_process.h"
+#include "tests/support/run_time_process.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +15,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<std::string> logLines(const fs::path& log) {
-    const std::string text = platform::readWholeFile(log).value_or("");
-    std::vector<std::string> lines;
-    for (std::size_t at = 0; at < text.size();) {
-        const auto end = text.find('\n', at);
-        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        at = end == std::string::npos ? text.size() : end + 1;
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-        if (!line.empty() && line[0] != ' ') lines.push_back(line);
-    }
-    return lines;
-}
 
 TEST(FormStringLists, SortFindAndTheBrowsersPage) {
     TempDir dir;
@@ -123,7 +110,7 @@ RET
 )");
     ASSERT_EQ(runTool({QVCOMPILE_EXE, "--dict", "DICT", "LISTPRG.SRC"}, app), 0);
     EXPECT_EQ(runTool({QV7RUNTIME_EXE, "--batch", app.string(), "/runprg:LISTPRG.RWN"}, app), 0);
-    auto lines = logLines(app / "LISTS.LOG");
+    auto lines = traceLines(app / "LISTS.LOG");
     for (auto& l : lines) l.erase(std::unique(l.begin(), l.end(), [](char a, char b) { return a == ' ' && b == ' '; }), l.end());
     // The body's inner HTML: the line break after its start tag opens it with an empty line.
     EXPECT_EQ(lines, (std::vector<std::string>{"sorted", "Apple", "fig", "pear", "fig at 2", "banana goes at 2",
