@@ -1,19 +1,41 @@
 #include "library/functions/objects/web_page.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
-#include <mutex>
 
 namespace qv::lang {
 
 namespace {
 
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+// libcurl is loaded with the first page asked for: a run that fetches none never maps it.
+struct CurlCalls {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
 };
+
+const CurlCalls* curlCalls() {
+    static const CurlCalls* loaded = [] () -> const CurlCalls* {
+        void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) return nullptr;
+        static CurlCalls c;
+        c.globalInit = reinterpret_cast<decltype(c.globalInit)>(::dlsym(lib, "curl_global_init"));
+        c.init = reinterpret_cast<decltype(c.init)>(::dlsym(lib, "curl_easy_init"));
+        c.setopt = reinterpret_cast<decltype(c.setopt)>(::dlsym(lib, "curl_easy_setopt"));
+        c.perform = reinterpret_cast<decltype(c.perform)>(::dlsym(lib, "curl_easy_perform"));
+        c.cleanup = reinterpret_cast<decltype(c.cleanup)>(::dlsym(lib, "curl_easy_cleanup"));
+        if (!c.globalInit || !c.init || !c.setopt || !c.perform || !c.cleanup) return nullptr;
+        c.globalInit(CURL_GLOBAL_DEFAULT);
+        return &c;
+    }();
+    return loaded;
+}
 
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* out) {
     static_cast<std::string*>(out)->append(data, size * count);
@@ -32,24 +54,26 @@ std::size_t findNoCase(std::string_view text, std::string_view what, std::size_t
 }  // namespace
 
 std::optional<std::string> fetchWebPage(const std::string& url) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl || url.empty()) return std::nullopt;
+    const CurlCalls* c = curlCalls();
+    if (!c || url.empty()) return std::nullopt;
+    CURL* raw = c->init();
+    if (!raw) return std::nullopt;
+    const auto cleanup = c->cleanup;
+    std::unique_ptr<CURL, decltype(cleanup)> curl(raw, cleanup);
     std::string body;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    c->setopt(curl.get(), CURLOPT_URL, url.c_str());
     // A page is what a browser would show: web and file addresses only, redirects followed.
-    curl_easy_setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https,file");
-    curl_easy_setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 15L);
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &body);
-    if (curl_easy_perform(curl.get()) != CURLE_OK) return std::nullopt;
+    c->setopt(curl.get(), CURLOPT_PROTOCOLS_STR, "http,https,file");
+    c->setopt(curl.get(), CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    c->setopt(curl.get(), CURLOPT_FOLLOWLOCATION, 1L);
+    c->setopt(curl.get(), CURLOPT_MAXREDIRS, 10L);
+    c->setopt(curl.get(), CURLOPT_FAILONERROR, 1L);
+    c->setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 15L);
+    c->setopt(curl.get(), CURLOPT_TIMEOUT, 60L);
+    c->setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    c->setopt(curl.get(), CURLOPT_WRITEFUNCTION, collect);
+    c->setopt(curl.get(), CURLOPT_WRITEDATA, &body);
+    if (c->perform(curl.get()) != CURLE_OK) return std::nullopt;
     return body;
 }
 
