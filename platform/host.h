@@ -98,6 +98,25 @@ public:
         (void)showMessage(request);
     }
 
+    // Keeps the application's windows off the desktop's task bar (off) or puts them back;
+    // false when the desktop cannot. A host without windows has none there.
+    virtual bool keepOffTaskbar(bool off) {
+        (void)off;
+        return true;
+    }
+    // The desktop's foreground window (0: none known) and making a window stay on top of the
+    // others; a host without windows knows none.
+    virtual std::uint64_t foregroundWindow() { return 0; }
+    virtual bool makeWindowTopmost(std::uint64_t window) {
+        (void)window;
+        return false;
+    }
+    // Sets the keyboard's Caps Lock toggle; false when this host cannot reach the keyboard.
+    virtual bool setCapsLock(bool on) {
+        (void)on;
+        return false;
+    }
+
     // The screen's size, or the client area a full-screen window gets; nullopt without a screen.
     struct ScreenSize {
         int width = 0, height = 0;

@@ -1,12 +1,18 @@
 #include "core/control/keyboard_lock.h"
 
+#include "platform/host.h"
+
 namespace qv::core {
 
 namespace {
 
+// The host sets the keyboard's toggle where it can reach the keyboard.
 class RememberedLock final : public KeyboardLock {
 public:
-    void setCapsLock(bool on) override { on_ = on; }
+    void setCapsLock(bool on) override {
+        on_ = on;
+        (void)platform::host().setCapsLock(on);
+    }
     bool on() const { return on_; }
 
 private:

@@ -1,6 +1,6 @@
 #pragma once
-// The keyboard's Caps Lock toggle, as KBDUP sets it. The GUI layer installs the real one;
-// until then the state is only remembered.
+// The keyboard's Caps Lock toggle, as KBDUP sets it: through the host (which reaches the
+// keyboard of an X11 desktop), the state remembered as well.
 
 namespace qv::core {
 
@@ -11,7 +11,7 @@ public:
 };
 
 KeyboardLock& keyboardLock();
-void setKeyboardLock(KeyboardLock* lock);   // nullptr: the remembering stand-in
+void setKeyboardLock(KeyboardLock* lock);   // nullptr: the host's, remembered
 // What the stand-in was last told.
 bool standInCapsLock();
 

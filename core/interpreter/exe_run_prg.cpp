@@ -104,15 +104,7 @@ inline DecodedCommand* fetch(TPrgData& prg) {
 [[gnu::noinline]] void runGeneric(TPrgData& prg, std::uint16_t cmd) {
     // A number from a damaged run file must not index past the table or reach an empty slot.
     const CommandHandler handler = dispatch().command(cmd);
-    if (!handler) {
-        // A command of the language whose subsystem this run time does not have yet says
-        // which it is; any other number comes from a damaged run file.
-        if (const std::string_view keyword = commandKeyword(cmd); !keyword.empty())
-            throw RunError::direct("The command " + std::string(keyword) + " (number " + std::to_string(cmd) +
-                                   ") is not available in this run time yet");
-        throw RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
-                               std::to_string(prg.FPrgPtr - 1));
-    }
+    if (!handler) raiseNoCommandHandler(prg, cmd);
     // The loop stops after it.
     if (cmd == QuitCmdNum) raiseAttention();
     handler();
@@ -188,6 +180,14 @@ struct RaiseOnExit {
 };
 
 }  // namespace
+
+void raiseNoCommandHandler(const TPrgData& prg, std::uint16_t cmd) {
+    if (const std::string_view keyword = commandKeyword(cmd); !keyword.empty())
+        throw RunError::direct("The command " + std::string(keyword) + " (number " + std::to_string(cmd) +
+                               ") is not available in this run time yet");
+    throw RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
+                           std::to_string(prg.FPrgPtr - 1));
+}
 
 std::string_view commandKeyword(std::uint16_t number) {
     return number < kProcArraySize ? keywordTable()[number] : std::string_view{};

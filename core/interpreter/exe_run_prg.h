@@ -28,4 +28,8 @@ void DoQuit(TPrgData& prg);
 // The keyword of the first command-list entry with this number; empty when none has it.
 std::string_view commandKeyword(std::uint16_t number);
 
+// The fatal error for a command number with no handler: a command of the language this run
+// time does not have yet is named; any other number comes from a damaged run file.
+[[noreturn]] void raiseNoCommandHandler(const TPrgData& prg, std::uint16_t cmd);
+
 }  // namespace qv::core

@@ -10,6 +10,8 @@ namespace qv::core {
 
 struct EnterFileState final : ProgramState {
     std::int32_t CurrentEnterHndl = 0, CurrentEnterKey = 0;
+    // Byte location of the field spec ENTER is entering now; -1 while none is.
+    std::int32_t CurrentEnterFldPtr = -1;
 };
 
 inline EnterFileState& enterFileState(TPrgData& prg) { return prg.state<EnterFileState>(); }

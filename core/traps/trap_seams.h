@@ -18,8 +18,8 @@ public:
     // The built-in action of a default F5..F9 trap: the file-navigation keys (by default the
     // file layer's action, see setFileTrapAction).
     virtual void defaultFileTrap(TPrgData& prg, std::int32_t trapNumber);
-    // A Windows-style program changed a trap: its active form must see keys first.
-    virtual void enableKeyPreview(TPrgData&) {}
+    // A Windows-style program changed a trap: its forms must see keys first (key_preview.h).
+    virtual void enableKeyPreview(TPrgData& prg);
     // One round of a wait for the user; false when no input can come any more.
     virtual bool waitStep(TPrgData&);
 };

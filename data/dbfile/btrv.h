@@ -284,7 +284,10 @@ private:
     void bindTableFields(core::TPrgData& prg, std::int32_t handle, bool force);
     xbase::TAG4* tagOf(std::int32_t handle, std::int32_t keyNum);
     void popHolder(core::TPrgData* prg, std::int32_t handle);
-    bool writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text);
+    // Writes the text's chunks from 1; `inPlace`: chunks already there are updated. The
+    // number of chunks written, 0 when a write failed.
+    std::uint32_t writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text, bool inPlace = false);
+    std::string readMemoText(std::uint32_t number, std::uint32_t stamp);
     void deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk);
     // (number, stamp) of every memo the file's current record points at (dictionary fields
     // of type M, array elements included).
@@ -304,9 +307,14 @@ private:
     // Memos whose old chunks go once the record write is known to have succeeded (or the
     // new chunks, when it failed): file handle -> (number, stamp, replaced number, stamp).
     struct PendingMemo {
-        std::uint32_t number, stamp, oldNumber, oldStamp;
-        core::Addr fieldLoc;
-        std::uint32_t oldLength;
+        std::uint32_t number = 0, stamp = 0, oldNumber = 0, oldStamp = 0;
+        core::Addr fieldLoc = 0;
+        std::uint32_t oldLength = 0;
+        // Rewritten under its own number: the chunks past the new end, and the old text to
+        // put back when the record write fails.
+        bool inPlace = false;
+        std::uint32_t chunks = 0;
+        std::string oldText;
     };
     std::array<std::vector<PendingMemo>, kMaxFiles + 1> pendingMemos_;
 };

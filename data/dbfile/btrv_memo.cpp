@@ -147,27 +147,41 @@ std::uint32_t TBtrv::newMemoNumber() {
     return number;
 }
 
-bool TBtrv::writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text) {
+std::uint32_t TBtrv::writeMemoText(std::uint32_t number, std::uint32_t stamp, const std::string& text, bool inPlace) {
     std::uint32_t chunk = 1;
     std::size_t at = 0;
     do {
         const std::size_t n = std::min(kMemoChunkSize, text.size() - at);
+        // A chunk read with lock is updated by the write; one that is not there is inserted.
+        if (!inPlace || !GetBtrvMemoRec(number, chunk, true, stamp)) FBtrvMemoActive = false;
+        const bool update = FBtrvMemoActive;
         FBtrvMemo = TBtrvMemo{};
         FBtrvMemo.Memo_Cntr = number;
         FBtrvMemo.Memo_Size = static_cast<std::uint32_t>(n);
         FBtrvMemo.Memo_Subc = chunk;
         FBtrvMemo.Memo_Link = stamp;
         std::memcpy(FBtrvMemo.Memo_Buff.data(), text.data() + at, n);
-        FBtrvMemoActive = false;
+        FBtrvMemoActive = update;
         if (!SaveBtrvMemoRec()) {
             core::DoWarnErrDirect("Problem with the Btrieve Memo file.  Unable to save memo record.");
-            deleteMemoChunks(number, stamp, 1);
-            return false;
+            if (!inPlace) deleteMemoChunks(number, stamp, 1);
+            return 0;
         }
         at += n;
         ++chunk;
     } while (at < text.size());
-    return true;
+    return chunk - 1;
+}
+
+std::string TBtrv::readMemoText(std::uint32_t number, std::uint32_t stamp) {
+    std::string text;
+    for (std::uint32_t c = 1; GetBtrvMemoRec(number, c, false, stamp); ++c) {
+        const std::size_t n = std::min<std::size_t>(FBtrvMemo.Memo_Size, kMemoChunkSize);
+        text.append(FBtrvMemo.Memo_Buff.data(), n);
+        if (n < kMemoChunkSize) break;
+    }
+    FBtrvMemoActive = false;
+    return text;
 }
 
 void TBtrv::deleteMemoChunks(std::uint32_t number, std::uint32_t stamp, std::uint32_t fromChunk) {
@@ -204,15 +218,8 @@ std::string TBtrv::GetMemoFldValue(const core::TGetFldInfo& fld) {
     }
     if (!linkInRecord(f, fld.loc)) return {};
     const MemoLink link = readLink(fld.loc);
-    std::string text;
-    if (link.number == 0 || link.length == 0) return text;
-    for (std::uint32_t c = 1; GetBtrvMemoRec(link.number, c, false, link.stamp); ++c) {
-        const std::size_t n = std::min<std::size_t>(FBtrvMemo.Memo_Size, kMemoChunkSize);
-        text.append(FBtrvMemo.Memo_Buff.data(), n);
-        if (n < kMemoChunkSize) break;
-    }
-    FBtrvMemoActive = false;
-    return text;
+    if (link.number == 0 || link.length == 0) return {};
+    return readMemoText(link.number, link.stamp);
 }
 
 std::int32_t TBtrv::AddNewMemoFld(const core::TGetFldInfo& fld) {
@@ -259,18 +266,47 @@ bool TBtrv::SaveMemoFldsToDisk(std::int32_t fileNum) {
     const std::uint32_t stamp = millisecondsSinceMidnight();
     bool ok = true;
     auto& pending = pendingMemos_[static_cast<std::size_t>(fileNum)];
+    const auto pendingMemo = [](std::uint32_t number, std::uint32_t stamp, const MemoLink& old, core::Addr loc) {
+        PendingMemo p;
+        p.number = number;
+        p.stamp = stamp;
+        p.oldNumber = old.number;
+        p.oldStamp = old.stamp;
+        p.fieldLoc = loc;
+        p.oldLength = old.length;
+        return p;
+    };
     for (TMemoFldSpec& m : f->FMemoFldSpecArray) {
         if (!m.Changed) continue;
-        // The new text goes under a new number; the record still names the old one until
-        // it is written, so a failed save leaves the old text readable.
+        const MemoLink old = readLink(m.CurrMemoFldInfo.loc);
+        const auto length = static_cast<std::uint32_t>(m.MemoStr.size());
+        // A memo still in the file keeps its number: its chunks are rewritten and those past
+        // the new end go once the record is written. Its old text is kept to put back when
+        // the record write fails.
+        const bool stillThere = old.number != 0 && GetBtrvMemoRec(old.number, 1, false, old.stamp);
+        FBtrvMemoActive = false;
+        if (stillThere) {
+            PendingMemo p = pendingMemo(old.number, old.stamp, old, m.CurrMemoFldInfo.loc);
+            p.inPlace = true;
+            p.oldText = readMemoText(old.number, old.stamp);
+            p.chunks = writeMemoText(old.number, old.stamp, m.MemoStr, true);
+            if (p.chunks == 0) {
+                writeMemoText(old.number, old.stamp, p.oldText, true);
+                ok = false;
+                break;
+            }
+            pending.push_back(std::move(p));
+            writeLink(m.CurrMemoFldInfo.loc, {old.number, length, old.stamp});
+            continue;
+        }
+        // A new memo (or one whose chunks are gone) takes a new number.
         const std::uint32_t number = newMemoNumber();
-        if (number == 0 || !writeMemoText(number, stamp, m.MemoStr)) {
+        if (number == 0 || writeMemoText(number, stamp, m.MemoStr) == 0) {
             ok = false;
             break;
         }
-        const MemoLink old = readLink(m.CurrMemoFldInfo.loc);
-        pending.push_back({number, stamp, old.number, old.stamp, m.CurrMemoFldInfo.loc, old.length});
-        writeLink(m.CurrMemoFldInfo.loc, {number, static_cast<std::uint32_t>(m.MemoStr.size()), stamp});
+        pending.push_back(pendingMemo(number, stamp, old, m.CurrMemoFldInfo.loc));
+        writeLink(m.CurrMemoFldInfo.loc, {number, length, stamp});
     }
     if (!ok) FinishMemoSave(fileNum, false);
     ClearMemoFlds(fileNum);
@@ -282,6 +318,16 @@ void TBtrv::FinishMemoSave(std::int32_t fileNum, bool recordSaved) {
     if (fileNum < 1 || fileNum > kMaxFiles) return;
     auto& pending = pendingMemos_[static_cast<std::size_t>(fileNum)];
     for (const PendingMemo& p : pending) {
+        if (p.inPlace) {
+            if (recordSaved) {
+                deleteMemoChunks(p.number, p.stamp, p.chunks + 1);
+            } else {
+                const std::uint32_t back = writeMemoText(p.number, p.stamp, p.oldText, true);
+                if (back != 0) deleteMemoChunks(p.number, p.stamp, back + 1);
+                writeLink(p.fieldLoc, {p.oldNumber, p.oldLength, p.oldStamp});
+            }
+            continue;
+        }
         if (recordSaved) {
             if (p.oldNumber != 0) deleteMemoChunks(p.oldNumber, p.oldStamp, 1);
         } else {

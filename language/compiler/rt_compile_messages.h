@@ -40,6 +40,8 @@ inline constexpr const char* ReportNotFoundCaption = "rtcompfull";
 inline constexpr const char* ReportNotLoaded = "The Report File Name could not be found: ";
 inline constexpr const char* ReportNotLoadedDev = "Unable to load report form: ";
 inline constexpr const char* NoTemplateReader = "No report template reader is installed in this program: ";
+inline constexpr const char* FormNotFound = "Form not found: ";
+inline constexpr const char* FormNotLoaded = "Unable to load form: ";
 inline constexpr const char* ScreenFieldIndexNotInteger =
     "If you specify a numeric value as the array specifier in a screen field it must be a legal integer value: ";
 inline constexpr const char* ScreenFieldIndexTooLarge =

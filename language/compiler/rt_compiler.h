@@ -123,6 +123,8 @@ private:
     void SetCompilerDirective(const std::vector<std::string>& t, std::size_t p);
     // #WINREPORT (win_report_directive.cpp): the template's data fields as screen fields.
     void LoadWinRept(std::string name);
+    // #WINFORM (win_form_directive.cpp): the fields the form's controls are bound to.
+    void LoadWinForm(std::string name);
     void CheckFieldName(std::string_view text);
 
 public:

@@ -576,6 +576,7 @@ void TRTCompilerFull::SetCompilerDirective(const std::vector<std::string>& t, st
         target_->windowsDirective();
         if (word == "WINFORM") {
             directives_.winForm = true;
+            LoadWinForm(arg);
             // The first form named is the program's main form, by its file name alone.
             if (policy_.headerDirectives && directives_.winFormLoc < 0) {
                 std::string name = arg;

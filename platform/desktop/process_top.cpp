@@ -15,15 +15,21 @@ int loadWaitRounds(int loadWait) {
 
 ProcessTopResult CreateProcessTop(const std::string& commandLine, int waitSeconds, int loadWait,
                                   const std::function<bool()>& raiseNewWindow) {
-    ProcessTopResult r;
     const auto args = splitCommandLine(commandLine);
-    if (args.empty()) return r;
+    if (args.empty()) return {};
     ProcessRequest req;
     req.program = args.front();
     req.arguments.assign(args.begin() + 1, args.end());
+    return CreateProcessTop(req, waitSeconds, loadWait, raiseNewWindow);
+}
+
+ProcessTopResult CreateProcessTop(const ProcessRequest& req, int waitSeconds, int loadWait,
+                                  const std::function<bool()>& raiseNewWindow) {
+    ProcessTopResult r;
     auto pid = spawnProcess(req);
     if (!pid) return r;
     r.started = true;
+    r.pid = static_cast<int>(*pid);
     const int rounds = loadWaitRounds(loadWait);
     for (int i = 0; i < rounds; ++i) {
         host().sleepFor(std::chrono::milliseconds(100));

@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/process/process.h"
 #include "platform/qt/window_registry.h"
+#include "platform/qt/x11_desktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -289,6 +290,53 @@ std::optional<Host::ScreenSize> QtHost::screenSize(bool fullScreenClient) {
     const QRect r = fullScreenClient ? screen->availableGeometry() : screen->geometry();
     return ScreenSize{r.width(), r.height()};
 }
+
+namespace {
+
+// Applies the task bar choice to each window once the window manager has it mapped.
+class TaskbarWatch final : public QObject {
+public:
+    explicit TaskbarWatch(QObject* parent) : QObject(parent) {}
+    bool off = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (event->type() == QEvent::Show && w && w->isWindow() && !(w->windowFlags() & Qt::Popup)) {
+            QPointer<QWidget> guard(w);
+            QTimer::singleShot(0, w, [guard, skip = off] {
+                if (guard) (void)x11SetSkipTaskbar(*guard, skip);
+            });
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool QtHost::keepOffTaskbar(bool off) {
+    if (!QApplication::instance()) return true;
+    if (!taskbarWatch_) {
+        taskbarWatch_ = new TaskbarWatch(QApplication::instance());
+        QApplication::instance()->installEventFilter(taskbarWatch_);
+    }
+    static_cast<TaskbarWatch*>(taskbarWatch_.data())->off = off;
+    bool ok = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !(w->windowFlags() & Qt::Popup)) ok = x11SetSkipTaskbar(*w, off) && ok;
+    return ok;
+}
+
+bool QtHost::setCapsLock(bool on) { return QApplication::instance() && x11SetCapsLock(on); }
+// A window of this application in front is none of another program's.
+std::uint64_t QtHost::foregroundWindow() {
+    if (!QApplication::instance()) return 0;
+    const std::uint64_t active = x11ActiveWindow();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->testAttribute(Qt::WA_WState_Created) && static_cast<std::uint64_t>(w->winId()) == active) return 0;
+    return active;
+}
+bool QtHost::makeWindowTopmost(std::uint64_t window) { return QApplication::instance() && x11SetAbove(window); }
 
 // Only the order changes: the window keeps its place and size.
 bool QtHost::placeActiveWindow(WindowPlace place) {

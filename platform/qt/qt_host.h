@@ -5,6 +5,8 @@
 
 #include "platform/host.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <memory>
 
@@ -34,6 +36,11 @@ public:
     void showAutoClosingMessage(const MessageBoxRequest& request, std::chrono::milliseconds delay) override;
     std::optional<ScreenSize> screenSize(bool fullScreenClient) override;
     bool placeActiveWindow(WindowPlace place) override;
+    // Windows shown later follow the last choice too.
+    bool keepOffTaskbar(bool off) override;
+    bool setCapsLock(bool on) override;
+    std::uint64_t foregroundWindow() override;
+    bool makeWindowTopmost(std::uint64_t window) override;
     bool applicationMayEnd() override { return !endQuery_ || endQuery_(); }
 
     // The main window's answer to whether the application may end now.
@@ -60,6 +67,7 @@ private:
     std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;
     bool terminated_ = false;
     std::unique_ptr<QTimer> reaper_;  // collects the ended children it started
+    QPointer<QObject> taskbarWatch_;   // owned by the application
 };
 
 // "Run files (*.RUN)|*.RUN|All|*" as a Qt filter ("Run files (*.RUN) (*.RUN *.run);;All (*)"):

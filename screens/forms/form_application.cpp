@@ -2,6 +2,8 @@
 
 #include "platform/qt/gui_start.h"
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_key_preview.h"
+#include "screens/forms/user_activity.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -50,6 +52,8 @@ constexpr std::chrono::seconds kNobodyGrace{3};
 
 bool runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return true;
+    installFormKeyPreview();
+    installUserActivityWatch();
     startFormEventScript();
     // Wakes the loop now and then, so that an events file's end is seen while nothing happens.
     QTimer wake;

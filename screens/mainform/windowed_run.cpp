@@ -10,6 +10,8 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_key_preview.h"
+#include "screens/forms/user_activity.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/small_forms.h"
 #include "screens/programstart/program_runner.h"
@@ -142,6 +144,8 @@ int runWindows(int argc, char** argv) {
         }
     });
     // A windowed run can be driven by an events file too (its forms and the main form's menu).
+    installFormKeyPreview();
+    installUserActivityWatch();
     startFormEventScript();
     const int code = QApplication::exec();
     qtHost.setEndQuery({});

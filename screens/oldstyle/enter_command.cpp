@@ -291,10 +291,16 @@ void r_enter() {
     // The navigation keys find on this field's file while it is entered (and its trap runs).
     struct EnterFile {
         core::EnterFileState& e;
-        ~EnterFile() { e.CurrentEnterHndl = e.CurrentEnterKey = 0; }
+        // A trap key leaves the entry to run its label, which still asks what was entered.
+        bool leftForTrap = false;
+        ~EnterFile() {
+            e.CurrentEnterHndl = e.CurrentEnterKey = 0;
+            if (!leftForTrap) e.CurrentEnterFldPtr = -1;
+        }
     } enterFile{core::enterFileState(p)};
     enterFile.e.CurrentEnterHndl = info.fileHndl > 0 ? info.fileHndl : 0;
     enterFile.e.CurrentEnterKey = info.fileHndl > 0 ? info.keyNum : 0;
+    enterFile.e.CurrentEnterFldPtr = op.Typ == 'F' ? op.Loc : -1;
     mem.lastEnter = self;
     setEntryFlags(p, info.elemNum, tookClick);
     mem.group = p.GetSLInt(at::group);
@@ -428,7 +434,10 @@ void r_enter() {
         RefreshSingleField(p, control->keyKind, control->keyLoc, control->element);
     }
     if (leftByEsc || p.QuitPrg) return;
-    if (p.TrapWaiting) core::SetTrap(p, true);
+    if (p.TrapWaiting) {
+        enterFile.leftForTrap = true;
+        core::SetTrap(p, true);
+    }
     if (optionGiven(p, at::post)) p.LastPostUDFResult = p.GetSLBool(at::post);
     p.EnterExit = false;
     if (clickedTarget >= 0) {

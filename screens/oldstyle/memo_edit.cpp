@@ -43,12 +43,50 @@ std::vector<std::string> memoLines(const std::string& text, std::size_t width) {
     return lines;
 }
 
-// The rows of the memo show its last lines once it outgrows them (the caret is at the end
-// while typing).
-void drawMemo(cells::CellScreen& screen, std::uint32_t window, const std::string& text, std::int32_t rows,
-              std::int32_t cols) {
-    const std::vector<std::string> lines = memoLines(text, static_cast<std::size_t>(std::max(cols, 1)));
-    const std::size_t first = lines.size() > static_cast<std::size_t>(rows) ? lines.size() - static_cast<std::size_t>(rows) : 0;
+// Where each screen line of memoLines starts in the text, and how many characters it shows.
+struct LineSpan {
+    std::size_t start = 0, length = 0;
+};
+std::vector<LineSpan> memoSpans(const std::string& text, std::size_t width) {
+    std::vector<LineSpan> spans(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') continue;
+        if (text[i] == '\n') {
+            spans.push_back({i + 1, 0});
+            continue;
+        }
+        if (spans.back().length >= width) spans.push_back({i, 0});
+        ++spans.back().length;
+    }
+    return spans;
+}
+
+// The screen line the caret is on: the last one that starts at or before it.
+std::size_t caretLine(const std::vector<LineSpan>& spans, std::size_t caret) {
+    std::size_t line = 0;
+    for (std::size_t i = 0; i < spans.size(); ++i)
+        if (spans[i].start <= caret) line = i;
+    return line;
+}
+
+// Up and Down keep the caret's column on the line above or below, as far as that line goes.
+std::size_t caretOnNextLine(const std::string& text, std::size_t caret, std::size_t width, bool down) {
+    const std::vector<LineSpan> spans = memoSpans(text, width);
+    const std::size_t line = caretLine(spans, caret);
+    if (down ? line + 1 >= spans.size() : line == 0) return caret;
+    const std::size_t column = std::min(caret - spans[line].start, spans[line].length);
+    const LineSpan& to = spans[down ? line + 1 : line - 1];
+    return to.start + std::min(column, to.length);
+}
+
+// The rows of the memo show the lines around the caret: its last lines once it outgrows
+// them while typing at the end.
+void drawMemo(cells::CellScreen& screen, std::uint32_t window, const std::string& text, std::size_t caret,
+              std::int32_t rows, std::int32_t cols) {
+    const auto width = static_cast<std::size_t>(std::max(cols, 1));
+    const std::vector<std::string> lines = memoLines(text, width);
+    const std::size_t at = caretLine(memoSpans(text, width), caret);
+    const std::size_t first = at >= static_cast<std::size_t>(rows) ? at + 1 - static_cast<std::size_t>(rows) : 0;
     for (std::int32_t r = 0; r < rows; ++r) {
         std::string line = first + static_cast<std::size_t>(r) < lines.size() ? lines[first + static_cast<std::size_t>(r)] : std::string();
         line.resize(static_cast<std::size_t>(cols), ' ');
@@ -100,7 +138,7 @@ void rf_edit(lang::TFuncOps& fo) {
     st.edit.text = text;
     st.edit.caret = text.size();
     st.edit.maxLen = static_cast<std::size_t>(field.dsize - 1);
-    drawMemo(*screen, handle, st.edit.text, rows, cols);
+    drawMemo(*screen, handle, st.edit.text, st.edit.caret, rows, cols);
 
     bool saved = false;
     for (;;) {
@@ -117,7 +155,13 @@ void rf_edit(lang::TFuncOps& fo) {
             st.edit.text.insert(std::min(st.edit.caret, st.edit.text.size()), "\r\n");
             st.edit.caret += 2;
         }
-        if (cells::CellScreen* s = baseScreen(); s && s->find(handle)) drawMemo(*s, handle, st.edit.text, rows, cols);
+        if (prg->LastKey == core::vk::Up || prg->LastKey == core::vk::Down) {
+            st.edit.caret = caretOnNextLine(st.edit.text, std::min(st.edit.caret, st.edit.text.size()),
+                                            static_cast<std::size_t>(cols), prg->LastKey == core::vk::Down);
+            st.edit.allSelected = false;
+        }
+        if (cells::CellScreen* s = baseScreen(); s && s->find(handle))
+            drawMemo(*s, handle, st.edit.text, st.edit.caret, rows, cols);
     }
     // A program that stopped meanwhile gets nothing settled.
     if (!core::isLiveProgram(prg)) return;

@@ -6,6 +6,7 @@
 #include "screens/programstart/program_runner.h"
 #include "screens/programstart/windowed_part.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv::ui {
@@ -68,6 +69,18 @@ void BatchHost::pumpEvents() {
 }
 
 bool BatchHost::eventsPossible() { return formsApplication() || inner_.eventsPossible(); }
+
+void BatchHost::showAutoClosingMessage(const platform::MessageBoxRequest& r, std::chrono::milliseconds d) {
+    inner_.showAutoClosingMessage(r, d);
+    if (d.count() <= 0 || !formsApplication()) return;
+    // The forms go on with their events while the message waits out its time.
+    const auto until = monotonicNow() + d;
+    for (auto now = monotonicNow(); now < until && !terminated_; now = monotonicNow()) {
+        pumpEvents();
+        sleepFor(std::min<std::chrono::milliseconds>(
+            std::chrono::milliseconds(50), std::chrono::duration_cast<std::chrono::milliseconds>(until - now)));
+    }
+}
 
 
 }  // namespace qv::ui

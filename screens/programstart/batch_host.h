@@ -29,11 +29,14 @@ public:
     std::string printerName() override { return inner_.printerName(); }
     std::optional<std::string> printerDialog() override { return inner_.printerDialog(); }
     std::optional<std::uint32_t> colorDialog() override { return inner_.colorDialog(); }
-    void showAutoClosingMessage(const platform::MessageBoxRequest& r, std::chrono::milliseconds d) override {
-        inner_.showAutoClosingMessage(r, d);
-    }
+    // With forms on a display the message stays its time (nobody is there to press OK).
+    void showAutoClosingMessage(const platform::MessageBoxRequest& r, std::chrono::milliseconds d) override;
     std::optional<ScreenSize> screenSize(bool fullScreenClient) override { return inner_.screenSize(fullScreenClient); }
     bool placeActiveWindow(WindowPlace place) override { return inner_.placeActiveWindow(place); }
+    bool keepOffTaskbar(bool off) override { return inner_.keepOffTaskbar(off); }
+    bool setCapsLock(bool on) override { return inner_.setCapsLock(on); }
+    std::uint64_t foregroundWindow() override { return inner_.foregroundWindow(); }
+    bool makeWindowTopmost(std::uint64_t window) override { return inner_.makeWindowTopmost(window); }
     // A batch run has no one to ask.
     bool applicationMayEnd() override { return true; }
     void terminateApplication() override;

@@ -26,6 +26,7 @@
 #include "data/dbfile/btrv.h"
 #include "data/dbfile/file_seams.h"
 #include "library/fieldbridge/memo_fields.h"
+#include "library/fieldbridge/record_transfer.h"
 #include "library/fieldbridge/table_fields.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
@@ -99,6 +100,7 @@ struct Wiring {
     std::unique_ptr<data::TBtrv> btrv;
     std::unique_ptr<data::TableFields> tableFields;
     std::unique_ptr<data::BtrvMemoFields> memoFields;
+    std::unique_ptr<data::RecordTransferSeams> recordTransfer;
     std::unique_ptr<data::ErrmsgMessageTable> messages;
     std::unique_ptr<data::DictionaryForCompiler> compileDictionary;
     std::unique_ptr<core::TSysData> sysData;
@@ -219,6 +221,8 @@ core::StepResult createDatabase(const core::RunTimeSettings& s) {
     w.tableFields = std::make_unique<data::TableFields>(*w.btrv, &ui::oldstyle::pictureFields());
     w.memoFields = std::make_unique<data::BtrvMemoFields>(*w.btrv, w.tableFields.get());
     lang::setExternalFields(w.memoFields.get());
+    w.recordTransfer = std::make_unique<data::RecordTransferSeams>(*w.btrv);
+    lang::setFieldCommandSeams(w.recordTransfer.get());
     return core::StepResult::success();
 }
 
@@ -483,6 +487,8 @@ void closeProgramStart() {
     closeDictionary();
     data::uninstallFileSeams();
     lang::setExternalFields(nullptr);
+    lang::setFieldCommandSeams(nullptr);
+    w.recordTransfer.reset();
     w.memoFields.reset();
     w.tableFields.reset();
     if (w.btrv) w.btrv->CloseAll();

@@ -32,9 +32,7 @@ void runOneCommand(TPrgData& prg) {
         core::TraceLog& trace = core::traceLog();
         if (trace.on()) trace.writeCommand(core::commandKeyword(cmd), prg.PrgLineNum, prg.GetPrgName());
         const core::CommandHandler handler = core::dispatch().command(cmd);
-        if (!handler)
-            throw core::RunError::direct("Invalid command number " + std::to_string(cmd) + " at code position " +
-                                         std::to_string(prg.FPrgPtr - 1));
+        if (!handler) core::raiseNoCommandHandler(prg, cmd);
         handler();
         if (cmd == core::QuitCmdNum && core::isLiveProgram(&prg)) prg.QuitPrg = true;
     } catch (const core::RunError& error) {

@@ -5,6 +5,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
+#include "core/traps/enter_file.h"
 #include "language/expr/expr_code.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
@@ -234,8 +235,16 @@ void rf_fld_name(TFuncOps& fo) {
     SaveAlpha(name, 15, fo.RecvFld);
 }
 
-// The entry command keeps no field being entered in a run without screens.
-void rf_VARREAD(TFuncOps& fo) { SaveAlpha(std::string(15, ' '), 15, fo.RecvFld); }
+// Blanks while no ENTER is entering a field of the program.
+void rf_VARREAD(TFuncOps& fo) {
+    core::TPrgData& p = framePrg();
+    std::string name(15, ' ');
+    const std::int32_t loc = core::enterFileState(p).CurrentEnterFldPtr;
+    const std::int32_t index = p.PrgFldSpecSize > 0 && loc >= 0 ? loc / p.PrgFldSpecSize : -1;
+    if (index >= 0 && index * p.PrgFldSpecSize == loc && index < static_cast<std::int32_t>(p.FieldList().size()))
+        name.assign(p.FieldList()[static_cast<std::size_t>(index)].Name, 15);
+    SaveAlpha(name, 15, fo.RecvFld);
+}
 
 void rf_null(TFuncOps& fo) {
     const TGetFldInfo info = opFld(fo, 1);

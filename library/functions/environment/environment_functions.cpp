@@ -4,6 +4,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
+#include "core/settings/sys_data.h"
 #include "core/shared/date_helpers.h"
 #include "core/startup/run_time_settings.h"
 #include "data/dbfile/btrv.h"
@@ -12,6 +13,8 @@
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "language/values/program_values.h"
+#include "library/output/output_destination.h"
+#include "library/output/visual_control.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -92,7 +95,11 @@ void rf_lib_path(TFuncOps& fo) {
     saveText(p, fo.RecvFld);
 }
 
-void rf_window_ptr(TFuncOps& fo) { SaveRec(programRunFlags(framePrg()).ActiveWindow, fo.RecvFld); }
+// The handle WINDEF stores and WINACT takes: the window's reference as the program keeps it.
+void rf_window_ptr(TFuncOps& fo) {
+    core::TWindow* w = core::programWindows(framePrg()).GetActive();
+    SaveRec(w ? static_cast<std::int32_t>(w->handle) : 0, fo.RecvFld);
+}
 
 // True only when the directory exists afterwards: a refused create is a failure.
 void rf_make_dir(TFuncOps& fo) {
@@ -115,13 +122,20 @@ void rf_copy_file(TFuncOps& fo) {
 void rf_quit(TFuncOps& fo) { SaveLogical(CloseAll, fo.RecvFld); }
 void rf_elem_num(TFuncOps& fo) { SaveRec(programRunFlags(framePrg()).LastEnterElemNum, fo.RecvFld); }
 void rf_clicked_on(TFuncOps& fo) { SaveLogical(programRunFlags(framePrg()).ClickedOnField, fo.RecvFld); }
-void rf_win_laser_print(TFuncOps& fo) { SaveLogical(programRunFlags(framePrg()).PrintLaser, fo.RecvFld); }
-void rf_max_rows(TFuncOps& fo) { SaveInt(static_cast<std::uint16_t>(programRunFlags(framePrg()).ClientRows), fo.RecvFld); }
-void rf_max_cols(TFuncOps& fo) { SaveInt(static_cast<std::uint16_t>(programRunFlags(framePrg()).ClientCols), fo.RecvFld); }
-void rf_direct(TFuncOps& fo) { SaveLogical(programRunFlags(framePrg()).PrintDirect, fo.RecvFld); }
+void rf_win_laser_print(TFuncOps& fo) { SaveLogical(core::outputSettings(framePrg()).PrintLaser, fo.RecvFld); }
+void rf_direct(TFuncOps& fo) { SaveLogical(core::outputSettings(framePrg()).PrintDirect, fo.RecvFld); }
+
+// The base window's size in whole cells; 0 without one (a Windows-style program has none).
+std::int32_t baseCells(bool rows) {
+    const core::TWindow* base = core::programWindows(framePrg()).BaseWind;
+    if (!base) return 0;
+    return rows ? base->MaxRows : base->MaxCols;
+}
+void rf_max_rows(TFuncOps& fo) { SaveInt(static_cast<std::uint16_t>(baseCells(true)), fo.RecvFld); }
+void rf_max_cols(TFuncOps& fo) { SaveInt(static_cast<std::uint16_t>(baseCells(false)), fo.RecvFld); }
 
 void rf_which_size(TFuncOps& fo) {
-    const std::int32_t size = programRunFlags(framePrg()).TextSize;
+    const std::int32_t size = core::SysData ? core::SysData->TextSize : 0;
     SaveInt(size == 9 ? 1 : size == 16 ? 2 : size == 18 ? 3 : 0, fo.RecvFld);
 }
 

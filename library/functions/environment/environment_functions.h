@@ -23,12 +23,6 @@ struct ProgramRunFlags {
     bool OvlActive = false;
     std::int32_t LastEnterElemNum = 0;
     bool ClickedOnField = false;
-    bool PrintLaser = false;
-    bool PrintDirect = false;
-    std::int32_t ActiveWindow = 0;
-    std::int32_t ClientRows = 0;   // base window height in rows; 0 without one
-    std::int32_t ClientCols = 0;
-    std::int32_t TextSize = 0;     // the text font size
 };
 ProgramRunFlags& programRunFlags(core::TPrgData& prg);
 // Set while every program is being closed.

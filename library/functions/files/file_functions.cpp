@@ -5,6 +5,7 @@
 #include "core/interpreter/dispatch.h"
 #include "core/memory/address_space.h"
 #include "core/program/prg_data.h"
+#include "core/settings/sys_data.h"
 #include "core/shared/file_names.h"
 #include "core/startup/run_time_settings.h"
 #include "data/dbfile/btrv.h"
@@ -28,11 +29,6 @@
 #include <vector>
 
 namespace qv::lang {
-
-std::string& Zed60Path() {
-    static std::string path;
-    return path;
-}
 
 namespace {
 
@@ -170,7 +166,7 @@ void rf_ifna(TFuncOps& fo) {
     SaveLogical(h && !data::Btrv->GetFileStatus(2, h), fo.RecvFld);
 }
 
-void rf_qel_path(TFuncOps& fo) { saveText(Zed60Path(), fo.RecvFld); }
+void rf_qel_path(TFuncOps& fo) { saveText(core::SysData ? core::SysData->Zed60Path : std::string(), fo.RecvFld); }
 
 void rf_fnum(TFuncOps& fo) { SaveInt(static_cast<std::uint16_t>(fileOperand(fo, 1, true)), fo.RecvFld); }
 

@@ -15,7 +15,4 @@ namespace qv::lang {
 
 void registerFileFunctions(core::Dispatch& tables);
 
-// The directory settings TPATH reports (the system settings fill it at start-up).
-std::string& Zed60Path();
-
 }  // namespace qv::lang

@@ -7,6 +7,8 @@
 #include "core/services/screen_services.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
+#include "library/functions/objects/web_page.h"
+#include "platform/codepage/codepage.h"
 
 #include <algorithm>
 #include <cctype>
@@ -79,6 +81,11 @@ std::vector<std::string> splitLines(std::string_view text) {
     }
     if (!line.empty()) lines.push_back(line);
     return lines;
+}
+
+// A string list sorts and finds without regard to case, as the code page folds it.
+bool lessNoCase(const std::string& a, const std::string& b) {
+    return platform::cp1252ToUpper(a) < platform::cp1252ToUpper(b);
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {
@@ -156,11 +163,38 @@ void rf_strings(TFuncOps& fo) {
             std::error_code ec;
             return SaveLogical(path && std::filesystem::exists(*path, ec), fo.RecvFld);
         }
-        // The lists of forms are not sortable ones.
-        case 112: return SaveLogical(false, fo.RecvFld);
-        case 113: return SaveRec(0, fo.RecvFld);
+        case 112:
+            std::stable_sort(lines->begin(), lines->end(), lessNoCase);
+            ss.SetObjectStrings(object, property, *lines);
+            return SaveLogical(true, fo.RecvFld);
+        // On a list sorted by 112: where the text is, or where it would go.
+        case 113: {
+            const auto at = std::lower_bound(lines->begin(), lines->end(), opTextNoTrim(fo, 4), lessNoCase);
+            return SaveRec(static_cast<std::int32_t>(at - lines->begin()) + 1, fo.RecvFld);
+        }
         default: return;
     }
+}
+
+// The browser's page goes into the first string list the other component has.
+void rf_get_websource(TFuncOps& fo) {
+    const std::string browser = upperTrimmed(opString(fo, 1));
+    const std::string target = upperTrimmed(opString(fo, 2));
+    auto& ss = core::screenServices();
+    std::string property;
+    for (const char* p : {"LINES", "ITEMS"})
+        if (ss.GetObjectStrings(target, p)) {
+            property = p;
+            break;
+        }
+    if (property.empty()) return;
+    core::TProperty url;
+    if (ss.GetObjectPropValue(browser, "URL", url) != core::PropOutcome::Found || url.Typ != 'S') return;
+    std::string address = url.Str;
+    while (!address.empty() && address.back() == ' ') address.pop_back();
+    const auto page = fetchWebPage(address);
+    if (!page) return;
+    ss.SetObjectStrings(target, property, splitLines(bodyInnerHtml(*page)));
 }
 
 void rf_valid_check(TFuncOps& fo) { SaveLogical(core::screenServices().CheckValids(), fo.RecvFld); }
@@ -174,6 +208,7 @@ void registerObjectFunctions(core::Dispatch& tables) {
     tables.registerFunction(kSetObjPropNumber, rf_set_obj_prop);
     tables.registerFunction(kGetFormNameNumber, rf_get_form_name);
     tables.registerFunction(kStringsNumber, rf_strings);
+    tables.registerFunction(kGetWebSourceNumber, rf_get_websource);
     tables.registerFunction(kValidCheckNumber, rf_valid_check);
     tables.registerFunction(kGridValidCheckNumber, rf_grid_valid_check);
 }

@@ -15,6 +15,7 @@ inline constexpr std::uint32_t kGetObjPropNumber = 206;
 inline constexpr std::uint32_t kSetObjPropNumber = 235;
 inline constexpr std::uint32_t kGetFormNameNumber = 209;
 inline constexpr std::uint32_t kStringsNumber = 212;
+inline constexpr std::uint32_t kGetWebSourceNumber = 296;
 inline constexpr std::uint32_t kValidCheckNumber = 233;
 inline constexpr std::uint32_t kGridValidCheckNumber = 234;
 
@@ -22,6 +23,7 @@ void rf_get_obj_prop(TFuncOps& fo);
 void rf_set_obj_prop(TFuncOps& fo);
 void rf_get_form_name(TFuncOps& fo);
 void rf_strings(TFuncOps& fo);
+void rf_get_websource(TFuncOps& fo);
 void rf_valid_check(TFuncOps& fo);
 void rf_grid_valid_check(TFuncOps& fo);
 

@@ -465,7 +465,10 @@ void textCipher(TFuncOps& fo) {
     const auto in = memOrFld(fo, 2, 4);
     if (!in) return SaveLogical(false, fo.RecvFld);
     if (!core::isAlphaOperand(*in)) return wrongOperandType(fo);
-    const std::string text = GetStrValue(*in, mode());
+    std::string text = GetStrValue(*in, mode());
+    // Base64 holds no blanks: those are the padding of the field the text was kept in.
+    if (!Enciphering)
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
     std::string phrase = opText(fo, 1);
     const std::int32_t method = opInt(fo, 3);
     const auto out = Enciphering ? encipherText(text, phrase, method) : decipherText(text, phrase, method);

@@ -15,6 +15,7 @@
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "library/functions/system/window_functions.h"
+#include "platform/desktop/process_top.h"
 #include "platform/desktop/shell_link.h"
 #include "platform/host.h"
 #include "platform/ipc/control_socket.h"
@@ -218,18 +219,17 @@ void rf_exec_top_wait(TFuncOps& fo) {
             platform::ProcessRequest req;
             req.program = *program;
             req.arguments.assign(args.begin() + 1, args.end());
-            auto pid = platform::spawnProcess(req);
-            if (pid) {
-                started = true;
-                std::optional<platform::ExitStatus> ended;
-                if (wait < 0) {
-                    if (auto st = platform::waitProcess(*pid)) ended = *st;
-                } else if (wait > 0) {
-                    if (auto st = platform::waitProcessFor(*pid, std::chrono::seconds(wait))) ended = *st;
-                }
-                // A child left running is reaped when it ends, never left as a zombie.
-                if (!ended) std::thread([p = *pid] { (void)platform::waitProcess(p); }).detach();
-            }
+            // Rounds of 100 ms for the program's first window: a window that comes to the
+            // front is kept on top and ends the wait.
+            const std::uint64_t before = platform::host().foregroundWindow();
+            const auto raise = [before] {
+                const std::uint64_t now = platform::host().foregroundWindow();
+                return now != 0 && now != before && platform::host().makeWindowTopmost(now);
+            };
+            const platform::ProcessTopResult r = platform::CreateProcessTop(req, wait, opInt(fo, 3), raise);
+            started = r.started;
+            // A child left running is reaped when it ends, never left as a zombie.
+            if (r.started && !r.ended) std::thread([p = static_cast<pid_t>(r.pid)] { (void)platform::waitProcess(p); }).detach();
         }
     }
     SaveInt(started ? 1 : 0, fo.RecvFld);

@@ -83,6 +83,21 @@ TEST(DrawnPrinting, PrintTextPrintsAFileAndAMissingOneIsFalse) {
     EXPECT_EQ(pdfPage(pdf, 1), (std::vector<std::string>{"first line", "second line"}));
 }
 
+// WLASER_PRT and DIRECT follow the printer's settings while its job is open.
+TEST(DrawnPrinting, LaserAndDirectFlagsFollowTheOpenJob) {
+    Installation inst({"[PDF]", "PrintLaser=1"});
+    inst.describe({});
+    const auto pdf = inst.path("FLAGS.PDF");
+    const auto r = runWith(inst, "PRT",
+                           "DEFINE L TYPE L\nTRACE START \"PRT.LOG\"\nL = WLASER_PRT()\nIF .NOT. L\n  TRACE WRITE \"no job\"\n"
+                           "ENDIF\nMOUNT RPT TYPE R PTO P\nL = WLASER_PRT()\nIF L\n  TRACE WRITE \"laser\"\nENDIF\n"
+                           "L = DIRECT()\nIF .NOT. L\n  TRACE WRITE \"drawn\"\nENDIF\nPFMT 1\nTRACE STOP\nQUIT\n" +
+                               reportFormat("RPT", {"LINE"}, {}),
+                           {{"QV7_PRINTER_PDF", pdf.string()}});
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("PRT.LOG"), (std::vector<std::string>{"no job", "laser", "drawn"})) << describe(r);
+}
+
 // A control file of our own: records of 16 bytes (name, count, ten code bytes).
 std::string ctlRecord(const std::string& name, const std::string& codes) {
     std::string r = name;
@@ -101,13 +116,16 @@ TEST(RawPrinting, ControlCodesAndTextReachTheQueueAsBytes) {
         << ctlRecord("BOLD", "\x1b(s3B") + ctlRecord("PCMP", "\x1b(s16.6H") + ctlRecord("PREG", "\x1b(s10H");
     if (!cupsd.failure().empty()) GTEST_SKIP() << "no private scheduler: " << cupsd.failure();
     const auto r = runWith(inst, "PRT",
+                           "DEFINE L TYPE L\nTRACE START \"RAW.LOG\"\n"
                            "MOUNT RPT TYPE R PTO P\nPCHR \"bold\"\nPFMT 1\nPCHR \"PCMP\"\nPFMT 2\nPTOF\n"
+                           "L = DIRECT()\nIF L\n  TRACE WRITE \"direct\"\nENDIF\nTRACE STOP\n"
                            "PCHR \"\" CHR 27, 69\nPFMT 1\nQUIT\n" +
                                reportFormat("RPT", {"TITLE", "SMALL PRINT"}, {}),
                            {{"CUPS_SERVER", cupsd.server()}, {"QV7_PRINTER", "RAWQ"}});
     ASSERT_EQ(r.exitCode, 0) << describe(r);
     // Codes raw and without a line end; a new page on 66 lines is one form feed.
     EXPECT_EQ(cupsd.printed(), "\x1b(s3BTITLE\r\n\x1b(s16.6HSMALL PRINT\r\n\f\x1b" "ETITLE\r\n") << describe(r);
+    EXPECT_EQ(inst.logLines("RAW.LOG"), (std::vector<std::string>{"direct"})) << describe(r);
 }
 
 }  // namespace

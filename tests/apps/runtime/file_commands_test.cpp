@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 namespace qv::test {
@@ -182,6 +183,43 @@ QUIT
         << read.err;
 }
 
+// Shortening a memo rewrites it under its own number: the record keeps pointing at the
+// same memo, and the text reads back cut.
+TEST(MemoRun, AShortenedMemoKeepsItsNumber) {
+    Installation inst({"[FileManager]", "UseBtrvMemos=1"});
+    inst.describe(Installation::exampleFiles());
+    const auto r = inst.compileAndRun("MEMOCUT", R"(DEFINE HC, N TYPE R
+DEFINE T TYPE A SIZE 40
+DEFINE S TYPE A SIZE 1600
+TRACE START "MEMOCUT.LOG"
+OPENV "CUSTOMER" FNUM HC
+CUSTNO = "C001"
+CUSTNAME = "Long memo"
+CUSTMEMO = FILL(1500, "x")
+SAVE @HC NOCNF
+FINDV F FNUM HC KEY CUSTKEY
+N = ASC(MID_REC(HC, 39, 1))
+S = CUSTMEMO
+T = "long " + N + " " + MID(S, 1500, 1)
+TRACE WRITE T
+CUSTMEMO = FILL(100, "y")
+SAVE @HC NOCNF
+CLOSE @HC
+OPENV "CUSTOMER" FNUM HC
+FINDV F FNUM HC KEY CUSTKEY
+N = ASC(MID_REC(HC, 39, 1))
+S = CUSTMEMO
+T = "short " + N + " " + MID(S, 100, 1) + "[" + TRIM(MID(S, 101, 1)) + "]"
+TRACE WRITE T
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    auto lines = inst.logLines("MEMOCUT.LOG");
+    for (auto& l : lines) l.erase(std::unique(l.begin(), l.end(), [](char a, char b) { return a == ' ' && b == ' '; }), l.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"long 2 x", "short 2 y[]"})) << r.err;
+}
+
 // A record too short for its memo link cannot keep the text: the assignment says so.
 TEST(MemoRun, MemoOutsideItsRecordIsReportedNotDropped) {
     Installation inst({"[FileManager]", "UseBtrvMemos=1"});
@@ -227,6 +265,50 @@ INSTANTIATE_TEST_SUITE_P(Files, ReopenRun,
                          ::testing::Values(UpdateCase{"CUSTOMER", "CUSTKEY", "CUSTNO", "CUSTNAME", "C001", "C002"},
                                            UpdateCase{"CLIENTS.DBF", "CLIKEY", "CLINO", "CLINAME", "K001", "K002"}),
                          [](const auto& info) { return std::string(info.param.keyField); });
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// XFER ... REC_BUFF copies the current record of one xBase table into another of the same
+// columns, which then saves it as its own.
+TEST(RecordTransfer, XferRecBuffCopiesOneTablesRecordIntoAnother) {
+    Installation inst;
+    data::DictionaryContent content = Installation::exampleFiles();
+    data::DictFileDef archive = content.files.back();
+    archive.buffName = "ARC";
+    archive.fileName = "ARCHIVE";
+    archive.fields[0].name = "ARCNO";
+    archive.fields[1].name = "ARCNAME";
+    archive.segments[0].keyName = "ARCKEY";
+    archive.segments[0].field = "ARCNO";
+    content.files.push_back(archive);
+    inst.describe(content);
+    const auto r = inst.compileAndRun("XFERREC", R"(DEFINE HC, HA TYPE R
+TRACE START "XFERREC.LOG"
+OPENV "CLIENTS.DBF" FNUM HC
+CLINO = "K001"
+CLINAME = "First client"
+SAVE @HC NOCNF
+FINDV F FNUM HC KEY CLIKEY
+OPENV "ARCHIVE.DBF" FNUM HA
+XFER FROM HC TO HA REC_BUFF
+TRACE WRITE ARCNAME
+SAVE @HA NOCNF
+CLOSE @HA
+OPENV "ARCHIVE.DBF" FNUM HA
+FINDV F FNUM HA KEY ARCKEY
+TRACE WRITE ARCNO
+TRACE WRITE ARCNAME
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("XFERREC.LOG"), (std::vector<std::string>{"First client", "K001", "First client"}))
+        << describe(r);
+}
 
 }  // namespace
 }  // namespace qv::test

@@ -146,3 +146,18 @@ QUIT
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// TPATH reports the older release's directory from the system settings.
+TEST(SettingsFunctions, TpathIsTheOlderReleasesPathSetting) {
+    Installation inst("[QEL50]\r\nPro 6 Path=C:\\PRO6\\DATA\r\n");
+    auto r = inst.run("TPATHS", "DEFINE T TYPE A SIZE 60\nTRACE START \"LOG.TXT\"\nT = \"[\" + TPATH() + \"]\"\n"
+                                "TRACE WRITE T\nQUIT\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(inst.logLines(), (std::vector<std::string>{"[C:\\PRO6\\DATA]"})) << r.err;
+}
+
+}  // namespace
+}  // namespace qv::test

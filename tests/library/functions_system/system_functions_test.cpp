@@ -140,6 +140,31 @@ QUIT
             EXPECT_FALSE(std::filesystem::exists(inst.dir() / "GOT.TXT"));
         }
     }
+
+// EXEC_TOP_WAIT waits its load wait in rounds of 100 ms for the started program's window
+// (none comes in a run without windows), and stops waiting when the program has ended.
+// TICKCOUNT counts seconds.
+TEST(SystemFunctions, ExecTopWaitWaitsItsLoadWaitForAWindow) {
+    Installation inst;
+    auto r = inst.run("TOPWAIT", R"SRC(DEFINE N, T1, T2 TYPE R
+TRACE START "LOG.TXT"
+T1 = TICKCOUNT()
+N = EXEC_TOP_WAIT("/bin/sleep 5", 0, 2)
+T2 = TICKCOUNT()
+IF N = 1 .AND. T2 - T1 >= 2
+  TRACE WRITE "waited for a window"
+ENDIF
+N = EXEC_TOP_WAIT("/bin/true", 0, 5)
+T1 = TICKCOUNT()
+IF N = 1 .AND. T1 - T2 < 3
+  TRACE WRITE "an ended program ends the wait"
+ENDIF
+QUIT
+)SRC");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(lines(readFile(inst.dir() / "LOG.TXT")),
+              (std::vector<std::string>{"waited for a window", "an ended program ends the wait"}))
+        << r.err;
 }
 
 TEST(SystemFunctions, FtpTransfersAgainstARealServer) {

@@ -212,10 +212,13 @@ TEST_F(FormProgram, CustomersFoundEditedSavedCheckedAndStepped) {
 }
 
 TEST_F(FormProgram, EncipheredFormLoadsUnderItsPhraseAndAWrongOneIsRefused) {
+    // The compiler reads the form under the program's phrase: CUSTBAD compiles against a form
+    // enciphered under its own phrase, which is replaced before it runs.
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--encipher", "other key", "CUSTFORM.DFM", "CUSTFORM.DCY"}, app()), 0);
+    compileVariant("CUSTBAD", "#FORMSENCRYPTED \"other key\"");
     ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--encipher", "demo key", "CUSTFORM.DFM", "CUSTFORM.DCY"}, app()), 0);
     fs::remove(app() / "CUSTFORM.DFM");
     compileVariant("CUSTSAFE", "#FORMSENCRYPTED \"demo key\"");
-    compileVariant("CUSTBAD", "#FORMSENCRYPTED \"other key\"");
     startUp();
     programRunner().RunNewPrg("CUSTSAFE");
     TQELForm* form = mainForm();

@@ -70,9 +70,11 @@ RET
 // A form whose text ends inside a control character (^ as its last byte) is refused with the
 // load failure and the line, instead of being read for ever.
 TEST_F(RuntimeForms, FormEndingInsideAControlCharacterIsRefusedWithItsLine) {
-    write("CUT.DFM", "object A:X\n  P = (^");
+    // The compiler reads the form too: the program compiles against a whole one first.
+    write("CUT.DFM", "object A: TQELForm\nend\n");
     write("CUT.SRC", "#WINFORM CUT\nSTART:\nQUIT\nRET\n");
     ASSERT_EQ(compile("CUT.SRC"), 0);
+    write("CUT.DFM", "object A:X\n  P = (^");
     const auto r = run("CUT.RWN");
     EXPECT_LT(r.status, 128) << r.err;
     EXPECT_NE(r.err.find("CUT.DFM: the stream ends inside a control character (line 2)"), std::string::npos) << r.err;

@@ -131,6 +131,17 @@ TEST(EnterTraps, EscRunsItsTrapAndFunctionKeysSetLastChr) {
     EXPECT_EQ(r.log, (std::vector<std::string>{"317", "Esc", "4"})) << r.run.describe();
 }
 
+// VARREAD names the field ENTER is entering, from a trap run inside the entry; blanks after.
+TEST(EnterTraps, VarreadNamesTheFieldBeingEntered) {
+    const EnterRun r = enterRun("VARREAD",
+                                "DEFINE V TYPE A SIZE 20\nTRAP F3 GOSUB F3KEY\nENTER QTY\nV = \"[\" + VARREAD() + \"]\"\n"
+                                "TRACE WRITE V\nGOTO DONE\nF3KEY:\nV = \"[\" + VARREAD() + \"]\"\nTRACE WRITE V\nRET\n"
+                                "DONE:\n",
+                                {"type 4", "key F3", "key ENTER"});
+    ASSERT_EQ(r.run.result.exitCode, 0) << r.run.describe();
+    EXPECT_EQ(r.log, (std::vector<std::string>{"[QTY            ]", "[               ]", "4"})) << r.run.describe();
+}
+
 // Up inside a FOR loop enters the field again for the loop's previous round.
 TEST(EnterLoops, UpInAForLoopWalksTheCounterBack) {
     Installation inst;

@@ -49,6 +49,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, MemoEdit, ::testing::Values(
     // Typing goes on at the end of the text (its trailing blanks cut); Enter breaks the line.
     MemoCase{"SAVED", 40, {"type more", "key ENTER", "type two", "key F10"}, {"saved", "old textmore", "two"}},
     MemoCase{"LEFT", 40, {"type xyz", "key ESC"}, {"left", "old text"}},
+    // Up and Down move to the line above or below at the same column.
+    MemoCase{"UP", 40, {"key ENTER", "type two", "key UP", "type X", "key F10"}, {"saved", "oldX text", "two"}},
+    MemoCase{"DOWN", 40, {"key ENTER", "type two", "key UP", "key DOWN", "type Y", "key F10"},
+             {"saved", "old text", "twoY"}},
     // The save button at the memo's bottom left acts as F10.
     MemoCase{"BUTTON", 40, {"type !", "click 3,30"}, {"saved", "old text!"}},
     // The field keeps one place for the zero byte: a text of size - 1 at most.

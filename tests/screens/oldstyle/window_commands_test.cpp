@@ -281,3 +281,51 @@ QUIT
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// MAX_ROWS and MAX_COLS measure the base window in cells, WHICH_SIZE reads the text font size
+// of the settings, WINDOW_PTR gives the active window's handle (the one WINACT takes).
+TEST(ScreenSizeFunctions, AnswerFromTheBaseWindowTheSettingsAndTheActiveWindow) {
+    Installation inst({"[QV5WIN]", "Font Size Text=16"});
+    const ScreenRun run = screenOf(inst, "SIZES", R"(DEFINE N TYPE I
+DEFINE R1 TYPE R
+DEFINE R2 TYPE R
+DEFINE R3 TYPE R
+DEFINE H TYPE A SIZE 8
+DEFINE T TYPE A SIZE 40
+TRACE START "SIZES.LOG"
+N = MAX_ROWS()
+T = "rows " + N
+TRACE WRITE T
+N = MAX_COLS()
+T = "cols " + N
+TRACE WRITE T
+N = WHICH_SIZE()
+T = "size " + N
+TRACE WRITE T
+WINDOW AT 2,2 LEN 4 WDT 10
+R1 = WINDOW_PTR()
+WINDEF AT 20,2 LEN 4 WDT 10 SAVEF H
+WINACT H
+R2 = WINDOW_PTR()
+IF R1 <> 0 .AND. R2 <> 0 .AND. R1 <> R2
+  TRACE WRITE "windows differ"
+ENDIF
+WINACT H
+R3 = WINDOW_PTR()
+IF R3 = R2
+  TRACE WRITE "same window"
+ENDIF
+TRACE STOP
+QUIT
+)");
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(inst.logLines("SIZES.LOG"),
+              (std::vector<std::string>{"rows    30", "cols    80", "size     2", "windows differ", "same window"}))
+        << run.describe();
+}
+
+}  // namespace
+}  // namespace qv::test

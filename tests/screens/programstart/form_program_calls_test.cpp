@@ -161,5 +161,82 @@ RET
         << r.err;
 }
 
+// A command this run time does not have yet stops a Windows-style program with its name,
+// not as a damaged run file.
+TEST_F(FormProgramCalls, ACommandNotBuiltYetNamesItself) {
+    makeApp({{"NOTYET.SRC", R"(#FORCERWN
+START:
+TRACE START "NOTYET.LOG"
+TRACE WRITE "before"
+WMOUNT "ORDERS"
+TRACE WRITE "not reached"
+QUIT
+RET
+)"}});
+    const auto r = run("NOTYET.RWN");
+    EXPECT_NE(r.err.find("The command WMOUNT (number 208) is not available in this run time yet"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(r.err.find("Invalid command number"), std::string::npos) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "NOTYET.LOG"), (std::vector<std::string>{"before"})) << r.err;
+}
+
+// A form program's MSGAUTO, with nobody to press OK, stays its seconds before the program
+// goes on (the forms keep their events meanwhile); without seconds it does not wait.
+// TICKCOUNT counts seconds.
+TEST_F(FormProgramCalls, MsgautoStaysItsTimeWithNobodyToPressOk) {
+    makeApp({{"AUTOMSG.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+DEFINE T1, T2 TYPE R
+START:
+TRACE START "AUTOMSG.LOG"
+T1 = TICKCOUNT()
+OK = MSGAUTO("No wait", 0, "Note")
+T2 = TICKCOUNT()
+IF T2 - T1 < 2
+  TRACE WRITE "no wait"
+ENDIF
+OK = MSGAUTO("Two seconds", 2, "Note")
+T1 = TICKCOUNT()
+IF T1 - T2 >= 2
+  TRACE WRITE "waited two"
+ENDIF
+QUIT
+RET
+)"}});
+    const auto r = run("AUTOMSG.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "AUTOMSG.LOG"), (std::vector<std::string>{"no wait", "waited two"})) << r.err;
+    EXPECT_NE(r.err.find("[Note] Two seconds"), std::string::npos) << r.err;
+}
+
+// A program's key trap runs from a control of its form (the form sees the key first), and
+// LASTTICKCOUNT follows the user's click.
+TEST_F(FormProgramCalls, KeyTrapsRunFromTheFormAndClicksCountAsActivity) {
+    makeApp({{"KEYS.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+DEFINE T1, T2 TYPE R
+START:
+TRACE START "KEYS.LOG"
+TRAP F2 GOSUB F2KEY
+T1 = LASTTICKCOUNT()
+OK = MSGAUTO("A while", 2, "Note")
+RET
+F2KEY:
+TRACE WRITE "f2 trap"
+RET
+B1.CLICK:
+T2 = LASTTICKCOUNT()
+IF T2 - T1 >= 2
+  TRACE WRITE "the click counts"
+ENDIF
+QUIT
+RET
+)"}});
+    write("KEYS.EVENTS", "key B1 F2\nkey B1 F3\nclick B1\n");
+    const auto r = run("KEYS.RWN", {{"QV7_FORM_EVENTS", (app() / "KEYS.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "KEYS.LOG"), (std::vector<std::string>{"f2 trap", "the click counts"})) << r.err;
+}
+
 }  // namespace
 }  // namespace qv::ui
