@@ -66,6 +66,8 @@ TEST(XlsReader, ReadsTheSameWorkbookInTheOldFormat) {
     TempDir dir;
     ASSERT_TRUE(writeKindsXls(dir.path() / "kinds.xls"));
     expectKinds(readXls(dir.path() / "kinds.xls"), true);
+    // The same again as the importer reads it, in a child process.
+    expectKinds(readWorkbook(dir.path() / "kinds.xls"), true);
 }
 
 TEST(WorkbookReader, ExtensionChoosesTheReaderInAnyCase) {
