@@ -95,6 +95,30 @@ TEST(XlsxReader, DamagedWorkbooksFailWithAReason) {
     }
 }
 
+// Read in a child process, a damaged .xls ends with a reason and the caller goes on, whether
+// the library refuses it or faults on it.
+TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
+    TempDir dir;
+    ASSERT_TRUE(writeKindsXls(dir.path() / "good.xls"));
+    const std::string good = readFile(dir.path() / "good.xls");
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"not a workbook", "hello, this is text"},
+        {"truncated", good.substr(0, good.size() / 3)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const auto file = dir.write(std::string(name) + ".xls", bytes);
+        const auto read = readWorkbook(file);
+        EXPECT_FALSE(read.ok()) << name;
+        EXPECT_NE(read.error.find("not a readable .xls workbook"), std::string::npos) << name << ": " << read.error;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    const auto faulting = readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / "iconv-overread.xls");
+    // Aborted or exited by the sanitizer, as its options say.
+    EXPECT_EQ(faulting.error.rfind("the file is not a readable .xls workbook (reading it ", 0), 0u) << faulting.error;
+#endif
+}
+
 TEST(WorkbookText, SerialDatesAndColumnNames) {
     EXPECT_EQ(serialDateText(45366), "2024-03-15");
     EXPECT_EQ(serialDateText(1), "1900-01-01");
