@@ -1,5 +1,6 @@
 #include "gridtools/workbook/xls_child_read.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 
 namespace qv::ui::grid {
 namespace {
+
+constexpr rlim_t kReadSeconds = 120;
 
 // The read goes back over the pipe as length-prefixed fields in the machine's own byte order
 // (both ends are this program).
@@ -132,6 +135,10 @@ WorkbookRead readXlsInChild(const std::filesystem::path& file) {
     }
     if (pid == 0) {
         ::close(fds[0]);
+        // A damaged size can make the library lay out a vast sheet; a whole legal sheet reads in
+        // seconds, so a read still going after this much processor time is stopped.
+        const rlimit cpu{kReadSeconds, kReadSeconds + 5};
+        ::setrlimit(RLIMIT_CPU, &cpu);
         const bool sent = writeAll(fds[1], encode(readXls(file)));
         // _exit: the parent's exit handlers and buffers are not the child's to run.
         ::_exit(sent ? 0 : 1);
@@ -143,6 +150,8 @@ WorkbookRead readXlsInChild(const std::filesystem::path& file) {
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     const std::string damaged = "the file is not a readable .xls workbook (reading it ";
+    if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL))
+        return failed(damaged + "took longer than " + std::to_string(kReadSeconds) + " seconds)");
     if (WIFSIGNALED(status))
         return failed(damaged + "failed with signal " + std::to_string(WTERMSIG(status)) + ")");
     WorkbookRead out;
