@@ -105,6 +105,8 @@ TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
         {"empty", ""},
         {"not a workbook", "hello, this is text"},
         {"truncated", good.substr(0, good.size() / 3)},
+        // The library leaks on this one; the child's end frees it.
+        {"leaking", readFile(std::filesystem::path(DAMAGED_XLS_DIR) / "leaks.xls")},
     };
     for (const auto& [name, bytes] : cases) {
         const auto file = dir.write(std::string(name) + ".xls", bytes);
@@ -113,9 +115,13 @@ TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
         EXPECT_NE(read.error.find("not a readable .xls workbook"), std::string::npos) << name << ": " << read.error;
     }
 #if defined(__SANITIZE_ADDRESS__)
-    const auto faulting = readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / "iconv-overread.xls");
-    // Aborted or exited by the sanitizer, as its options say.
-    EXPECT_EQ(faulting.error.rfind("the file is not a readable .xls workbook (reading it ", 0), 0u) << faulting.error;
+    // Files the fuzz target found: a stack over-read and a wild read inside the library, each
+    // aborted or exited by the sanitizer, as its options say.
+    for (const char* name : {"iconv-overread.xls", "wild-read.xls"}) {
+        const auto faulting = readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / name);
+        EXPECT_EQ(faulting.error.rfind("the file is not a readable .xls workbook (reading it ", 0), 0u)
+            << name << ": " << faulting.error;
+    }
 #endif
 }
 
