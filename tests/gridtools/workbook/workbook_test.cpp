@@ -105,8 +105,6 @@ TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
         {"empty", ""},
         {"not a workbook", "hello, this is text"},
         {"truncated", good.substr(0, good.size() / 3)},
-        // The library leaks on this one; the child's end frees it.
-        {"leaking", readFile(std::filesystem::path(DAMAGED_XLS_DIR) / "leaks.xls")},
     };
     for (const auto& [name, bytes] : cases) {
         const auto file = dir.write(std::string(name) + ".xls", bytes);
@@ -114,6 +112,9 @@ TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
         EXPECT_FALSE(read.ok()) << name;
         EXPECT_NE(read.error.find("not a readable .xls workbook"), std::string::npos) << name << ": " << read.error;
     }
+    // The library reads this one but leaks doing so: the leak ends with the child, so the
+    // leak check at this test's exit stays quiet.
+    EXPECT_TRUE(readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / "leaks.xls").ok());
 #if defined(__SANITIZE_ADDRESS__)
     // Files the fuzz target found: a stack over-read and a wild read inside the library, each
     // aborted or exited by the sanitizer, as its options say.
