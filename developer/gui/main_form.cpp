@@ -120,7 +120,8 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     };
     penv.editKeyTraps = [](std::string& value, QWidget* parent) { return editKeyTraps(value, parent); };
     penv.help = [this](const std::string& keyword) {
-        (void)platform::host().startProcess(helpStart(startContext(), {"-keyword", keyword, start_.ExePath + "qv7ihelp.chm"}));
+        if (auto start = helpPageStart(startContext(), helpPageFor(keyword))) (void)platform::host().startProcess(*start);
+        else info("The help pages are not installed beside the developer (" + start_.ExePath + "../share/doc/qv7/).", "Help");
     };
     painter_ = new TSPFrm(std::move(penv));
     screenPage_ = painter_;

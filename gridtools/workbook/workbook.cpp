@@ -1,5 +1,7 @@
 #include "gridtools/workbook/workbook.h"
 
+#include "gridtools/workbook/xls_child_read.h"
+
 #include <chrono>
 #include <cctype>
 #include <cmath>
@@ -17,7 +19,7 @@ const Cell* Sheet::at(std::uint32_t row, std::uint32_t col) const {
 WorkbookRead readWorkbook(const std::filesystem::path& file) {
     std::string ext = file.extension().string();
     for (auto& ch : ext) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
-    return ext == ".XLSX" ? readXlsx(file) : readXls(file);
+    return ext == ".XLSX" ? readXlsx(file) : readXlsInChild(file);
 }
 
 std::string numberText(double value) {

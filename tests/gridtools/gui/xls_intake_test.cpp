@@ -217,6 +217,22 @@ wb.save(sys.argv[1])
     });
     form->exportButton()->click();
     EXPECT_EQ(readFile(dir.path() / "n.csv"), "10,1200,100000,-20,0.5,1e+20\r\n");
+
+// The old format's library over-reads the stack on this file (found by the fuzz target): the
+// importer reads it in a child process, so the program ends with the reason instead.
+TEST_F(XlsIntakeTest, ProgramSurvivesAWorkbookThatBreaksTheReader) {
+    const auto damaged = std::filesystem::path(DAMAGED_XLS_DIR) / "iconv-overread.xls";
+    const auto out = dir.path() / "out.xlsx";
+    const ProgramRun run = runXlsIntake(dir, {damaged.string(), "XLSXCONVERT", out.string()});
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer stops the over-read every time; unchecked, the library may read on and
+    // give whatever it found.
+    EXPECT_EQ(run.code, 1) << run.err;
+    EXPECT_NE(run.err.find("iconv-overread.xls: the file is not a readable .xls workbook"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
+#else
+    EXPECT_TRUE(run.code == 0 || run.code == 1) << run.err;
+#endif
 }
 
 }  // namespace

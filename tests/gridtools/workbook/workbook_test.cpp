@@ -66,6 +66,8 @@ TEST(XlsReader, ReadsTheSameWorkbookInTheOldFormat) {
     TempDir dir;
     ASSERT_TRUE(writeKindsXls(dir.path() / "kinds.xls"));
     expectKinds(readXls(dir.path() / "kinds.xls"), true);
+    // The same again as the importer reads it, in a child process.
+    expectKinds(readWorkbook(dir.path() / "kinds.xls"), true);
 }
 
 TEST(WorkbookReader, ExtensionChoosesTheReaderInAnyCase) {
@@ -91,6 +93,37 @@ TEST(XlsxReader, DamagedWorkbooksFailWithAReason) {
         const auto read = readXlsxBytes(bytes);
         EXPECT_FALSE(read.ok()) << name;
     }
+}
+
+// Read in a child process, a damaged .xls ends with a reason and the caller goes on, whether
+// the library refuses it or faults on it.
+TEST(XlsReader, DamagedWorkbooksFailWithAReasonInTheChild) {
+    TempDir dir;
+    ASSERT_TRUE(writeKindsXls(dir.path() / "good.xls"));
+    const std::string good = readFile(dir.path() / "good.xls");
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"not a workbook", "hello, this is text"},
+        {"truncated", good.substr(0, good.size() / 3)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        const auto file = dir.write(std::string(name) + ".xls", bytes);
+        const auto read = readWorkbook(file);
+        EXPECT_FALSE(read.ok()) << name;
+        EXPECT_NE(read.error.find("not a readable .xls workbook"), std::string::npos) << name << ": " << read.error;
+    }
+    // The library reads this one but leaks doing so: the leak ends with the child, so the
+    // leak check at this test's exit stays quiet.
+    EXPECT_TRUE(readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / "leaks.xls").ok());
+#if defined(__SANITIZE_ADDRESS__)
+    // Files the fuzz target found: a stack over-read and a wild read inside the library, each
+    // aborted or exited by the sanitizer, as its options say.
+    for (const char* name : {"iconv-overread.xls", "wild-read.xls"}) {
+        const auto faulting = readWorkbook(std::filesystem::path(DAMAGED_XLS_DIR) / name);
+        EXPECT_EQ(faulting.error.rfind("the file is not a readable .xls workbook (reading it ", 0), 0u)
+            << name << ": " << faulting.error;
+    }
+#endif
 }
 
 TEST(WorkbookText, SerialDatesAndColumnNames) {

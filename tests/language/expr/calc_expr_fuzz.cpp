@@ -21,6 +21,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -66,9 +68,26 @@ struct World {
     std::vector<std::uint8_t> storage;
 };
 
-// The program as an expression leaves it.
+// Where the live field segment differs from its first state, as [first, last): the segment
+// is large and an expression touches little of it, so only that much is compared and restored.
+std::pair<std::size_t, std::size_t> dirtyRange(const std::uint8_t* live, const std::vector<std::uint8_t>& pristine) {
+    constexpr std::size_t kChunk = 4096;
+    const std::size_t size = pristine.size();
+    const std::uint8_t* base = pristine.data();
+    std::size_t lo = 0;
+    while (lo < size && std::memcmp(live + lo, base + lo, std::min(kChunk, size - lo)) == 0) lo += kChunk;
+    if (lo >= size) return {0, 0};
+    while (live[lo] == base[lo]) ++lo;
+    std::size_t hi = size;
+    while (hi - lo > kChunk && std::memcmp(live + hi - kChunk, base + hi - kChunk, kChunk) == 0) hi -= kChunk;
+    while (live[hi - 1] == base[hi - 1]) --hi;
+    return {lo, hi};
+}
+
+// The program as an expression leaves it; of the field segment, only what it changed.
 struct State {
     std::vector<std::uint8_t> specs, storage, temps;
+    std::size_t storageAt = 0;
     std::int32_t used = 0, lastFld = 0, result = 0;
     std::string error;
     std::size_t boxes = 0;
@@ -79,7 +98,8 @@ void resetState(World& w) {
     core::TPrgData& prg = *w.prg;
     for (std::int32_t k = 0; k < prg.NumTempFlds(); ++k)
         if (core::TFldSpec* t = prg.TempFieldSpec(k * prg.PrgFldSpecSize)) *t = w.specs[static_cast<std::size_t>(k)];
-    std::memcpy(core::addressSpace().at(prg.FDefPtr[0].addr()), w.storage.data(), w.storage.size());
+    std::uint8_t* seg = core::addressSpace().at(prg.FDefPtr[0].addr());
+    if (const auto [lo, hi] = dirtyRange(seg, w.storage); lo < hi) std::memcpy(seg + lo, w.storage.data() + lo, hi - lo);
     std::memset(core::addressSpace().at(prg.TempData), 0, 4096);
     prg.TempDataUsed = 0;
     prg.LastFldLoc = 0;
@@ -102,7 +122,9 @@ State runFromConstant(World& w) {
     s.specs.assign(reinterpret_cast<const std::uint8_t*>(list.data()),
                    reinterpret_cast<const std::uint8_t*>(list.data() + list.size()));
     const std::uint8_t* seg = core::addressSpace().at(prg.FDefPtr[0].addr());
-    s.storage.assign(seg, seg + prg.FDefPtr[0].size());
+    const auto [lo, hi] = dirtyRange(seg, w.storage);
+    s.storageAt = lo;
+    s.storage.assign(seg + lo, seg + hi);
     const std::int32_t used = std::clamp(prg.TempDataUsed, 0, 4096);
     const std::uint8_t* t = core::addressSpace().at(prg.TempData);
     s.temps.assign(t, t + used);
