@@ -217,6 +217,7 @@ wb.save(sys.argv[1])
     });
     form->exportButton()->click();
     EXPECT_EQ(readFile(dir.path() / "n.csv"), "10,1200,100000,-20,0.5,1e+20\r\n");
+}
 
 // The old format's library over-reads the stack on this file (found by the fuzz target): the
 // importer reads it in a child process, so the program ends with the reason instead.

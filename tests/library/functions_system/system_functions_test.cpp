@@ -140,6 +140,7 @@ QUIT
             EXPECT_FALSE(std::filesystem::exists(inst.dir() / "GOT.TXT"));
         }
     }
+}
 
 // EXEC_TOP_WAIT waits its load wait in rounds of 100 ms for the started program's window
 // (none comes in a run without windows), and stops waiting when the program has ended.
