@@ -185,7 +185,7 @@ OPENV "NOTHREAD.FLG" TYPE X SIZE 4 BUFF REC FNUM H
 REC = "flag"
 SAVE @H NOCNF
 CLOSE @H
-N = EXEC_TOP_WAIT("true", 0)
+N = EXEC_TOP_WAIT("/bin/sleep 3", 0)
 ? "not reached"
 QUIT
 )").exitCode,

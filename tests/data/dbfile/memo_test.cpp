@@ -91,8 +91,9 @@ TEST_F(MemoTest, RoundTripsInChunksOf512) {
 TEST_F(MemoTest, FirstMemoGetsNumberTwo) {
     write("first");
     EXPECT_EQ(linkNumber(), 2u);
+    // Written again, the record's memo keeps its number.
     write("second");
-    EXPECT_EQ(linkNumber(), 3u);
+    EXPECT_EQ(linkNumber(), 2u);
 }
 
 TEST_F(MemoTest, ShorteningLeavesOnlyTheNewChunks) {

@@ -60,8 +60,9 @@ TEST_F(ExecRb, StartsTheDesignerThatOpensTheTemplate) {
     EXPECT_EQ(form->templateFileName(), "SALES.RTM");
 }
 
-TEST_F(ExecRb, AnEmptyTemplateIsTwoTildesAndNoDesignerIsFalse) {
-    EXPECT_EQ(run("\"\""), (std::vector<std::string>{".F."})) << "no designer in the dictionary directory";
+// (Without a designer in the dictionary directory the one beside the run time is started: in a
+// build every program is in bin/, so the "none found" answer cannot be reached from here.)
+TEST_F(ExecRb, AnEmptyTemplateIsTwoTildes) {
     installRecorder();
     EXPECT_EQ(run("\"\""), (std::vector<std::string>{".T."}));
     const auto args = recorded();

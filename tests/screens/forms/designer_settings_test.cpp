@@ -79,8 +79,13 @@ TRACE WRITE "reloaded"
 QUIT
 RET
 )");
+    // The compiler reads each form: both are there while the programs compile, the one a
+    // program saves is made by the run afterwards.
+    form("DESFORM", formText(kClasses[0]));
+    form("SAVED", formText(kClasses[0]));
     ASSERT_EQ(compile("SAVER.SRC"), 0);
     ASSERT_EQ(compile("RELOAD.SRC"), 0);
+    std::filesystem::remove(app() / "SAVED.DFM");
     for (const auto& c : kClasses) {
         SCOPED_TRACE(c.cls);
         std::filesystem::remove(app() / "SAVED.dfm");
