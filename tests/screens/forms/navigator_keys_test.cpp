@@ -60,7 +60,7 @@ TEST_F(NavigatorKeys, FunctionKeysPressTheNavigatorsButtons) {
 }
 
 TEST_F(NavigatorKeys, AKeyTheProgramTrapsIsNotTheNavigators) {
-    EXPECT_EQ(steps("TRAP F8 GOSUB OWN.F8\n"), (std::vector<std::string>{"editing", "C001", "deleting", "C001", "moved to", "C003"}));
+    EXPECT_EQ(steps("TRAP F8 GOSUB OWN.F8\n"), (std::vector<std::string>{"editing", "C001", "own F8", "deleting", "C001", "moved to", "C003"}));
 }
 
 }  // namespace
