@@ -155,15 +155,6 @@ void r_equal() {
 
 namespace {
 
-// A field that resolving changes nothing of and that the generic = stores into the same way.
-bool plainTarget(const core::TPrgData& p, std::int32_t loc) {
-    const auto& list = p.FieldList();
-    if (loc < 0 || loc % p.PrgFldSpecSize != 0 || loc / p.PrgFldSpecSize >= static_cast<std::int32_t>(list.size()))
-        return false;
-    const core::TFldSpec& f = list[static_cast<std::size_t>(loc / p.PrgFldSpecSize)];
-    return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != core::runfile::TempFieldMark;
-}
-
 // The bytes of the target's storage that storeResult writes.
 std::size_t storedBytes(const core::TGetFldInfo& target) {
     switch (target.typ) {
@@ -248,7 +239,7 @@ template <char Known = 0>
     const std::int32_t loc = d.ops[0].Loc;
     const std::uint64_t epoch = core::storageEpoch;
     if (d.fieldGen != p.FieldGeneration()) {
-        if (!plainTarget(p, loc)) return false;
+        if (!core::plainField(p, loc)) return false;
         p.GetFld('F', loc, d.field);
         d.fieldGen = p.FieldGeneration();
         const RoundLimits limits = roundLimits(d.field.dsize, d.field.dec);
@@ -369,7 +360,7 @@ bool stepDecoded(core::TPrgData& p, core::DecodedCommand& d) {
 template <std::int32_t Delta>
 core::DecodedHandler decodeStep(core::TPrgData& p, core::DecodedCommand& d) {
     d.ops[0] = p.GetSLInfo(0);
-    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? stepDecoded<Delta> : nullptr;
+    return d.ops[0].Typ == 'F' && core::plainField(p, d.ops[0].Loc) ? stepDecoded<Delta> : nullptr;
 }
 
 }  // namespace
@@ -380,7 +371,7 @@ core::DecodedHandler decode_dec(core::TPrgData& p, core::DecodedCommand& d) { re
 core::DecodedHandler decode_equal(core::TPrgData& p, core::DecodedCommand& d) {
     d.ops[0] = p.GetSLInfo(kTarget);
     d.ops[1] = p.GetSLInfo(kSource);
-    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? equalDecoded : nullptr;
+    return d.ops[0].Typ == 'F' && core::plainField(p, d.ops[0].Loc) ? equalDecoded : nullptr;
 }
 
 void r_inc_fld() { step(+1); }
