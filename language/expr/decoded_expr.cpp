@@ -197,6 +197,7 @@ private:
             if (f.Name[0] == core::runfile::TempFieldMark) {
                 const int w = writerOf(idx);
                 if (w < 0) return false;   // written before this expression: its shape is not known here
+                if (d_.steps[static_cast<std::size_t>(w)].kind == Kind::Call) return callResult(f, w, o);
                 const Step& s = d_.steps[static_cast<std::size_t>(w)];
                 o = Operand{};
                 o.temp = static_cast<std::int8_t>(w);
@@ -343,13 +344,45 @@ private:
         d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
         st.target = s.receiveLoc;
         st.spec = prg_.TempFieldSpec(s.receiveLoc);
-        // Its shape is the function's business, and code it runs may redeclare any temporary:
-        // a later operator step reading a temporary written so far is not decoded.
+        // Code it runs may redeclare any temporary: a later operator step reading a temporary
+        // written so far is not decoded. Its own result is read in the shape it has now.
         for (auto& w : written_) w.second = kCallResult;
-        written_.emplace_back(idx, kCallResult);
+        written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         // The handler resolves what it reads: the last field resolved is its own from here.
         d_.lastFldLoc = -1;
         d_.hasCalls = true;
+        return true;
+    }
+
+    // A call's result of fixed size, in the shape its temporary has now (what the last run
+    // of the call left, as a rule): the call checks it again after every run.
+    bool callResult(const core::TFldSpec& f, int w, Operand& o) {
+        o = Operand{};
+        o.temp = static_cast<std::int8_t>(w);
+        o.dsize = f.Dsize;
+        o.dec = f.Dec;
+        std::int32_t isize = 0;
+        switch (f.Typ) {
+        case 'R': o.src = Src::I32; isize = 4; break;
+        case 'N': o.src = Src::F64; isize = 8; break;
+        case 'L': o.src = Src::Bool; isize = 1; break;
+        case 'B': o.src = Src::U8; isize = 1; break;
+        case 'I': o.src = Src::U16; isize = 2; break;
+        case 'D': o.src = Src::Date; isize = 4; break;
+        case 'T': o.src = Src::Time; isize = 4; break;
+        case 'A': case 'V': return false;   // texts: their length bounds the room the later steps need
+        default:
+            // No shape yet (the call has not run): looked at again after its first run.
+            d_.reshaped = true;
+            return false;
+        }
+        if (f.Isize != isize || f.PictTyp != 0 || f.ArrayNum > 0) return false;
+        Step& call = d_.steps[static_cast<std::size_t>(w)];
+        call.guarded = true;
+        call.resultTyp = f.Typ;
+        call.resultDec = f.Dec;
+        call.resultDsize = f.Dsize;
+        call.resultIsize = f.Isize;
         return true;
     }
 
@@ -410,6 +443,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
     d.callArgs.clear();
     d.hasCalls = false;
+    d.reshaped = false;
     d.code.clear();
     d.heads.clear();
     d.windows.clear();
@@ -539,7 +573,7 @@ Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
 [[gnu::noinline]] bool decoded::readyAfterChange(core::TPrgData& prg, Decoded& d) {
     if (d.settled) return false;
     const std::uint64_t epoch = core::storageEpoch;
-    if (d.gen != prg.FieldGeneration()) {
+    if (d.gen != prg.FieldGeneration() || d.reshaped) {
         decode(prg, d.loc, d);
     } else if (d.rel != core::addressSpaceReleases()) {
         if (d.generic || !storageStillValid(prg, d) || !constantsUnchanged(prg, d)) decode(prg, d.loc, d);

@@ -100,6 +100,12 @@ struct Step {
     std::uint32_t argsAt = 0;
     std::uint32_t nextPos = 0;
     std::int32_t restBytes = 0;
+    // A call whose result a later step reads: the shape its temporary had when decoded, which
+    // it must have again after each run of the call (else the generic evaluator goes on).
+    bool guarded = false;
+    char resultTyp = 0;
+    std::uint8_t resultDec = 0;
+    std::int32_t resultDsize = 0, resultIsize = 0;
 };
 
 // Sixteen bytes compared at once.
@@ -139,6 +145,7 @@ struct Decoded {
     std::vector<Step> steps;
     std::vector<OperandRef> callArgs;
     bool hasCalls = false;
+    bool reshaped = false;     // a call's result came in another shape: decoded afresh before its next use
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
     std::uint32_t uses = 0, decodes = 0;
@@ -211,7 +218,7 @@ public:
     // were decoded from: then the rest is left to the generic evaluator, and the code position
     // it goes on from is returned (0: every step ran). d is not read after a call unless it
     // is known to be still there.
-    std::size_t runCalls(core::TPrgData& prg, const Decoded& d) {
+    std::size_t runCalls(core::TPrgData& prg, Decoded& d) {
         const std::uint64_t epoch = entriesEpoch;
         const std::uint32_t decodes = d.decodes;
         args_ = d.callArgs.data();
@@ -230,6 +237,7 @@ public:
                 return next;
             base_ = core::addressSpace().at(0);
             forCmd_ = prg.ForCmd;
+            if (s.guarded && !resultAsDecoded(d, s, i)) return next;
         }
         return 0;
     }
@@ -240,6 +248,22 @@ public:
     }
 
 private:
+    // The call's result read by the later steps through its temporary's spec, in the shape
+    // they were decoded for; another shape leaves them to the generic evaluator, this time,
+    // and has the expression decoded afresh.
+    bool resultAsDecoded(Decoded& d, const Step& s, std::size_t i) {
+        const core::TFldSpec& f = *s.spec;
+        if (f.Typ != s.resultTyp || f.Dec != s.resultDec || f.Dsize != s.resultDsize || f.Isize != s.resultIsize)
+            [[unlikely]] {
+            d.reshaped = true;
+            d.stamp = 0;
+            return false;
+        }
+        at_[i] = f.Pos;
+        len_[i] = f.Dsize;
+        return true;
+    }
+
     // A temporary's address and length are set by the step that made it, which always runs
     // first; GCC cannot see that through the step table and warns at every inlined use.
 #pragma GCC diagnostic push

@@ -86,6 +86,7 @@ protected:
         put(fCtl, "X\x01\0\0", 4);
         put(fV, "abc ", 4);
         initialSpecs = prg->FieldList();
+        original_ = initialSpecs;
     }
 
     std::vector<OperandRef> pool() const {
@@ -238,7 +239,7 @@ protected:
 
     std::int32_t fR, fB, fI, fN, fD, fT, fL, fA, fA2, fCtl, fV, fComputed, fPtr;
     std::int32_t cAlpha, cEmpty, cNum, cLong, cByte, cInt, cTrue, cV, scratch;
-    std::vector<core::TFldSpec> initialSpecs;
+    std::vector<core::TFldSpec> initialSpecs, original_;
     int cases_ = 0;
 };
 
@@ -365,7 +366,7 @@ TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
         {"an operator after a call that fills the temporaries",
          [&](ExprCodeWriter& w) { w.builtin(4, one(R), tmp(1)); w.op(ExprOp::Add, A, A, tmp(2)); }, true},
         // Left to the generic evaluator.
-        {"an operator on a call's result",
+        {"an operator on a call's result before a run shaped it",
          [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, false},
         {"an operator on a temporary written before a call",
          [&](ExprCodeWriter& w) {
@@ -399,6 +400,84 @@ TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
     TGetFldInfo info;
     prg->GetFld('X', scratch, info);
     EXPECT_EQ(GetIntValue(info), 42);
+}
+
+// A function whose result comes as a long or, switched, as a number.
+bool resultAsNumber = false;
+void longOrNumber(TFuncOps& fo) {
+    TGetFldInfo info;
+    core::PrgData->GetFld(fo.Typ(1), fo.Loc(1), info);
+    if (!resultAsNumber) return SaveFldValue(*core::PrgData, 'F', fo.RecvFld, info);
+    const double v = GetIntValue(info) + 0.5;
+    const core::Addr at = core::PrgData->GetCurTempDataPtr();
+    std::memcpy(core::addressSpace().at(at), &v, 8);
+    core::PrgData->ChgFld(fo.RecvFld, 'N', 2, 8, 12, at);
+    core::PrgData->TempDataUsed += 8;
+}
+
+// Operator steps on a call's result, with the temporaries in the shape a run of the expression
+// left them (as in a running program): decoded for results of fixed size, left generic for
+// texts and for a result read after a later call; a result that comes in another shape than
+// decoded for leaves the rest to the generic evaluator.
+TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    core::registerFunction(2, echoValue);
+    core::registerFunction(5, longOrNumber);
+    const OperandRef A{'F', fA}, R{'F', fR}, N{'F', fN}, L{'F', fL}, B{'F', fB}, D{'F', fD}, lit{'N', 3};
+    const auto one = [](OperandRef r) { return std::vector<OperandRef>{r}; };
+    const OperandRef t1{'F', tmp(1)}, t2{'F', tmp(2)};
+    struct Case {
+        const char* what;
+        std::function<void(ExprCodeWriter&)> code;
+        bool decoded;
+        bool switchShape = false;
+    };
+    const std::vector<Case> cases{
+        {"a long result plus a literal", [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, t1, lit, tmp(2)); }, true},
+        {"a number result times a field", [&](ExprCodeWriter& w) { w.builtin(2, one(N), tmp(1)); w.op(ExprOp::Mul, R, t1, tmp(2)); }, true},
+        {"a logical result and a field", [&](ExprCodeWriter& w) { w.builtin(2, one(L), tmp(1)); w.op(ExprOp::And, t1, L, tmp(2)); }, true},
+        {"a byte result compared", [&](ExprCodeWriter& w) { w.builtin(2, one(B), tmp(1)); w.op(ExprOp::Gt, t1, lit, tmp(2)); }, true},
+        {"a date result moved", [&](ExprCodeWriter& w) { w.builtin(2, one(D), tmp(1)); w.op(ExprOp::Move, t1, {}, tmp(2)); }, true},
+        {"a negated result", [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.rawOp(static_cast<std::uint8_t>(ExprOp::Sub), t1, lit, tmp(2), true, false); }, true},
+        {"a result used by two steps",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(R), tmp(1));
+             w.op(ExprOp::Add, t1, lit, tmp(2));
+             w.op(ExprOp::Mul, t2, t1, tmp(3));
+         }, true},
+        {"a text result", [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); w.op(ExprOp::Add, t1, A, tmp(2)); }, false},
+        {"a result read after a later call",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(R), tmp(1));
+             w.builtin(2, one(N), tmp(2));
+             w.op(ExprOp::Add, t1, t2, tmp(3));
+         }, false},
+        {"a result in another shape than decoded for",
+         [&](ExprCodeWriter& w) { w.builtin(5, one(R), tmp(1)); w.op(ExprOp::Add, t1, lit, tmp(2)); }, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool viaOperand : {false, true}) {
+            ExprCodeWriter w;
+            w.header(tmp(1));
+            c.code(w);
+            w.end();
+            const std::string what = std::string(c.what) + (viaOperand ? " as an operand" : "");
+            // A generic run first leaves the temporaries shaped; each run below starts from there.
+            resultAsNumber = false;
+            writeCode(w);
+            setDecodedExpressions(false);
+            runOnce(viaOperand);
+            for (std::int32_t k = 0; k < prg->NumTempFlds(); ++k)
+                initialSpecs[static_cast<std::size_t>(k)] = *prg->TempFieldSpec(k * b.fieldSpecSize());
+            const auto shape = [&] { resultAsNumber = c.switchShape; };
+            const bool decoded = compare(w, what, viaOperand, shape);
+            if (!c.switchShape) {
+                EXPECT_EQ(decoded, c.decoded) << what;
+            }
+            initialSpecs = original_;
+        }
+    }
+    resultAsNumber = false;
 }
 
 TEST_F(DecodedExprTest, TheSettingReadsOffWords) {
