@@ -167,6 +167,53 @@ TEST(DecodedPaths, FunctionCallsWriteTheSameLinesEitherWay) {
     }
 }
 
+// FOR/NEXT both ways up and down, GOSUB and RET, a user function and operators on MOD's
+// result, as a business loop has them.
+const char* const kLoopsProgram = R"(DEFINE I, K, N, HITS, CNT, P TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE TOTAL TYPE N SIZE 14 DEC 2
+TRACE START "LOOPS.LOG"
+N = 7
+FOR(I;1;20;1)
+  K = MOD(I, 7) + 1
+  IF MOD(I, 5) = 0 THEN INC HITS
+  X = PRICE(I)
+  GOSUB ADDTOTAL
+NEXT
+TRACE WRITE I
+TRACE WRITE K
+TRACE WRITE HITS
+TRACE WRITE CNT
+TRACE WRITE TOTAL
+FOR(I;N;1;-2)
+  K = K * 10 + MOD(I, 10)
+NEXT
+TRACE WRITE K
+TRACE STOP
+QUIT
+ADDTOTAL:
+TOTAL = TOTAL + X
+INC CNT
+RET
+FUNC PRICE(P)
+RET P * 1.25 + 3
+)";
+
+TEST(DecodedPaths, LoopsAndCallsWriteTheSameLinesEitherWay) {
+    Installation inst;
+    const auto compiled = inst.compile("LOOPS", kLoopsProgram);
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    const std::vector<std::string> expected{"21", "7", "4", "20", "322.50", "77531"};
+    for (const char* setting : {"0", "1"}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        o.env["QV7_DECODED_COMMANDS"] = setting;
+        const auto r = inst.run("LOOPS.RUN", {}, o);
+        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
+        EXPECT_EQ(inst.logLines("LOOPS.LOG"), expected) << "decoded " << setting;
+    }
+}
+
 // A field shown on the cell screen follows the stores into it, by = and by INC, either way.
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
     Installation inst;
