@@ -213,9 +213,19 @@ std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
 }
 
 void TPrgData::RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder) {
+    const auto n = holder ? std::min(holder->specs.size(), FFieldList.size()) : 0;
+    // Temporaries are redeclared by every store and never held resolved: putting them back
+    // starts no new generation, so that the caller's decodings outlive a user-function call.
+    // Anything else in their place does.
+    const auto temporary = [](const TFldSpec& f) { return f.Name[0] == runfile::TempFieldMark; };
+    const bool onlyTemporaries = holder && std::all_of(FFieldList.begin(), FFieldList.begin() + n, temporary) &&
+                                 std::all_of(holder->specs.begin(), holder->specs.begin() + n, temporary);
+    if (onlyTemporaries) {
+        std::copy_n(holder->specs.begin(), n, FFieldList.begin());
+        return;
+    }
     FieldListChange change(*this);
     if (!holder) return;
-    const auto n = std::min(holder->specs.size(), FFieldList.size());
     std::copy_n(holder->specs.begin(), n, FFieldList.begin());
 }
 

@@ -122,6 +122,26 @@ TEST_P(DecodedCommands, GosubAndReturnLeaveTheStackAsTheGenericOnes) {
     EXPECT_EQ(number("N"), 1);
 }
 
+// A user function called in a loop puts the caller's temporaries back without starting a new
+// field-list generation: the loop's other expression keeps running decoded (a decoding
+// undone on every pass is given up after a few dozen).
+TEST_P(DecodedCommands, AUserFunctionCallKeepsTheCallersDecodings) {
+    ASSERT_TRUE(compile({"DEFINE I, N, M, P TYPE R", "START:", "I = 0", "WHILE I < 100", "I = I + 1",
+                         "N = N + I * 2", "M = M + SQUARE(I)", "ENDW", "QUIT", "FUNC SQUARE(P)", "RET P * P"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("N"), 10100);
+    EXPECT_EQ(number("M"), 338350);
+    const std::int32_t nLoc = prg_->FindFldByName("N");
+    std::int32_t source = -1;
+    for (std::int32_t k = 0; k < prg_->RunCodeSize(); ++k)
+        if (record(k).cmd == 15 && specByte(k, 0) == 'F' && specI32(k, 1) == nLoc && specByte(k, 5) == 'X')
+            source = specI32(k, 6);
+    ASSERT_GE(source, 0);
+    EXPECT_EQ(lang::decodedState(*prg_, source), lang::DecodedState::Decoded);
+    EXPECT_GE(lang::decodedUses(*prg_, source), 99u);
+}
+
 // A second run after the spec bytes of a decoded = were rewritten in place stores into the
 // field they now name.
 TEST_P(DecodedCommands, RewrittenOperandsAreDecodedAfresh) {
