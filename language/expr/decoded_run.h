@@ -72,7 +72,9 @@ struct Operand {
     std::int32_t maxLen = 0;   // alpha: the longest it can be
 };
 
-enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call };
+// Element: an array element copied into its temporary (a is the index; b the array's storage,
+// its lit the element count and dsize the element's bytes).
+enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call, Element };
 
 class Runner;
 struct Step;
@@ -121,6 +123,18 @@ struct ConstBytes {
     std::uint8_t bytes[4] = {};
 };
 
+// An array element read by an operand: its storage placed before the steps run, in a slot
+// past the steps' own (as a temporary is read), once its index is found inside the array.
+struct Element {
+    core::TSpecLinePtr base{}, index{};
+    core::Addr baseAddr = 0;
+    std::int32_t isize = 0, arrayNum = 0, dsize = 0;
+    core::Addr indexAddr = 0;     // a long index field's storage; unused for a literal
+    std::int32_t literal = 0;
+    bool literalIndex = false;
+    std::uint8_t slot = 0;
+};
+
 struct Decoded {
     std::int32_t loc = -1;
     bool generic = false;      // the generic evaluator runs it
@@ -146,6 +160,8 @@ struct Decoded {
     std::vector<OperandRef> callArgs;
     bool hasCalls = false;
     bool reshaped = false;     // a call's result came in another shape: decoded afresh before its next use
+    std::vector<Element> elements;   // in the order the generic evaluator resolves them
+    bool elementSteps = false;       // a step copies an array element: an index past it stops the run
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
     std::uint32_t uses = 0, decodes = 0;
@@ -183,12 +199,29 @@ public:
     explicit Runner(core::TPrgData& prg, std::uint8_t* base = core::addressSpace().at(0))
         : prg_(prg), base_(base), forCmd_(prg.ForCmd), oldStyle_(prg.FOldRunPrgStyle) {}
 
-    void run(const Decoded& d) {
+    // False when an index was past its array: the generic evaluator ends the expression there,
+    // and runs it (the temporary room is given back; it redoes the temporaries the steps before
+    // made, the same way).
+    bool run(const Decoded& d) {
+        if (d.elementSteps) [[unlikely]]
+            return runStopping(d);
         // Most expressions are one step. By pointer: the count would cost a division.
         const Step* s = &d.steps.front();
         const Step* const end = &d.steps.back() + 1;
         s->fn(*this, *s, 0);
         for (std::size_t i = 1; ++s != end; ++i) s->fn(*this, *s, i);
+        return true;
+    }
+    [[gnu::noinline]] bool runStopping(const Decoded& d) {
+        const std::int32_t used = prg_.TempDataUsed;
+        for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
+            d.steps[i].fn(*this, d.steps[i], i);
+            if (outside_) [[unlikely]] {
+                prg_.TempDataUsed = used;
+                return false;
+            }
+        }
+        return true;
     }
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
@@ -241,6 +274,30 @@ public:
         }
         return 0;
     }
+    // Places the array elements the steps read, as resolving them would find them; false when
+    // an index is past its array or the element's storage is not there (the generic evaluator
+    // reports it then), nothing changed.
+    bool placeElements(const Decoded& d) {
+        const core::AddressSpace& space = core::addressSpace();
+        for (const Element& e : d.elements) {
+            const std::int32_t n = e.literalIndex ? e.literal : core::loadI32(base_ + e.indexAddr);
+            if (e.arrayNum < n) return false;
+            const std::int64_t at = std::int64_t{e.baseAddr} + std::int64_t{e.isize} * (n > 0 ? n - 1 : 0);
+            if (at > 0xffffffffLL || !space.valid(static_cast<core::Addr>(at), static_cast<std::size_t>(e.isize)))
+                return false;
+            at_[e.slot] = static_cast<core::Addr>(at);
+            len_[e.slot] = e.dsize;
+        }
+        return true;
+    }
+
+    // The element resolved last, as resolving the operands leaves it.
+    void noteElements(const Decoded& d) const {
+        if (d.elements.empty()) return;
+        prg_.BaseFld = d.elements.back().base;
+        prg_.ArrayFld = d.elements.back().index;
+    }
+
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
@@ -452,7 +509,20 @@ private:
         case Kind::Or: storeBool(s, i, boolOf(s.a) || boolOf(s.b)); return;
         case Kind::Not: storeBool(s, i, !boolOf(s.b)); return;
         case Kind::Call: callStep(*this, s, i); return;
+        case Kind::Element: elementStep(*this, s, i); return;
         }
+    }
+
+    // The element's bytes into a temporary of its own shape, as storing it there does.
+    static void elementStep(Runner& r, const Step& s, std::size_t i) {
+        const std::int32_t n = r.intOf(s.a);
+        if (n > s.b.lit) [[unlikely]] {
+            r.outside_ = true;
+            return;
+        }
+        const std::uint32_t index = n > 0 ? static_cast<std::uint32_t>(n - 1) : 0;
+        const std::uint8_t* src = r.base_ + s.b.addr + index * static_cast<std::uint32_t>(s.b.dsize);
+        std::memmove(r.fresh(s, i, s.typ, s.b.dsize, s.dsize, s.dec), src, static_cast<std::size_t>(s.b.dsize));
     }
 
     static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }
@@ -643,9 +713,11 @@ private:
     core::TPrgData& prg_;
     std::uint8_t* base_;
     bool forCmd_, oldStyle_;
+    bool outside_ = false;
     const OperandRef* args_ = nullptr;
-    core::Addr at_[kMaxSteps];
-    std::int32_t len_[kMaxSteps];
+    // Steps' temporaries, then the elements' slots.
+    core::Addr at_[2 * kMaxSteps];
+    std::int32_t len_[2 * kMaxSteps];
 };
 
 // Decodes the entry afresh when what it was decoded from has changed. True when it runs
@@ -681,10 +753,13 @@ Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle
     if (!d || handle.epoch != entriesEpoch || d->loc != location) [[unlikely]]
         d = bindHandle(prg, location, handle);
     if (!ready(prg, *d, base) || d->hasCalls) return nullptr;
+    Runner runner(prg, base);
+    if (!d->elements.empty() && !runner.placeElements(*d)) return nullptr;
     ++d->uses;
-    Runner(prg, base).run(*d);
+    if (!runner.run(*d)) return nullptr;
     const Step& final = d->steps.back();
     prg.LastFldLoc = final.target;   // as resolving the operand leaves it
+    runner.noteElements(*d);
     // ready() left the stamp current.
     handle.quick = d->stamp;
     handle.decodes = d->decodes;
@@ -700,10 +775,13 @@ template <StepFn Fn>
         prg.GetTempRemain() < d.maxBytes) [[unlikely]]
         return nullptr;
     const Step& s = d.steps.front();
-    ++d.uses;
     Runner runner(prg, base);
+    if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
+        return nullptr;
+    ++d.uses;
     Fn(runner, s, 0);
     prg.LastFldLoc = s.target;
+    runner.noteElements(d);
     return &s;
 }
 
@@ -715,10 +793,15 @@ template <StepFn Fn>
     if (d.decodes != handle.decodes || !constantsUnchanged(prg, d, base) || prg.TempDataUsed < 0 ||
         prg.GetTempRemain() < d.maxBytes) [[unlikely]]
         return nullptr;
+    Runner runner(prg, base);
+    if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
+        return nullptr;
     ++d.uses;
-    Runner(prg, base).run(d);
+    if (!runner.run(d)) [[unlikely]]
+        return nullptr;
     const Step& final = d.steps.back();
     prg.LastFldLoc = final.target;
+    runner.noteElements(d);
     return &final;
 }
 

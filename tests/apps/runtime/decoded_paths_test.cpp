@@ -215,6 +215,69 @@ TEST(DecodedPaths, LoopsAndCallsWriteTheSameLinesEitherWay) {
 }
 
 // A field shown on the cell screen follows the stores into it, by = and by INC, either way.
+// Array elements read and stored by a long field, by a literal and by a negative index
+// (which names the first element) and by an operator's result, numbers, longs and texts, an
+// element of one array indexing another; then a read past the end, where the expression ends
+// without a message, the same way either way.
+const char* const kArraysProgram = R"(DEFINE I, K, J TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE SUMS TYPE N SIZE 12 DEC 2 ARRAY 5
+DEFINE CNTS TYPE R ARRAY 4
+DEFINE NAMES TYPE A SIZE 3 ARRAY 3
+TRACE START "ARRAYS.LOG"
+NAMES[1] = "AB"
+NAMES[2] = "CD"
+NAMES[3] = "EFG"
+FOR(I;1;23;1)
+  K = MOD(I, 5) + 1
+  X = I * 1.25
+  SUMS[K] = SUMS[K] + X
+  CNTS[MOD(I, 4) + 1] = CNTS[MOD(I, 4) + 1] + 1
+  J = CNTS[2] - 4
+  SUMS[J] = SUMS[J] + 0.5
+  SUMS[6 - K] = SUMS[6 - K] + 0.25
+  NAMES[3] = NAMES[2] - NAMES[MOD(K, 3) + 1]
+NEXT
+TRACE WRITE SUMS[1]
+TRACE WRITE SUMS[2]
+TRACE WRITE SUMS[5]
+TRACE WRITE CNTS[1] * 100 + CNTS[4]
+TRACE WRITE NAMES[3]
+TRACE WRITE SUMS[CNTS[1]] + SUMS[3]
+K = 6
+X = SUMS[K] + 1
+TRACE WRITE X
+TRACE STOP
+QUIT
+)";
+
+TEST(DecodedPaths, ArrayElementsWriteTheSameLinesEitherWay) {
+    Installation inst;
+    const auto compiled = inst.compile("ARRAYS", kArraysProgram);
+    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+    std::vector<std::string> lines;
+    ProcessResult first;
+    for (const char* setting : {"0", "1"}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+        o.env["QV7_DECODED_COMMANDS"] = setting;
+        const auto r = inst.run("ARRAYS.RUN", {}, o);
+        const auto log = inst.logLines("ARRAYS.LOG");
+        if (*setting == '0') {
+            first = r;
+            lines = log;
+            continue;
+        }
+        EXPECT_EQ(r.exitCode, first.exitCode) << describe(r);
+        EXPECT_EQ(r.err + r.out, first.err + first.out);
+        EXPECT_EQ(log, lines);
+    }
+    ASSERT_EQ(first.exitCode, 0) << describe(first);
+    ASSERT_GE(lines.size(), 6u) << describe(first);
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+              (std::vector<std::string>{"73.50", "71.50", "58.50", "506", "CDC", "134.7500"}));
+}
+
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
     Installation inst;
     const auto compiled = inst.compile("SHOWN", "DEFINE N, I TYPE R\n"

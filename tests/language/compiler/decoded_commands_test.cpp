@@ -142,6 +142,36 @@ TEST_P(DecodedCommands, AUserFunctionCallKeepsTheCallersDecodings) {
     EXPECT_GE(lang::decodedUses(*prg_, source), 99u);
 }
 
+// Stores into array elements: by a long field, a literal and a negative index (the first
+// element); numbers rounded, longs, texts cut and padded, bytes wrapping; sources reading
+// elements of the same array and of others. An index past the array stops the program as the
+// generic = does. The array moved to other storage between runs: the stores follow it.
+TEST_P(DecodedCommands, StoresIntoArrayElementsAsTheGenericOnes) {
+    ASSERT_TRUE(compile({"DEFINE I, K, N, J, A, C TYPE R", "DEFINE X, Y TYPE N SIZE 12 DEC 2",
+                         "DEFINE SUMS TYPE N SIZE 6 DEC 1 ARRAY 5", "DEFINE CNTS TYPE R ARRAY 4",
+                         "DEFINE NAMES TYPE A SIZE 3 ARRAY 3", "DEFINE BS TYPE B ARRAY 2", "DEFINE S TYPE A SIZE 3",
+                         "DEFINE MORE TYPE N SIZE 12 DEC 2 ARRAY 5", "START:", "I = 0", "J = -3",
+                         "WHILE I < 20", "I = I + 1", "K = I - (I / 5) * 5 + 1", "N = I - (I / 3) * 3 + 1",
+                         "SUMS[K] = SUMS[K] + I * 0.26", "CNTS[2] = CNTS[2] + K", "CNTS[J] = CNTS[J] + 1",
+                         "NAMES[N] = NAMES[1] - \"AB\"", "BS[1] = BS[1] + 20", "SUMS[1] = SUMS[K] * 9999",
+                         "ENDW", "X = SUMS[2]", "Y = SUMS[5]", "A = CNTS[2]", "C = CNTS[1]", "S = NAMES[1]", "QUIT",
+                         "PAST:", "K = 6", "SUMS[K] = 1", "A = 99", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("A"), 60);   // K runs 1 to 5 four times
+    EXPECT_EQ(number("C"), 20);
+    EXPECT_EQ(text("S"), "ABA");
+    runFrom("PAST");
+    EXPECT_EQ(number("A"), 60) << "the store past the array stops the program";
+    // SUMS now at MORE's storage (its own shape kept): the stores go there.
+    const std::int32_t sumsLoc = prg_->FindFldByName("SUMS"), moreLoc = prg_->FindFldByName("MORE");
+    core::TGetFldInfo more;
+    prg_->GetFld('F', moreLoc, more);
+    prg_->ChgFld(sumsLoc, 'N', 1, 8, 6, more.loc);
+    runFrom("START");
+    EXPECT_EQ(number("A"), 120);   // the fields kept their values
+}
+
 // A second run after the spec bytes of a decoded = were rewritten in place stores into the
 // field they now name.
 TEST_P(DecodedCommands, RewrittenOperandsAreDecodedAfresh) {
