@@ -459,12 +459,17 @@ private:
     // A call's result of fixed size, in the shape its temporary has now (what the last run
     // of the call left, as a rule): the call checks it again after every run.
     bool callResult(const core::TFldSpec& f, int w, Operand& o) {
+        Step& call = d_.steps[static_cast<std::size_t>(w)];
+        // The shape the call's result came in last, where it has run; else its temporary's now.
+        Decoded::CallShape shape{call.nextPos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        for (const Decoded::CallShape& c : d_.shapes)
+            if (c.pos == call.nextPos) shape = c;
         o = Operand{};
         o.temp = static_cast<std::int8_t>(w);
-        o.dsize = f.Dsize;
-        o.dec = f.Dec;
+        o.dsize = shape.dsize;
+        o.dec = shape.dec;
         std::int32_t isize = 0;
-        switch (f.Typ) {
+        switch (shape.typ) {
         case 'R': o.src = Src::I32; isize = 4; break;
         case 'N': o.src = Src::F64; isize = 8; break;
         case 'L': o.src = Src::Bool; isize = 1; break;
@@ -478,13 +483,12 @@ private:
             d_.reshaped = true;
             return false;
         }
-        if (f.Isize != isize || f.PictTyp != 0 || f.ArrayNum > 0) return false;
-        Step& call = d_.steps[static_cast<std::size_t>(w)];
+        if (shape.isize != isize || f.PictTyp != 0 || f.ArrayNum > 0) return false;
         call.guarded = true;
-        call.resultTyp = f.Typ;
-        call.resultDec = f.Dec;
-        call.resultDsize = f.Dsize;
-        call.resultIsize = f.Isize;
+        call.resultTyp = shape.typ;
+        call.resultDec = shape.dec;
+        call.resultDsize = shape.dsize;
+        call.resultIsize = shape.isize;
         return true;
     }
 

@@ -160,6 +160,16 @@ struct Decoded {
     std::vector<OperandRef> callArgs;
     bool hasCalls = false;
     bool reshaped = false;     // a call's result came in another shape: decoded afresh before its next use
+    // The shape each call's result last came in, by the code position after the call: the
+    // next decoding reads it in that shape (its temporary may hold another expression's
+    // result by then). Kept across decodings.
+    struct CallShape {
+        std::uint32_t pos = 0;
+        char typ = 0;
+        std::uint8_t dec = 0;
+        std::int32_t dsize = 0, isize = 0;
+    };
+    std::vector<CallShape> shapes;
     std::vector<Element> elements;   // in the order the generic evaluator resolves them
     bool elementSteps = false;       // a step copies an array element: an index past it stops the run
     std::int32_t maxBytes = 0;
@@ -312,6 +322,7 @@ private:
         const core::TFldSpec& f = *s.spec;
         if (f.Typ != s.resultTyp || f.Dec != s.resultDec || f.Dsize != s.resultDsize || f.Isize != s.resultIsize)
             [[unlikely]] {
+            noteShape(d, s.nextPos, f);
             d.reshaped = true;
             d.stamp = 0;
             return false;
@@ -319,6 +330,16 @@ private:
         at_[i] = f.Pos;
         len_[i] = f.Dsize;
         return true;
+    }
+
+    [[gnu::noinline]] static void noteShape(Decoded& d, std::uint32_t pos, const core::TFldSpec& f) {
+        const Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        for (Decoded::CallShape& c : d.shapes)
+            if (c.pos == pos) {
+                c = shape;
+                return;
+            }
+        d.shapes.push_back(shape);
     }
 
     // A temporary's address and length are set by the step that made it, which always runs

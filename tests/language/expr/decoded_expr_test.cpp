@@ -507,6 +507,41 @@ TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
     resultAsNumber = false;
 }
 
+// A call's temporary holding another expression's result, of another shape, whenever the
+// expression starts (temporaries are shared): the call's result is read in the shape the call
+// gives it, learnt from its first decoded run, and the expression stays decoded.
+TEST_F(DecodedExprTest, ACallsResultIsReadInTheShapeTheCallGivesIt) {
+    build(test::Style::Windows);
+    core::registerFunction(2, echoValue);
+    const OperandRef R{'F', fR}, lit{'N', 3}, t1{'F', tmp(1)};
+    for (const bool viaOperand : {false, true}) {
+        const std::vector<OperandRef> args{R};
+        ExprCodeWriter w;
+        w.header(tmp(2));
+        w.builtin(2, args, tmp(1));
+        w.op(ExprOp::Add, t1, lit, tmp(2)).end();
+        const std::string what = viaOperand ? "as an operand" : "as an expression";
+        // What the other expression leaves in the call's temporary: a number.
+        const auto other = [&] {
+            prg->ChgFld(tmp(1), 'N', 2, 8, 12, prg->TempData + 256);
+            initialSpecs[1] = *prg->TempFieldSpec(tmp(1));
+        };
+        other();
+        EXPECT_TRUE(compare(w, what, viaOperand, other)) << what;
+        setDecodedExpressions(false);
+        const State generic = runOnce(viaOperand);
+        setDecodedExpressions(true);
+        for (int run = 0; run < 40; ++run) {
+            const State d = runOnce(viaOperand);
+            ASSERT_TRUE(d.result == generic.result && d.temps == generic.temps && d.specs == generic.specs)
+                << what << " run " << run;
+        }
+        EXPECT_EQ(decodedState(*prg, scratch), DecodedState::Decoded) << what;
+        EXPECT_GE(decodedUses(*prg, scratch), 35u) << what << ": decoded afresh at every run";
+        initialSpecs = original_;
+    }
+}
+
 // Array elements as operands: by a long field (a negative one reads the first), by a literal,
 // numbers, longs and texts, the same array twice; an index past the array is reported as the
 // generic evaluator reports it, and an index of another type is left to it.
