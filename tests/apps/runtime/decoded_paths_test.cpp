@@ -12,6 +12,36 @@ namespace {
 
 std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
 
+// The program compiled and run with the decoded paths off ([0]), then on ([1]); the lines of
+// its log after each run.
+struct EitherWay {
+    ProcessResult runs[2];
+    std::vector<std::string> lines[2];
+};
+EitherWay runEitherWay(Installation& inst, const char* name, const char* program, const std::string& log) {
+    EitherWay w;
+    const auto compiled = inst.compile(name, program);
+    EXPECT_EQ(compiled.exitCode, 0) << describe(compiled);
+    for (const int on : {0, 1}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = std::to_string(on);
+        o.env["QV7_DECODED_COMMANDS"] = std::to_string(on);
+        w.runs[on] = inst.run(std::string(name) + ".RUN", {}, o);
+        w.lines[on] = inst.logLines(log);
+    }
+    return w;
+}
+
+// Both runs end normally and write the expected lines.
+void expectLinesEitherWay(const char* name, const char* program, const std::vector<std::string>& expected) {
+    Installation inst;
+    const EitherWay w = runEitherWay(inst, name, program, std::string(name) + ".LOG");
+    for (const int on : {0, 1}) {
+        EXPECT_EQ(w.runs[on].exitCode, 0) << "decoded " << on << ": " << describe(w.runs[on]);
+        EXPECT_EQ(w.lines[on], expected) << "decoded " << on;
+    }
+}
+
 // Arithmetic over every numeric type (a number stored into an integer rounds), texts joined
 // both ways (+ keeps the blanks of the first), comparisons, logic, the loop commands, a
 // function inside a loop and assignment across types; numbers too long for their display
@@ -111,20 +141,10 @@ QUIT
 )";
 
 TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
-    Installation inst;
-    const auto compiled = inst.compile("PATHS", kProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"50", "50", "3187.50", "100", "4", "1", "3", "20", "1062.5", "3188",
                                             "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED", "-91.13",
                                             "3", "[AB", "501356", "4", "65529", "8"};
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("PATHS.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        EXPECT_EQ(inst.logLines("PATHS.LOG"), expected) << "decoded " << setting;
-    }
+    expectLinesEitherWay("PATHS", kProgram, expected);
 }
 
 // Built-in functions in expressions: alone, nested, on an operator's result and with an
@@ -153,18 +173,8 @@ QUIT
 )";
 
 TEST(DecodedPaths, FunctionCallsWriteTheSameLinesEitherWay) {
-    Installation inst;
-    const auto compiled = inst.compile("CALLS", kCallsProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"THE QUICK BROWN FOX", "12/ 24", "5", "234"};
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("CALLS.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        EXPECT_EQ(inst.logLines("CALLS.LOG"), expected) << "decoded " << setting;
-    }
+    expectLinesEitherWay("CALLS", kCallsProgram, expected);
 }
 
 // FOR/NEXT both ways up and down, GOSUB and RET, a user function and operators on MOD's
@@ -200,21 +210,10 @@ RET P * 1.25 + 3
 )";
 
 TEST(DecodedPaths, LoopsAndCallsWriteTheSameLinesEitherWay) {
-    Installation inst;
-    const auto compiled = inst.compile("LOOPS", kLoopsProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"21", "7", "4", "20", "322.50", "77531"};
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("LOOPS.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        EXPECT_EQ(inst.logLines("LOOPS.LOG"), expected) << "decoded " << setting;
-    }
+    expectLinesEitherWay("LOOPS", kLoopsProgram, expected);
 }
 
-// A field shown on the cell screen follows the stores into it, by = and by INC, either way.
 // Array elements read and stored by a long field, by a literal and by a negative index
 // (which names the first element) and by an operator's result, numbers, longs and texts, an
 // element of one array indexing another; then a read past the end, where the expression ends
@@ -253,31 +252,17 @@ QUIT
 
 TEST(DecodedPaths, ArrayElementsWriteTheSameLinesEitherWay) {
     Installation inst;
-    const auto compiled = inst.compile("ARRAYS", kArraysProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
-    std::vector<std::string> lines;
-    ProcessResult first;
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("ARRAYS.RUN", {}, o);
-        const auto log = inst.logLines("ARRAYS.LOG");
-        if (*setting == '0') {
-            first = r;
-            lines = log;
-            continue;
-        }
-        EXPECT_EQ(r.exitCode, first.exitCode) << describe(r);
-        EXPECT_EQ(r.err + r.out, first.err + first.out);
-        EXPECT_EQ(log, lines);
-    }
-    ASSERT_EQ(first.exitCode, 0) << describe(first);
-    ASSERT_GE(lines.size(), 6u) << describe(first);
-    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 6),
+    const EitherWay w = runEitherWay(inst, "ARRAYS", kArraysProgram, "ARRAYS.LOG");
+    EXPECT_EQ(w.runs[1].exitCode, w.runs[0].exitCode) << describe(w.runs[1]);
+    EXPECT_EQ(w.runs[1].err + w.runs[1].out, w.runs[0].err + w.runs[0].out);
+    EXPECT_EQ(w.lines[1], w.lines[0]);
+    ASSERT_EQ(w.runs[0].exitCode, 0) << describe(w.runs[0]);
+    ASSERT_GE(w.lines[0].size(), 6u) << describe(w.runs[0]);
+    EXPECT_EQ(std::vector<std::string>(w.lines[0].begin(), w.lines[0].begin() + 6),
               (std::vector<std::string>{"73.50", "71.50", "58.50", "506", "CDC", "134.7500"}));
 }
 
+// A field shown on the cell screen follows the stores into it, by = and by INC, either way.
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
     Installation inst;
     const auto compiled = inst.compile("SHOWN", "DEFINE N, I TYPE R\n"
