@@ -462,8 +462,12 @@ private:
         Step& call = d_.steps[static_cast<std::size_t>(w)];
         // The shape the call's result came in last, where it has run; else its temporary's now.
         Decoded::CallShape shape{call.nextPos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        bool seen = false;
         for (const Decoded::CallShape& c : d_.shapes)
-            if (c.pos == call.nextPos) shape = c;
+            if (c.pos == call.nextPos) shape = c, seen = true;
+        // Not run decoded yet, its temporary holding no value or another expression's text: a
+        // long is guessed, and the check after the call's first run learns the real shape.
+        if (!seen && (shape.typ == 'A' || shape.typ == 'V' || shape.typ == 0)) shape = {call.nextPos, 'R', 0, 12, 4};
         o = Operand{};
         o.temp = static_cast<std::int8_t>(w);
         o.dsize = shape.dsize;

@@ -392,9 +392,10 @@ TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
          [&](ExprCodeWriter& w) { w.builtin(3, one(A), tmp(1)); w.op(ExprOp::Add, R, lit, tmp(2)); }, true, true},
         {"an operator after a call that fills the temporaries",
          [&](ExprCodeWriter& w) { w.builtin(4, one(R), tmp(1)); w.op(ExprOp::Add, A, A, tmp(2)); }, true},
-        // Left to the generic evaluator.
+        // A long guessed, and checked after the call.
         {"an operator on a call's result before a run shaped it",
-         [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, false},
+         [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, true},
+        // Left to the generic evaluator.
         {"an operator on a temporary written before a call",
          [&](ExprCodeWriter& w) {
              w.op(ExprOp::Add, R, lit, tmp(1));
@@ -508,22 +509,27 @@ TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
 }
 
 // A call's temporary holding another expression's result, of another shape, whenever the
-// expression starts (temporaries are shared): the call's result is read in the shape the call
-// gives it, learnt from its first decoded run, and the expression stays decoded.
+// expression starts (temporaries are shared): a number, or a text, which no decoding reads a
+// call's result as. The call's result is read in the shape the call gives it, learnt from its
+// first decoded run, and the expression stays decoded.
 TEST_F(DecodedExprTest, ACallsResultIsReadInTheShapeTheCallGivesIt) {
     build(test::Style::Windows);
     core::registerFunction(2, echoValue);
-    const OperandRef R{'F', fR}, lit{'N', 3}, t1{'F', tmp(1)};
-    for (const bool viaOperand : {false, true}) {
-        const std::vector<OperandRef> args{R};
+    const OperandRef R{'F', fR}, N{'F', fN}, lit{'N', 3}, t1{'F', tmp(1)};
+    for (int k = 0; k < 4; ++k) {
+        const bool text = k >= 2, viaOperand = k % 2 == 1;
+        // After a text the call returns a number, unlike the long guessed before its first run.
+        const std::vector<OperandRef> args{text ? N : R};
         ExprCodeWriter w;
         w.header(tmp(2));
         w.builtin(2, args, tmp(1));
         w.op(ExprOp::Add, t1, lit, tmp(2)).end();
-        const std::string what = viaOperand ? "as an operand" : "as an expression";
-        // What the other expression leaves in the call's temporary: a number.
+        const std::string what = std::string(text ? "after a text" : "after a number") +
+                                 (viaOperand ? " as an operand" : " as an expression");
+        // What the other expression leaves in the call's temporary.
         const auto other = [&] {
-            prg->ChgFld(tmp(1), 'N', 2, 8, 12, prg->TempData + 256);
+            if (text) prg->ChgFld(tmp(1), 'A', 0, 6, 6, prg->TempData + 256);
+            else prg->ChgFld(tmp(1), 'N', 2, 8, 12, prg->TempData + 256);
             initialSpecs[1] = *prg->TempFieldSpec(tmp(1));
         };
         other();
