@@ -13,8 +13,9 @@ import time
 
 here = os.path.dirname(os.path.abspath(__file__))
 build, rounds, loops = os.path.abspath(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
-runtime = os.path.join(build, "apps", "qv7runtime", "qv7runtime")
-compiler = os.path.join(build, "apps", "qvcompile", "qvcompile")
+# Every program is built into bin/ (an older tree may still hold copies beside their sources).
+runtime = os.path.join(build, "bin", "qv7runtime")
+compiler = os.path.join(build, "bin", "qvcompile")
 parts = [("loop", "LOOP"), ("arith", "ARITH"), ("strings", "STRINGS"), ("array", "ARRAY"), ("calls", "CALLS")]
 # The parts run five times the iterations, so that the short Lua and Python loops stay well
 # above the noise of a process start.

@@ -24,6 +24,9 @@ void r_loop_if();
 // direct jump (a loop's end): the jump.
 DecodedHandler decode_if(TPrgData& prg, DecodedCommand& entry);
 DecodedHandler decode_while(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_for_next(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_gosub(TPrgData& prg, DecodedCommand& entry);
+DecodedHandler decode_retrn(TPrgData& prg, DecodedCommand& entry);
 DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& entry);
 DecodedHandler decode_direct_jump(TPrgData& prg, DecodedCommand& entry);
 void r_exit_if();

@@ -33,17 +33,21 @@ struct ForOperands {
     std::int32_t stop = 0, counter = 0, step = 0;
 };
 
-ForOperands readForOperands(TPrgData& prg, bool shortStep) {
-    struct ForCmdScope {
-        TPrgData& p;
-        explicit ForCmdScope(TPrgData& q) : p(q) { p.ForCmd = true; }
-        ~ForCmdScope() { p.ForCmd = false; }
-    } scope(prg);
+std::int32_t shortStep(std::int32_t step) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(step)); }
+
+struct ForCmdScope {
+    TPrgData& p;
+    explicit ForCmdScope(TPrgData& q) : p(q) { p.ForCmd = true; }
+    ~ForCmdScope() { p.ForCmd = false; }
+};
+
+ForOperands readForOperands(TPrgData& prg, bool oldStyleStep) {
+    const ForCmdScope scope(prg);
     ForOperands o;
     o.stop = prg.GetSLInt(pos::for_stop_typ);
     o.counter = prg.GetSLInt(pos::for_cntr_typ);
     o.step = prg.GetSLInt(pos::for_step_typ);
-    if (shortStep) o.step = static_cast<std::int16_t>(static_cast<std::uint16_t>(o.step));
+    if (oldStyleStep) o.step = shortStep(o.step);
     return o;
 }
 
@@ -184,6 +188,71 @@ bool whileDecoded(TPrgData& prg, DecodedCommand& d) {
     return true;
 }
 
+// FOR on a long counter: ops[0] the stop, ops[1] the step (literals or
+// plain fields), words[0] the loop's end, words[1] the counter, whose storage is kept while
+// the field list and the storage epoch stand.
+[[gnu::noinline]] bool resolveCounter(TPrgData& prg, DecodedCommand& d) {
+    const std::int32_t loc = d.words[1];
+    if (d.fieldGen != prg.FieldGeneration()) {
+        if (!plainField(prg, loc)) return false;
+        prg.GetFld('F', loc, d.field);
+        d.fieldGen = prg.FieldGeneration();
+    }
+    if (d.field.typ != 'R' || d.field.isize != 4 || d.field.fileHndl == -1 || !addressSpace().valid(d.field.loc, 4))
+        return false;
+    d.fieldStamp = storageEpoch;
+    return true;
+}
+
+// A stop or step as GetInt reads it; a literal without its cell.
+std::int32_t forLimit(TPrgData& prg, const TSpecLinePtr& o) {
+    if (o.Typ == 'N') return prg.FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(o.Loc)) : o.Loc;
+    return prg.GetInt(o.Typ, o.Loc);
+}
+
+bool forDecoded(TPrgData& prg, DecodedCommand& d) {
+    // The step a LOOP_IF skipped: the generic FOR takes it.
+    if (prg.FromLoopCmd) [[unlikely]]
+        return false;
+    if (d.fieldStamp != storageEpoch) [[unlikely]]
+        if (!resolveCounter(prg, d)) return false;
+    std::int32_t stop, step;
+    {
+        // Plain fields and literals: reading them runs no code and moves no storage.
+        const ForCmdScope scope(prg);
+        stop = forLimit(prg, d.ops[0]);
+        step = forLimit(prg, d.ops[1]);
+    }
+    if (prg.FOldRunPrgStyle) step = shortStep(step);
+    std::uint8_t* const cell = addressSpace().at(d.field.loc);
+    std::int32_t counter = loadI32(cell);
+    if (!prg.WinPrg) {
+        // A window program's NEXT has counted already.
+        counter = wrappingAdd(counter, step);
+        storeI32(cell, counter);
+        prg.LastFldLoc = d.words[1];   // as storing into it leaves it
+    } else {
+        prg.LastFldLoc = d.ops[1].Typ == 'F' ? d.ops[1].Loc : d.words[1];   // the last field read
+    }
+    if ((step < 0 && counter < stop) || (step >= 0 && counter > stop)) prg.JumpToCodeLoc(d.words[0]);
+    return true;
+}
+
+// GOSUB: words[0] the label. RET: words[0] whether it names a result.
+bool gosubDecoded(TPrgData& prg, DecodedCommand& d) {
+    if (SetupGosub(prg)) jumpToLabel(prg, d.words[0]);
+    return true;
+}
+
+bool returnDecoded(TPrgData& prg, DecodedCommand& d) {
+    Return(prg, d.words[0] != 0);
+    return true;
+}
+
+bool forLimitOperand(const TPrgData& prg, const TSpecLinePtr& o) {
+    return o.Typ == 'N' || (o.Typ == 'F' && plainField(prg, o.Loc));
+}
+
 }  // namespace
 
 DecodedHandler decode_if(TPrgData& prg, DecodedCommand& d) {
@@ -204,6 +273,29 @@ DecodedHandler decode_loop_if(TPrgData& prg, DecodedCommand& d) {
 DecodedHandler decode_direct_jump(TPrgData& prg, DecodedCommand& d) {
     d.words[0] = prg.GetSLLoc(pos::direct_goto);
     return directJumpDecoded;
+}
+
+DecodedHandler decode_gosub(TPrgData& prg, DecodedCommand& d) {
+    d.words[0] = prg.GetSLLoc(pos::gosub_main_lbl);
+    return gosubDecoded;
+}
+
+DecodedHandler decode_retrn(TPrgData& prg, DecodedCommand& d) {
+    d.words[0] = prg.GetSLTyp(0) != 0;
+    return returnDecoded;
+}
+
+DecodedHandler decode_for_next(TPrgData& prg, DecodedCommand& d) {
+    const TSpecLinePtr counter = prg.GetSLInfo(pos::for_cntr_typ);
+    d.ops[0] = prg.GetSLInfo(pos::for_stop_typ);
+    d.ops[1] = prg.GetSLInfo(pos::for_step_typ);
+    if (counter.Typ != 'F' || !plainField(prg, counter.Loc) || !forLimitOperand(prg, d.ops[0]) ||
+        !forLimitOperand(prg, d.ops[1]))
+        return nullptr;
+    d.words[0] = prg.GetSLLoc(pos::for_next_goto);
+    d.words[1] = counter.Loc;
+    prepareValueCell(prg);
+    return forDecoded;
 }
 
 DecodedHandler decode_while(TPrgData& prg, DecodedCommand& d) {

@@ -9,11 +9,13 @@ void registerControlCommands(Dispatch& d) {
     registerTrapCommands(d);
     d.registerCommand(22, r_goto);
     d.registerCommand(21, r_gosub);
+    d.registerDecoder(21, decode_gosub);
     d.registerCommand(124, r_goto_line);
     d.registerCommand(150, r_gosub_line);
     d.registerCommand(151, r_get_lbl);
     d.registerCommand(30, r_on_goto_sub);
     d.registerCommand(32, r_retrn);
+    d.registerDecoder(32, decode_retrn);
     d.registerCommand(59, r_if);
     d.registerDecoder(59, decode_if);
     d.registerCommand(66, r_abs_jmp);
@@ -25,6 +27,7 @@ void registerControlCommands(Dispatch& d) {
     d.registerDecoder(70, decode_loop_if);
     d.registerCommand(71, r_exit_if);
     d.registerCommand(72, r_for_next);
+    d.registerDecoder(72, decode_for_next);
     d.registerCommand(220, r_do_next);
     d.registerCommand(68, r_select);
     d.registerCommand(147, r_case);

@@ -28,6 +28,8 @@ TGetFldInfo intSource(TPrgData& prg, std::int32_t value) {
 
 }  // namespace
 
+void prepareValueCell(TPrgData& prg) { scratchCell(prg); }
+
 void storeIntAt(TPrgData& prg, std::int32_t specOffset, std::int32_t value) {
     const TSpecLinePtr r = prg.GetSLInfo(specOffset);
     lang::SaveFldValue(prg, r.Typ, r.Loc, intSource(prg, value));

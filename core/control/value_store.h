@@ -10,6 +10,9 @@ namespace qv::core {
 
 class TPrgData;
 
+// Makes the cell the stores below pass their values through, so that a path that stores
+// without it leaves the address space as they do.
+void prepareValueCell(TPrgData& prg);
 // As a 4-byte integer into the operand at a spec-line offset.
 void storeIntAt(TPrgData& prg, std::int32_t specOffset, std::int32_t value);
 // As a 4-byte integer into a resolved target (targetLoc: its operand location).

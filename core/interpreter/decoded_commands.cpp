@@ -96,4 +96,12 @@ DecodedCommand& decodedCommandAt(TPrgData& prg, std::int32_t position) {
 
 void dropDecodedCommands(TPrgData& prg) { cacheOf(prg).clear(); }
 
+bool plainField(const TPrgData& prg, std::int32_t loc) {
+    const auto& list = prg.FieldList();
+    if (loc < 0 || loc % prg.PrgFldSpecSize != 0 || loc / prg.PrgFldSpecSize >= static_cast<std::int32_t>(list.size()))
+        return false;
+    const TFldSpec& f = list[static_cast<std::size_t>(loc / prg.PrgFldSpecSize)];
+    return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != runfile::TempFieldMark;
+}
+
 }  // namespace qv::core

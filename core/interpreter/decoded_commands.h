@@ -130,4 +130,8 @@ inline DecodedCommand* decodedCommandMade(const TPrgData& prg, std::int32_t posi
 // Forgets every decoded command of the program.
 void dropDecodedCommands(TPrgData& prg);
 
+// A field that resolving changes nothing of (no value expression, not a temporary) and that
+// the generic stores write into the same way: a decoded handler may keep its storage.
+bool plainField(const TPrgData& prg, std::int32_t loc);
+
 }  // namespace qv::core

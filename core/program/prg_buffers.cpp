@@ -205,18 +205,49 @@ void TPrgData::CloseFields(std::int32_t fileHndl, Addr buffAddr) {
     }
 }
 
+namespace {
+
+// Holders put back after a restore, kept with their room: a user-function call saves the
+// caller's temporaries on every call, and allocating that room each time cost more than the copy.
+constexpr std::size_t kSpareHolders = 8;
+thread_local std::vector<std::unique_ptr<TempFieldsHolder>> spareHolders;
+
+void keepSpare(std::unique_ptr<TempFieldsHolder> holder) {
+    if (holder && spareHolders.size() < kSpareHolders) spareHolders.push_back(std::move(holder));
+}
+
+}  // namespace
+
 std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
-    auto h = std::make_unique<TempFieldsHolder>();
+    std::unique_ptr<TempFieldsHolder> h;
+    if (spareHolders.empty()) {
+        h = std::make_unique<TempFieldsHolder>();
+    } else {
+        h = std::move(spareHolders.back());
+        spareHolders.pop_back();
+    }
     const auto n = std::min<std::size_t>(static_cast<std::size_t>(FPci.NumTempFlds), FFieldList.size());
     h->specs.assign(FFieldList.begin(), FFieldList.begin() + n);
     return h;
 }
 
 void TPrgData::RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder) {
+    const auto n = holder ? std::min(holder->specs.size(), FFieldList.size()) : 0;
+    // Temporaries are redeclared by every store and never held resolved: putting them back
+    // starts no new generation, so that the caller's decodings outlive a user-function call.
+    // Anything else in their place does.
+    const auto temporary = [](const TFldSpec& f) { return f.Name[0] == runfile::TempFieldMark; };
+    const bool onlyTemporaries = holder && std::all_of(FFieldList.begin(), FFieldList.begin() + n, temporary) &&
+                                 std::all_of(holder->specs.begin(), holder->specs.begin() + n, temporary);
+    if (onlyTemporaries) {
+        std::copy_n(holder->specs.begin(), n, FFieldList.begin());
+        keepSpare(std::move(holder));
+        return;
+    }
     FieldListChange change(*this);
     if (!holder) return;
-    const auto n = std::min(holder->specs.size(), FFieldList.size());
     std::copy_n(holder->specs.begin(), n, FFieldList.begin());
+    keepSpare(std::move(holder));
 }
 
 }  // namespace qv::core

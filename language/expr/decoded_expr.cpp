@@ -9,6 +9,7 @@
 #include "core/memory/release_count.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
+#include "core/runfile/run_file_codec.h"
 #include "core/shared/field_sizes.h"
 #include "core/shared/short_bytes.h"
 #include "language/expr/calc_expr.h"
@@ -115,7 +116,9 @@ public:
             if (pos >= code.size()) return false;
             switch (classifyStep(code[pos], udfStart(prg_.UDFStart20()))) {
             case StepKind::End:
-                return !d_.steps.empty();
+                // The generic evaluator leaves an element copied last undescribed, for the
+                // caller to resolve.
+                return !d_.steps.empty() && d_.steps.back().kind != Kind::Element;
             case StepKind::Header:
                 if (code.size() - pos < kHeaderSize) return false;
                 pos += kHeaderSize;
@@ -138,6 +141,19 @@ public:
                 if (!len || d_.steps.size() >= kMaxSteps) return false;
                 Step st;
                 if (!call(s, st)) return false;
+                pos += *len;
+                st.nextPos = static_cast<std::uint32_t>(pos);
+                d_.steps.push_back(st);
+                break;
+            }
+            case StepKind::ArrayElement: {
+                ArrayStep s;
+                const auto len = decodeArrayStep(code, pos, s);
+                if (!len || d_.steps.size() >= kMaxSteps) return false;
+                Step st;
+                if (!element(s, st)) return false;
+                d_.maxBytes += st.maxBytes;
+                d_.elementSteps = true;
                 pos += *len;
                 st.nextPos = static_cast<std::uint32_t>(pos);
                 d_.steps.push_back(st);
@@ -197,6 +213,7 @@ private:
             if (f.Name[0] == core::runfile::TempFieldMark) {
                 const int w = writerOf(idx);
                 if (w < 0) return false;   // written before this expression: its shape is not known here
+                if (d_.steps[static_cast<std::size_t>(w)].kind == Kind::Call) return callResult(f, w, o);
                 const Step& s = d_.steps[static_cast<std::size_t>(w)];
                 o = Operand{};
                 o.temp = static_cast<std::int8_t>(w);
@@ -242,6 +259,7 @@ private:
             d_.heads.push_back(head);
             return storage(t, prg_.constAddr(loc + at), dsize, dec, o);
         }
+        case 'Y': return element(loc, o);
         case 'N':
             o = Operand{};
             o.src = Src::Lit;
@@ -330,7 +348,7 @@ private:
     // macros), a result anywhere but in a plain temporary.
     bool call(const BuiltinCallStep& s, Step& st) {
         const std::uint32_t n = std::uint32_t{s.functionCode} + 1;
-        if (n >= core::kFuncArraySize || n == kRetvalNumber) return false;
+        if (n >= core::kFuncArraySize || n == kRetvalNumber || !d_.elements.empty() || d_.elementSteps) return false;
         for (std::size_t k = 0; k < s.operandCount; ++k)
             if (s.operands[k].typ == 'X' || s.operands[k].typ == 'M') return false;
         const std::int32_t idx = prg_.fieldIndex(s.receiveLoc);
@@ -343,13 +361,138 @@ private:
         d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
         st.target = s.receiveLoc;
         st.spec = prg_.TempFieldSpec(s.receiveLoc);
-        // Its shape is the function's business, and code it runs may redeclare any temporary:
-        // a later operator step reading a temporary written so far is not decoded.
+        // Code it runs may redeclare any temporary: a later operator step reading a temporary
+        // written so far is not decoded. Its own result is read in the shape it has now.
         for (auto& w : written_) w.second = kCallResult;
-        written_.emplace_back(idx, kCallResult);
+        written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         // The handler resolves what it reads: the last field resolved is its own from here.
         d_.lastFldLoc = -1;
         d_.hasCalls = true;
+        return true;
+    }
+
+    // An element of a plain array field by a long field or a literal, as resolving it reads
+    // them: the index, then the array (the last field resolved), BaseFld and ArrayFld set.
+    // Not beside calls, which may change the index or move the array.
+    bool element(std::int32_t loc, Operand& o) {
+        if (d_.hasCalls || d_.elements.size() + 1 >= kMaxSteps) return false;
+        const auto consts = prg_.constBytes();
+        if (loc < 0 || static_cast<std::size_t>(loc) + 10 > consts.size()) return false;
+        const std::uint8_t* refs = consts.data() + loc;
+        Element e;
+        e.base = core::decodeSpecLinePtr(refs);
+        e.index = core::decodeSpecLinePtr(refs + 5);
+        if (e.base.Typ != 'F' || !core::plainField(prg_, e.base.Loc)) return false;
+        const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(prg_.fieldIndex(e.base.Loc))];
+        if (f.DBFField || f.ArrayNum <= 0 || f.PictTyp != 0 || f.Isize <= 0) return false;
+        if (e.index.Typ == 'N') {
+            e.literalIndex = true;
+            e.literal = prg_.FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(e.index.Loc))
+                                             : e.index.Loc;
+        } else {
+            if (e.index.Typ != 'F' || !core::plainField(prg_, e.index.Loc)) return false;
+            const core::TFldSpec& i = prg_.FieldList()[static_cast<std::size_t>(prg_.fieldIndex(e.index.Loc))];
+            if (i.DBFField || i.Typ != 'R' || i.Isize != 4 || i.ArrayNum > 0 || !fixedBytes(i.Pos, 4)) return false;
+            e.indexAddr = i.Pos;
+        }
+        if (!storage(f.Typ, f.Pos, f.Dsize, f.Dec, o)) return false;
+        // Its element's bytes are checked before each run.
+        o.bytes = 0;
+        e.baseAddr = f.Pos;
+        e.isize = f.Isize;
+        e.arrayNum = f.ArrayNum;
+        e.dsize = f.Dsize;
+        e.slot = static_cast<std::uint8_t>(kMaxSteps + d_.elements.size());
+        o.temp = static_cast<std::int8_t>(e.slot);
+        for (int k = 0; k < 10; k += 4) {
+            ConstBytes head;
+            head.loc = loc + k;
+            head.n = static_cast<std::uint8_t>(std::min(4, 10 - k));
+            std::memcpy(head.bytes, refs + k, head.n);
+            d_.heads.push_back(head);
+        }
+        d_.lastFldLoc = e.base.Loc;
+        d_.elements.push_back(e);
+        return true;
+    }
+
+    // An element of a plain array of longs, numbers, logicals or texts by a long index (a
+    // field, a literal, an earlier step's result), copied into the step's temporary. As the
+    // generic step resolves them: the index, the array, then the temporary. Not beside calls,
+    // which may change the index or move the array.
+    bool element(const ArrayStep& a, Step& st) {
+        if (a.kind != expr_step::ArrayElement || d_.hasCalls) return false;
+        if (!operand(a.index.typ, a.index.loc, st.a) || (st.a.src != Src::I32 && st.a.src != Src::Lit)) return false;
+        if (!core::plainField(prg_, a.arrayLoc)) return false;
+        const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(prg_.fieldIndex(a.arrayLoc))];
+        if (f.DBFField || f.ArrayNum <= 0) return false;
+        switch (f.Typ) {
+        case 'R': if (f.Isize != 4) return false; break;
+        case 'N': if (f.Isize != 8) return false; break;
+        case 'L': if (f.Isize != 1) return false; break;
+        case 'A': if (f.Isize != f.Dsize || f.Isize <= 0) return false; break;
+        default: return false;
+        }
+        const std::int64_t total = std::int64_t{f.Isize} * f.ArrayNum;
+        if (total > 0x7fffffff || !fixedBytes(f.Pos, static_cast<std::int32_t>(total))) return false;
+        st.kind = Kind::Element;
+        st.b = Operand{};
+        st.b.src = Src::Alpha;
+        st.b.addr = f.Pos;
+        st.b.bytes = static_cast<std::int32_t>(total);
+        st.b.lit = f.ArrayNum;
+        st.b.dsize = f.Isize;
+        st.typ = f.Typ;
+        st.dsize = f.Dsize;
+        st.dec = f.Dec;
+        st.maxBytes = f.Isize;
+        const std::int32_t idx = prg_.fieldIndex(a.targetLoc);
+        const core::TFldSpec& t = prg_.FieldList()[static_cast<std::size_t>(idx)];
+        if (t.Name[0] != core::runfile::TempFieldMark || t.DBFField || t.ValueExpTyp != 0) return false;
+        st.target = a.targetLoc;
+        st.spec = prg_.TempFieldSpec(a.targetLoc);
+        written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
+        d_.lastFldLoc = a.targetLoc;
+        return true;
+    }
+
+    // A call's result of fixed size, in the shape its temporary has now (what the last run
+    // of the call left, as a rule): the call checks it again after every run.
+    bool callResult(const core::TFldSpec& f, int w, Operand& o) {
+        Step& call = d_.steps[static_cast<std::size_t>(w)];
+        // The shape the call's result came in last, where it has run; else its temporary's now.
+        Decoded::CallShape shape{call.nextPos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        bool seen = false;
+        for (const Decoded::CallShape& c : d_.shapes)
+            if (c.pos == call.nextPos) shape = c, seen = true;
+        // Not run decoded yet, its temporary holding no value or another expression's text: a
+        // long is guessed, and the check after the call's first run learns the real shape.
+        if (!seen && (shape.typ == 'A' || shape.typ == 'V' || shape.typ == 0)) shape = {call.nextPos, 'R', 0, 12, 4};
+        o = Operand{};
+        o.temp = static_cast<std::int8_t>(w);
+        o.dsize = shape.dsize;
+        o.dec = shape.dec;
+        std::int32_t isize = 0;
+        switch (shape.typ) {
+        case 'R': o.src = Src::I32; isize = 4; break;
+        case 'N': o.src = Src::F64; isize = 8; break;
+        case 'L': o.src = Src::Bool; isize = 1; break;
+        case 'B': o.src = Src::U8; isize = 1; break;
+        case 'I': o.src = Src::U16; isize = 2; break;
+        case 'D': o.src = Src::Date; isize = 4; break;
+        case 'T': o.src = Src::Time; isize = 4; break;
+        case 'A': case 'V': return false;   // texts: their length bounds the room the later steps need
+        default:
+            // No shape yet (the call has not run): looked at again after its first run.
+            d_.reshaped = true;
+            return false;
+        }
+        if (shape.isize != isize || f.PictTyp != 0 || f.ArrayNum > 0) return false;
+        call.guarded = true;
+        call.resultTyp = shape.typ;
+        call.resultDec = shape.dec;
+        call.resultDsize = shape.dsize;
+        call.resultIsize = shape.isize;
         return true;
     }
 
@@ -410,6 +553,9 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.steps.clear();
     d.callArgs.clear();
     d.hasCalls = false;
+    d.reshaped = false;
+    d.elements.clear();
+    d.elementSteps = false;
     d.code.clear();
     d.heads.clear();
     d.windows.clear();
@@ -453,6 +599,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     if (d.generic) {
         d.steps.clear();
         d.heads.clear();
+        d.elements.clear();
     }
     std::vector<std::pair<std::size_t, std::size_t>> ranges{{static_cast<std::size_t>(location), d.code.size()}};
     for (const ConstBytes& h : d.heads) ranges.emplace_back(static_cast<std::size_t>(h.loc), h.n);
@@ -508,6 +655,7 @@ StepFn Runner::pick(const Step& s, bool oldStyle) {
     case Kind::CatAdd: if (!oldStyle) fn = &Runner::catText<false>; break;
     case Kind::CatTrim: if (!oldStyle) fn = &Runner::catText<true>; break;
     case Kind::Call: fn = &Runner::callStep; break;
+    case Kind::Element: fn = &Runner::elementStep; break;
     default: break;
     }
     return fn ? fn : &Runner::general;
@@ -539,7 +687,7 @@ Decoded& entryAt(core::TPrgData& prg, std::int32_t location) {
 [[gnu::noinline]] bool decoded::readyAfterChange(core::TPrgData& prg, Decoded& d) {
     if (d.settled) return false;
     const std::uint64_t epoch = core::storageEpoch;
-    if (d.gen != prg.FieldGeneration()) {
+    if (d.gen != prg.FieldGeneration() || d.reshaped) {
         decode(prg, d.loc, d);
     } else if (d.rel != core::addressSpaceReleases()) {
         if (d.generic || !storageStillValid(prg, d) || !constantsUnchanged(prg, d)) decode(prg, d.loc, d);
@@ -612,12 +760,24 @@ bool runDecodedExpr(core::TPrgData& prg, std::int32_t location, std::int32_t& re
         if (keepLine) declined = {&prg, location};
         return false;
     }
+    if (d.hasCalls) {
+        ++d.uses;
+        return runWithCalls(prg, d, location, result, info, keepLine, described);
+    }
+    Runner runner(prg);
+    if (!d.elements.empty() && !runner.placeElements(d)) {
+        if (keepLine) declined = {&prg, location};
+        return false;
+    }
     ++d.uses;
-    if (d.hasCalls) return runWithCalls(prg, d, location, result, info, keepLine, described);
+    if (!runner.run(d)) {
+        if (keepLine) declined = {&prg, location};
+        return false;
+    }
     if (described) *described = true;
-    Runner(prg).run(d);
     Runner::describe(d, info);
     if (d.lastFldLoc >= 0) prg.LastFldLoc = d.lastFldLoc;
+    runner.noteElements(d);
     result = d.steps.back().target;
     return true;
 }

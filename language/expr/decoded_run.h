@@ -72,7 +72,9 @@ struct Operand {
     std::int32_t maxLen = 0;   // alpha: the longest it can be
 };
 
-enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call };
+// Element: an array element copied into its temporary (a is the index; b the array's storage,
+// its lit the element count and dsize the element's bytes).
+enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call, Element };
 
 class Runner;
 struct Step;
@@ -100,6 +102,12 @@ struct Step {
     std::uint32_t argsAt = 0;
     std::uint32_t nextPos = 0;
     std::int32_t restBytes = 0;
+    // A call whose result a later step reads: the shape its temporary had when decoded, which
+    // it must have again after each run of the call (else the generic evaluator goes on).
+    bool guarded = false;
+    char resultTyp = 0;
+    std::uint8_t resultDec = 0;
+    std::int32_t resultDsize = 0, resultIsize = 0;
 };
 
 // Sixteen bytes compared at once.
@@ -113,6 +121,18 @@ struct ConstBytes {
     std::int32_t loc = 0;
     std::uint8_t n = 0;
     std::uint8_t bytes[4] = {};
+};
+
+// An array element read by an operand: its storage placed before the steps run, in a slot
+// past the steps' own (as a temporary is read), once its index is found inside the array.
+struct Element {
+    core::TSpecLinePtr base{}, index{};
+    core::Addr baseAddr = 0;
+    std::int32_t isize = 0, arrayNum = 0, dsize = 0;
+    core::Addr indexAddr = 0;     // a long index field's storage; unused for a literal
+    std::int32_t literal = 0;
+    bool literalIndex = false;
+    std::uint8_t slot = 0;
 };
 
 struct Decoded {
@@ -139,6 +159,19 @@ struct Decoded {
     std::vector<Step> steps;
     std::vector<OperandRef> callArgs;
     bool hasCalls = false;
+    bool reshaped = false;     // a call's result came in another shape: decoded afresh before its next use
+    // The shape each call's result last came in, by the code position after the call: the
+    // next decoding reads it in that shape (its temporary may hold another expression's
+    // result by then). Kept across decodings.
+    struct CallShape {
+        std::uint32_t pos = 0;
+        char typ = 0;
+        std::uint8_t dec = 0;
+        std::int32_t dsize = 0, isize = 0;
+    };
+    std::vector<CallShape> shapes;
+    std::vector<Element> elements;   // in the order the generic evaluator resolves them
+    bool elementSteps = false;       // a step copies an array element: an index past it stops the run
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
     std::uint32_t uses = 0, decodes = 0;
@@ -176,12 +209,29 @@ public:
     explicit Runner(core::TPrgData& prg, std::uint8_t* base = core::addressSpace().at(0))
         : prg_(prg), base_(base), forCmd_(prg.ForCmd), oldStyle_(prg.FOldRunPrgStyle) {}
 
-    void run(const Decoded& d) {
+    // False when an index was past its array: the generic evaluator ends the expression there,
+    // and runs it (the temporary room is given back; it redoes the temporaries the steps before
+    // made, the same way).
+    bool run(const Decoded& d) {
+        if (d.elementSteps) [[unlikely]]
+            return runStopping(d);
         // Most expressions are one step. By pointer: the count would cost a division.
         const Step* s = &d.steps.front();
         const Step* const end = &d.steps.back() + 1;
         s->fn(*this, *s, 0);
         for (std::size_t i = 1; ++s != end; ++i) s->fn(*this, *s, i);
+        return true;
+    }
+    [[gnu::noinline]] bool runStopping(const Decoded& d) {
+        const std::int32_t used = prg_.TempDataUsed;
+        for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
+            d.steps[i].fn(*this, d.steps[i], i);
+            if (outside_) [[unlikely]] {
+                prg_.TempDataUsed = used;
+                return false;
+            }
+        }
+        return true;
     }
     // The code of a decoded step: a typed one for the common shapes, else the general one.
     static StepFn pick(const Step& s, bool oldStyle);
@@ -211,7 +261,7 @@ public:
     // were decoded from: then the rest is left to the generic evaluator, and the code position
     // it goes on from is returned (0: every step ran). d is not read after a call unless it
     // is known to be still there.
-    std::size_t runCalls(core::TPrgData& prg, const Decoded& d) {
+    std::size_t runCalls(core::TPrgData& prg, Decoded& d) {
         const std::uint64_t epoch = entriesEpoch;
         const std::uint32_t decodes = d.decodes;
         args_ = d.callArgs.data();
@@ -230,9 +280,34 @@ public:
                 return next;
             base_ = core::addressSpace().at(0);
             forCmd_ = prg.ForCmd;
+            if (s.guarded && !resultAsDecoded(d, s, i)) return next;
         }
         return 0;
     }
+    // Places the array elements the steps read, as resolving them would find them; false when
+    // an index is past its array or the element's storage is not there (the generic evaluator
+    // reports it then), nothing changed.
+    bool placeElements(const Decoded& d) {
+        const core::AddressSpace& space = core::addressSpace();
+        for (const Element& e : d.elements) {
+            const std::int32_t n = e.literalIndex ? e.literal : core::loadI32(base_ + e.indexAddr);
+            if (e.arrayNum < n) return false;
+            const std::int64_t at = std::int64_t{e.baseAddr} + std::int64_t{e.isize} * (n > 0 ? n - 1 : 0);
+            if (at > 0xffffffffLL || !space.valid(static_cast<core::Addr>(at), static_cast<std::size_t>(e.isize)))
+                return false;
+            at_[e.slot] = static_cast<core::Addr>(at);
+            len_[e.slot] = e.dsize;
+        }
+        return true;
+    }
+
+    // The element resolved last, as resolving the operands leaves it.
+    void noteElements(const Decoded& d) const {
+        if (d.elements.empty()) return;
+        prg_.BaseFld = d.elements.back().base;
+        prg_.ArrayFld = d.elements.back().index;
+    }
+
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
         const Step& final = d.steps.back();
@@ -240,6 +315,33 @@ public:
     }
 
 private:
+    // The call's result read by the later steps through its temporary's spec, in the shape
+    // they were decoded for; another shape leaves them to the generic evaluator, this time,
+    // and has the expression decoded afresh.
+    bool resultAsDecoded(Decoded& d, const Step& s, std::size_t i) {
+        const core::TFldSpec& f = *s.spec;
+        if (f.Typ != s.resultTyp || f.Dec != s.resultDec || f.Dsize != s.resultDsize || f.Isize != s.resultIsize)
+            [[unlikely]] {
+            noteShape(d, s.nextPos, f);
+            d.reshaped = true;
+            d.stamp = 0;
+            return false;
+        }
+        at_[i] = f.Pos;
+        len_[i] = f.Dsize;
+        return true;
+    }
+
+    [[gnu::noinline]] static void noteShape(Decoded& d, std::uint32_t pos, const core::TFldSpec& f) {
+        const Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        for (Decoded::CallShape& c : d.shapes)
+            if (c.pos == pos) {
+                c = shape;
+                return;
+            }
+        d.shapes.push_back(shape);
+    }
+
     // A temporary's address and length are set by the step that made it, which always runs
     // first; GCC cannot see that through the step table and warns at every inlined use.
 #pragma GCC diagnostic push
@@ -428,7 +530,20 @@ private:
         case Kind::Or: storeBool(s, i, boolOf(s.a) || boolOf(s.b)); return;
         case Kind::Not: storeBool(s, i, !boolOf(s.b)); return;
         case Kind::Call: callStep(*this, s, i); return;
+        case Kind::Element: elementStep(*this, s, i); return;
         }
+    }
+
+    // The element's bytes into a temporary of its own shape, as storing it there does.
+    static void elementStep(Runner& r, const Step& s, std::size_t i) {
+        const std::int32_t n = r.intOf(s.a);
+        if (n > s.b.lit) [[unlikely]] {
+            r.outside_ = true;
+            return;
+        }
+        const std::uint32_t index = n > 0 ? static_cast<std::uint32_t>(n - 1) : 0;
+        const std::uint8_t* src = r.base_ + s.b.addr + index * static_cast<std::uint32_t>(s.b.dsize);
+        std::memmove(r.fresh(s, i, s.typ, s.b.dsize, s.dsize, s.dec), src, static_cast<std::size_t>(s.b.dsize));
     }
 
     static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }
@@ -619,9 +734,11 @@ private:
     core::TPrgData& prg_;
     std::uint8_t* base_;
     bool forCmd_, oldStyle_;
+    bool outside_ = false;
     const OperandRef* args_ = nullptr;
-    core::Addr at_[kMaxSteps];
-    std::int32_t len_[kMaxSteps];
+    // Steps' temporaries, then the elements' slots.
+    core::Addr at_[2 * kMaxSteps];
+    std::int32_t len_[2 * kMaxSteps];
 };
 
 // Decodes the entry afresh when what it was decoded from has changed. True when it runs
@@ -657,10 +774,13 @@ Decoded* bindHandle(core::TPrgData& prg, std::int32_t location, core::ExprHandle
     if (!d || handle.epoch != entriesEpoch || d->loc != location) [[unlikely]]
         d = bindHandle(prg, location, handle);
     if (!ready(prg, *d, base) || d->hasCalls) return nullptr;
+    Runner runner(prg, base);
+    if (!d->elements.empty() && !runner.placeElements(*d)) return nullptr;
     ++d->uses;
-    Runner(prg, base).run(*d);
+    if (!runner.run(*d)) return nullptr;
     const Step& final = d->steps.back();
     prg.LastFldLoc = final.target;   // as resolving the operand leaves it
+    runner.noteElements(*d);
     // ready() left the stamp current.
     handle.quick = d->stamp;
     handle.decodes = d->decodes;
@@ -676,10 +796,13 @@ template <StepFn Fn>
         prg.GetTempRemain() < d.maxBytes) [[unlikely]]
         return nullptr;
     const Step& s = d.steps.front();
-    ++d.uses;
     Runner runner(prg, base);
+    if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
+        return nullptr;
+    ++d.uses;
     Fn(runner, s, 0);
     prg.LastFldLoc = s.target;
+    runner.noteElements(d);
     return &s;
 }
 
@@ -691,10 +814,15 @@ template <StepFn Fn>
     if (d.decodes != handle.decodes || !constantsUnchanged(prg, d, base) || prg.TempDataUsed < 0 ||
         prg.GetTempRemain() < d.maxBytes) [[unlikely]]
         return nullptr;
+    Runner runner(prg, base);
+    if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
+        return nullptr;
     ++d.uses;
-    Runner(prg, base).run(d);
+    if (!runner.run(d)) [[unlikely]]
+        return nullptr;
     const Step& final = d.steps.back();
     prg.LastFldLoc = final.target;
+    runner.noteElements(d);
     return &final;
 }
 

@@ -3,6 +3,7 @@
 #include "core/interpreter/decoded_commands.h"
 #include "core/memory/address_space.h"
 #include "core/services/screen_services.h"
+#include "core/runfile/run_file_codec.h"
 #include "core/shared/short_bytes.h"
 #include "language/expr/decoded_run.h"
 #include "language/fieldcmds/field_access.h"
@@ -155,15 +156,6 @@ void r_equal() {
 
 namespace {
 
-// A field that resolving changes nothing of and that the generic = stores into the same way.
-bool plainTarget(const core::TPrgData& p, std::int32_t loc) {
-    const auto& list = p.FieldList();
-    if (loc < 0 || loc % p.PrgFldSpecSize != 0 || loc / p.PrgFldSpecSize >= static_cast<std::int32_t>(list.size()))
-        return false;
-    const core::TFldSpec& f = list[static_cast<std::size_t>(loc / p.PrgFldSpecSize)];
-    return f.RdyToUse && f.ValueExpTyp == 0 && f.Name[0] != core::runfile::TempFieldMark;
-}
-
 // The bytes of the target's storage that storeResult writes.
 std::size_t storedBytes(const core::TGetFldInfo& target) {
     switch (target.typ) {
@@ -248,7 +240,7 @@ template <char Known = 0>
     const std::int32_t loc = d.ops[0].Loc;
     const std::uint64_t epoch = core::storageEpoch;
     if (d.fieldGen != p.FieldGeneration()) {
-        if (!plainTarget(p, loc)) return false;
+        if (!core::plainField(p, loc)) return false;
         p.GetFld('F', loc, d.field);
         d.fieldGen = p.FieldGeneration();
         const RoundLimits limits = roundLimits(d.field.dsize, d.field.dec);
@@ -336,6 +328,100 @@ bool equalDecoded(core::TPrgData& p, core::DecodedCommand& d) {
     return equalChecked(p, d);
 }
 
+// An element of a plain array as the target, by a plain long field or a literal. The entry's
+// words keep the ten bytes of the element's two references as decoded (checked at every run:
+// a constant can be rewritten in place), its field the array as resolving it describes it.
+constexpr std::size_t kElementRefs = 10;
+static_assert(sizeof(core::DecodedCommand::words) >= kElementRefs);
+
+// The array and its index resolved afresh when the storage epoch moved; false when either is
+// no longer what the decoder took (the generic = runs then, and reports what it meets).
+[[gnu::noinline]] bool resolveElementTarget(core::TPrgData& p, core::DecodedCommand& d, core::TSpecLinePtr base,
+                                            core::TSpecLinePtr index) {
+    const core::AddressSpace& space = core::addressSpace();
+    if (!core::plainField(p, base.Loc)) return false;
+    if (index.Typ == 'F') {
+        if (!core::plainField(p, index.Loc)) return false;
+        const core::TFldSpec& i = p.FieldList()[static_cast<std::size_t>(p.fieldIndex(index.Loc))];
+        if (i.DBFField || i.Typ != 'R' || i.Isize != 4 || i.ArrayNum > 0 || !space.valid(i.Pos, 4)) return false;
+    }
+    const core::TFldSpec& f = p.FieldList()[static_cast<std::size_t>(p.fieldIndex(base.Loc))];
+    if (f.DBFField || f.ArrayNum <= 0 || f.Isize <= 0) return false;
+    const std::uint64_t epoch = core::storageEpoch;
+    const std::int32_t keep = p.LastFldLoc;
+    p.GetFld('F', base.Loc, d.field);
+    p.LastFldLoc = keep;
+    // Every element's storage is there: the stores below write without asking again.
+    const std::uint64_t bytes = std::uint64_t(static_cast<std::uint32_t>(d.field.isize)) * f.ArrayNum;
+    if (d.field.fileHndl == -1 || bytes > 0xffffffffULL || !space.valid(d.field.loc, static_cast<std::size_t>(bytes)))
+        return false;
+    const RoundLimits limits = roundLimits(d.field.dsize, d.field.dec);
+    d.roundScale = limits.scale;
+    d.wholeLimit[0] = limits.whole[0];
+    d.wholeLimit[1] = limits.whole[1];
+    d.fieldGen = p.FieldGeneration();
+    d.fieldStamp = epoch;
+    return true;
+}
+
+// What the generic = does for an element target: the element resolved (index, then array),
+// the source, the store, the array's field refreshed at that element.
+bool equalElement(core::TPrgData& p, core::DecodedCommand& d) {
+    const std::int32_t loc = d.ops[0].Loc;
+    const auto consts = p.constBytes();
+    if (static_cast<std::size_t>(loc) + kElementRefs > consts.size() ||
+        std::memcmp(consts.data() + loc, d.words, kElementRefs) != 0) [[unlikely]]
+        return false;
+    const auto* refs = reinterpret_cast<const std::uint8_t*>(d.words);
+    const core::TSpecLinePtr base = core::decodeSpecLinePtr(refs), index = core::decodeSpecLinePtr(refs + 5);
+    if (d.fieldStamp != core::storageEpoch) [[unlikely]] {
+        if (!resolveElementTarget(p, d, base, index)) return false;
+    }
+    std::uint8_t* const mem = core::addressSpace().at(0);
+    const std::int32_t n =
+        index.Typ == 'N' ? (p.FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(index.Loc)) : index.Loc)
+                         : core::loadI32(mem + p.FieldList()[static_cast<std::size_t>(p.fieldIndex(index.Loc))].Pos);
+    if (n > d.field.arrayNum) return false;   // the generic = reports it
+    core::TGetFldInfo target = d.field;
+    target.loc += static_cast<core::Addr>(n > 0 ? n - 1 : 0) * static_cast<core::Addr>(target.isize);
+    target.elemNum = n;
+    target.FldSpecLoc = 0;
+    p.BaseFld = base;
+    p.ArrayFld = index;
+    p.LastFldLoc = base.Loc;
+    const core::TSpecLinePtr s = d.ops[1];
+    if (s.Typ == 'X' && decoded::evaluatorInstalled()) {
+        if (const decoded::Step* final = decoded::runBound(p, s.Loc, d.exprs[1], mem)) {
+            if (!storeResult(p, d, target, *final->spec, true, mem)) {
+                core::TGetFldInfo source;
+                p.GetFld('F', final->target, source);
+                equalStore(p, target, loc, source);
+            }
+            refreshSingle(base.Typ, base.Loc, n);
+            return true;
+        }
+    }
+    core::TGetFldInfo source;
+    p.GetFld(s.Typ, s.Loc, source);
+    equalStore(p, target, loc, source);
+    refreshSingle(base.Typ, base.Loc, n);
+    return true;
+}
+
+// An element target the handler above covers: a plain array by a plain field or a literal.
+bool decodeElementTarget(core::TPrgData& p, core::DecodedCommand& d) {
+    const std::int32_t loc = d.ops[0].Loc;
+    const auto consts = p.constBytes();
+    if (loc < 0 || static_cast<std::size_t>(loc) + kElementRefs > consts.size()) return false;
+    const core::TSpecLinePtr base = core::decodeSpecLinePtr(consts.data() + loc);
+    const core::TSpecLinePtr index = core::decodeSpecLinePtr(consts.data() + loc + 5);
+    if (base.Typ != 'F' || !core::plainField(p, base.Loc)) return false;
+    if (index.Typ != 'N' && (index.Typ != 'F' || !core::plainField(p, index.Loc))) return false;
+    std::memcpy(d.words, consts.data() + loc, kElementRefs);
+    d.fieldStamp = 0;
+    return true;
+}
+
 // The handler for an = whose expression is e: its own code for a one-step shape that has one.
 core::DecodedHandler equalFor(const decoded::Decoded& e) {
     core::DecodedHandler handler = equalDecoded;
@@ -369,7 +455,7 @@ bool stepDecoded(core::TPrgData& p, core::DecodedCommand& d) {
 template <std::int32_t Delta>
 core::DecodedHandler decodeStep(core::TPrgData& p, core::DecodedCommand& d) {
     d.ops[0] = p.GetSLInfo(0);
-    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? stepDecoded<Delta> : nullptr;
+    return d.ops[0].Typ == 'F' && core::plainField(p, d.ops[0].Loc) ? stepDecoded<Delta> : nullptr;
 }
 
 }  // namespace
@@ -380,7 +466,8 @@ core::DecodedHandler decode_dec(core::TPrgData& p, core::DecodedCommand& d) { re
 core::DecodedHandler decode_equal(core::TPrgData& p, core::DecodedCommand& d) {
     d.ops[0] = p.GetSLInfo(kTarget);
     d.ops[1] = p.GetSLInfo(kSource);
-    return d.ops[0].Typ == 'F' && plainTarget(p, d.ops[0].Loc) ? equalDecoded : nullptr;
+    if (d.ops[0].Typ == 'Y') return decodeElementTarget(p, d) ? equalElement : nullptr;
+    return d.ops[0].Typ == 'F' && core::plainField(p, d.ops[0].Loc) ? equalDecoded : nullptr;
 }
 
 void r_inc_fld() { step(+1); }

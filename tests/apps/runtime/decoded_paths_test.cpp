@@ -12,6 +12,36 @@ namespace {
 
 std::string describe(const ProcessResult& r) { return "exit " + std::to_string(r.exitCode) + "\n" + r.err + r.out; }
 
+// The program compiled and run with the decoded paths off ([0]), then on ([1]); the lines of
+// its log after each run.
+struct EitherWay {
+    ProcessResult runs[2];
+    std::vector<std::string> lines[2];
+};
+EitherWay runEitherWay(Installation& inst, const char* name, const char* program, const std::string& log) {
+    EitherWay w;
+    const auto compiled = inst.compile(name, program);
+    EXPECT_EQ(compiled.exitCode, 0) << describe(compiled);
+    for (const int on : {0, 1}) {
+        ProcessOptions o;
+        o.env["QV7_DECODED_EXPRESSIONS"] = std::to_string(on);
+        o.env["QV7_DECODED_COMMANDS"] = std::to_string(on);
+        w.runs[on] = inst.run(std::string(name) + ".RUN", {}, o);
+        w.lines[on] = inst.logLines(log);
+    }
+    return w;
+}
+
+// Both runs end normally and write the expected lines.
+void expectLinesEitherWay(const char* name, const char* program, const std::vector<std::string>& expected) {
+    Installation inst;
+    const EitherWay w = runEitherWay(inst, name, program, std::string(name) + ".LOG");
+    for (const int on : {0, 1}) {
+        EXPECT_EQ(w.runs[on].exitCode, 0) << "decoded " << on << ": " << describe(w.runs[on]);
+        EXPECT_EQ(w.lines[on], expected) << "decoded " << on;
+    }
+}
+
 // Arithmetic over every numeric type (a number stored into an integer rounds), texts joined
 // both ways (+ keeps the blanks of the first), comparisons, logic, the loop commands, a
 // function inside a loop and assignment across types; numbers too long for their display
@@ -111,20 +141,10 @@ QUIT
 )";
 
 TEST(DecodedPaths, ProgramWritesTheSameLinesEitherWay) {
-    Installation inst;
-    const auto compiled = inst.compile("PATHS", kProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"50", "50", "3187.50", "100", "4", "1", "3", "20", "1062.5", "3188",
                                             "AB  CD", "[AB]", "L TRUE", "501345", "TEXTS ORDERED", "-91.13",
                                             "3", "[AB", "501356", "4", "65529", "8"};
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("PATHS.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        EXPECT_EQ(inst.logLines("PATHS.LOG"), expected) << "decoded " << setting;
-    }
+    expectLinesEitherWay("PATHS", kProgram, expected);
 }
 
 // Built-in functions in expressions: alone, nested, on an operator's result and with an
@@ -153,18 +173,93 @@ QUIT
 )";
 
 TEST(DecodedPaths, FunctionCallsWriteTheSameLinesEitherWay) {
-    Installation inst;
-    const auto compiled = inst.compile("CALLS", kCallsProgram);
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
     const std::vector<std::string> expected{"THE QUICK BROWN FOX", "12/ 24", "5", "234"};
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        const auto r = inst.run("CALLS.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        EXPECT_EQ(inst.logLines("CALLS.LOG"), expected) << "decoded " << setting;
-    }
+    expectLinesEitherWay("CALLS", kCallsProgram, expected);
+}
+
+// FOR/NEXT both ways up and down, GOSUB and RET, a user function and operators on MOD's
+// result, as a business loop has them.
+const char* const kLoopsProgram = R"(DEFINE I, K, N, HITS, CNT, P TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE TOTAL TYPE N SIZE 14 DEC 2
+TRACE START "LOOPS.LOG"
+N = 7
+FOR(I;1;20;1)
+  K = MOD(I, 7) + 1
+  IF MOD(I, 5) = 0 THEN INC HITS
+  X = PRICE(I)
+  GOSUB ADDTOTAL
+NEXT
+TRACE WRITE I
+TRACE WRITE K
+TRACE WRITE HITS
+TRACE WRITE CNT
+TRACE WRITE TOTAL
+FOR(I;N;1;-2)
+  K = K * 10 + MOD(I, 10)
+NEXT
+TRACE WRITE K
+TRACE STOP
+QUIT
+ADDTOTAL:
+TOTAL = TOTAL + X
+INC CNT
+RET
+FUNC PRICE(P)
+RET P * 1.25 + 3
+)";
+
+TEST(DecodedPaths, LoopsAndCallsWriteTheSameLinesEitherWay) {
+    const std::vector<std::string> expected{"21", "7", "4", "20", "322.50", "77531"};
+    expectLinesEitherWay("LOOPS", kLoopsProgram, expected);
+}
+
+// Array elements read and stored by a long field, by a literal and by a negative index
+// (which names the first element) and by an operator's result, numbers, longs and texts, an
+// element of one array indexing another; then a read past the end, where the expression ends
+// without a message, the same way either way.
+const char* const kArraysProgram = R"(DEFINE I, K, J TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE SUMS TYPE N SIZE 12 DEC 2 ARRAY 5
+DEFINE CNTS TYPE R ARRAY 4
+DEFINE NAMES TYPE A SIZE 3 ARRAY 3
+TRACE START "ARRAYS.LOG"
+NAMES[1] = "AB"
+NAMES[2] = "CD"
+NAMES[3] = "EFG"
+FOR(I;1;23;1)
+  K = MOD(I, 5) + 1
+  X = I * 1.25
+  SUMS[K] = SUMS[K] + X
+  CNTS[MOD(I, 4) + 1] = CNTS[MOD(I, 4) + 1] + 1
+  J = CNTS[2] - 4
+  SUMS[J] = SUMS[J] + 0.5
+  SUMS[6 - K] = SUMS[6 - K] + 0.25
+  NAMES[3] = NAMES[2] - NAMES[MOD(K, 3) + 1]
+NEXT
+TRACE WRITE SUMS[1]
+TRACE WRITE SUMS[2]
+TRACE WRITE SUMS[5]
+TRACE WRITE CNTS[1] * 100 + CNTS[4]
+TRACE WRITE NAMES[3]
+TRACE WRITE SUMS[CNTS[1]] + SUMS[3]
+K = 6
+X = SUMS[K] + 1
+TRACE WRITE X
+TRACE STOP
+QUIT
+)";
+
+TEST(DecodedPaths, ArrayElementsWriteTheSameLinesEitherWay) {
+    Installation inst;
+    const EitherWay w = runEitherWay(inst, "ARRAYS", kArraysProgram, "ARRAYS.LOG");
+    EXPECT_EQ(w.runs[1].exitCode, w.runs[0].exitCode) << describe(w.runs[1]);
+    EXPECT_EQ(w.runs[1].err + w.runs[1].out, w.runs[0].err + w.runs[0].out);
+    EXPECT_EQ(w.lines[1], w.lines[0]);
+    ASSERT_EQ(w.runs[0].exitCode, 0) << describe(w.runs[0]);
+    ASSERT_GE(w.lines[0].size(), 6u) << describe(w.runs[0]);
+    EXPECT_EQ(std::vector<std::string>(w.lines[0].begin(), w.lines[0].begin() + 6),
+              (std::vector<std::string>{"73.50", "71.50", "58.50", "506", "CDC", "134.7500"}));
 }
 
 // A field shown on the cell screen follows the stores into it, by = and by INC, either way.

@@ -95,6 +95,7 @@ struct ProgramSnapshot {
     std::int32_t used = 0, usedHldr = 0, prgPtr = 0, lastFld = 0, slLoc = 0, slSize = 0, udLoc = 0;
     std::vector<bool> flags;
     char udTyp = 0;
+    core::TSpecLinePtr baseFld{}, arrayFld{};   // the element resolved last
     lang::TFuncOps fo;
     std::size_t boxes = 0;
 };
@@ -133,6 +134,8 @@ ProgramSnapshot snapshot(core::TPrgData& prg, std::size_t boxes) {
     s.usedHldr = prg.TempDataUsedHldr;
     s.prgPtr = prg.FPrgPtr;
     s.lastFld = prg.LastFldLoc;
+    s.baseFld = prg.BaseFld;
+    s.arrayFld = prg.ArrayFld;
     s.slLoc = prg.FSLLocHldr;
     s.slSize = prg.FSLSizeHldr;
     s.flags = {prg.QuitPrg, prg.EscPressed, prg.UDFReturn, prg.ExitLoop, prg.ForCmd, prg.TrapWaiting, prg.ChainWaiting};
@@ -247,6 +250,9 @@ void CompiledProgram::runFrom(const std::string& label) {
     EXPECT_EQ(generic.usedHldr, decoded.usedHldr) << label;
     EXPECT_EQ(generic.prgPtr, decoded.prgPtr) << label;
     EXPECT_EQ(generic.lastFld, decoded.lastFld) << label;
+    EXPECT_TRUE(generic.baseFld.Typ == decoded.baseFld.Typ && generic.baseFld.Loc == decoded.baseFld.Loc &&
+                generic.arrayFld.Typ == decoded.arrayFld.Typ && generic.arrayFld.Loc == decoded.arrayFld.Loc)
+        << label << ": the element resolved last differs";
     EXPECT_EQ(generic.slLoc, decoded.slLoc) << label;
     EXPECT_EQ(generic.slSize, decoded.slSize) << label;
     EXPECT_EQ(generic.flags, decoded.flags) << label;

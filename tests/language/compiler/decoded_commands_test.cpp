@@ -69,6 +69,109 @@ TEST_P(DecodedCommands, IncAndDecWrapInTheirOwnSizes) {
     EXPECT_EQ(number("B"), 18);   // R = -2 leaves 254 in the byte, which INC B and INC R step 20 times
 }
 
+// FOR/NEXT decoded: literal and field limits, a stop changed inside the loop, a negative step
+// from a field, nesting, FEXIT_IF and FLOOP_IF, a counter stepped inside the body, a counter
+// wrapping past the largest long, and counters the decoding leaves to the generic FOR (an
+// integer, a number, a step computed by an expression). Between runs the counter is moved to a
+// byte's storage: counted in its new shape.
+TEST_P(DecodedCommands, ForLoopsCountAsTheGenericOnes) {
+    ASSERT_TRUE(compile({"DEFINE I, J, N, S, T, A, B, C, D, E, F, G TYPE R", "DEFINE W TYPE I",
+                         "DEFINE X TYPE N SIZE 10 DEC 2", "DEFINE Q TYPE B", "START:",
+                         "FOR(I;1;10;1)", "A = A + I", "NEXT",
+                         "FOR(I;10;1;-3)", "B = B * 100 + I", "NEXT",
+                         "N = 4", "T = 2", "FOR(I;0;N;T)", "C = C + 1", "N = 8", "NEXT",
+                         "FOR(I;1;5;1)", "FOR(J;I;3;1)", "D = D + 1", "NEXT", "FEXIT_IF I = 4", "NEXT",
+                         "T = -2", "FOR(J;9;1;T)", "FLOOP_IF J = 5", "E = E * 10 + J", "NEXT",
+                         "FOR(I;1;20;1)", "I = I + 1", "F = F + 1", "NEXT",
+                         "FOR(I;2147483646;2147483647;1)", "G = G + 1", "FEXIT_IF G > 5", "NEXT",
+                         "FOR(W;1;5;2)", "S = S + W", "NEXT",
+                         "FOR(X;1;3;1)", "S = S + 100", "NEXT",
+                         "FOR(J;1;7;T + 4)", "S = S + J * 1000", "NEXT", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    // A batch program's first pass runs before the FOR command tests its counter; a window
+    // program's FOR tests it first (the inner loop from 4 to 3 runs no pass there).
+    const std::int32_t d = GetParam().style == Style::Windows ? 6 : 7;
+    const std::vector<std::pair<const char*, std::int32_t>> expected{
+        {"A", 55}, {"B", 10070401}, {"C", 5}, {"D", d}, {"E", 9731}, {"F", 10}, {"G", 6}, {"I", -2147483645},
+        {"S", 9 + 300 + 16000}, {"J", 9}};
+    for (const auto& [field, value] : expected) EXPECT_EQ(number(field), value) << field;
+    // I now a byte at Q's storage: the same loops count it as one.
+    const std::int32_t iLoc = prg_->FindFldByName("I"), qLoc = prg_->FindFldByName("Q");
+    core::TGetFldInfo q;
+    prg_->GetFld('F', qLoc, q);
+    prg_->ChgFld(iLoc, 'B', 0, 1, 3, q.loc);
+    runFrom("START");
+    EXPECT_EQ(number("A"), 110);
+}
+
+// GOSUB and RET decoded: routines called from a loop and from each other, a user function
+// returning its value and a user command returning none, and a RET with no GOSUB left, which
+// stops the program as the generic RET does (the stack compared after each run).
+TEST_P(DecodedCommands, GosubAndReturnLeaveTheStackAsTheGenericOnes) {
+    ASSERT_TRUE(compile({"DEFINE I, N, M, P, Q TYPE R", "START:", "I = 0", "WHILE I < 10", "I = I + 1",
+                         "GOSUB ADD", "IF I = 5 THEN GOSUB TWICE", "M = M + SCALE(I)", "BUMP I", "ENDW", "QUIT",
+                         "ADD:", "N = N + I", "RET", "TWICE:", "GOSUB ADD", "GOSUB ADD", "RET",
+                         "FUNC SCALE(P)", "RET P * 3", "CMD BUMP(Q)", "N = N + Q * 100", "RET",
+                         "UNDER:", "N = 1", "RET", "N = 2", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("N"), 55 + 10 + 5500);
+    EXPECT_EQ(number("M"), 165);
+    runFrom("UNDER");
+    EXPECT_EQ(number("N"), 1);
+}
+
+// A user function called in a loop puts the caller's temporaries back without starting a new
+// field-list generation: the loop's other expression keeps running decoded (a decoding
+// undone on every pass is given up after a few dozen).
+TEST_P(DecodedCommands, AUserFunctionCallKeepsTheCallersDecodings) {
+    ASSERT_TRUE(compile({"DEFINE I, N, M, P TYPE R", "START:", "I = 0", "WHILE I < 100", "I = I + 1",
+                         "N = N + I * 2", "M = M + SQUARE(I)", "ENDW", "QUIT", "FUNC SQUARE(P)", "RET P * P"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("N"), 10100);
+    EXPECT_EQ(number("M"), 338350);
+    const std::int32_t nLoc = prg_->FindFldByName("N");
+    std::int32_t source = -1;
+    for (std::int32_t k = 0; k < prg_->RunCodeSize(); ++k)
+        if (record(k).cmd == 15 && specByte(k, 0) == 'F' && specI32(k, 1) == nLoc && specByte(k, 5) == 'X')
+            source = specI32(k, 6);
+    ASSERT_GE(source, 0);
+    EXPECT_EQ(lang::decodedState(*prg_, source), lang::DecodedState::Decoded);
+    EXPECT_GE(lang::decodedUses(*prg_, source), 99u);
+}
+
+// Stores into array elements: by a long field, a literal and a negative index (the first
+// element); numbers rounded, longs, texts cut and padded, bytes wrapping; sources reading
+// elements of the same array and of others. An index past the array stops the program as the
+// generic = does. The array moved to other storage between runs: the stores follow it.
+TEST_P(DecodedCommands, StoresIntoArrayElementsAsTheGenericOnes) {
+    ASSERT_TRUE(compile({"DEFINE I, K, N, J, A, C TYPE R", "DEFINE X, Y TYPE N SIZE 12 DEC 2",
+                         "DEFINE SUMS TYPE N SIZE 6 DEC 1 ARRAY 5", "DEFINE CNTS TYPE R ARRAY 4",
+                         "DEFINE NAMES TYPE A SIZE 3 ARRAY 3", "DEFINE BS TYPE B ARRAY 2", "DEFINE S TYPE A SIZE 3",
+                         "DEFINE MORE TYPE N SIZE 12 DEC 2 ARRAY 5", "START:", "I = 0", "J = -3",
+                         "WHILE I < 20", "I = I + 1", "K = I - (I / 5) * 5 + 1", "N = I - (I / 3) * 3 + 1",
+                         "SUMS[K] = SUMS[K] + I * 0.26", "CNTS[2] = CNTS[2] + K", "CNTS[J] = CNTS[J] + 1",
+                         "NAMES[N] = NAMES[1] - \"AB\"", "BS[1] = BS[1] + 20", "SUMS[1] = SUMS[K] * 9999",
+                         "ENDW", "X = SUMS[2]", "Y = SUMS[5]", "A = CNTS[2]", "C = CNTS[1]", "S = NAMES[1]", "QUIT",
+                         "PAST:", "K = 6", "SUMS[K] = 1", "A = 99", "QUIT"}))
+        << ::testing::PrintToString(messages());
+    runFrom("START");
+    EXPECT_EQ(number("A"), 60);   // K runs 1 to 5 four times
+    EXPECT_EQ(number("C"), 20);
+    EXPECT_EQ(text("S"), "ABA");
+    runFrom("PAST");
+    EXPECT_EQ(number("A"), 60) << "the store past the array stops the program";
+    // SUMS now at MORE's storage (its own shape kept): the stores go there.
+    const std::int32_t sumsLoc = prg_->FindFldByName("SUMS"), moreLoc = prg_->FindFldByName("MORE");
+    core::TGetFldInfo more;
+    prg_->GetFld('F', moreLoc, more);
+    prg_->ChgFld(sumsLoc, 'N', 1, 8, 6, more.loc);
+    runFrom("START");
+    EXPECT_EQ(number("A"), 120);   // the fields kept their values
+}
+
 // A second run after the spec bytes of a decoded = were rewritten in place stores into the
 // field they now name.
 TEST_P(DecodedCommands, RewrittenOperandsAreDecodedAfresh) {

@@ -23,6 +23,7 @@ struct State {
     std::vector<std::uint8_t> specs, storage, temps;
     std::size_t slots = 0;
     std::int32_t used = 0, lastFld = 0, result = 0;
+    core::TSpecLinePtr baseFld{}, arrayFld{};
     TGetFldInfo info;
     std::string error;
     std::size_t boxes = 0;
@@ -57,6 +58,10 @@ protected:
         const auto seven = b.constLong(7);
         fComputed = b.field("CALC", 'R', 10, test::FieldOptions{}.withValueExp('C', seven));
         fPtr = b.field("PTR", 'P', 35);
+        fK = b.field("K", 'R', 10);
+        fSums = b.field("SUMS", 'N', 12, test::FieldOptions{}.withDec(2).withArray(5));
+        fCnts = b.field("CNTS", 'R', 10, test::FieldOptions{}.withArray(3));
+        fNames = b.field("NAMES", 'A', 4, test::FieldOptions{}.withArray(3));
         cAlpha = b.constAlpha("AB  ");
         cEmpty = b.constAlpha("");
         cNum = b.constNum(2.5, 1, 5);
@@ -65,6 +70,13 @@ protected:
         cInt = b.constInt(300);
         cTrue = b.constLogical(true);
         cV = b.constTyped('V', 0, 3, {'a', 'b', ' '});
+        cSumsK = b.constRefs({{'F', fSums}, {'F', fK}});
+        cSums3 = b.constRefs({{'F', fSums}, {'N', 3}});
+        cSums9 = b.constRefs({{'F', fSums}, {'N', 9}});
+        cCntsR = b.constRefs({{'F', fCnts}, {'F', fR}});
+        cCnts2 = b.constRefs({{'F', fCnts}, {'N', 2}});
+        cNamesK = b.constRefs({{'F', fNames}, {'F', fK}});
+        cSumsN = b.constRefs({{'F', fSums}, {'F', fN}});
         scratch = b.constTyped('A', 0, static_cast<std::uint16_t>(ExprBuffSize), std::vector<std::uint8_t>(ExprBuffSize, 255));
         load();
         auto put = [&](std::int32_t loc, const void* v, std::size_t n) {
@@ -85,7 +97,16 @@ protected:
         put(fA2, "ABC", 3);
         put(fCtl, "X\x01\0\0", 4);
         put(fV, "abc ", 4);
+        const std::int32_t k = 2;
+        put(fK, &k, 4);
+        for (int e = 0; e < 5; ++e) {
+            const double v = 1.5 + e;
+            std::memcpy(core::addressSpace().at(field(fSums).loc + 8 * e), &v, 8);
+        }
+        for (int e = 0; e < 3; ++e) core::storeI32(core::addressSpace().at(field(fCnts).loc + 4 * e), 10 * (e + 1));
+        std::memcpy(core::addressSpace().at(field(fNames).loc), "AB  CD  EF  ", 12);
         initialSpecs = prg->FieldList();
+        original_ = initialSpecs;
     }
 
     std::vector<OperandRef> pool() const {
@@ -100,6 +121,7 @@ protected:
         std::memset(core::addressSpace().at(prg->TempData), 0xEE, 512);
         prg->TempDataUsed = 0;
         prg->LastFldLoc = 0;
+        prg->BaseFld = prg->ArrayFld = core::TSpecLinePtr{};
         host_.boxes.clear();
     }
 
@@ -122,6 +144,8 @@ protected:
         s.temps.assign(t, t + std::max(prg->TempDataUsed, 0) + 64);
         s.used = prg->TempDataUsed;
         s.lastFld = prg->LastFldLoc;
+        s.baseFld = prg->BaseFld;
+        s.arrayFld = prg->ArrayFld;
         s.result = result;
         s.info = info;
         s.error = std::move(error);
@@ -177,6 +201,9 @@ protected:
                 EXPECT_EQ(d.result, generic.result) << what;
                 EXPECT_EQ(d.used, generic.used) << what;
                 EXPECT_EQ(d.lastFld, generic.lastFld) << what;
+                EXPECT_TRUE(d.baseFld.Typ == generic.baseFld.Typ && d.baseFld.Loc == generic.baseFld.Loc &&
+                            d.arrayFld.Typ == generic.arrayFld.Typ && d.arrayFld.Loc == generic.arrayFld.Loc)
+                    << what << ": the element last resolved differs";
                 EXPECT_EQ(d.boxes, generic.boxes) << what;
                 EXPECT_TRUE(sameInfo(d.info, generic.info)) << what;
                 EXPECT_TRUE(d.specs == generic.specs && d.slots == generic.slots) << what << ": field specs differ";
@@ -238,7 +265,8 @@ protected:
 
     std::int32_t fR, fB, fI, fN, fD, fT, fL, fA, fA2, fCtl, fV, fComputed, fPtr;
     std::int32_t cAlpha, cEmpty, cNum, cLong, cByte, cInt, cTrue, cV, scratch;
-    std::vector<core::TFldSpec> initialSpecs;
+    std::int32_t fK, fSums, fCnts, fNames, cSumsK, cSums3, cSums9, cCntsR, cCnts2, cNamesK, cSumsN;
+    std::vector<core::TFldSpec> initialSpecs, original_;
     int cases_ = 0;
 };
 
@@ -364,9 +392,10 @@ TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
          [&](ExprCodeWriter& w) { w.builtin(3, one(A), tmp(1)); w.op(ExprOp::Add, R, lit, tmp(2)); }, true, true},
         {"an operator after a call that fills the temporaries",
          [&](ExprCodeWriter& w) { w.builtin(4, one(R), tmp(1)); w.op(ExprOp::Add, A, A, tmp(2)); }, true},
+        // A long guessed, and checked after the call.
+        {"an operator on a call's result before a run shaped it",
+         [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, true},
         // Left to the generic evaluator.
-        {"an operator on a call's result",
-         [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, {'F', tmp(1)}, lit, tmp(2)); }, false},
         {"an operator on a temporary written before a call",
          [&](ExprCodeWriter& w) {
              w.op(ExprOp::Add, R, lit, tmp(1));
@@ -399,6 +428,215 @@ TEST_F(DecodedExprTest, CallsOfBuiltInFunctionsAgreeWithTheGenericEvaluator) {
     TGetFldInfo info;
     prg->GetFld('X', scratch, info);
     EXPECT_EQ(GetIntValue(info), 42);
+}
+
+// A function whose result comes as a long or, switched, as a number.
+bool resultAsNumber = false;
+void longOrNumber(TFuncOps& fo) {
+    TGetFldInfo info;
+    core::PrgData->GetFld(fo.Typ(1), fo.Loc(1), info);
+    if (!resultAsNumber) return SaveFldValue(*core::PrgData, 'F', fo.RecvFld, info);
+    const double v = GetIntValue(info) + 0.5;
+    const core::Addr at = core::PrgData->GetCurTempDataPtr();
+    std::memcpy(core::addressSpace().at(at), &v, 8);
+    core::PrgData->ChgFld(fo.RecvFld, 'N', 2, 8, 12, at);
+    core::PrgData->TempDataUsed += 8;
+}
+
+// Operator steps on a call's result, with the temporaries in the shape a run of the expression
+// left them (as in a running program): decoded for results of fixed size, left generic for
+// texts and for a result read after a later call; a result that comes in another shape than
+// decoded for leaves the rest to the generic evaluator.
+TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    core::registerFunction(2, echoValue);
+    core::registerFunction(5, longOrNumber);
+    const OperandRef A{'F', fA}, R{'F', fR}, N{'F', fN}, L{'F', fL}, B{'F', fB}, D{'F', fD}, lit{'N', 3};
+    const auto one = [](OperandRef r) { return std::vector<OperandRef>{r}; };
+    const OperandRef t1{'F', tmp(1)}, t2{'F', tmp(2)};
+    struct Case {
+        const char* what;
+        std::function<void(ExprCodeWriter&)> code;
+        bool decoded;
+        bool switchShape = false;
+    };
+    const std::vector<Case> cases{
+        {"a long result plus a literal", [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.op(ExprOp::Add, t1, lit, tmp(2)); }, true},
+        {"a number result times a field", [&](ExprCodeWriter& w) { w.builtin(2, one(N), tmp(1)); w.op(ExprOp::Mul, R, t1, tmp(2)); }, true},
+        {"a logical result and a field", [&](ExprCodeWriter& w) { w.builtin(2, one(L), tmp(1)); w.op(ExprOp::And, t1, L, tmp(2)); }, true},
+        {"a byte result compared", [&](ExprCodeWriter& w) { w.builtin(2, one(B), tmp(1)); w.op(ExprOp::Gt, t1, lit, tmp(2)); }, true},
+        {"a date result moved", [&](ExprCodeWriter& w) { w.builtin(2, one(D), tmp(1)); w.op(ExprOp::Move, t1, {}, tmp(2)); }, true},
+        {"a negated result", [&](ExprCodeWriter& w) { w.builtin(2, one(R), tmp(1)); w.rawOp(static_cast<std::uint8_t>(ExprOp::Sub), t1, lit, tmp(2), true, false); }, true},
+        {"a result used by two steps",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(R), tmp(1));
+             w.op(ExprOp::Add, t1, lit, tmp(2));
+             w.op(ExprOp::Mul, t2, t1, tmp(3));
+         }, true},
+        {"a text result", [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); w.op(ExprOp::Add, t1, A, tmp(2)); }, false},
+        {"a result read after a later call",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(R), tmp(1));
+             w.builtin(2, one(N), tmp(2));
+             w.op(ExprOp::Add, t1, t2, tmp(3));
+         }, false},
+        {"a result in another shape than decoded for",
+         [&](ExprCodeWriter& w) { w.builtin(5, one(R), tmp(1)); w.op(ExprOp::Add, t1, lit, tmp(2)); }, true, true},
+    };
+    for (const Case& c : cases) {
+        for (const bool viaOperand : {false, true}) {
+            ExprCodeWriter w;
+            w.header(tmp(1));
+            c.code(w);
+            w.end();
+            const std::string what = std::string(c.what) + (viaOperand ? " as an operand" : "");
+            // A generic run first leaves the temporaries shaped; each run below starts from there.
+            resultAsNumber = false;
+            writeCode(w);
+            setDecodedExpressions(false);
+            runOnce(viaOperand);
+            for (std::int32_t k = 0; k < prg->NumTempFlds(); ++k)
+                initialSpecs[static_cast<std::size_t>(k)] = *prg->TempFieldSpec(k * b.fieldSpecSize());
+            const auto shape = [&] { resultAsNumber = c.switchShape; };
+            const bool decoded = compare(w, what, viaOperand, shape);
+            if (!c.switchShape) {
+                EXPECT_EQ(decoded, c.decoded) << what;
+            }
+            initialSpecs = original_;
+        }
+    }
+    resultAsNumber = false;
+}
+
+// A call's temporary holding another expression's result, of another shape, whenever the
+// expression starts (temporaries are shared): a number, or a text, which no decoding reads a
+// call's result as. The call's result is read in the shape the call gives it, learnt from its
+// first decoded run, and the expression stays decoded.
+TEST_F(DecodedExprTest, ACallsResultIsReadInTheShapeTheCallGivesIt) {
+    build(test::Style::Windows);
+    core::registerFunction(2, echoValue);
+    const OperandRef R{'F', fR}, N{'F', fN}, lit{'N', 3}, t1{'F', tmp(1)};
+    for (int k = 0; k < 4; ++k) {
+        const bool text = k >= 2, viaOperand = k % 2 == 1;
+        // After a text the call returns a number, unlike the long guessed before its first run.
+        const std::vector<OperandRef> args{text ? N : R};
+        ExprCodeWriter w;
+        w.header(tmp(2));
+        w.builtin(2, args, tmp(1));
+        w.op(ExprOp::Add, t1, lit, tmp(2)).end();
+        const std::string what = std::string(text ? "after a text" : "after a number") +
+                                 (viaOperand ? " as an operand" : " as an expression");
+        // What the other expression leaves in the call's temporary.
+        const auto other = [&] {
+            if (text) prg->ChgFld(tmp(1), 'A', 0, 6, 6, prg->TempData + 256);
+            else prg->ChgFld(tmp(1), 'N', 2, 8, 12, prg->TempData + 256);
+            initialSpecs[1] = *prg->TempFieldSpec(tmp(1));
+        };
+        other();
+        EXPECT_TRUE(compare(w, what, viaOperand, other)) << what;
+        setDecodedExpressions(false);
+        const State generic = runOnce(viaOperand);
+        setDecodedExpressions(true);
+        for (int run = 0; run < 40; ++run) {
+            const State d = runOnce(viaOperand);
+            ASSERT_TRUE(d.result == generic.result && d.temps == generic.temps && d.specs == generic.specs)
+                << what << " run " << run;
+        }
+        EXPECT_EQ(decodedState(*prg, scratch), DecodedState::Decoded) << what;
+        EXPECT_GE(decodedUses(*prg, scratch), 35u) << what << ": decoded afresh at every run";
+        initialSpecs = original_;
+    }
+}
+
+// Array elements as operands: by a long field (a negative one reads the first), by a literal,
+// numbers, longs and texts, the same array twice; an index past the array is reported as the
+// generic evaluator reports it, and an index of another type is left to it.
+TEST_F(DecodedExprTest, ArrayElementOperandsAgreeWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    const OperandRef N{'F', fN}, R{'F', fR}, lit{'N', 3}, alpha{'C', cAlpha};
+    const OperandRef sumsK{'Y', cSumsK}, sums3{'Y', cSums3}, sums9{'Y', cSums9}, cntsR{'Y', cCntsR},
+        cnts2{'Y', cCnts2}, namesK{'Y', cNamesK}, sumsN{'Y', cSumsN};
+    struct Case {
+        const char* what;
+        OperandRef a, b;
+        ExprOp op;
+        bool decoded;
+    };
+    const std::vector<Case> cases{
+        {"a number element by a field plus a number", sumsK, N, ExprOp::Add, true},
+        {"two elements of one array", sumsK, sums3, ExprOp::Mul, true},
+        {"a long element by a negative index", cntsR, lit, ExprOp::Sub, true},
+        {"a long element compared", R, cnts2, ExprOp::Lt, true},
+        {"a text element joined", namesK, alpha, ExprOp::Sub, true},
+        {"an element moved", sums3, {}, ExprOp::Move, true},
+        {"an index past the array", sums9, lit, ExprOp::Add, true},
+        {"an index of a number field", sumsN, lit, ExprOp::Add, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool viaOperand : {false, true}) {
+            ExprCodeWriter w;
+            // A second step reads the first's result: a comparison's by OR, the others' joined to the element.
+            const bool logical = c.op == ExprOp::Lt;
+            w.header(tmp(2))
+                .op(c.op, c.a, c.b, tmp(1))
+                .op(logical ? ExprOp::Or : ExprOp::Add, {'F', tmp(1)}, logical ? OperandRef{'F', tmp(1)} : c.a, tmp(2))
+                .end();
+            const std::string what = std::string(c.what) + (viaOperand ? " as an operand" : "");
+            EXPECT_EQ(compare(w, what, viaOperand), c.decoded) << what;
+        }
+    }
+}
+
+// Array steps: the element copied into its temporary and read by a step after it (an element
+// alone is left to the generic evaluator, which leaves it undescribed); by a long field, a literal, a negative index (the first element) and an earlier step's result.
+// An index past the array ends the expression where the generic evaluator ends it (after an
+// earlier step too); other indexes and element kinds are left to it.
+TEST_F(DecodedExprTest, ArrayStepsAgreeWithTheGenericEvaluator) {
+    build(test::Style::Windows);
+    const OperandRef K{'F', fK}, R{'F', fR}, N{'F', fN};
+    struct Case {
+        const char* what;
+        std::uint8_t kind;
+        OperandRef index;
+        std::int32_t shift;   // an earlier step adds it to the index; 0: none
+        std::int32_t array;
+        OperandRef other;
+        ExprOp op;
+        bool decoded;
+    };
+    constexpr std::uint8_t plain = expr_step::ArrayElement;
+    const std::vector<Case> cases{
+        {"a number element by a long field", plain, K, 0, fSums, N, ExprOp::Add, true},
+        {"a number element by a literal", plain, {'N', 5}, 0, fSums, N, ExprOp::Mul, true},
+        {"a long element by a negative index", plain, R, 0, fCnts, {'N', 3}, ExprOp::Sub, true},
+        {"a long element compared", plain, {'N', 2}, 0, fCnts, R, ExprOp::Lt, true},
+        {"a text element joined", plain, K, 0, fNames, {'C', cAlpha}, ExprOp::Sub, true},
+        {"an index from an earlier step", plain, K, 1, fSums, N, ExprOp::Add, true},
+        {"an index past the array", plain, {'N', 6}, 0, fSums, N, ExprOp::Add, true},
+        {"an index past the array from an earlier step", plain, K, 5, fCnts, R, ExprOp::Add, true},
+        {"an index of a number field", plain, N, 0, fSums, N, ExprOp::Add, false},
+        {"an index of a text field", plain, {'F', fA}, 0, fCnts, R, ExprOp::Add, false},
+        {"an element through a macro", expr_step::ArrayElementMacro, K, 0, fSums, N, ExprOp::Add, false},
+    };
+    for (const Case& c : cases) {
+        for (const bool alone : {false, true}) {
+            for (const bool viaOperand : {false, true}) {
+                ExprCodeWriter w;
+                w.header(alone ? tmp(1) : tmp(2));
+                OperandRef index = c.index;
+                if (c.shift) {
+                    w.op(ExprOp::Add, c.index, {'N', c.shift}, tmp(3));
+                    index = {'F', tmp(3)};
+                }
+                w.array(c.kind, index, c.array, tmp(1));
+                if (!alone) w.op(c.op, {'F', tmp(1)}, c.other, tmp(2));
+                w.end();
+                const std::string what =
+                    std::string(c.what) + (alone ? " alone" : "") + (viaOperand ? " as an operand" : "");
+                EXPECT_EQ(compare(w, what, viaOperand), c.decoded && !alone) << what;
+            }
+        }
+    }
 }
 
 TEST_F(DecodedExprTest, TheSettingReadsOffWords) {
