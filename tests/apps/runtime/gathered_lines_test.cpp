@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -20,7 +21,7 @@ std::string writer(const std::string& handOver) {
     return "DEFINE REC TYPE A SIZE 20\nDEFINE H, I, S, N TYPE R\n"
            "OPENV \"LINES.TXT\" TYPE X SIZE 20 BUFF REC FNUM H\n"
            "FOR(I;1;" + std::to_string(kLines) + ";1)\n"
-           "  REC = \"line \" - TRIM(STR(I, 6, 0), \"L\")\n"
+           "  REC = \"line \" + TRIM(STR(I, 6, 0), \"L\")\n"
            "  SAVE @H NOCNF\n"
            "NEXT\n" + handOver + "\nQUIT\n";
 }
@@ -59,7 +60,12 @@ TEST_P(GatheredLines, WhoeverReadsTheFileNextSeesEveryLine) {
     const HandOver& c = GetParam();
     Installation inst;
     ASSERT_EQ(inst.compile("COUNT", kCounter).exitCode, 0);
-    const auto r = inst.compileAndRun("WRITER", writer(c.commands));
+    const auto script = inst.path("COUNT.SH");
+    std::ofstream(script) << "#!/bin/sh\ncd \"$(dirname \"$0\")\" && wc -l < LINES.TXT > WC.OUT\n";
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    std::string commands = c.commands;
+    if (const auto at = commands.find("@DIR@"); at != std::string::npos) commands.replace(at, 5, inst.dir().string());
+    const auto r = inst.compileAndRun("WRITER", writer(commands));
     ASSERT_EQ(r.exitCode, 0) << r.err;
     if (*c.countFile) {
         // A run time started by the writer may still be on its way.
@@ -75,7 +81,10 @@ TEST_P(GatheredLines, WhoeverReadsTheFileNextSeesEveryLine) {
     }
     std::string expected;
     for (int i = 1; i <= kLines; ++i) expected += "line " + std::to_string(i) + "\r\n";
-    EXPECT_EQ(fileText(inst.path("LINES.TXT")), expected);
+    const std::string written = fileText(inst.path("LINES.TXT"));
+    EXPECT_EQ(written.size(), expected.size());
+    EXPECT_TRUE(written == expected) << "first difference at byte "
+                                     << std::mismatch(written.begin(), written.end(), expected.begin(), expected.end()).first - written.begin();
 }
 
 // The writer of a new run time or a started process waits, so that they count while it runs.
@@ -85,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
                       HandOver{"ChainInThisRunTime", "CHAIN \"COUNT.RUN\"", "COUNT.LOG"},
                       HandOver{"ChainToANewRunTime", "CHAIN \"COUNT.RUN\" NEWRUNTIME\nS = 3\nPAUSE S", "COUNT.LOG"},
                       HandOver{"StartedProcess",
-                               "N = EXEC_TOP_WAIT(\"/bin/sh -c \"\"wc -l < LINES.TXT > WC.OUT\"\"\", -1, 0)",
+                               "N = EXEC_TOP_WAIT(\"@DIR@/COUNT.SH\", -1, 0)",
                                "WC.OUT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
