@@ -89,6 +89,13 @@ LockOwners* FileState::lockOwners() {
     return owners.get();
 }
 
+void FileState::dropReadSnapshot() {
+    if (!readLive) return;
+    mdb_txn_reset(readTxn);
+    readLive = false;
+    readLiveCursors = 0;
+}
+
 FileState::~FileState() {
     if (txn) mdb_txn_abort(txn);
     for (MDB_cursor* c : readCursors)
