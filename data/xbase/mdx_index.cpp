@@ -15,6 +15,7 @@
 #include "data/pagecheck/lmdb_page_check.h"
 #include "data/pagecheck/snapshot_check.h"
 #include "data/xbase/mdx_page_check.h"
+#include "data/filecheck/checked_version.h"
 #include "data/xbase/xbase_codes.h"
 
 namespace qv::data::xbase {
@@ -110,6 +111,7 @@ void MdxIndex::removeFiles(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     std::filesystem::remove(path.string() + "-lock", ec);
+    std::filesystem::remove(filecheck::stampPath(path.string()), ec);
 }
 
 bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::string& why) {
@@ -127,9 +129,16 @@ bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::stri
     // appending meanwhile cannot change them under the walk.
     MDB_txn* txn = nullptr;
     if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) { why = "cannot read index " + path.string(); return false; }
+    // Once per version of the index: a big table's index is not walked at every open.
+    const auto version = filecheck::versionOf(path.string(), mdb_txn_id(txn));
+    if (version && filecheck::checkedBefore(path.string(), *version)) {
+        mdb_txn_abort(txn);
+        return true;
+    }
     const bool ok = pagecheck::checkSnapshot(txn, path, why);
     mdb_txn_abort(txn);
     if (!ok) why = "index damaged: " + path.string() + ": " + why;
+    else if (version) filecheck::rememberChecked(path.string(), *version);
     return ok;
 }
 
