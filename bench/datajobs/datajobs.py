@@ -34,7 +34,7 @@ PROGRAMS = [("KLOAD", "KLOAD", True), ("KSUMS", "KSUMS", True), ("KREPORT", "KRE
             ("KLOADP", "KLOAD", False), ("XLOADP", "XLOAD", False)]
 # The files a load starts from (copies of the empty ones), by engine.
 KEYED_FILES, XBASE_FILES = ["CUSTOMER.B"], ["CLIENTS.DBF", "CLIENTS.MDX"]
-PY_FILES = ["PY.LMDB", "PY.LMDB-lock", "PY.SQLITE"]
+PY_FILES = ["PY.LMDB", "PY.LMDB-lock", "PY.SQLITE"]  # each engine's own, PY.<ENGINE>...
 
 
 def run(argv, cwd, capture=False):
@@ -88,7 +88,7 @@ def fresh(root, engine):
             shutil.copyfile(os.path.join(root, name + ".EMPTY"), os.path.join(root, name))
         return
     for name in PY_FILES:
-        if os.path.exists(os.path.join(root, name)):
+        if name.startswith("PY." + engine.upper()) and os.path.exists(os.path.join(root, name)):
             os.remove(os.path.join(root, name))
 
 
@@ -102,10 +102,10 @@ def main():
             qv = lambda program: [runtime, "--batch", root, "/runprg:%s.RUN" % program]
             # job: engines with their command and, for loads, the files they start from
             jobs = [
-                ("keyed load", {"qv": (qv("KLOAD"), "keyed"), "lmdb": (py("lmdb", "load"), "py"),
-                                "sqlite": (py("sqlite", "load"), "py")}),
-                ("xbase load", {"qv": (qv("XLOAD"), "xbase"), "lmdb": (py("lmdb", "load"), "py"),
-                                "sqlite": (py("sqlite", "load"), "py")}),
+                ("keyed load", {"qv": (qv("KLOAD"), "keyed"), "lmdb": (py("lmdb", "load"), "lmdb"),
+                                "sqlite": (py("sqlite", "load"), "sqlite")}),
+                ("xbase load", {"qv": (qv("XLOAD"), "xbase"), "lmdb": (py("lmdb", "load"), "lmdb"),
+                                "sqlite": (py("sqlite", "load"), "sqlite")}),
                 ("keyed sums", {"qv": (qv("KSUMS"), None), "lmdb": (py("lmdb", "sums"), None),
                                 "sqlite": (py("sqlite", "sums"), None)}),
                 ("keyed report", {"qv": (qv("KREPORT"), None), "lmdb": (py("lmdb", "report"), None),
@@ -120,7 +120,7 @@ def main():
             loads = [job for job, engines in jobs if any(files for _argv, files in engines.values())]
 
             # The files loaded once, then the results compared.
-            for engine in ("keyed", "xbase", "py"):
+            for engine in ("keyed", "xbase", "lmdb", "sqlite"):
                 fresh(root, engine)
             for job, engines in jobs[:2]:
                 for name, (argv, files) in engines.items():
