@@ -1,6 +1,7 @@
 #include "platform/host.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/write_behind.h"
 #include "platform/process/process.h"
 
 #include <cstdio>
@@ -40,7 +41,11 @@ public:
     bool someoneToAsk() override { return false; }
     std::chrono::system_clock::time_point now() override { return std::chrono::system_clock::now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return std::chrono::steady_clock::now(); }
-    void sleepFor(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+    void sleepFor(std::chrono::milliseconds duration) override {
+        // A program that waits leaves what it wrote where others can read it.
+        flushAllWrites();
+        std::this_thread::sleep_for(duration);
+    }
 
     std::optional<int> startProcess(const ProcessRequest& request) override {
         auto started = spawnProcess(request);

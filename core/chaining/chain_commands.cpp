@@ -17,6 +17,7 @@
 #include "core/startup/command_line.h"
 #include "core/startup/param_string.h"
 #include "core/startup/run_time_settings.h"
+#include "platform/files/write_behind.h"
 #include "platform/host.h"
 #include "platform/ipc/control_socket.h"
 #include "platform/paths/path_resolver.h"
@@ -174,6 +175,8 @@ KeyHook installedKeyHook() { return keyHook; }
 void r_chain() {
     TPrgData* prg = PrgData;
     if (!prg) return;
+    // The program chained to may read what this one wrote.
+    platform::flushAllWrites();
     RunTimeSettings& settings = runTimeSettings();
     settings.NewRuntime = false;
     if (prg->GetSLTyp(rap_with_typ) != 0) prg->SLSetupWithFlds(rap_with_typ, *prg);

@@ -391,6 +391,10 @@ bool TBtrv::readSequentialAt(TFileControl& f, std::int64_t at, std::int32_t& sta
         status = ks::FileNotOpen;
         return false;
     }
+    if (!s->flush()) {
+        status = ks::IoError;
+        return false;
+    }
     const ssize_t n = ::pread(s->fd(), buff.data(), buff.size(), at);
     if (n <= 0) {
         status = ks::EndOfFile;
@@ -426,6 +430,7 @@ std::int32_t TBtrv::sequentialRead(std::int32_t handle, TFileControl& f, char le
     SequentialBackEnd* s = f.sequentialFile();
     auto buff = recordBytes(f);
     if (!s || s->fd() < 0 || buff.empty()) return ks::FileNotOpen;
+    if (!s->flush()) return ks::IoError;
     std::memset(buff.data(), 0, buff.size());
     const bool text = f.FType == 'X';
     const std::int64_t size = ::lseek(s->fd(), 0, SEEK_END);
@@ -451,14 +456,15 @@ std::int32_t TBtrv::sequentialRead(std::int32_t handle, TFileControl& f, char le
                 at = letter == 'L' ? size - f.FRsze : f.FPtr - f.FRsze;
                 if (at < f.FRecStart) return ks::EndOfFile;
             } else {
-                // Walk back from before the previous line end to the line end before it.
-                std::int64_t p = (letter == 'L' ? size : f.FPtr) - 2;
+                // Step back over the line end before the end (or the current line), CR LF, LF
+                // or CR, then walk back to the line end before that line.
+                std::int64_t p = (letter == 'L' ? size : f.FPtr) - 1;
                 std::uint8_t c = 0;
-                for (;; --p) {
-                    if (p < 0) return ks::EndOfFile;
-                    if (::pread(s->fd(), &c, 1, p) != 1) return ks::EndOfFile;
-                    if (c == 13 || c == 10) break;
-                }
+                auto byteAt = [&](std::int64_t i) { return i >= 0 && ::pread(s->fd(), &c, 1, i) == 1; };
+                if (byteAt(p) && c == 10) --p;
+                if (byteAt(p) && c == 13) --p;
+                if (p < 0) return ks::EndOfFile;
+                while (byteAt(p) && c != 13 && c != 10) --p;
                 at = p + 1;
             }
             break;

@@ -30,16 +30,6 @@ std::int8_t keyNumberOf(const TFileControl& f) {
 }
 bool xbaseTransactionOpen(const core::TPrgData* prg) { return prg && prg->TransactionActive; }
 
-bool writeAll(int fd, const std::uint8_t* p, std::size_t n, off_t at) {
-    while (n > 0) {
-        const ssize_t w = ::pwrite(fd, p, n, at);
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        at += w;
-    }
-    return true;
-}
 }  // namespace
 
 bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
@@ -104,10 +94,8 @@ bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
             out.resize(len);
             if (!rewrite) {
                 // A last line without its end would run into the new one.
-                const off_t size = ::lseek(s->fd(), 0, SEEK_END);
-                std::uint8_t last = 10;
-                if (size > 0 && ::pread(s->fd(), &last, 1, size - 1) == 1 && last != 10 && last != 13)
-                    out.insert(out.begin(), {std::uint8_t{13}, std::uint8_t{10}});
+                const std::uint8_t last = s->lastByte();
+                if (last != 10 && last != 13) out.insert(out.begin(), {std::uint8_t{13}, std::uint8_t{10}});
             }
             if (rewrite && f.FLastLineEnd == 1) {
                 out.push_back(f.FLastLineEndChar);
@@ -118,13 +106,12 @@ bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
         }
         // A record that was read is rewritten where it stands; a new one goes at the end,
         // never over the record read before it.
-        const off_t at = f.FActive ? static_cast<off_t>(f.FPtr) : ::lseek(s->fd(), 0, SEEK_END);
-        if (at < 0 || !writeAll(s->fd(), out.data(), out.size(), at)) {
+        const std::int64_t at = f.FActive ? static_cast<std::int64_t>(f.FPtr) : s->end();
+        if (at < 0 || !s->write(out.data(), out.size(), at)) {
             FStat = ks::IoError;
             return false;
         }
         if (!f.FActive) f.FPtr = static_cast<std::int32_t>(at);
-        ::lseek(s->fd(), at + static_cast<off_t>(out.size()), SEEK_SET);
         if (!noClear) ClearBuffer(handle, false, true);
         FStat = 0;
         return true;
@@ -371,6 +358,10 @@ void TBtrv::ReadWriteNonBtrieve(int doWhat) {
         FStat = ks::InvalidOperation;
         return;
     }
+    if (!s->flush()) {
+        FStat = ks::IoError;
+        return;
+    }
     const std::int32_t start = prg->GetSLTyp(5) ? prg->GetSLInt(5) : 0;
     std::int32_t nchr = prg->GetSLTyp(10) ? prg->GetSLInt(10) : 0;
     const std::int32_t ofst = prg->GetSLTyp(25) ? prg->GetSLInt(25) : 0;
@@ -417,6 +408,7 @@ void TBtrv::ReadWriteNonBtrieve(int doWhat) {
         const std::size_t n = std::min(static_cast<std::size_t>(nchr), capacity - skip);
         std::uint8_t* p = core::addressSpace().at(area) + skip;
         const ssize_t done = doWhat == 1 ? ::read(s->fd(), p, n) : ::write(s->fd(), p, n);
+        if (doWhat != 1) s->forgetEnd();
         if (done < 0) status = ks::InvalidOperation;
         else if (static_cast<std::size_t>(done) < static_cast<std::size_t>(nchr)) status = ks::EndOfFile;
         if (done >= 0 && status == 0) f.FPtr = static_cast<std::int32_t>(::lseek(s->fd(), 0, SEEK_CUR));

@@ -5,11 +5,13 @@
 
 #include "data/keyed/record_manager.h"
 #include "data/xbase/table_library.h"
+#include "platform/files/write_behind.h"
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::data {
 
@@ -61,7 +63,10 @@ private:
     xbase::DATA4* table_ = nullptr;
 };
 
-class SequentialBackEnd final : public FileBackEnd {
+// Appends at the end are gathered in memory (a report writes a line per record) and go down
+// in large writes; the file's end and last byte are kept here, so a new line needs no look at
+// the file. Anything that reads, positions or hands the file on flushes first.
+class SequentialBackEnd final : public FileBackEnd, private platform::WriteBehind {
 public:
     explicit SequentialBackEnd(char kind) : kind_(kind) {}
     ~SequentialBackEnd() override { close(); }
@@ -71,9 +76,28 @@ public:
     bool open(const std::string& hostPath, bool create, bool readOnly);
     int fd() const { return fd_; }
 
+    // The file's size with what is gathered; -1 when it cannot be read.
+    std::int64_t end();
+    // Its last byte (a line end for an empty file).
+    std::uint8_t lastByte();
+    // Writes n bytes at `at` and leaves the file position after them; an append is gathered.
+    bool write(const std::uint8_t* p, std::size_t n, std::int64_t at);
+    // Gathered bytes to the file and the file position where the last write left it.
+    bool flush();
+    // Someone wrote past our knowledge (a raw write): end and last byte are read again.
+    void forgetEnd() { end_ = -1; }
+
 private:
+    void flushWrites() override { flush(); }
+    bool learnEnd();
+
     char kind_;
     int fd_ = -1;
+    std::vector<std::uint8_t> pending_;  // bytes meant for pendingAt_ onwards
+    std::int64_t pendingAt_ = 0;
+    std::int64_t end_ = -1;              // -1: not known
+    std::uint8_t last_ = 10;
+    std::int64_t position_ = -1;         // where the descriptor should stand after a flush
 };
 
 }  // namespace qv::data

@@ -1,6 +1,7 @@
 #include "data/dictionary/file_restructure.h"
 
 #include "data/dictionary/file_description.h"
+#include "data/filecheck/checked_version.h"
 #include "data/keyed/file_layout.h"
 #include "data/keyed/record_manager.h"
 #include "data/xbase/table_library.h"
@@ -179,8 +180,9 @@ platform::Result<void> swapIn(const fs::path& path, const fs::path& made, const 
         fs::rename(kept, path, back);
         return platform::fail("cannot put the new " + path.string() + " in place: " + ec.message());
     }
-    // The lock companions belong to the files they were made for.
+    // The lock companions and check stamps belong to the files they were made for.
     fs::remove(fs::path(made.string() + "-lock"), ec);
+    fs::remove(filecheck::stampPath(made.string()), ec);
     return {};
 }
 
@@ -221,6 +223,7 @@ platform::Result<RestructureOutcome> restructureKeyed(const fs::path& path, cons
         std::error_code e;
         fs::remove(made, e);
         fs::remove(fs::path(made.string() + "-lock"), e);
+        fs::remove(filecheck::stampPath(made.string()), e);
     };
     auto fail = [&](const std::string& why) {
         discard();
@@ -312,6 +315,7 @@ platform::Result<RestructureOutcome> restructureTable(const fs::path& path, cons
     auto discard = [&] {
         std::error_code e;
         for (const char* ext : {".DBF", ".MDX", ".DBT", ".FPT"}) fs::remove(fs::path(made).replace_extension(ext), e);
+        fs::remove(filecheck::stampPath(fs::path(made).replace_extension(".MDX").string()), e);
     };
     auto fail = [&](const std::string& why) {
         discard();
@@ -404,6 +408,7 @@ platform::Result<RestructureOutcome> restructureTable(const fs::path& path, cons
         const fs::path side = fs::path(made).replace_extension(ext);
         if (fs::exists(side, ec)) fs::rename(side, fs::path(path).replace_extension(ext), ec);
     }
+    fs::remove(filecheck::stampPath(fs::path(made).replace_extension(".MDX").string()), ec);
     return out;
 }
 

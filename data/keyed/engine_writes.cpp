@@ -1,6 +1,8 @@
 // Insert, update and delete.
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/engine.h"
@@ -139,8 +141,10 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     if (std::int16_t s = recordBytes(f, c, length)) return s;
     if (std::int16_t s = writePath(f, c, path)) return s;
 
+    // Everything that can refuse the insert is read before the first write, so that inside a
+    // transaction it writes straight into it.
     WriteScope w(*b.cf);
-    if (std::int16_t s = w.begin()) return s;
+    if (std::int16_t s = w.begin(true)) return s;
     MDB_txn* txn = w.txn();
     std::string record(reinterpret_cast<const char*>(c.data), length);
     auto* rec = reinterpret_cast<std::uint8_t*>(record.data());
@@ -161,6 +165,7 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     const std::uint32_t id = loadU32(static_cast<const std::uint8_t*>(nv.mv_data));
     if (id == 0 || id == 0xFFFFFFFF) return status::DiskFull;
 
+    std::vector<std::string> entries(f.layout.keys.size());
     std::string encoded;
     for (std::size_t k = 0; k < f.layout.keys.size(); ++k) {
         const KeyDef& key = f.layout.keys[k];
@@ -170,8 +175,11 @@ std::int16_t insertRecord(Engine& e, Call& c) {
             if (rc) return statusFromMdb(rc);
             if (dup) return status::DuplicateKey;
         }
-        std::string entry = entryKey(encoded, id);
-        MDB_val ek = mdbVal(entry), ev = mdbVal("", 0);
+        entries[k] = entryKey(encoded, id);
+    }
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+        if (entries[k].empty()) continue;
+        MDB_val ek = mdbVal(entries[k]), ev = mdbVal("", 0);
         if ((rc = mdb_put(txn, f.keyDbs[k], &ek, &ev, 0))) return statusFromMdb(rc);
     }
     const std::string rk = idKey(id), rv = storedValue(1, rec, length);

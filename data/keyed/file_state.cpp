@@ -15,6 +15,7 @@
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/record_manager.h"
+#include "data/filecheck/checked_version.h"
 #include "data/pagecheck/lmdb_page_check.h"
 #include "data/pagecheck/snapshot_check.h"
 
@@ -45,18 +46,6 @@ bool looksLikeEnvironment(const std::string& path, pagecheck::MetaInfo& meta, st
 }
 
 thread_local std::string openDamage;
-
-// The snapshot each file was last found sound at in this process: reopening an unchanged
-// file does not walk it again.
-struct Verified {
-    std::mutex mutex;
-    // Transaction, size and modification time: damage written in place changes the time.
-    std::map<std::pair<dev_t, ino_t>, std::tuple<std::uint64_t, std::uint64_t, std::int64_t>> seen;
-};
-Verified& verified() {
-    static Verified v;
-    return v;
-}
 
 int createEnv(MDB_env** env) {
     int rc = mdb_env_create(env);
@@ -89,6 +78,13 @@ LockOwners* FileState::lockOwners() {
     return owners.get();
 }
 
+void FileState::dropReadSnapshot() {
+    if (!readLive) return;
+    mdb_txn_reset(readTxn);
+    readLive = false;
+    readLiveCursors = 0;
+}
+
 FileState::~FileState() {
     if (txn) mdb_txn_abort(txn);
     for (MDB_cursor* c : readCursors)
@@ -119,22 +115,11 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
         return st;
     };
     if (meta.fileSize <= kWalkAtOpenLimit) {
-        auto& v = verified();
-        const auto id = std::make_pair(device, inode);
-        struct stat st{};
-        ::stat(path.c_str(), &st);
-        const auto stamp = std::make_tuple(std::uint64_t(mdb_txn_id(txn)), std::uint64_t(st.st_size),
-                                           std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec);
-        bool known;
-        {
-            std::lock_guard lock(v.mutex);
-            auto it = v.seen.find(id);
-            known = it != v.seen.end() && it->second == stamp;
-        }
-        if (!known) {
+        // Walked once per version of the file, by whichever process opens that version first.
+        const auto version = filecheck::versionOf(path, mdb_txn_id(txn));
+        if (!version || !filecheck::checkedBefore(path, *version)) {
             if (!pagecheck::checkSnapshot(txn, path, openDamage)) return fail(status::IoError);
-            std::lock_guard lock(v.mutex);
-            v.seen[id] = stamp;
+            if (version) filecheck::rememberChecked(path, *version);
         }
     }
     if (mdb_dbi_open(txn, kMetaDb, 0, &f->meta) != 0) return fail(status::IoError);

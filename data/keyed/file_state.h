@@ -38,10 +38,16 @@ struct FileState {
     std::vector<MDB_dbi> keyDbs;
     FileLayout layout;
 
-    // Read transaction reused call after call (reset between calls), with its cursors:
-    // index 0 is the records database, 1 + k key k.
+    // Read transaction reused call after call, with its cursors: index 0 is the records
+    // database, 1 + k key k. It stays open between calls (readLive) while the file's last
+    // transaction id is the one it was opened at: a loop of finds then costs no renewal.
     MDB_txn* readTxn = nullptr;
     std::vector<MDB_cursor*> readCursors;
+    bool readLive = false;
+    std::size_t readTxnId = 0;
+    std::uint64_t readLiveCursors = 0;  // bit i: readCursors[i] belongs to the open transaction
+    // Ends the kept read transaction, so that it holds no pages a write could reuse.
+    void dropReadSnapshot();
 
     // The write transaction of the client whose transaction has touched this file.
     MDB_txn* txn = nullptr;

@@ -16,13 +16,30 @@ ReadView::ReadView(FileState& file, ClientState* client) : file_(file) {
         return;
     }
     cached_ = true;
+    if (file.readLive) {
+        // Reading the meta pages is a look at the map, no system call: the snapshot stays
+        // while no one (this process included) has committed since it was taken.
+        MDB_envinfo info{};
+        if (mdb_env_info(file.env, &info) == 0 && info.me_last_txnid == file.readTxnId) {
+            txn_ = file.readTxn;
+            renewed_ = file.readLiveCursors;
+            return;
+        }
+        file.dropReadSnapshot();
+    }
     rc_ = file.readTxn ? mdb_txn_renew(file.readTxn) : mdb_txn_begin(file.env, nullptr, MDB_RDONLY, &file.readTxn);
-    if (rc_ == 0) txn_ = file.readTxn;
+    if (rc_ == 0) {
+        txn_ = file.readTxn;
+        file.readTxnId = mdb_txn_id(txn_);
+    }
 }
 
 ReadView::~ReadView() {
     if (cached_) {
-        if (rc_ == 0) mdb_txn_reset(file_.readTxn);
+        if (rc_ == 0) {
+            file_.readLive = true;
+            file_.readLiveCursors = renewed_;
+        }
     } else {
         for (MDB_cursor* c : own_)
             if (c) mdb_cursor_close(c);
@@ -52,7 +69,7 @@ MDB_cursor* ReadView::cursor(std::size_t which) {
 WriteScope::WriteScope(ClientFile& cf) : cf_(cf) {}
 
 WriteScope::~WriteScope() {
-    if (txn_) mdb_txn_abort(txn_);
+    if (txn_ && !direct_) mdb_txn_abort(txn_);
     releaseGate();
 }
 
@@ -61,9 +78,10 @@ void WriteScope::releaseGate() {
     gate_ = false;
 }
 
-std::int16_t WriteScope::begin() {
+std::int16_t WriteScope::begin(bool direct) {
     FileState& f = *cf_.file;
     ClientState& client = *cf_.client;
+    f.dropReadSnapshot();
     MDB_txn* parent = nullptr;
     if (client.inTransaction) {
         if (f.txnOwner && f.txnOwner != &client) return status::FileLocked;
@@ -89,6 +107,13 @@ std::int16_t WriteScope::begin() {
             if (auto held = client.files[&f].lock()) client.transactionFiles.push_back(std::move(held));
         }
         parent = f.txn;
+        if (direct) {
+            // A child costs a copy of every page it touches and a merge at its commit: a load
+            // of many records in one transaction paid for that at every save.
+            txn_ = parent;
+            direct_ = true;
+            return status::Success;
+        }
     } else {
         // Wait only for another client's single write, never for a transaction: the gate is
         // held for one call at most, and a transaction's lock answers 85.
@@ -110,6 +135,10 @@ std::int16_t WriteScope::begin() {
 }
 
 std::int16_t WriteScope::commit() {
+    if (direct_) {
+        txn_ = nullptr;  // the client's transaction commits at its end
+        return status::Success;
+    }
     int rc = mdb_txn_commit(txn_);
     txn_ = nullptr;
     releaseGate();

@@ -41,8 +41,11 @@ public:
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
 
-    // Takes the gate and opens the transaction; a status.
-    std::int16_t begin();
+    // Takes the gate and opens the transaction; a status. Inside the client's transaction,
+    // `direct` writes straight into it instead of a child: for a caller that has checked
+    // everything that could refuse the operation before its first write, since a write
+    // that fails then can no longer be taken back alone.
+    std::int16_t begin(bool direct = false);
     MDB_txn* txn() const { return txn_; }
     std::int16_t commit();
 
@@ -51,6 +54,7 @@ private:
     ClientFile& cf_;
     MDB_txn* txn_ = nullptr;
     bool gate_ = false;
+    bool direct_ = false;  // txn_ is the client's transaction, not ours to end
 };
 
 // Small helpers over MDB_val.

@@ -51,8 +51,7 @@ std::vector<std::filesystem::path> journalsOf(const SharedTable& table) {
 
 TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& table, int& rc) {
     rc = r4success;
-    for (auto& t : c4->transaction)
-        if (t.table == table) return &t;
+    if (TransactionTable* t = transactionOf(c4, table.get())) return t;
     TransactionTable t;
     t.table = table;
     auto dir = table->dbfPath.parent_path();
@@ -74,13 +73,28 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
     return &c4->transaction.back();
 }
 
+TransactionTable* transactionOf(CODE4* c4, const SharedTable* table) {
+    if (c4)
+        for (auto& t : c4->transaction)
+            if (t.table.get() == table) return &t;
+    return nullptr;
+}
+
+int flushJournal(TransactionTable& t) {
+    if (t.pending.empty()) return r4success;
+    if (!writeAll(t.fd, t.pending.data(), t.pending.size())) return e4trans;
+    t.pending.clear();
+    return r4success;
+}
+
 int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width) {
     if (t.saved.count(recNo) || recNo > t.startCount) return r4success;  // appended ones need no image
     JournalEntryBytes e{'B', {}};
     storeU32(e.recNo, recNo);
+    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e).append(oldBytes, width);
     // No sync: the page cache keeps the entry for a recovery after the process dies, and the
     // commit syncs the table before the journal goes.
-    if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, oldBytes, width)) return e4trans;
+    if (flushJournal(t) != r4success) return e4trans;
     t.saved.insert(recNo);
     return r4success;
 }
@@ -88,7 +102,8 @@ int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes
 int journalAppend(TransactionTable& t, std::uint32_t recNo) {
     JournalEntryBytes e{'A', {}};
     storeU32(e.recNo, recNo);
-    if (!writeAll(t.fd, &e, sizeof e)) return e4trans;  // the synced header's count undoes it too
+    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e);
+    if (t.pending.size() >= (std::size_t{1} << 16) && flushJournal(t) != r4success) return e4trans;
     t.appended.push_back(recNo);
     return r4success;
 }
@@ -97,7 +112,8 @@ int journalIntent(TransactionTable& t, const std::filesystem::path& intent) {
     const std::string p = intent.string();
     JournalEntryBytes e{'J', {}};
     storeU32(e.recNo, static_cast<std::uint32_t>(p.size()));
-    if (!writeAll(t.fd, &e, sizeof e) || !writeAll(t.fd, p.data(), p.size()) || fdatasync(t.fd) != 0) return e4trans;
+    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e).append(p);
+    if (flushJournal(t) != r4success || fdatasync(t.fd) != 0) return e4trans;
     return r4success;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The before-image journal of a transaction, one file per table and process beside the
 // table (STEM_<pid>.TBI): a header with the record count at the start, then one entry per
-// record the transaction changed (its bytes before the first change) or appended. Each entry
-// is written before the table is touched, so a journal undoes what reached the table when the
-// process dies. Only the header is synced (at the table's first change): the commit syncs the
+// record the transaction changed (its bytes before the first change) or appended. A
+// before-image is written before its record is touched, so a journal undoes what reached the
+// table when the process dies; append entries may wait in memory while the count that would
+// name the appended records is held there too (the start count undoes them). Only the header is synced (at the table's first change): the commit syncs the
 // table once before the journal goes, so a machine crash loses no committed transaction, but
 // may keep part of an open one's changes to records that existed before it.
 

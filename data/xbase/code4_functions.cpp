@@ -38,6 +38,7 @@ void logLine(CODE4* c4, const char* event) {
 
 void endTransaction(CODE4* c4) {
     for (auto& t : c4->transaction) {
+        t.table->releaseAppend();
         if (t.fd >= 0) ::close(t.fd);
         std::error_code ec;
         if (!t.journal.empty()) std::filesystem::remove(t.journal, ec);
@@ -149,6 +150,7 @@ int code4tranPrepare(CODE4* c4, keyed::IntentJournal& journal) {
     }
     // The tables reach the disk before their journals can go.
     for (auto& t : c4->transaction) {
+        if (!t.table->releaseAppend()) rc = setError(c4, e4write);
         if (fdatasync(t.table->fd) != 0 || !t.table->memo.sync() || (t.table->index && !t.table->index->sync()))
             rc = setError(c4, e4write);
         journal.addTableJournal(t.table->dbfPath, t.journal);
@@ -197,6 +199,8 @@ int code4tranRollback(CODE4* c4) {
     if (!c4->inTransaction) return setError(c4, e4trans);
     int rc = r4success;
     for (auto& t : c4->transaction) {
+        // The held count goes down with the journal's last entries; the journal then undoes both.
+        (void)t.table->releaseAppend();
         if (t.fd >= 0) { ::close(t.fd); t.fd = -1; }
         const int r = restoreFromJournal(*t.table, t.journal, true);
         if (r < 0) {

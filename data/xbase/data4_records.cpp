@@ -1,5 +1,6 @@
 // Writing records: the buffer, updates, appends and record and file locks.
 #include <cstring>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,17 +82,15 @@ private:
 
 class AppendLock {
 public:
-    explicit AppendLock(int fd) : fd_(fd) {
-        ok_ = ofdLock(fd, lockbytes::kAppend, 1, LockKind::Exclusive, true) == LockResult::Acquired;
-    }
+    explicit AppendLock(SharedTable& t) : fd_(t.fd), result_(t.lockAppend()) {}
     ~AppendLock() {
-        if (ok_) ofdUnlock(fd_, lockbytes::kAppend, 1);
+        if (result_ == LockResult::Acquired) ofdUnlock(fd_, lockbytes::kAppend, 1);
     }
-    bool ok() const { return ok_; }
+    LockResult result() const { return result_; }
 
 private:
     int fd_;
-    bool ok_ = false;
+    LockResult result_;
 };
 
 std::vector<KeyChange> keyChanges(const SharedTable& t, const char* before, const char* after, std::uint32_t recNo) {
@@ -141,8 +140,19 @@ int appendRecord(DATA4* d) {
     int rc = t.beginWrite();
     if (rc != r4success) return rc;
     if ((rc = storePendingMemos(d)) != r4success) return rc;
-    AppendLock lock(t.fd);
-    if (!lock.ok()) return setError(d->code, e4lock);
+    // Another description of the file in this process holding the appends gives them up
+    // first: its lock would hold ours off for ever.
+    if (SharedTable* holder = t.appendHolder(); holder && holder != &t)
+        if (!holder->releaseAppend()) return setError(d->code, e4write);
+    const bool held = d->code->inTransaction;
+    std::optional<AppendLock> lock;
+    if (held) {
+        if ((rc = t.holdAppend()) != r4success) return rc;
+    } else if (const LockResult r = lock.emplace(t).result(); r != LockResult::Acquired) {
+        if (r != LockResult::Busy) return setError(d->code, e4lock);
+        d->code->lockItem = -1;
+        return r4locked;
+    }
     if (ofdIsLockedByOther(t.fd, lockbytes::kFileMark, 1, LockKind::Exclusive)) {
         d->code->lockItem = -1;
         return r4locked;
@@ -150,23 +160,31 @@ int appendRecord(DATA4* d) {
     const std::uint32_t count = t.recordCount();
     if (count >= kMaxRecordCount) return setError(d->code, e4write);
     const std::uint32_t recNo = count + 1;
-    if (d->code->inTransaction) {
+    if (held) {
         auto* tt = transactionFor(d->code, d->table, rc);
         if (!tt) return rc;
         if ((rc = journalAppend(*tt, recNo)) != r4success) return setError(d->code, rc);
     }
     struct stat before {};
-    const bool sized = ::fstat(t.fd, &before) == 0;
+    const bool sized = !held && ::fstat(t.fd, &before) == 0;
     // Record bytes past the count first: until the count names them nobody reads them.
     if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
     const auto changes = keyChanges(t, nullptr, d->record.data(), recNo);
-    if (t.index && (rc = t.index->apply(changes, !d->code->inTransaction)) != r4success) {
+    if (t.index && (rc = t.index->apply(changes, !held)) != r4success) {
         // The end mark goes back over the refused record, and the file to its old length.
-        t.writeCount(count);
-        if (sized) (void)::ftruncate(t.fd, before.st_size);
+        if (held) {
+            (void)::ftruncate(t.fd, static_cast<off_t>(t.recordOffset(recNo)));
+            t.writeEndMark(count);
+        } else {
+            t.writeCount(count);
+            if (sized) (void)::ftruncate(t.fd, before.st_size);
+        }
         return rc < 0 ? setError(d->code, rc) : rc;
     }
-    if (!t.writeCount(recNo)) return setError(d->code, e4write);
+    if (held)
+        t.heldCount = recNo;
+    else if (!t.writeCount(recNo))
+        return setError(d->code, e4write);
     d->recNo = recNo;
     d->bof = d->eof = false;
     d->changed = false;

@@ -15,6 +15,7 @@
 #include "data/pagecheck/lmdb_page_check.h"
 #include "data/pagecheck/snapshot_check.h"
 #include "data/xbase/mdx_page_check.h"
+#include "data/filecheck/checked_version.h"
 #include "data/xbase/xbase_codes.h"
 
 namespace qv::data::xbase {
@@ -102,6 +103,7 @@ std::string entryKey(const IndexEntry& e) {
 }  // namespace
 
 MdxIndex::~MdxIndex() {
+    release();
     if (reader_) mdb_txn_abort(reader_);
     if (env_) mdb_env_close(env_);
 }
@@ -110,6 +112,7 @@ void MdxIndex::removeFiles(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     std::filesystem::remove(path.string() + "-lock", ec);
+    std::filesystem::remove(filecheck::stampPath(path.string()), ec);
 }
 
 bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::string& why) {
@@ -127,9 +130,16 @@ bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::stri
     // appending meanwhile cannot change them under the walk.
     MDB_txn* txn = nullptr;
     if (mdb_txn_begin(env_, nullptr, MDB_RDONLY, &txn) != 0) { why = "cannot read index " + path.string(); return false; }
+    // Once per version of the index: a big table's index is not walked at every open.
+    const auto version = filecheck::versionOf(path.string(), mdb_txn_id(txn));
+    if (version && filecheck::checkedBefore(path.string(), *version)) {
+        mdb_txn_abort(txn);
+        return true;
+    }
     const bool ok = pagecheck::checkSnapshot(txn, path, why);
     mdb_txn_abort(txn);
     if (!ok) why = "index damaged: " + path.string() + ": " + why;
+    else if (version) filecheck::rememberChecked(path.string(), *version);
     return ok;
 }
 
@@ -225,6 +235,7 @@ std::string MdxIndex::encode(const StoredTag& tag, std::string_view keyText) {
 }
 
 MDB_txn* MdxIndex::beginRead() {
+    if (held_) return held_;  // reads see the held changes
     if (readerActive_) return reader_;
     int rc = reader_ ? mdb_txn_renew(reader_) : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &reader_);
     if (rc != 0) {
@@ -368,8 +379,9 @@ std::optional<IndexEntry> MdxIndex::nth(int tag, std::uint64_t n) {
 
 int MdxIndex::apply(const std::vector<KeyChange>& changes, bool durable) {
     if (changes.empty()) return r4success;
-    MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return e4index;
+    if (durable ? !release() : !hold()) return e4index;
+    MDB_txn* txn = beginWrite();
+    if (!txn) return e4index;
     int result = r4success;
     // Unique checks first, against the index as it stands less this record's old keys.
     for (const auto& ch : changes) {
@@ -400,20 +412,75 @@ int MdxIndex::apply(const std::vector<KeyChange>& changes, bool durable) {
             if (mdb_put(txn, dbi, &kv, &vv, 0) != 0) result = e4index;
         }
     }
-    if (result != r4success) {
-        mdb_txn_abort(txn);
+    if (result == r4unique) {  // refused before any write
+        if (txn != held_) mdb_txn_abort(txn);
         return result;
+    }
+    return endWrite(txn, result == r4success, durable) ? r4success : e4index;
+}
+
+namespace {
+// The one index of this process holding a write transaction open.
+MdxIndex* holding = nullptr;
+}  // namespace
+
+MDB_txn* MdxIndex::beginWrite() {
+    if (held_) return held_;
+    // Never wait for an index while holding another: two processes could wait for each other.
+    if (holding && !holding->release()) return nullptr;
+    MDB_txn* txn = nullptr;
+    return mdb_txn_begin(env_, nullptr, 0, &txn) == 0 ? txn : nullptr;
+}
+
+bool MdxIndex::endWrite(MDB_txn* txn, bool ok, bool durable) {
+    if (txn == held_) {
+        if (ok) return true;
+        // A failed write spoils the held transaction: the changes it held are dropped, and the
+        // table's transaction cannot commit.
+        mdb_txn_abort(held_);
+        held_ = nullptr;
+        heldLost_ = true;
+        if (holding == this) holding = nullptr;
+        platform::releaseWrites(*this);
+        return false;
+    }
+    if (!ok) {
+        mdb_txn_abort(txn);
+        return false;
     }
     // The library takes no sync flag per transaction: the environment's is set for this commit.
     if (!durable) mdb_env_set_flags(env_, MDB_NOSYNC, 1);
     const int rc = mdb_txn_commit(txn);
     if (!durable) mdb_env_set_flags(env_, MDB_NOSYNC, 0);
-    return rc == 0 ? r4success : e4index;
+    return rc == 0;
+}
+
+bool MdxIndex::hold() {
+    if (held_) return true;
+    MDB_txn* txn = beginWrite();
+    if (!txn) return false;
+    held_ = txn;
+    holding = this;
+    platform::holdWrites(*this);
+    return true;
+}
+
+bool MdxIndex::release() {
+    if (!held_) return true;
+    MDB_txn* txn = held_;
+    held_ = nullptr;
+    if (holding == this) holding = nullptr;
+    platform::releaseWrites(*this);
+    return endWrite(txn, true, false);
+}
+
+void MdxIndex::flushWrites() {
+    if (!release()) heldLost_ = true;
 }
 
 int MdxIndex::rebuild(std::vector<std::vector<IndexEntry>>& entries) {
-    MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return e4index;
+    MDB_txn* txn = beginWrite();
+    if (!txn) return e4index;
     bool ok = true;
     for (std::size_t t = 0; ok && t < tags_.size() && t < entries.size(); ++t) {
         auto& list = entries[t];
@@ -430,8 +497,7 @@ int MdxIndex::rebuild(std::vector<std::vector<IndexEntry>>& entries) {
             ok = mdb_put(txn, tagDbis_[t], &kv, &vv, MDB_APPEND) == 0;
         }
     }
-    if (!ok) { mdb_txn_abort(txn); return e4index; }
-    return mdb_txn_commit(txn) == 0 ? r4success : e4index;
+    return endWrite(txn, ok, true) ? r4success : e4index;
 }
 
 std::int64_t MdxIndex::writers() {
@@ -446,25 +512,27 @@ std::int64_t MdxIndex::writers() {
 }
 
 bool MdxIndex::setWriters(std::int64_t value) {
-    MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return false;
+    MDB_txn* txn = beginWrite();
+    if (!txn) return false;
     MDB_val k = val(kWritersKey), v{8, &value};
-    if (mdb_put(txn, metaDbi_, &k, &v, 0) != 0) { mdb_txn_abort(txn); return false; }
-    return mdb_txn_commit(txn) == 0;
+    return endWrite(txn, mdb_put(txn, metaDbi_, &k, &v, 0) == 0, true);
 }
 
 bool MdxIndex::addWriters(int delta) {
-    MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(env_, nullptr, 0, &txn) != 0) return false;
+    MDB_txn* txn = beginWrite();
+    if (!txn) return false;
     std::int64_t n = 0;
     MDB_val k = val(kWritersKey), v;
     if (mdb_get(txn, metaDbi_, &k, &v) == 0 && v.mv_size == 8) std::memcpy(&n, v.mv_data, 8);
     n = std::max<std::int64_t>(0, n + delta);
     MDB_val nv{8, &n};
-    if (mdb_put(txn, metaDbi_, &k, &nv, 0) != 0) { mdb_txn_abort(txn); return false; }
-    return mdb_txn_commit(txn) == 0;
+    return endWrite(txn, mdb_put(txn, metaDbi_, &k, &nv, 0) == 0, true);
 }
 
-bool MdxIndex::sync() { return mdb_env_sync(env_, 1) == 0; }
+bool MdxIndex::sync() {
+    const bool whole = release() && !heldLost_;
+    heldLost_ = false;
+    return mdb_env_sync(env_, 1) == 0 && whole;
+}
 
 }  // namespace qv::data::xbase

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/write_behind.h"
+
 namespace qv::data::xbase {
 
 struct StoredTag {
@@ -39,7 +41,7 @@ struct KeyChange {
     std::uint32_t recNo = 0;
 };
 
-class MdxIndex {
+class MdxIndex : public platform::WriteBehind {
 public:
     ~MdxIndex();
     MdxIndex(const MdxIndex&) = delete;
@@ -83,6 +85,16 @@ public:
     bool setWriters(std::int64_t value);
     bool sync();
 
+    // Changes that need no sync of their own (a table transaction's) go into one write
+    // transaction held across calls, so that each costs no commit; reads see them. It is
+    // committed (without a sync) before this process writes another index, at sync(), by a
+    // durable change, and whenever the process hands its files on (platform::flushAllWrites:
+    // a started process, a chain, a wait for the user, the end). Other writers of the index
+    // wait for it meanwhile; while holding it this process waits for no other index.
+    bool hold();
+    bool release();
+    void flushWrites() override;
+
 private:
     MdxIndex() = default;
     bool openEnv(const std::filesystem::path& path, bool create, std::string& why);
@@ -91,12 +103,17 @@ private:
     MDB_txn* beginRead();
     void endRead();
     std::optional<IndexEntry> decode(int tag, const MDB_val& key);
+    // The held transaction, or a new one; endWrite commits a new one (or aborts it when !ok).
+    MDB_txn* beginWrite();
+    bool endWrite(MDB_txn* txn, bool ok, bool durable);
 
     MDB_env* env_ = nullptr;
     MDB_dbi metaDbi_ = 0, dirDbi_ = 0;
     std::vector<MDB_dbi> tagDbis_;
     std::vector<StoredTag> tags_;
     MDB_txn* reader_ = nullptr;
+    MDB_txn* held_ = nullptr;
+    bool heldLost_ = false;
     bool readerActive_ = false;
     bool damaged_ = false;
     int formatVersion_ = 2;

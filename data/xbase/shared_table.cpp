@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <ctime>
 
 #include "data/keyed/intent_journal.h"
+#include "data/xbase/before_image_journal.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
 #include "data/xbase/table_internals.h"
@@ -55,6 +57,7 @@ std::filesystem::path withExtension(const std::filesystem::path& p, const char* 
 }  // namespace
 
 SharedTable::~SharedTable() {
+    if (appendHeld) releaseAppend();
     endWriterSession();
     unmap();
     if (fd >= 0) ::close(fd);  // releases every lock of this description
@@ -72,6 +75,8 @@ bool SharedTable::remap() {
     struct stat st{};
     if (fstat(fd, &st) != 0 || st.st_size < 32) return false;
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    device = static_cast<std::uint64_t>(st.st_dev);
+    inode = static_cast<std::uint64_t>(st.st_ino);
     // Room to grow, so appends by others rarely need a new mapping. Only bytes below the
     // file's size are ever touched.
     const auto length = static_cast<std::size_t>(std::max<std::uint64_t>(size * 2, std::uint64_t{1} << 22));
@@ -111,9 +116,57 @@ bool SharedTable::writeRecord(std::uint32_t recNo, const char* bytes) {
 bool SharedTable::writeCount(std::uint32_t count) {
     std::uint8_t b[4];
     storeU32(b, count);
+    return writable && writeAt(fd, b, 4, 4) && writeEndMark(count);
+}
+
+bool SharedTable::writeEndMark(std::uint32_t count) {
     const std::uint8_t eofMark = kDbfFileEnd;
-    return writable && writeAt(fd, b, 4, 4) &&
-           writeAt(fd, &eofMark, 1, static_cast<off_t>(header.headerLength + static_cast<std::uint64_t>(count) * header.recordLength));
+    return writable && writeAt(fd, &eofMark, 1, static_cast<off_t>(header.headerLength + static_cast<std::uint64_t>(count) * header.recordLength));
+}
+
+SharedTable* SharedTable::appendHolder() const {
+    for (SharedTable* t : appendHolders)
+        if (t == this || (t->inode == inode && t->device == device)) return t;
+    return nullptr;
+}
+
+LockResult SharedTable::lockAppend() {
+    // A transaction holds the lock to its commit: waiting for it without end could wait for
+    // ever (it may be waiting for a table of ours), so the wait is bounded.
+    for (int attempt = 0;; ++attempt) {
+        const LockResult r = ofdLock(fd, lockbytes::kAppend, 1, LockKind::Exclusive, false);
+        if (r != LockResult::Busy || attempt == 400) return r;
+        usleep(5000);
+    }
+}
+
+int SharedTable::holdAppend() {
+    if (appendHeld) return r4success;
+    const LockResult r = lockAppend();
+    if (r == LockResult::Busy) {
+        if (code) code->lockItem = -1;
+        return r4locked;
+    }
+    if (r != LockResult::Acquired) return setError(code, e4lock);
+    heldCount = recordCount();  // after the lock: others' appends are in
+    appendHeld = true;
+    // A child made by fork() holds nothing of its parent's.
+    static const bool forkForgets = pthread_atfork(nullptr, nullptr, [] { appendHolders.clear(); }) == 0;
+    (void)forkForgets;
+    appendHolders.push_back(this);
+    return r4success;
+}
+
+bool SharedTable::releaseAppend() {
+    if (!appendHeld) return true;
+    bool ok = true;
+    if (TransactionTable* t = transactionOf(code, this)) ok = flushJournal(*t) == r4success;
+    const std::uint32_t count = heldCount;
+    std::erase(appendHolders, this);
+    appendHeld = false;
+    ok = ok && writeCount(count);
+    ofdUnlock(fd, lockbytes::kAppend, 1);
+    return ok;
 }
 
 std::vector<std::optional<std::string>> SharedTable::keysOf(const char* record) const {
@@ -310,7 +363,10 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     // A writer that died leaves its session counted, or a journal; put it right while no
     // other writer is active.
     if (t->writable && ofdLock(t->fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) == LockResult::Acquired) {
-        int r = t->checkRecordCount();
+        // A dead transaction's appends may be in the file and the index past the count it held
+        // in memory: its journal undoes them before the count could be taken for lost.
+        const bool deadTransaction = !journalsOf(*t).empty();
+        int r = deadTransaction ? 0 : t->checkRecordCount();
         if (r < 0) {
             ofdUnlock(t->fd, lockbytes::kWriter, 1);
             rc = r;
@@ -319,7 +375,7 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
         if (r > 0) {
             if (c4) c4->openWarning = t->countRepair;
             r = t->rebuildIndex();
-        } else if (t->index && t->index->writers() > 0) {
+        } else if (deadTransaction || (t->index && t->index->writers() > 0)) {
             r = t->recover();
         } else {
             r = recoverJournals(*t);

@@ -18,6 +18,7 @@
 #include "data/xbase/mdx_index.h"
 #include "data/xbase/tag_expression.h"
 #include "data/xbase/table_library.h"
+#include "platform/locks/ofd_lock.h"
 
 namespace qv::data::xbase {
 
@@ -74,8 +75,27 @@ struct SharedTable {
     std::map<std::uint32_t, int> recordLocks;  // record -> handles of this description holding it
     int fileLocks = 0;
     bool writerSession = false;
+    std::uint64_t device = 0, inode = 0;
+
+    // Inside a transaction the appends hold the append lock to its end and keep the count in
+    // memory: the file's count and end mark are written once, by releaseAppend(). Until then
+    // other processes see the table as it was, and the other descriptions of the file in this
+    // process take the count from the holder.
+    bool appendHeld = false;
+    std::uint32_t heldCount = 0;
+    static inline std::vector<SharedTable*> appendHolders;
+    SharedTable* appendHolder() const;
+    // The append lock, waiting a little while another holds it; Busy when it stays held.
+    platform::LockResult lockAppend();
+    // Takes the append lock for the rest of the transaction; r4success, r4locked or an error.
+    int holdAppend();
+    // Writes the held count and end mark (after the journal's buffered entries) and lets the
+    // lock go; false on a write error.
+    bool releaseAppend();
 
     std::uint32_t recordCount() const {
+        if (!appendHolders.empty())
+            if (const SharedTable* holder = appendHolder()) return holder->heldCount;
         if (!map) return 0;
         const std::uint32_t n = static_cast<std::uint32_t>(map[4]) | (static_cast<std::uint32_t>(map[5]) << 8) |
                                 (static_cast<std::uint32_t>(map[6]) << 16) | (static_cast<std::uint32_t>(map[7]) << 24);
@@ -88,6 +108,7 @@ struct SharedTable {
     bool readRecord(std::uint32_t recNo, char* out);
     bool writeRecord(std::uint32_t recNo, const char* bytes);
     bool writeCount(std::uint32_t count);
+    bool writeEndMark(std::uint32_t count);
     // 1 when the header's count was short of the records the index names and was put right
     // (countRepair says so), 0 when it stands, below 0 on a write error.
     int checkRecordCount();
@@ -137,6 +158,9 @@ struct TransactionTable {
     std::uint32_t startCount = 0;
     std::set<std::uint32_t> saved;     // records whose before-image is in the journal
     std::vector<std::uint32_t> appended;
+    // Entries not yet written: appends wait here, since the header's start count undoes them
+    // while the count is held; a before-image goes out with them before its record changes.
+    std::string pending;
 };
 
 struct CODE4 {
@@ -162,6 +186,10 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
 // Before-image of a record about to change inside a transaction.
 int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width);
 int journalAppend(TransactionTable& t, std::uint32_t recNo);
+// Writes the buffered entries.
+int flushJournal(TransactionTable& t);
+// The transaction entry of a table if it has one.
+TransactionTable* transactionOf(CODE4* c4, const SharedTable* table);
 // Ties the journal to the intent journal of a commit over several files.
 int journalIntent(TransactionTable& t, const std::filesystem::path& intent);
 // Applies the journals that dead writers left beside a table.

@@ -1,6 +1,7 @@
 #include "platform/paths/path_resolver.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/write_behind.h"
 #include "platform/paths/windows_name.h"
 
 #include <climits>
@@ -102,6 +103,8 @@ Result<fs::path> PathResolver::resolveWithin(std::string_view windowsName, const
 }
 
 Result<fs::path> PathResolver::resolveImpl(std::string_view name, const std::vector<fs::path>* roots) const {
+    // A name resolved is about to be opened, listed or copied: gathered lines go down first.
+    flushAllWrites();
     const std::string quoted = "\"" + std::string(name) + "\"";
     if (name.empty()) return fail("Empty file name");
     if (name.find('\0') != std::string_view::npos) return fail("Invalid file name " + quoted);

@@ -1,5 +1,7 @@
 #include "platform/process/process.h"
 
+#include "platform/files/write_behind.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -80,6 +82,8 @@ Result<pid_t> spawnProcess(const ProcessRequest& request) {
     const std::string& program = request.program;
     if (program.empty()) return fail("No program to start");
     if (hasNul(program) || hasNul(request.workingDirectory)) return fail("Cannot start " + program + ": invalid name");
+    // The child reads what we wrote: nothing may wait in our memory.
+    flushAllWrites();
     for (const auto& a : request.arguments)
         if (hasNul(a)) return fail("Cannot start " + program + ": an argument holds a zero byte");
 

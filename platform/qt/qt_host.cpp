@@ -1,11 +1,13 @@
 #include "platform/qt/qt_host.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/files/write_behind.h"
 #include "platform/process/process.h"
 #include "platform/qt/window_registry.h"
 #include "platform/qt/x11_desktop.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QColorDialog>
 #include <QEventLoop>
@@ -184,8 +186,16 @@ void QtHost::sleepFor(std::chrono::milliseconds duration) {
     loop.exec();
 }
 
-QtHost::QtHost() = default;
-QtHost::~QtHost() = default;
+QtHost::QtHost() {
+    // Lines a program gathered reach the disk whenever the window thread waits for the user,
+    // so a file left open while a form sits idle is whole for any other reader.
+    if (QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance()) {
+        idleFlush_ = new QObject(d);
+        QObject::connect(d, &QAbstractEventDispatcher::aboutToBlock, idleFlush_.data(), [] { flushAllWrites(); });
+    }
+}
+
+QtHost::~QtHost() { delete idleFlush_.data(); }
 
 std::optional<int> QtHost::startProcess(const ProcessRequest& request) {
     auto started = spawnProcess(request);

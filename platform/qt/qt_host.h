@@ -68,6 +68,7 @@ private:
     bool terminated_ = false;
     std::unique_ptr<QTimer> reaper_;  // collects the ended children it started
     QPointer<QObject> taskbarWatch_;   // owned by the application
+    QPointer<QObject> idleFlush_;      // child of the event dispatcher
 };
 
 // "Run files (*.RUN)|*.RUN|All|*" as a Qt filter ("Run files (*.RUN) (*.RUN *.run);;All (*)"):

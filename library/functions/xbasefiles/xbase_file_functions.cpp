@@ -13,6 +13,7 @@
 #include "core/program/prg_data.h"
 #include "core/shared/date_helpers.h"
 #include "data/dbfile/btrv.h"
+#include "data/filecheck/checked_version.h"
 #include "library/filecmds/do_open.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
@@ -54,6 +55,13 @@ bool osRemove(const fs::path& file) {
 }
 bool renameFile(const fs::path& from, const fs::path& to) { return gFileOps ? gFileOps->rename(from, to) : osRename(from, to); }
 bool removeFile(const fs::path& file) { return gFileOps ? gFileOps->remove(file) : osRemove(file); }
+
+// An index's companions: its lock file and the stamp of its last check (ours, not the
+// table's: it goes even where the table's files are kept).
+void removeIndexCompanions(const fs::path& mdx) {
+    removeFile(fs::path(mdx.string() + "-lock"));
+    osRemove(fs::path(data::filecheck::stampPath(mdx.string())));
+}
 
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -497,7 +505,7 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
         xb::error4set(c4, 0);
         if (created) {
             for (const auto& f : live.all(true)) removeFile(f);
-            removeFile(fs::path(live.mdx.string() + "-lock"));
+            removeIndexCompanions(live.mdx);
         }
         bool back = true;
         for (auto it = moved.rbegin(); it != moved.rend(); ++it) back = renameFile(it->second, it->first) && back;
@@ -510,7 +518,7 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
         if (!renameFile(from, to)) return restore();
         moved.emplace_back(from, to);
     }
-    removeFile(fs::path(live.mdx.string() + "-lock"));
+    removeIndexCompanions(live.mdx);
 
     xb::DATA4* fresh = DoCodeBaseCreate(prg, fileName, rtrim(row->buffName), row->directory, false, compCode);
     created = true;  // a failed create may leave files of its own
@@ -550,7 +558,7 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
     if (!ok) return restore();
     // The new table holds everything now; a temporary file that will not go is only a copy.
     for (const auto& f : temp.all(memo)) removeFile(f);
-    removeFile(fs::path(temp.mdx.string() + "-lock"));
+    removeIndexCompanions(temp.mdx);
     xb::error4set(c4, 0);
     return true;
 }

@@ -115,15 +115,18 @@ TEST_P(TransactionKill, KilledRunKeepsEveryCommittedBatchWhole) {
             ASSERT_LT(std::chrono::steady_clock::now(), deadline);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
-        // On the table the kill lands inside a batch: its record count (header bytes 4-7)
-        // shows appends past the last commit, which the next open must undo.
+        // On the table the kill lands inside a batch: its file holds records past the count
+        // in the header (bytes 4-7), appends past the last commit, which the next open must undo.
         if (std::string(c.file) != "CUSTOMER") {
             for (;;) {
                 std::ifstream dbf(inst.path("CLIENTS.DBF"), std::ios::binary);
-                unsigned char h[8] = {};
-                dbf.read(reinterpret_cast<char*>(h), 8);
+                unsigned char h[12] = {};
+                dbf.read(reinterpret_cast<char*>(h), 12);
                 const unsigned count = h[4] | h[5] << 8 | h[6] << 16 | unsigned(h[7]) << 24;
-                if (count % kBatch != 0) break;
+                const unsigned headerLength = h[8] | h[9] << 8, recordLength = h[10] | h[11] << 8;
+                std::error_code ec;
+                const auto size = std::filesystem::file_size(inst.path("CLIENTS.DBF"), ec);
+                if (!ec && size > headerLength + std::uintmax_t(count) * recordLength + 1) break;
                 int status = 0;
                 ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the run ended before it was killed";
                 ASSERT_LT(std::chrono::steady_clock::now(), deadline);

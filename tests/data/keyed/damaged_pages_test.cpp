@@ -8,6 +8,11 @@
 
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace qv::test::keyed {
 namespace {
 
@@ -106,6 +111,44 @@ TEST(DamagedKeyedFiles, CheckOnRequestWalksAnyFile) {
         }
     }
     EXPECT_GT(found, 0);
+}
+
+
+// A file found sound is not walked again by the next process while it is unchanged; damage
+// written into it afterwards, even with its modification time set back, is found by the next
+// open (in a process of its own, as a new program would open it).
+TEST(DamagedKeyedFiles, DamageAfterASoundOpenIsFoundByTheNextProcess) {
+    TempDir dir;
+    const auto file = filledFile(dir);
+    {
+        Opened f;
+        ASSERT_EQ(f.open(file), st::Success);
+        f.close();
+    }
+    auto openInChild = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            Opened g(clientId(9));
+            const std::int16_t s = g.open(file);
+            ::_exit(s == st::Success ? 0 : s == st::IoError ? 1 : 2);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    };
+    EXPECT_EQ(openInChild(), 0);
+    struct stat before{};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    std::string bytes = readFile(file);
+    for (std::size_t i = 2 * kPage; i < bytes.size(); ++i) bytes[i] = char(0xA5);
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::pwrite(fd, bytes.data() + 2 * kPage, bytes.size() - 2 * kPage, 2 * kPage),
+              ssize_t(bytes.size() - 2 * kPage));
+    ::close(fd);
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    EXPECT_EQ(openInChild(), 1);
 }
 
 }  // namespace

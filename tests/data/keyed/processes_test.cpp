@@ -212,5 +212,58 @@ TEST_F(Processes, KilledWhileInsertingKeepsEveryCommittedRecord) {
     f.close();
 }
 
+
+// A reader keeps its snapshot between calls only while nothing was committed since: a record
+// added between two of its reads, by whoever, is found by the second.
+struct AddedBetweenReads {
+    const char* name;
+    std::function<std::int16_t(Opened& reader, const std::filesystem::path& file)> add;
+};
+
+class SnapshotBetweenReads : public Processes, public ::testing::WithParamInterface<AddedBetweenReads> {};
+
+TEST_P(SnapshotBetweenReads, SecondReadSeesTheRecordAdded) {
+    Opened f;
+    ASSERT_EQ(f.open(file), st::Success);
+    ASSERT_EQ(f.call(op::Insert, sampleRecord(1, "first", 0)).status, st::Success);
+    ASSERT_EQ(f.call(op::Insert, sampleRecord(3, "third", 0)).status, st::Success);
+    ASSERT_EQ(f.call(op::GetFirst, recordBuffer()).status, st::Success);
+    EXPECT_EQ(f.call(op::GetEqual, recordBuffer(), intKey(2), 0).status, st::KeyNotFound);
+    ASSERT_EQ(GetParam().add(f, file), st::Success);
+    Result r = f.call(op::GetEqual, recordBuffer(), intKey(2), 0);
+    ASSERT_EQ(r.status, st::Success);
+    EXPECT_EQ(recordNumber(r.data), 2);
+    EXPECT_EQ(f.call(op::GetNext, recordBuffer()).status, st::Success) << "the walk goes on from the new record";
+    EXPECT_EQ(f.close(), st::Success);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, SnapshotBetweenReads,
+    ::testing::Values(
+        AddedBetweenReads{"ThisClient",
+                          [](Opened& f, const std::filesystem::path&) {
+                              return f.call(op::Insert, sampleRecord(2, "second", 0)).status;
+                          }},
+        AddedBetweenReads{"AnotherClientHereInATransaction",
+                          [](Opened&, const std::filesystem::path& file) {
+                              Opened g(clientId(2));
+                              if (std::int16_t s = g.open(file)) return s;
+                              if (std::int16_t s = g.call(op::BeginTransaction, "").status) return s;
+                              if (std::int16_t s = g.call(op::Insert, sampleRecord(2, "second", 0)).status) return s;
+                              if (std::int16_t s = g.call(op::EndTransaction, "").status) return s;
+                              return g.close();
+                          }},
+        AddedBetweenReads{"AnotherProcess",
+                          [](Opened&, const std::filesystem::path& file) {
+                              const pid_t pid = spawn([&] {
+                                  Opened g(clientId(3));
+                                  if (g.open(file) != st::Success) return 1;
+                                  if (g.call(op::Insert, sampleRecord(2, "second", 0)).status != st::Success) return 2;
+                                  return g.close() == st::Success ? 0 : 3;
+                              });
+                              return std::int16_t(exitCode(pid));
+                          }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace qv::test::keyed

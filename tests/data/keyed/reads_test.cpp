@@ -259,5 +259,47 @@ TEST(KeyedKeys, UnmodifiableKeyAutoincrementAndSegments) {
     f.close();
 }
 
+
+// Inside a transaction a save refused for a duplicate in any unique key leaves no entry in
+// any key, and the transaction's other saves are kept.
+TEST(KeyedKeys, DuplicateInATransactionLeavesNoEntryBehind) {
+    TempDir dir;
+    const auto file = dir.path() / "TWOKEYS.B01";
+    // key 0: a unique number; key 1: a unique name.
+    ASSERT_EQ(createFile(file, makeSpec(16, {{{1, 4, kExt, 1}}, {{5, 8, 0, 0}}})), rm::status::Success);
+    Opened f;
+    ASSERT_EQ(f.open(file), rm::status::Success);
+    auto rec = [](std::uint32_t n, const char* name) {
+        std::string r(16, '\0');
+        putLe32(r, 0, n);
+        std::string s = name;
+        s.resize(8, ' ');
+        r.replace(4, 8, s);
+        return r;
+    };
+    auto found = [&](std::int8_t key, const std::string& value) {
+        std::string k = value;
+        k.resize(255, '\0');
+        return f.call(rm::op::GetEqual, std::string(16, '\0'), k, key).status == rm::status::Success;
+    };
+    ASSERT_EQ(f.call(rm::op::BeginTransaction, "").status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::Insert, rec(1, "a")).status, rm::status::Success);
+    // The duplicate in the second key, then in the first.
+    EXPECT_EQ(f.call(rm::op::Insert, rec(2, "a")).status, rm::status::DuplicateKey);
+    EXPECT_EQ(f.call(rm::op::Insert, rec(1, "c")).status, rm::status::DuplicateKey);
+    ASSERT_EQ(f.call(rm::op::Insert, rec(3, "b")).status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::EndTransaction, "").status, rm::status::Success);
+    EXPECT_FALSE(found(0, intKey(2))) << "the number of the refused save";
+    EXPECT_FALSE(found(1, "c       ")) << "the name of the refused save";
+    EXPECT_TRUE(found(0, intKey(3)));
+    EXPECT_TRUE(found(1, "b       "));
+    std::vector<int> numbers;
+    for (Result r = f.call(rm::op::GetFirst, std::string(16, '\0'), std::string(255, '\0'), 1);
+         r.status == rm::status::Success; r = f.call(rm::op::GetNext, std::string(16, '\0'), std::string(255, '\0'), 1))
+        numbers.push_back(recordNumber(r.data));
+    EXPECT_EQ(numbers, (std::vector<int>{1, 3})) << "one entry per saved record in the name key";
+    f.close();
+}
+
 }  // namespace
 }  // namespace qv::test::keyed

@@ -167,6 +167,47 @@ TEST_F(XbaseProcesses, WriterKilledMidTransactionLeavesTableAsBefore) {
     EXPECT_TRUE(journalsAreGone());
 }
 
+// A transaction's appends reach others at its commit: before, another process counts the
+// table as it was, and its own append waits for the commit instead of slipping in between.
+TEST_F(XbaseProcesses, AnotherProcessSeesAppendsAtTheCommitAndAppendsAfterThem) {
+    DATA4* d = createCustomers();
+    for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
+    ASSERT_EQ(code4logCreate(lib.c4, path("QELPRO7.LOG"), "parent"), r4success);
+    ASSERT_EQ(code4tranStart(lib.c4), r4success);
+    ASSERT_EQ(add(d, "t1", "t1", 1, 0, true), r4success);
+    ASSERT_EQ(add(d, "t2", "t2", 1, 0, true), r4success);
+    int counted[2];
+    ASSERT_EQ(pipe(counted), 0);
+    const pid_t child = spawn([&](CODE4* c4) {
+        DATA4* t = d4open(c4, path("CUST.DBF"));
+        if (!t) return 2;
+        const char seen = static_cast<char>(d4recCountDo(t));
+        d4tagSelectP(t, tagNamed(t, "CITYU"));
+        const char found = d4seek(t, "t1") == r4success ? 'y' : 'n';
+        [[maybe_unused]] auto w = write(counted[1], &seen, 1);
+        w = write(counted[1], &found, 1);
+        return add(t, "later", "later", 1, 0, true) == r4success && d4recCountDo(t) == 6 ? 0 : 3;
+    });
+    close(counted[1]);
+    char seen = 0, found = 0;
+    ASSERT_EQ(read(counted[0], &seen, 1), 1);
+    ASSERT_EQ(read(counted[0], &found, 1), 1);
+    close(counted[0]);
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(found, 'n');
+    usleep(100000);  // the child's append is waiting now
+    ASSERT_EQ(code4tranCommit(lib.c4), r4success);
+    EXPECT_EQ(waitFor(child), 0);
+
+    d4close(d);
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 6);
+    ASSERT_EQ(d4go(d, 6), r4success);
+    EXPECT_EQ(name(d), "later");
+    expectIndexMatchesTable(d);
+}
+
 TEST_F(XbaseProcesses, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
     d4close(createCustomers());
     int ready[2];

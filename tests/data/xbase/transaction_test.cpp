@@ -1,5 +1,8 @@
 #include "tests/data/xbase/xbase_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 namespace qv::data::xbase::test {
 namespace {
 
@@ -47,6 +50,45 @@ TEST_F(XbaseTransactions, CommitKeepsChangesAndDefersUnlocks) {
     ASSERT_EQ(d4go(other, 2), r4success);
     EXPECT_EQ(name(other), "kept");
     EXPECT_EQ(f4memoStr(d4field(other, "NOTE")), "memo of kept");
+    EXPECT_TRUE(journalsAreGone());
+}
+
+// A transaction's appends keep their count in memory and write it once, at the commit; a
+// second description of the table in this process reads the count from the first and appends
+// in turn, and a refused append in between leaves no trace.
+TEST_F(XbaseTransactions, AppendsThroughTwoDescriptionsCountAsOne) {
+    DATA4* other = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(code4tranStart(lib.c4), r4success);
+    ASSERT_EQ(add(d, "a1", "a1", 1, 0, true), r4success);
+    EXPECT_EQ(d4recCountDo(other), 4);
+    ASSERT_EQ(d4go(other, 4), r4success);
+    EXPECT_EQ(name(other), "a1");
+    ASSERT_EQ(add(other, "b1", "b1", 1, 0, true), r4success);
+    EXPECT_EQ(add(d, "dup", "b1", 1, 0, true), r4unique);
+    ASSERT_EQ(add(d, "a2", "a2", 1, 0, true), r4success);
+    EXPECT_EQ(d4recCountDo(d), 6);
+    EXPECT_EQ(d4recCountDo(other), 6);
+    ASSERT_EQ(code4tranCommit(lib.c4), r4success);
+    d4close(other);
+    d4close(d);
+
+    std::ifstream in(path("CUST.DBF"), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(bytes.size(), 12u);
+    const auto u16 = [&](std::size_t at) { return std::size_t(static_cast<unsigned char>(bytes[at])) | std::size_t(static_cast<unsigned char>(bytes[at + 1])) << 8; };
+    const std::size_t headerLength = u16(8), recordLength = u16(10), end = headerLength + 6 * recordLength;
+    EXPECT_EQ(u16(4), 6u);  // the count
+    ASSERT_EQ(bytes.size(), end + 1);
+    EXPECT_EQ(bytes[end], '\x1A');
+
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), 6);
+    d4tagSelectP(d, tagNamed(d, "NAME"));
+    EXPECT_EQ(walk(d), (std::vector<std::string>{"a1", "a2", "b1", "r1", "r2", "r3"}));
+    d4tagSelectP(d, tagNamed(d, "CITYU"));
+    EXPECT_NE(d4seek(d, "dup"), r4success);
     EXPECT_TRUE(journalsAreGone());
 }
 

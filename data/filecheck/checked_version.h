@@ -1,0 +1,36 @@
+#pragma once
+// Whether a data file was already walked page by page in the version it has now. A file's
+// version is its device, inode, size, modification and change times and the transaction id
+// of its newest snapshot; the last version found sound is remembered in this process and in
+// a small stamp beside the file (NAME-checked), so that the next process opening the same,
+// unchanged file does not walk it again. Any write changes the change time, which no program
+// can set back, and a copied file has another inode: both are walked again.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qv::data::filecheck {
+
+struct FileVersion {
+    std::uint64_t device = 0, inode = 0, size = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds
+    std::uint64_t txnId = 0;
+    bool operator==(const FileVersion&) const = default;
+};
+
+// The version of the file at `path` with the snapshot's transaction id; nullopt when it
+// cannot be read.
+std::optional<FileVersion> versionOf(const std::string& path, std::uint64_t txnId);
+
+// True when exactly this version was found sound before, here or by another process.
+bool checkedBefore(const std::string& path, const FileVersion& version);
+
+// Remembers a version found sound. The stamp beside the file is written when the directory
+// allows it; where it does not, only this process remembers.
+void rememberChecked(const std::string& path, const FileVersion& version);
+
+// The stamp's file name.
+std::string stampPath(const std::string& path);
+
+}  // namespace qv::data::filecheck
