@@ -9,6 +9,7 @@
 #include "language/vocabulary/vocabulary.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
+#include "platform/file_dialog_filter.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
 #include "platform/install/companion_files.h"
@@ -314,14 +315,17 @@ void TSrcEditForm::freeWindowKeys(QsciScintilla& view) const {
 
 void TSrcEditForm::OpenFromDialog() {
     std::optional<std::string> chosen;
-    if (env_.store && env_.store->inUse())
+    int filter = 0;
+    if (env_.store && env_.store->inUse()) {
         chosen = env_.store->chooseLoad("SRC", "Load source file from File Manager");
-    else
+    } else {
         chosen = platform::host().fileDialog(
             {"Open", env_.DfltPath, "",
              "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
+        filter = platform::takeChosenFilter();
+    }
     if (!chosen || chosen->empty()) return;
-    openChosen(*chosen, true);
+    openChosen(*chosen, filter == 0);
 }
 
 void TSrcEditForm::OpenRecent(const std::string& entry) {
@@ -382,16 +386,19 @@ void TSrcEditForm::SaveAs(const std::string& name) {
     if (!p || p->attached) return;
     const bool fresh = name == "New File";
     std::optional<std::string> chosen;
+    int filter = 0;
     if (env_.store && env_.store->inUse()) {
         chosen = env_.store->chooseSave(fresh ? "" : name, "SRC", "Save source file to File Manager");
     } else {
         std::string dir = fresh ? env_.DfltPath : std::filesystem::path(name).parent_path().string();
         chosen = platform::host().fileDialog(
             {"Save As", dir, fresh ? "" : stem(name), "QEL Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB", true});
+        filter = platform::takeChosenFilter();
     }
     if (!chosen || chosen->empty()) return;
     std::string target = *chosen;
-    if (baseName(target).find('.') == std::string::npos) target += ".SRC";
+    // The extension follows the filter the name was typed under.
+    if (baseName(target).find('.') == std::string::npos) target += filter == 1 ? ".LIB" : ".SRC";
     if (!SavePage(target)) return;
     p->fileName = target;
     tabs_->setTabText(tabs_->currentIndex(), qt(stem(target)));

@@ -8,6 +8,7 @@
 #include "developer/gui/dict_lookup.h"
 #include "developer/gui/main_form.h"
 #include "developer/gui/small_dialogs.h"
+#include "platform/qt/qt_host.h"
 #include "platform/settings/registry_store.h"
 #include "tests/developer/gui/developer_fixture.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QLabel>
@@ -209,6 +211,89 @@ TEST_F(EditorKeysTest, EnterOnTheCompileScreenCompiles) {
     EXPECT_TRUE(complete);
     EXPECT_TRUE(host.dialogs.empty());   // Browse's file dialog did not open
     EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// The compile bar runs over the text being compiled: one step per statement line, then to
+// each format line as it is stored, and back to 0 when the program is done.
+constexpr const char* kFormatSource = "PMSG \"A\"\nPMSG \"B\"\nQUIT\n\\S SCR1\nLine one\nLine two\nLine three\n\\\\\n";
+
+TEST_F(EditorKeysTest, CompileBarStepsPerStatementAndFormatLine) {
+    QsciScintilla* v = openFocused(kFormatSource);
+    ASSERT_NE(v, nullptr);
+    std::vector<int> values;
+    int top = -1;
+    std::string caption;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QObject::connect(s->progress(), &QProgressBar::valueChanged, [&, s](int value) {
+            values.push_back(value);
+            top = std::max(top, s->progress()->maximum());
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        caption = s->errorsCaption().toStdString();
+        s->exitButton()->click();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(caption, "No &Errors");
+    EXPECT_EQ(top, 7);   // eight lines: 0 to 7
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
+    EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// Exit pressed while the format lines are stored stops the compile after the line being
+// stored: the program's old run file goes and no new one is written.
+TEST_F(EditorKeysTest, ExitDuringFormatLinesStopsTheCompile) {
+    QsciScintilla* v = openFocused(kFormatSource);
+    ASSERT_NE(v, nullptr);
+    dir.write("app/KEYS.RUN", "an old run file");
+    std::vector<int> values;
+    std::string page;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QObject::connect(s->progress(), &QProgressBar::valueChanged, [&, s](int value) {
+            values.push_back(value);
+            if (value == 5) QTest::mouseClick(s->exitButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        page = s->errorPage()->toPlainText().toStdString();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+    EXPECT_NE(page.find("*** USER EXIT BEFORE COMPLETION ***"), std::string::npos) << page;
+    EXPECT_FALSE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// Save As through the real file dialog: a name typed without an extension takes the one of
+// the filter the user chose there (".LIB" under the library files).
+TEST_F(EditorKeysTest, SaveAsNamesTheFileByTheChosenFilter) {
+    QsciScintilla* v = openFocused(":ROUTINE\nRET\n");
+    ASSERT_NE(v, nullptr);
+    platform::QtHost qtHost;
+    platform::ScopedHost scoped(qtHost);
+    int filter = -1;
+    ModalWatch watch([&](QWidget& w) {
+        auto* d = qobject_cast<QFileDialog*>(&w);
+        ASSERT_NE(d, nullptr) << w.metaObject()->className();
+        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_TRUE(types && name);
+        for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), types);
+        QTest::keyClick(types, Qt::Key_Down);
+        filter = types->currentIndex();
+        QTest::mouseClick(name, Qt::LeftButton);
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, "MYLIB");
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    dev.form->actionNamed("Save &As")->trigger();
+    EXPECT_EQ(filter, 1);
+    EXPECT_TRUE(std::filesystem::exists(app / "MYLIB.LIB"));
+    EXPECT_FALSE(std::filesystem::exists(app / "MYLIB.SRC"));
+    EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with("/MYLIB.LIB")) << dev.form->srcEditForm()->currentFileName();
 }
 
 // "Create Error List" copies the errors page into a read-only editor page of the program's
