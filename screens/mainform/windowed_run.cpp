@@ -15,6 +15,7 @@
 #include "screens/forms/user_activity.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/small_forms.h"
+#include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
 #include "screens/programstart/program_runner.h"
 #include "screens/programstart/run_time_app.h"
@@ -167,8 +168,10 @@ int runWindows(int argc, char** argv) {
             const auto programs = runner.running();
             int onForms = programs.empty() && form.isVisible() ? 1 : 0;
             for (const auto& p : programs) onForms += p.oldStyle ? 0 : 1;
-            const int waiting = onForms + (QApplication::activeModalWidget() ? 1 : 0);
-            if (leftAlone || !nobody.leftAlone(waiting, !oldstyle::pendingInput().empty(), onForms > 0)) return;
+            // Keys of an old-style keys file reach no box.
+            const bool boxOpen = QApplication::activeModalWidget() != nullptr;
+            const bool keysLeft = !oldstyle::pendingInput().empty() && !boxOpen;
+            if (leftAlone || !nobody.leftAlone(onForms + (boxOpen ? 1 : 0), keysLeft, onForms > 0)) return;
             leftAlone = true;
             core::r_quit_all();
             QCoreApplication::exit(1);
@@ -177,6 +180,10 @@ int runWindows(int argc, char** argv) {
     }
     const int code = QApplication::exec();
     watch.stop();
+    // Programs left on their forms (the run was stopped) and the base form go while their
+    // widgets can.
+    if (!runner.running().empty()) runner.freeAll();
+    oldstyle::FreeBaseForm();
     qtHost.setEndQuery({});
     if (!qtHost.terminated() && form.isVisible()) form.close();
     return runner.firstStartFailed() || leftAlone ? 1 : code;

@@ -174,7 +174,7 @@ QUIT
     EXPECT_EQ(inst.logLines("TRX.LOG"), (std::vector<std::string>{"T2", "K2"})) << describe(r);
 }
 
-// A program started by RUN that ends while the batch run goes on is collected at once: it
+// A program started by EXEC that ends while the batch run goes on is collected at once: it
 // does not stay a zombie until the run time ends.
 TEST(StartedProcesses, AreReapedWhileTheBatchRunGoesOn) {
     Installation inst;
@@ -183,9 +183,9 @@ TEST(StartedProcesses, AreReapedWhileTheBatchRunGoesOn) {
         std::ofstream(inst.path("CHILD.SH")) << "#!/bin/sh\necho $$ > CHILD.PID\n";
     }
     std::filesystem::permissions(inst.path("CHILD.SH"), std::filesystem::perms::owner_all);
-    ASSERT_EQ(inst.compile("STARTS", "RUN \"CHILD.SH\"\nPAUSE 4\nQUIT\n").exitCode, 0);
+    ASSERT_EQ(inst.compile("STARTS", "EXEC \"CHILD.SH\"\nPAUSE 6\nQUIT\n").exitCode, 0);
     auto run = std::async(std::launch::async, [&] { return inst.run("STARTS.RUN"); });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     std::string pid;
     while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -193,7 +193,7 @@ TEST(StartedProcesses, AreReapedWhileTheBatchRunGoesOn) {
         std::getline(in, pid);
     }
     ASSERT_FALSE(pid.empty()) << "the program was not started";
-    // The run time pauses for four seconds; a second after the child wrote its number it has
+    // The run time pauses for six seconds; a second after the child wrote its number it has
     // ended and is gone, while the run time still runs.
     std::this_thread::sleep_for(std::chrono::seconds(1));
     ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
