@@ -14,6 +14,7 @@
 #include "platform/host.h"
 #include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
+#include "platform/settings/registry_store.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -30,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -102,6 +104,10 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     setObjectName("SrcEditForm");
     setWindowTitle("Source Code Editor");
     lexer_ = new QelLexer(this);
+    look_ = defaultEditorLook();
+    if (!env_.registryFile.empty())
+        if (auto store = platform::RegistryStore::openFile(env_.registryFile)) look_ = readEditorLook(*store, look_);
+    lexer_->applyLook(look_);
     auto* strip = new QHBoxLayout;
     strip->addWidget(new QLabel("Change font size of tabbed screen to:", this));
     fontBox_ = new QComboBox(this);
@@ -252,13 +258,17 @@ bool TSrcEditForm::openPage(const std::string& name, bool madeErrorList) {
     auto* view = new QsciScintilla;
     page->view = view;
     view->setUtf8(true);
-    if (!page->errorList) view->setLexer(lexer_);
+    const EditorOptions& options = look_.options;
+    if (!page->errorList && options.colorSyntax) view->setLexer(lexer_);
     else view->setFont(lexer_->defaultFont());
-    view->setMarginLineNumbers(0, true);
-    view->setMarginWidth(0, "00000");
+    view->setMarginLineNumbers(0, options.gutter);
+    if (options.gutter) view->setMarginWidth(0, "00000");
+    else view->setMarginWidth(0, 0);
+    view->verticalScrollBar()->setTracking(options.thumbTracking);
+    view->horizontalScrollBar()->setTracking(options.thumbTracking);
     view->setMarginSensitivity(1, true);
     for (int b = 1; b <= 10; ++b) view->markerDefine(QsciScintilla::Bookmark, kFirstBookmarkMarker + b - 1);
-    view->setEdgeMode(settings_.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
+    view->setEdgeMode(options.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
     view->setEdgeColumn(80);
     if (name != "New File" && !attached && !madeErrorList) {
         const auto bytes = fromStore ? env_.store->load(name) : platform::readWholeFile(name);
@@ -448,7 +458,16 @@ void TSrcEditForm::ApplySettings() {
     const auto file = devloc::findNoCase(env_.IniPath, devloc::kSettingsFile);
     auto ini = file ? platform::IniFile::load(*file) : platform::Result<platform::IniFile>(platform::IniFile());
     settings_ = readSourceEditorSettings(ini ? *ini : platform::IniFile());
-    lexer_->applySettings(settings_);
+    applySourceEditorSettings(look_, settings_);
+    lexer_->applyLook(look_);
+}
+
+bool TSrcEditForm::StoreLook() const {
+    if (env_.registryFile.empty()) return true;
+    auto store = platform::RegistryStore::openFile(env_.registryFile);
+    if (!store) return false;
+    writeEditorLook(*store, look_);
+    return store->save().ok();
 }
 
 bool TSrcEditForm::FindPage(const std::string& name) {

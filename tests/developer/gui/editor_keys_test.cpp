@@ -3,6 +3,7 @@
 // and clicks.
 #include "developer/editor/code_form.h"
 #include "developer/editor/find_dialog.h"
+#include "developer/editor/qel_lexer.h"
 #include "developer/editor/src_edit_form.h"
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_lookup.h"
@@ -294,6 +295,85 @@ TEST_F(EditorKeysTest, SaveAsNamesTheFileByTheChosenFilter) {
     EXPECT_TRUE(std::filesystem::exists(app / "MYLIB.LIB"));
     EXPECT_FALSE(std::filesystem::exists(app / "MYLIB.SRC"));
     EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with("/MYLIB.LIB")) << dev.form->srcEditForm()->currentFileName();
+}
+
+// The editor's text styles and options outlive the developer: its end writes them into the
+// registry stand-in, its next start gives them to every page. The settings file's margin
+// line and five styles still go over what was kept.
+TEST_F(EditorKeysTest, TextStylesAndOptionsAreKeptBetweenRuns) {
+    QApplication::setQuitOnLastWindowClosed(false);   // the other tests still run
+    const std::string key(kEditorLookKey);
+    // Ends the developer as its user does, the page unchanged: nothing is asked.
+    auto end = [&] {
+        ASSERT_TRUE(dev.form->close());
+        dev = {};
+    };
+    auto kept = [&] { return platform::RegistryStore::openFile(registry).value(); };
+
+    // A first run keeps the look it had: the defaults under the settings file's styles.
+    ASSERT_NE(openFocused("PMSG \"A\"\n"), nullptr);
+    end();
+    {
+        const auto store = kept();
+        EXPECT_TRUE(store.readBool(key, "Url.Underline", false));
+        EXPECT_EQ(store.readInteger(key, "Url.Color", -2), 0xFF0000);            // blue, blue high
+        EXPECT_EQ(store.readInteger(key, "BreakPoint.BackColor", -2), 0x0000FF);  // red
+        EXPECT_EQ(store.readInteger(key, "Comment.BackColor", -2), -1);           // the memo's own
+        EXPECT_EQ(store.readInteger(key, "Options.Color", -2), 255);
+        EXPECT_TRUE(store.readBool(key, "Gutter", false));
+    }
+
+    // What the store holds comes back, except where the settings file says otherwise.
+    {
+        auto store = kept();
+        ASSERT_TRUE(store.writeInteger(key, "Url.Color", 0x00FF00));   // green
+        ASSERT_TRUE(store.writeBool(key, "Url.Underline", false));
+        ASSERT_TRUE(store.writeInteger(key, "Whitespace.BackColor", 0xFFFF00));   // cyan
+        ASSERT_TRUE(store.writeInteger(key, "Options.Color", 0x00FF00));   // the settings file's 255 wins
+        ASSERT_TRUE(store.save().ok());
+    }
+    QsciScintilla* v = openFocused("PMSG \"A\"\n");
+    ASSERT_NE(v, nullptr);
+    QelLexer* lexer = dev.form->srcEditForm()->lexer();
+    EXPECT_EQ(lexer->color(kUrl), QColor(0, 255, 0));
+    EXPECT_FALSE(lexer->font(kUrl).underline());
+    EXPECT_EQ(lexer->paper(kWhitespace), QColor(0, 255, 255));
+    EXPECT_EQ(lexer->color(kOption), QColor(255, 0, 0));
+    end();
+    EXPECT_EQ(kept().readInteger(key, "Url.Color", -2), 0x00FF00);
+
+    // Each option turned off in the store, seen on the next run's page and kept again.
+    struct OptionCase {
+        const char* name;
+        bool off;   // false: the settings file turns it on again
+        std::function<bool(QsciScintilla&)> on;
+    };
+    const std::vector<OptionCase> cases = {
+        {"Gutter", true, [](QsciScintilla& p) { return p.marginWidth(0) > 0 && p.marginLineNumbers(0); }},
+        {"ThumbTracking", true, [](QsciScintilla& p) { return p.verticalScrollBar()->hasTracking(); }},
+        {"ColorSyntax", true, [](QsciScintilla& p) { return p.lexer() != nullptr; }},
+        {"MarginLine", false, [](QsciScintilla& p) { return p.edgeMode() == QsciScintilla::EdgeLine; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = kept();
+            ASSERT_TRUE(store.writeBool(key, c.name, false));
+            ASSERT_TRUE(store.save().ok());
+        }
+        QsciScintilla* page = openFocused("PMSG \"A\"\n");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(c.on(*page), !c.off);
+        // Typing still goes into the page.
+        QTest::keyClicks(page, "X");
+        EXPECT_TRUE(page->text().startsWith("X")) << page->text().toStdString();
+        page->setModified(false);
+        end();
+        EXPECT_EQ(kept().readBool(key, c.name, true), !c.off);
+        auto store = kept();
+        ASSERT_TRUE(store.writeBool(key, c.name, true));
+        ASSERT_TRUE(store.save().ok());
+    }
 }
 
 // "Create Error List" copies the errors page into a read-only editor page of the program's
