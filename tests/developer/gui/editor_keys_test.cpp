@@ -376,6 +376,44 @@ TEST_F(EditorKeysTest, TextStylesAndOptionsAreKeptBetweenRuns) {
     }
 }
 
+// Open through the real file dialog: a name chosen without an extension takes ".SRC" under
+// the first filter and ".LIB" under any other (the dialog takes only names that exist).
+TEST_F(EditorKeysTest, OpenNamesTheFileByTheChosenFilter) {
+    struct Case {
+        int downs;              // presses of Down in the filter box
+        const char* expected;   // the page opened
+    };
+    for (const Case c : {Case{0, "NOTES.SRC"}, Case{1, "NOTES.LIB"}, Case{2, "NOTES.LIB"}}) {
+        SCOPED_TRACE(c.expected);
+        QsciScintilla* v = openFocused("PMSG \"A\"\n");
+        ASSERT_NE(v, nullptr);
+        dir.write("app/NOTES", "not a source");
+        dir.write("app/NOTES.SRC", "PMSG \"source\"\n");
+        dir.write("app/NOTES.LIB", ":LIBRARY\nRET\n");
+        platform::QtHost qtHost;
+        platform::ScopedHost scoped(qtHost);
+        ModalWatch watch([&](QWidget& w) {
+            auto* d = qobject_cast<QFileDialog*>(&w);
+            ASSERT_NE(d, nullptr) << w.metaObject()->className();
+            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
+            auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_TRUE(types && name);
+            for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), types);
+            for (int i = 0; i < c.downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+            QTest::mouseClick(name, Qt::LeftButton);
+            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(name, "NOTES");
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        dev.form->actionNamed("&Open")->trigger();
+        EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with(std::string("/") + c.expected))
+            << dev.form->srcEditForm()->currentFileName();
+        dev = {};
+    }
+}
+
 // "Create Error List" copies the errors page into a read-only editor page of the program's
 // .ERR name; nothing is written, and a second press refills the same page.
 TEST_F(EditorKeysTest, CreateErrorListOpensTheErrorsPageInTheEditor) {
