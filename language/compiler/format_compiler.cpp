@@ -141,13 +141,7 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileScreen(const TS
     }
     // The section list ends with a tag 0, so a reader never runs past the format.
     b.push_back(0);
-    b[0] = static_cast<std::uint8_t>(count);
-    b[1] = static_cast<std::uint8_t>(count >> 8);
-    if (target_->screenFormatSizeWord()) {
-        const std::size_t total = b.size() + 2;
-        b.insert(b.begin(), {static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8)});
-    }
-    return b;
+    return withScreenCount(std::move(b), count);
 }
 
 std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileReport(const TScreenStruct& fmt) {
@@ -288,6 +282,10 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileMarkerFormat(co
     b.push_back(0);
     if (!screen) return b;
     if (!sec.empty()) b.push_back(0);   // the section list's end tag after the field block's 0
+    return withScreenCount(std::move(b), count);
+}
+
+std::vector<std::uint8_t> TRTCompilerFull::withScreenCount(std::vector<std::uint8_t> b, int count) const {
     b[0] = static_cast<std::uint8_t>(count);
     b[1] = static_cast<std::uint8_t>(count >> 8);
     if (target_->screenFormatSizeWord()) {

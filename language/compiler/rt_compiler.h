@@ -186,6 +186,9 @@ private:
     std::optional<std::vector<std::uint8_t>> CompileReport(const TScreenStruct& fmt);
     // Under #FMT: fields placed by "&" markers in the text, named in order in the field lines.
     std::optional<std::vector<std::uint8_t>> CompileMarkerFormat(const TScreenStruct& fmt);
+    // A screen format's field count into its first two bytes, and its size word ahead when the
+    // target wants one.
+    std::vector<std::uint8_t> withScreenCount(std::vector<std::uint8_t> b, int count) const;
 
     CompilerSettings settings_;
     CompilePolicy policy_;

@@ -62,6 +62,27 @@ private:
     QTimer timer_;
 };
 
+// In the real file dialog as a user chooses: Tab to the filter box, Down `downs` times,
+// click into the name box, type `typed` over what is there, Enter. Returns the filter chosen
+// (-1 when the dialog was not the one expected).
+int chooseInFileDialog(QWidget& w, int downs, const char* typed) {
+    auto* d = qobject_cast<QFileDialog*>(&w);
+    auto* types = d ? d->findChild<QComboBox*>("fileTypeCombo") : nullptr;
+    auto* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    EXPECT_TRUE(types && name) << w.metaObject()->className();
+    if (!types || !name) return -1;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), types);
+    for (int i = 0; i < downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+    const int filter = types->currentIndex();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    return filter;
+}
+
 class EditorKeysTest : public DeveloperTest {
 protected:
     // The main window shown and active, in the Program Editor with one page whose text has
@@ -274,22 +295,7 @@ TEST_F(EditorKeysTest, SaveAsNamesTheFileByTheChosenFilter) {
     platform::QtHost qtHost;
     platform::ScopedHost scoped(qtHost);
     int filter = -1;
-    ModalWatch watch([&](QWidget& w) {
-        auto* d = qobject_cast<QFileDialog*>(&w);
-        ASSERT_NE(d, nullptr) << w.metaObject()->className();
-        auto* types = d->findChild<QComboBox*>("fileTypeCombo");
-        auto* name = d->findChild<QLineEdit*>("fileNameEdit");
-        ASSERT_TRUE(types && name);
-        for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ASSERT_EQ(QApplication::focusWidget(), types);
-        QTest::keyClick(types, Qt::Key_Down);
-        filter = types->currentIndex();
-        QTest::mouseClick(name, Qt::LeftButton);
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, "MYLIB");
-        QTest::keyClick(name, Qt::Key_Return);
-    });
+    ModalWatch watch([&](QWidget& w) { filter = chooseInFileDialog(w, 1, "MYLIB"); });
     dev.form->actionNamed("Save &As")->trigger();
     EXPECT_EQ(filter, 1);
     EXPECT_TRUE(std::filesystem::exists(app / "MYLIB.LIB"));
@@ -392,22 +398,10 @@ TEST_F(EditorKeysTest, OpenNamesTheFileByTheChosenFilter) {
         dir.write("app/NOTES.LIB", ":LIBRARY\nRET\n");
         platform::QtHost qtHost;
         platform::ScopedHost scoped(qtHost);
-        ModalWatch watch([&](QWidget& w) {
-            auto* d = qobject_cast<QFileDialog*>(&w);
-            ASSERT_NE(d, nullptr) << w.metaObject()->className();
-            auto* types = d->findChild<QComboBox*>("fileTypeCombo");
-            auto* name = d->findChild<QLineEdit*>("fileNameEdit");
-            ASSERT_TRUE(types && name);
-            for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            ASSERT_EQ(QApplication::focusWidget(), types);
-            for (int i = 0; i < c.downs; ++i) QTest::keyClick(types, Qt::Key_Down);
-            QTest::mouseClick(name, Qt::LeftButton);
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, "NOTES");
-            QTest::keyClick(name, Qt::Key_Return);
-        });
+        int filter = -1;
+        ModalWatch watch([&](QWidget& w) { filter = chooseInFileDialog(w, c.downs, "NOTES"); });
         dev.form->actionNamed("&Open")->trigger();
+        EXPECT_EQ(filter, c.downs);
         EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with(std::string("/") + c.expected))
             << dev.form->srcEditForm()->currentFileName();
         dev = {};
