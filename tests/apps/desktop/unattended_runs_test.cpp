@@ -97,8 +97,9 @@ TEST(UnattendedRun, OffscreenIsAWindowedRunAndOnlyBatchIsNot) {
         const auto r = runProcess(argv, o);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         EXPECT_EQ(r.out.find("Hello from the program") != std::string::npos, m.onStandardOutput) << r.out;
+        // A batch run keeps its screen too; the windowed run shows the text only there.
         const std::string screens = fs::exists(app / "SCREENS.TXT") ? readFile(app / "SCREENS.TXT") : "";
-        EXPECT_EQ(screens.find("Hello from the program") != std::string::npos, !m.onStandardOutput) << screens;
+        EXPECT_NE(screens.find("Hello from the program"), std::string::npos) << screens;
     }
 }
 
