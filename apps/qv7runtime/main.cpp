@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/startform/crash_report.h"
+#include "platform/process/display_presence.h"
 
 #ifdef QV_WITH_WINDOWS
 #include "screens/programstart/run_time_app.h"
@@ -25,7 +26,8 @@ constexpr const char* kHelp =
     "  --help             show this text\n"
     "  --version          show the version\n"
     "\n"
-    "Without a display (no DISPLAY or WAYLAND_DISPLAY) the run is a batch run.\n"
+    "Without a display (no DISPLAY or WAYLAND_DISPLAY, and no QT_QPA_PLATFORM such as\n"
+    "offscreen) the run is a batch run.\n"
     "Exit status: 0 no error or warning shown, 1 a fatal error, a missing program or a refused\n"
     "start, 2 a refused command line, 3 warnings only.\n";
 
@@ -47,8 +49,8 @@ int main(int argc, char** argv) {
     bool batch = false;
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--batch") == 0) batch = true;
-    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && std::strcmp(qpa, "offscreen") == 0) batch = true;
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) batch = true;
+    // The offscreen platform shows its windows nowhere, but they are windows all the same.
+    if (!qv::platform::displayAvailable()) batch = true;
 #ifdef QV_WITH_WINDOWS
     qv::ui::installProgramStart();
     const int code = qv::ui::runQv7Runtime(argc, argv, batch);

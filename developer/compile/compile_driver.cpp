@@ -78,6 +78,7 @@ public:
         d_.errorsRecorded_ = true;
     }
     bool fatalStop() const override { return d_.fatalStop_ || d_.listener_.stopRequested(); }
+    lang::CompileProgress* progress() override { return &progress_; }
 
     int hard = 0;
     int warnings = 0;
@@ -103,12 +104,27 @@ public:
     }
 
 private:
+    class Progress final : public lang::CompileProgress {
+    public:
+        explicit Progress(CompileListener& l) : l_(l) {}
+        void textStarted(int lines) override { l_.textStarted(lines); }
+        void statementDone() override { l_.statementDone(); }
+        bool formatLineStored(int line) override {
+            l_.formatLineStored(line);
+            return l_.stopRequested();
+        }
+
+    private:
+        CompileListener& l_;
+    };
+
     std::vector<std::pair<std::string, std::size_t>> errorSources_;
 
     CompileDriver& d_;
     bool fromEditor_;
     std::filesystem::path sourceDir_;
     ErrorList list_;
+    Progress progress_{d_.listener_};   // after d_, which it reads
 };
 
 CompileDriver::CompileDriver(ProgramCompiler& compiler, CompileListener& listener, DriverOptions options)
@@ -269,8 +285,7 @@ CompileRunResult CompileDriver::compile(const std::string& name, const std::vect
     bool cancelled = false;
     bool lastRunnable = false;
     for (const auto& program : list) {
-        if (listener_.stopRequested()) fatalStop_ = true;
-        if (fatalStop_) break;
+        if (fatalStop_ || listener_.stopRequested()) break;
         listener_.programStarted(program);
         CompiledProgram compiled;
         ProgramResult r = compileOneProgram(program, fromEditor, editorText, cancelled, compiled);
@@ -289,7 +304,8 @@ CompileRunResult CompileDriver::compile(const std::string& name, const std::vect
         result.programs.push_back(std::move(r));
         if (cancelled) break;
     }
-    if (listener_.stopRequested() && !fatalStop_) {
+    // A stop during a program, between programs or after the last: said once, at the end.
+    if (listener_.stopRequested()) {
         fatalStop_ = true;
         addLine(driver_msg::UserExit);
         addLine("");

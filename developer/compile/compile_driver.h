@@ -56,8 +56,14 @@ public:
     virtual void messageBox(const std::string& /*text*/, const std::string& /*caption*/) {}
     // Each error or warning as it is listed.
     virtual void compileMessage(const CompileMessage& /*m*/) {}
-    // Polled between programs and by the passes: the stop button.
+    // Polled between programs and after each format line: the stop button (waiting window
+    // messages are let through here).
     virtual bool stopRequested() { return false; }
+    // The progress of the text being compiled: it begins with `lines` lines; a statement
+    // line was compiled; a format line (from 0 in its text) was stored.
+    virtual void textStarted(int /*lines*/) {}
+    virtual void statementDone() {}
+    virtual void formatLineStored(int /*line*/) {}
 };
 
 struct ProgramResult {

@@ -108,6 +108,7 @@ CompiledProgram CoreProgramCompiler::compile(const ProgramSource& source, Compil
     compiler.setPathResolver(resolver_);
     compiler.setSourcePath(platform::splitWindowsName(source.programName).directory);
     if (!exePath_.empty()) compiler.setExePath(exePath_);
+    compiler.setProgress(reporter.progress());
     compiler.strCompSource = std::move(lines);
 
     RunFileTarget target(CompileStores::from(settings_), source.debug);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/runfile/run_file_reader.h"
+#include "language/compiler/compile_progress.h"
 
 namespace qv::ui {
 
@@ -31,6 +32,8 @@ public:
                               std::string_view sourceName, int line) = 0;
     // The fatal-stop state (a stop request, or the error list could not be kept).
     virtual bool fatalStop() const = 0;
+    // Where the compile tells its progress; nullptr when nobody shows it.
+    virtual lang::CompileProgress* progress() { return nullptr; }
 };
 
 struct CompiledProgram {

@@ -36,15 +36,16 @@ QString QelLexer::description(int style) const {
 
 QColor QelLexer::windowsColor(std::uint32_t v) { return QColor(v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF); }
 
-void QelLexer::applySettings(const SourceEditorSettings& s) {
-    const std::pair<int, const TextStyleSetting*> styles[] = {
-        {kReserved, &s.reserved}, {kOption, &s.option}, {kFunction, &s.function}, {kComment, &s.comment}, {kString, &s.string}};
-    for (const auto& [index, setting] : styles) {
-        setColor(windowsColor(setting->color), index);
-        QFont f = font(index);
-        f.setBold(setting->bold);
-        f.setItalic(setting->italic);
-        setFont(f, index);
+void QelLexer::applyLook(const EditorLook& look) {
+    for (int s = 0; s < kStyleCount; ++s) {
+        const EditorStyle& style = look.styles[static_cast<std::size_t>(s)];
+        setColor(rgb(style.rgb), s);
+        setPaper(style.background == kNoBackground ? QColor(Qt::white) : rgb(style.background), s);
+        QFont f = font(s);
+        f.setBold(style.bold);
+        f.setItalic(style.italic);
+        f.setUnderline(style.underline);
+        setFont(f, s);
     }
 }
 

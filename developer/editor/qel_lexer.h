@@ -3,7 +3,7 @@
 // with the tokenizer's classes and keeps the line state in the editor's line states.
 
 #include "developer/highlight/qel_tokenizer.h"
-#include "developer/logic/dev_settings.h"
+#include "developer/logic/editor_look.h"
 
 #include <Qsci/qscilexercustom.h>
 
@@ -16,8 +16,8 @@ public:
     QString description(int style) const override;
     void styleText(int start, int end) override;
 
-    // The five styles the settings file names (colours in the Windows form, blue high).
-    void applySettings(const SourceEditorSettings& settings);
+    // Every style's colours and font style from the editor's model look.
+    void applyLook(const EditorLook& look);
     static QColor windowsColor(std::uint32_t value);
 
 private:

@@ -9,10 +9,12 @@
 #include "language/vocabulary/vocabulary.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/codepage/codepage.h"
+#include "platform/file_dialog_filter.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
 #include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
+#include "platform/settings/registry_store.h"
 
 #include <Qsci/qscicommand.h>
 #include <Qsci/qscicommandset.h>
@@ -29,6 +31,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -101,6 +104,10 @@ TSrcEditForm::TSrcEditForm(EditorEnvironment env, QWidget* parent) : QWidget(par
     setObjectName("SrcEditForm");
     setWindowTitle("Source Code Editor");
     lexer_ = new QelLexer(this);
+    look_ = defaultEditorLook();
+    if (!env_.registryFile.empty())
+        if (auto store = platform::RegistryStore::openFile(env_.registryFile)) look_ = readEditorLook(*store, look_);
+    lexer_->applyLook(look_);
     auto* strip = new QHBoxLayout;
     strip->addWidget(new QLabel("Change font size of tabbed screen to:", this));
     fontBox_ = new QComboBox(this);
@@ -251,13 +258,17 @@ bool TSrcEditForm::openPage(const std::string& name, bool madeErrorList) {
     auto* view = new QsciScintilla;
     page->view = view;
     view->setUtf8(true);
-    if (!page->errorList) view->setLexer(lexer_);
+    const EditorOptions& options = look_.options;
+    if (!page->errorList && options.colorSyntax) view->setLexer(lexer_);
     else view->setFont(lexer_->defaultFont());
-    view->setMarginLineNumbers(0, true);
-    view->setMarginWidth(0, "00000");
+    view->setMarginLineNumbers(0, options.gutter);
+    if (options.gutter) view->setMarginWidth(0, "00000");
+    else view->setMarginWidth(0, 0);
+    view->verticalScrollBar()->setTracking(options.thumbTracking);
+    view->horizontalScrollBar()->setTracking(options.thumbTracking);
     view->setMarginSensitivity(1, true);
     for (int b = 1; b <= 10; ++b) view->markerDefine(QsciScintilla::Bookmark, kFirstBookmarkMarker + b - 1);
-    view->setEdgeMode(settings_.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
+    view->setEdgeMode(options.marginLine ? QsciScintilla::EdgeLine : QsciScintilla::EdgeNone);
     view->setEdgeColumn(80);
     if (name != "New File" && !attached && !madeErrorList) {
         const auto bytes = fromStore ? env_.store->load(name) : platform::readWholeFile(name);
@@ -314,14 +325,17 @@ void TSrcEditForm::freeWindowKeys(QsciScintilla& view) const {
 
 void TSrcEditForm::OpenFromDialog() {
     std::optional<std::string> chosen;
-    if (env_.store && env_.store->inUse())
+    int filter = 0;
+    if (env_.store && env_.store->inUse()) {
         chosen = env_.store->chooseLoad("SRC", "Load source file from File Manager");
-    else
+    } else {
         chosen = platform::host().fileDialog(
             {"Open", env_.DfltPath, "",
              "QEL Vantage Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB|QEL Error Files (*.ERR)|*.ERR", false});
+        filter = platform::takeChosenFilter();
+    }
     if (!chosen || chosen->empty()) return;
-    openChosen(*chosen, true);
+    openChosen(*chosen, filter == 0);
 }
 
 void TSrcEditForm::OpenRecent(const std::string& entry) {
@@ -382,16 +396,19 @@ void TSrcEditForm::SaveAs(const std::string& name) {
     if (!p || p->attached) return;
     const bool fresh = name == "New File";
     std::optional<std::string> chosen;
+    int filter = 0;
     if (env_.store && env_.store->inUse()) {
         chosen = env_.store->chooseSave(fresh ? "" : name, "SRC", "Save source file to File Manager");
     } else {
         std::string dir = fresh ? env_.DfltPath : std::filesystem::path(name).parent_path().string();
         chosen = platform::host().fileDialog(
             {"Save As", dir, fresh ? "" : stem(name), "QEL Source Files (*.SRC)|*.SRC|QEL Library Files (*.LIB)|*.LIB", true});
+        filter = platform::takeChosenFilter();
     }
     if (!chosen || chosen->empty()) return;
     std::string target = *chosen;
-    if (baseName(target).find('.') == std::string::npos) target += ".SRC";
+    // The extension follows the filter the name was typed under.
+    if (baseName(target).find('.') == std::string::npos) target += filter == 1 ? ".LIB" : ".SRC";
     if (!SavePage(target)) return;
     p->fileName = target;
     tabs_->setTabText(tabs_->currentIndex(), qt(stem(target)));
@@ -441,7 +458,16 @@ void TSrcEditForm::ApplySettings() {
     const auto file = devloc::findNoCase(env_.IniPath, devloc::kSettingsFile);
     auto ini = file ? platform::IniFile::load(*file) : platform::Result<platform::IniFile>(platform::IniFile());
     settings_ = readSourceEditorSettings(ini ? *ini : platform::IniFile());
-    lexer_->applySettings(settings_);
+    applySourceEditorSettings(look_, settings_);
+    lexer_->applyLook(look_);
+}
+
+bool TSrcEditForm::StoreLook() const {
+    if (env_.registryFile.empty()) return true;
+    auto store = platform::RegistryStore::openFile(env_.registryFile);
+    if (!store) return false;
+    writeEditorLook(*store, look_);
+    return store->save().ok();
 }
 
 bool TSrcEditForm::FindPage(const std::string& name) {

@@ -8,10 +8,12 @@
 #include "developer/editor/source_store.h"
 #include "developer/logic/code_templates.h"
 #include "developer/logic/dev_settings.h"
+#include "developer/logic/editor_look.h"
 #include "developer/logic/source_text.h"
 
 #include <QWidget>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -41,6 +43,9 @@ struct EditorEnvironment {
     std::function<bool(const std::string&)> saveScreenNamed;
     // The file-manager store; sources go there while it is in use.
     SourceStore* store = nullptr;
+    // The current user's registry stand-in, which keeps the editor's look between runs
+    // (none: the look starts from its defaults and is not kept).
+    std::filesystem::path registryFile;
 };
 
 class TSrcEditForm final : public QWidget, public SourcePages {
@@ -60,6 +65,10 @@ public:
     bool ClosePage() override;
     void PageChanged() override;
     void ApplySettings() override;
+    // Keeps the model look (text styles and options) for the next run; false when the
+    // registry stand-in could not be written.
+    bool StoreLook() const;
+    const EditorLook& look() const { return look_; }
     void ConvertRemarks() override;
     void Find() override;
     void FindNext() override;
@@ -138,6 +147,7 @@ private:
     std::vector<std::unique_ptr<Page>> pages_;
     std::vector<CodeTemplate> templates_;
     SourceEditorSettings settings_;
+    EditorLook look_;   // what every new page takes
     QString lastFind_;
     SearchOptions lastOptions_;
 };

@@ -20,6 +20,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <ctime>
@@ -55,7 +56,19 @@ public:
     explicit Listener(TCompScrn& s) : s_(s) {}
     void programStarted(const std::string& name) override {
         s_.list_->setEditText(qt(name));
-        s_.progress_->setValue((s_.progress_->value() + 10) % 100);
+    }
+    void textStarted(int lines) override {
+        s_.progress_->setRange(0, std::max(0, lines - 1));
+        s_.progress_->setValue(0);
+    }
+    // The screen repaints after each statement; window messages wait for a format line.
+    void statementDone() override {
+        s_.progress_->setValue(std::min(s_.progress_->value() + 1, s_.progress_->maximum()));
+        ++s_.progressSteps;
+        s_.progress_->repaint();
+    }
+    void formatLineStored(int line) override {
+        s_.progress_->setValue(std::min(line, s_.progress_->maximum()));
         ++s_.progressSteps;
         s_.progress_->repaint();
     }
@@ -89,6 +102,7 @@ TCompScrn::TCompScrn(CompileScreenSetup setup, QWidget* parent) : QDialog(parent
     list_->setEditable(true);
     progress_ = new QProgressBar(main);
     progress_->setRange(0, 100);
+    progress_->setValue(0);
     compile_ = new QPushButton("&Compile", main);
     compile_->setDefault(true);
     run_ = new QPushButton("&Run Program", main);

@@ -97,6 +97,7 @@ TForm1::TForm1(DeveloperStart start, DictView& dict) : start_(std::move(start)),
     store_ = std::make_unique<DictSourceStore>(dict_, [this] { return fileMgrInUse_; }, this);
     env.store = store_.get();
     env.saveScreenNamed = [this](const std::string& page) { return painter_ && painter_->SaveScreenNamed(page); };
+    env.registryFile = start_.registryFile;
     srcEdit_ = new TSrcEditForm(std::move(env));
     sourcePages_ = srcEdit_;
     sourcePage_ = srcEdit_;
@@ -627,6 +628,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         saved = ini->save().ok();
     }
     if (!saved) info("Unable to update INI file.");
+    if (!srcEdit_->StoreLook()) info("The source editor's text styles and options could not be kept for the next run.");
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <sstream>
 
 #include "language/compiler/compiler_messages.h"
 #include "language/compiler/format_limits.h"
@@ -57,6 +58,7 @@ void TRTCompilerFull::SaveFormat(const SourceItem& item) {
     std::vector<std::string> lines{item.formatHeader};
     lines.insert(lines.end(), item.formatLines.begin(), item.formatLines.end());
     lines.push_back("\\\\");
+    int at = std::max(0, item.line - 1);
     for (auto l : lines) {
         if (static_cast<std::int32_t>(ScreenLineArray.size()) > settings_.screenBuffLines) {
             CompileError(rtcomp_msg::ScreenBufferFull, {});
@@ -67,6 +69,11 @@ void TRTCompilerFull::SaveFormat(const SourceItem& item) {
         if (l.empty()) l = " ";
         if (!Fmt3) std::replace(l.begin(), l.end(), '\x7f', ' ');
         ScreenLineArray.push_back(l);
+        // A stop asked for here ends the compile after this line.
+        if (progress_ && progress_->formatLineStored(at++)) {
+            FatalError = true;
+            return;
+        }
     }
     ScreenList.push_back(s);
 }
@@ -134,13 +141,7 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileScreen(const TS
     }
     // The section list ends with a tag 0, so a reader never runs past the format.
     b.push_back(0);
-    b[0] = static_cast<std::uint8_t>(count);
-    b[1] = static_cast<std::uint8_t>(count >> 8);
-    if (target_->screenFormatSizeWord()) {
-        const std::size_t total = b.size() + 2;
-        b.insert(b.begin(), {static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8)});
-    }
-    return b;
+    return withScreenCount(std::move(b), count);
 }
 
 std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileReport(const TScreenStruct& fmt) {
@@ -215,10 +216,89 @@ std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileReport(const TS
     return b;
 }
 
+std::optional<std::vector<std::uint8_t>> TRTCompilerFull::CompileMarkerFormat(const TScreenStruct& fmt) {
+    const bool screen = fmt.Typ == 'S';
+    struct Marker {
+        int col, row;
+    };
+    std::vector<Marker> markers;
+    std::size_t i = static_cast<std::size_t>(fmt.ElemNum) + 2;
+    std::vector<std::uint8_t> b;
+    if (screen) b = {0, 0};
+    std::vector<std::uint8_t> text;
+    for (int row = 0; i < ScreenLineArray.size() && !isBackslashLine(ScreenLineArray[i]); ++i, ++row) {
+        std::string l = ScreenLineArray[i];
+        for (std::size_t at = l.find('&'); at != std::string::npos; at = l.find('&', at + 1)) {
+            markers.push_back({static_cast<int>(at), row});
+            l[at] = ' ';
+        }
+        if (!screen) put32(text, static_cast<std::int32_t>(1 + text.size() + 4 + l.size() + 1));
+        text.insert(text.end(), l.begin(), l.end());
+        text.push_back(13);
+    }
+    if (screen) {
+        if (!text.empty()) {
+            b.push_back(0xC2);
+            b.insert(b.end(), text.begin(), text.end());
+            b.push_back(0);
+        }
+    } else {
+        b.push_back(0xC2);
+        b.insert(b.end(), text.begin(), text.end());
+        put32(b, 0);
+        b.push_back(13);
+    }
+    // The line that ends the text opens the field lines, unless it ends the format.
+    int count = 0;
+    std::vector<std::uint8_t> sec;
+    const bool fieldLines = i < ScreenLineArray.size() && ScreenLineArray[i] != "\\\\";
+    if (fieldLines) {
+        std::size_t next = 0;
+        for (++i; i < ScreenLineArray.size() && !isBackslashLine(ScreenLineArray[i]); ++i) {
+            std::istringstream names(ScreenLineArray[i]);
+            for (std::string name; names >> name;) {
+                for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                if (next >= markers.size()) {
+                    CompileError(rtcomp_msg::MoreNamesThanMarkers, fmt.Name + " Field: " + name);
+                    return std::nullopt;
+                }
+                const Marker m = markers[next++];
+                const TParseResult r = fieldRef(name);
+                sec.push_back(static_cast<std::uint8_t>(r.typ));
+                put32(sec, r.loc);
+                sec.push_back(static_cast<std::uint8_t>(m.col));
+                sec.push_back(static_cast<std::uint8_t>(m.row));
+                sec.push_back(0);
+                put32(sec, 0);
+                put32(sec, 0);
+            }
+            ++count;
+        }
+    }
+    if (screen ? !sec.empty() : fieldLines) {
+        b.push_back(0xC6);
+        b.insert(b.end(), sec.begin(), sec.end());
+    }
+    b.push_back(0);
+    if (!screen) return b;
+    if (!sec.empty()) b.push_back(0);   // the section list's end tag after the field block's 0
+    return withScreenCount(std::move(b), count);
+}
+
+std::vector<std::uint8_t> TRTCompilerFull::withScreenCount(std::vector<std::uint8_t> b, int count) const {
+    b[0] = static_cast<std::uint8_t>(count);
+    b[1] = static_cast<std::uint8_t>(count >> 8);
+    if (target_->screenFormatSizeWord()) {
+        const std::size_t total = b.size() + 2;
+        b.insert(b.begin(), {static_cast<std::uint8_t>(total), static_cast<std::uint8_t>(total >> 8)});
+    }
+    return b;
+}
+
 void TRTCompilerFull::CompileScreenReportFormats() {
     for (auto& fmt : ScreenList) {
         if (FatalError) return;
-        auto body = fmt.Typ == 'S' ? CompileScreen(fmt) : CompileReport(fmt);
+        auto body = Fmt3 ? CompileMarkerFormat(fmt) : fmt.Typ == 'S' ? CompileScreen(fmt) : CompileReport(fmt);
         if (!body) return;
         if (body->size() > kFormatWorkSize) {
             CompileError(rtcomp_msg::FormatTooLarge, fmt.Name);

@@ -132,6 +132,7 @@ inline constexpr const char* ScreenBufferFull =
     "The compiler has used then entire Screen Buffer.  Please increase the Screen Buffer size on the Defaults page and recompile this program.";
 inline constexpr const char* TooManyMounts = "You have included too many MOUNT or REMOUNT commands in this program.";
 inline constexpr const char* MountWithoutFormat = "You have a MOUNT command without a corresponding format: ";
+inline constexpr const char* MoreNamesThanMarkers = "You have more field names than markers in the format: ";
 inline constexpr const char* TooManyFormats = "A program may hold at most 20 formats: ";
 inline constexpr const char* FormatTooLarge = "A compiled format may hold at most 20000 bytes: ";
 

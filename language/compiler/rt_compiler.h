@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "language/compiler/compile_progress.h"
 #include "language/compiler/compiler_settings.h"
 #include "language/compiler/program_target.h"
 #include "language/source/diagnostics.h"
@@ -72,6 +73,8 @@ public:
     void setSourcePath(std::string path) { SourcePath = std::move(path); }
     // Where "compilerconstants.txt" is looked for.
     void setExePath(std::filesystem::path dir) { exePath_ = std::move(dir); }
+    // Told where a whole-source compile is (not owned; nullptr: nobody watches).
+    void setProgress(CompileProgress* progress) { progress_ = progress; }
 
     const CompilerSettings& settings() const { return settings_; }
     const CompilePolicy& policy() const { return policy_; }
@@ -181,12 +184,18 @@ private:
     void CompileScreenReportFormats();
     std::optional<std::vector<std::uint8_t>> CompileScreen(const TScreenStruct& fmt);
     std::optional<std::vector<std::uint8_t>> CompileReport(const TScreenStruct& fmt);
+    // Under #FMT: fields placed by "&" markers in the text, named in order in the field lines.
+    std::optional<std::vector<std::uint8_t>> CompileMarkerFormat(const TScreenStruct& fmt);
+    // A screen format's field count into its first two bytes, and its size word ahead when the
+    // target wants one.
+    std::vector<std::uint8_t> withScreenCount(std::vector<std::uint8_t> b, int count) const;
 
     CompilerSettings settings_;
     CompilePolicy policy_;
     const CompileDictionary* dict_ = nullptr;
     platform::PathResolver resolver_;
     std::filesystem::path exePath_;
+    CompileProgress* progress_ = nullptr;
     UserConstants UserConstants_;
 
     ProgramTarget* target_ = nullptr;

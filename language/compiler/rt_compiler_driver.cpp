@@ -224,6 +224,7 @@ void TRTCompilerFull::CompileOneProgram(std::string_view name) {
         sp.finish();
         items = std::move(sp.items());
     }
+    if (progress_) progress_->textStarted(static_cast<int>(strCompSource.size()));
     CompileItems(items, true);
     if (DontCompile && policy_.dontCompileSkipsPasses) {
         target_->setLastProcNum(procNum_);
@@ -252,6 +253,7 @@ void TRTCompilerFull::CompileItems(std::vector<SourceItem>& items, bool mainSour
     for (const auto& item : items) {
         if (FatalError || (mainSource && DontCompile)) break;
         CompileLine(item);
+        if (progress_ && item.kind != SourceItem::Kind::Format) progress_->statementDone();
     }
     CheckOpenStructure();
 }
@@ -441,6 +443,7 @@ void TRTCompilerFull::CheckIncludes() {
             SourceFileList[i + 1] = SourceFileName;
             const auto lines = LibraryList[i].lines;   // the list may grow while compiling
             auto items = itemsOf(lines, 0, lines.size());
+            if (progress_) progress_->textStarted(static_cast<int>(lines.size()));
             CompileItems(items, false);
         }
     }
@@ -471,6 +474,7 @@ bool TRTCompilerFull::SearchLib(const std::string& label) {
                 item.line += static_cast<int>(k + 1);
                 if (item.lastLine > 0) item.lastLine += static_cast<int>(k + 1);
             }
+            if (progress_) progress_->textStarted(static_cast<int>(lines.size()));
             CompileItems(sp.items(), false);
             return true;
         }

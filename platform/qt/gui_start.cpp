@@ -1,5 +1,7 @@
 #include "platform/qt/gui_start.h"
 
+#include "platform/process/display_presence.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFont>
@@ -22,14 +24,9 @@
 
 namespace qv::platform {
 
-bool displayAvailable() {
-    if (const char* qpa = std::getenv("QT_QPA_PLATFORM"); qpa && *qpa) {
-        const std::string name(qpa);
-        if (name.rfind("xcb", 0) != 0 && name.rfind("wayland", 0) != 0) return true;
-    }
-    const char* x = std::getenv("DISPLAY");
-    const char* w = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (w && *w);
+bool windowsSeen() {
+    const QString platform = QGuiApplication::platformName();
+    return platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 std::optional<int> checkGuiStart(int argc, char** argv, const GuiProgram& program) {

@@ -3,6 +3,8 @@
 // --version without touching anything, refuse to start without a display (Qt would abort),
 // and keep Qt's notes about the environment away from the user.
 
+#include "platform/process/display_presence.h"
+
 #include <optional>
 
 namespace qv::platform {
@@ -18,8 +20,9 @@ struct GuiProgram {
 // display), nullopt when it goes on to make its application.
 std::optional<int> checkGuiStart(int argc, char** argv, const GuiProgram& program);
 
-// True when Qt can show windows: a platform plug-in is named, or there is an X or Wayland display.
-bool displayAvailable();
+// Whether anyone can see the application's windows (false under offscreen or minimal, where
+// nobody can answer them either). Once the application exists.
+bool windowsSeen();
 
 // A private run-time directory for Qt when the session has none (as Qt would make itself,
 // without its warning on standard error). Before the application is made.

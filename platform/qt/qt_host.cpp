@@ -1,5 +1,7 @@
 #include "platform/qt/qt_host.h"
 
+#include "platform/file_dialog_filter.h"
+
 #include "platform/codepage/codepage.h"
 #include "platform/files/write_behind.h"
 #include "platform/process/process.h"
@@ -24,6 +26,7 @@
 #include <QPrinterInfo>
 #endif
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <thread>
@@ -117,8 +120,9 @@ std::string qtFileFilter(std::string_view windowsFilter) {
 }
 
 MsgResult QtHost::showMessage(const MessageBoxRequest& request) {
-    if (!QApplication::instance()) {
+    if (!QApplication::instance() || echoMessages_)
         std::fprintf(stderr, "[%s] %s\n", cp1252ToUtf8(request.caption).c_str(), cp1252ToUtf8(request.text).c_str());
+    if (!QApplication::instance()) {
         return buttonsOf(request.buttons).front().result;
     }
     QMessageBox box(iconOf(request.icon), toQt(request.caption), toQt(request.text), QMessageBox::NoButton,
@@ -222,10 +226,12 @@ std::optional<std::string> QtHost::fileDialog(const FileDialogRequest& request) 
         return fromQt(dir);
     }
     const QString filter = toQt(qtFileFilter(request.filter));
-    const QString chosen = request.save
-                               ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter)
-                               : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start, filter);
+    QString selected;
+    const QString chosen =
+        request.save ? QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, start, filter, &selected)
+                     : QFileDialog::getOpenFileName(QApplication::activeWindow(), caption, start, filter, &selected);
     if (chosen.isEmpty()) return std::nullopt;
+    noteChosenFilter(static_cast<int>(std::max<qsizetype>(0, filter.split(QStringLiteral(";;")).indexOf(selected))));
     return fromQt(chosen);
 }
 

@@ -45,6 +45,8 @@ public:
 
     // The main window's answer to whether the application may end now.
     void setEndQuery(std::function<bool()> query) { endQuery_ = std::move(query); }
+    // Every message box's text also goes to standard error (where nobody sees the boxes).
+    void setEchoMessages(bool echo) { echoMessages_ = echo; }
     void terminateApplication() override;
 
     bool terminated() const { return terminated_; }
@@ -64,6 +66,7 @@ private:
     std::function<bool()> endQuery_;
     std::function<void(QDialog&)> dialogHook_;
     std::function<void(QMessageBox&)> boxHook_;
+    bool echoMessages_ = false;
     std::function<std::optional<std::string>(const FileDialogRequest&)> fileDialogHook_;
     bool terminated_ = false;
     std::unique_ptr<QTimer> reaper_;  // collects the ended children it started

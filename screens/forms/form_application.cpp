@@ -50,6 +50,31 @@ namespace {
 constexpr std::chrono::seconds kNobodyGrace{3};
 }  // namespace
 
+bool NobodyWatch::leftAlone(int waitingPrograms, bool scripted, bool onForms) {
+    const auto script = formEventScriptState();
+    const long long now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    if (waitingPrograms <= 0 || scripted || script == FormEventScript::Playing) {
+        aloneSince_ = -1;
+        return false;
+    }
+    if (aloneSince_ < 0) aloneSince_ = now;
+    if (now - aloneSince_ <= std::chrono::milliseconds(kNobodyGrace).count()) return false;
+    if (!onForms) {
+        std::fputs("qv7runtime: the program waits for an answer, and there is nobody to give one; the run stops.\n",
+                   stderr);
+        return true;
+    }
+    std::fputs(script == FormEventScript::Ended
+                   ? "qv7runtime: the events file has ended and the program's form is still open; "
+                     "the run stops.\n"
+                   : "qv7runtime: the program waits on its form, and there is nobody to use it "
+                     "(QV7_FORM_EVENTS names a file of steps for it); the run stops.\n",
+               stderr);
+    return true;
+}
+
 bool runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return true;
     installFormKeyPreview();
@@ -58,21 +83,10 @@ bool runFormsUntilDone(int (*runningPrograms)()) {
     // Wakes the loop now and then, so that an events file's end is seen while nothing happens.
     QTimer wake;
     wake.start(100);
-    std::optional<std::chrono::steady_clock::time_point> alone;
+    NobodyWatch nobody;
     bool answered = true;
     while (runningPrograms() > 0) {
-        const auto script = formEventScriptState();
-        if (script == FormEventScript::Playing) {
-            alone.reset();
-        } else if (!alone) {
-            alone = std::chrono::steady_clock::now();
-        } else if (std::chrono::steady_clock::now() - *alone > kNobodyGrace) {
-            std::fputs(script == FormEventScript::Ended
-                           ? "qv7runtime: the events file has ended and the program's form is still open; "
-                             "the run stops.\n"
-                           : "qv7runtime: the program waits on its form, and there is nobody to use it "
-                             "(QV7_FORM_EVENTS names a file of steps for it); the run stops.\n",
-                       stderr);
+        if (nobody.leftAlone(runningPrograms())) {
             answered = false;
             break;
         }

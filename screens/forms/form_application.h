@@ -13,6 +13,18 @@ bool ensureFormApplication();
 // run out) the programs have a few seconds to end by themselves; then the run stops with a
 // message on standard error and the answer is false.
 bool runFormsUntilDone(int (*runningPrograms)());
+// The same watch for a run whose windows nobody sees (the offscreen platform): polled with
+// the number of programs waiting on their forms, true once the run is to stop (the message
+// is on standard error then).
+class NobodyWatch {
+public:
+    // `scripted`: steps other than the events file's are still to come (an old-style keys
+    // file); `onForms`: the programs wait on forms (else on a box or a key).
+    bool leftAlone(int waitingPrograms, bool scripted = false, bool onForms = true);
+
+private:
+    long long aloneSince_ = -1;   // steady-clock milliseconds; -1 while someone is there
+};
 // Ends the application made here, after every form is gone.
 void endFormApplication();
 

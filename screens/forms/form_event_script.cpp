@@ -102,6 +102,16 @@ protected:
             return;
         }
         TQELForm* form = currentForm();
+        // A box shown before any form (a form that could not be loaded, a message at the
+        // start) takes the steps as a box over a form does: waiting for the form would wait
+        // for ever.
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            box && (!form || !form->window()->isVisible())) {
+            answerBox(*box, steps()[next_++]);
+            hops_ = kSettleHops;
+            QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            return;
+        }
         if (!form || !form->window()->isVisible()) {
             // The program has not shown its form yet (or is between forms).
             QTimer::singleShot(5, this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });

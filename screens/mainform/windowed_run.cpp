@@ -9,11 +9,14 @@
 #include "platform/qt/gui_start.h"
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
+#include "screens/forms/form_application.h"
 #include "screens/forms/form_event_script.h"
 #include "screens/forms/form_key_preview.h"
 #include "screens/forms/user_activity.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/small_forms.h"
+#include "screens/oldstyle/old_screen.h"
+#include "screens/oldstyle/screen_input.h"
 #include "screens/programstart/program_runner.h"
 #include "screens/programstart/run_time_app.h"
 #include "screens/programstart/windowed_part.h"
@@ -89,7 +92,12 @@ int runWindows(int argc, char** argv) {
     platform::setProgramIdentity("qv7runtime", 'R');
     // Old-style programs get their base form on the screen now that there is one to show it on.
     if (WindowedPart* part = loadedWindowedPart()) part->installBaseFormView();
+    // Where nobody sees the windows nobody presses keys either: an old-style wait with no
+    // scripted key left ends its program, as in a batch run.
+    const bool seen = platform::windowsSeen();
+    if (!seen) oldstyle::setInteractive(false);
     platform::QtHost qtHost;
+    qtHost.setEchoMessages(!seen);
     platform::ScopedHost scoped(qtHost);
     WindowedChainServices chainServices;
     core::setChainServices(&chainServices);
@@ -147,10 +155,38 @@ int runWindows(int argc, char** argv) {
     installFormKeyPreview();
     installUserActivityWatch();
     startFormEventScript();
+    // Nor can anyone use the forms or answer a box: without an events file playing, programs
+    // waiting on their forms (or a box) have a few seconds to end by themselves, then the run
+    // stops.
+    NobodyWatch nobody;
+    bool leftAlone = false;
+    QTimer watch;
+    if (!seen) {
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            // Old-style programs end their own key waits; a box left open waits for ever too.
+            // The main window alone is a form nobody uses too.
+            const auto programs = runner.running();
+            int onForms = programs.empty() && form.isVisible() ? 1 : 0;
+            for (const auto& p : programs) onForms += p.oldStyle ? 0 : 1;
+            // Keys of an old-style keys file reach no box.
+            const bool boxOpen = QApplication::activeModalWidget() != nullptr;
+            const bool keysLeft = !oldstyle::pendingInput().empty() && !boxOpen;
+            if (leftAlone || !nobody.leftAlone(onForms + (boxOpen ? 1 : 0), keysLeft, onForms > 0)) return;
+            leftAlone = true;
+            core::r_quit_all();
+            QCoreApplication::exit(1);
+        });
+        watch.start(100);
+    }
     const int code = QApplication::exec();
+    watch.stop();
+    // Programs left on their forms (the run was stopped) and the base form go while their
+    // widgets can.
+    if (!runner.running().empty()) runner.freeAll();
+    oldstyle::FreeBaseForm();
     qtHost.setEndQuery({});
     if (!qtHost.terminated() && form.isVisible()) form.close();
-    return runner.firstStartFailed() ? 1 : code;
+    return runner.firstStartFailed() || leftAlone ? 1 : code;
 }
 
 }  // namespace qv::ui

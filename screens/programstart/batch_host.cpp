@@ -4,10 +4,12 @@
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
 #include "screens/programstart/program_runner.h"
+#include "platform/process/process.h"
 #include "screens/programstart/windowed_part.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace qv::ui {
 
@@ -34,6 +36,17 @@ void BatchHost::terminateApplication() {
         if (p->LastPrg == p) break;
     }
     std::fflush(stderr);
+}
+
+std::optional<int> BatchHost::startProcess(const platform::ProcessRequest& r) {
+    platform::ProcessRequest request = r;
+    if (std::filesystem::path(r.program).filename() == "qv7runtime") request.arguments.insert(request.arguments.begin(), "--batch");
+    const auto child = inner_.startProcess(request);
+    if (child) {
+        platform::watchForEnd(*child);
+        reaper_.start();
+    }
+    return child;
 }
 
 int BatchHost::exitStatus() const { return runner_.firstStartFailed() ? kExitFatal : status_.exitStatus(); }

@@ -3,6 +3,7 @@
 // application stops the running programs so that the run unwinds and ends with its status.
 
 #include "platform/host.h"
+#include "platform/process/child_reaper.h"
 #include "screens/programstart/run_status.h"
 
 namespace qv::ui {
@@ -24,7 +25,8 @@ public:
     std::chrono::system_clock::time_point now() override { return inner_.now(); }
     std::chrono::steady_clock::time_point monotonicNow() override { return inner_.monotonicNow(); }
     void sleepFor(std::chrono::milliseconds d) override { inner_.sleepFor(d); }
-    std::optional<int> startProcess(const platform::ProcessRequest& r) override { return inner_.startProcess(r); }
+    // Run times it starts run as batch runs too; the children are reaped as they end.
+    std::optional<int> startProcess(const platform::ProcessRequest& r) override;
     std::optional<std::string> fileDialog(const platform::FileDialogRequest& r) override { return inner_.fileDialog(r); }
     std::string printerName() override { return inner_.printerName(); }
     std::optional<std::string> printerDialog() override { return inner_.printerDialog(); }
@@ -52,6 +54,7 @@ private:
     const ProgramRunner& runner_;
     RunStatus status_;
     bool terminated_ = false;
+    platform::ChildReaper reaper_;
 };
 
 }  // namespace qv::ui

@@ -100,7 +100,7 @@ TEST_F(ChartPrograms, ChartFunctionsAnswerThroughTheFormsObjects) {
     std::string ini = test::readFile(app / "QELPRO7.INI");
     ini.replace(ini.find("DfltRunPrg=DEMO.RUN"), 19, "DfltRunPrg=CHARTS.RUN");
     std::ofstream(app / "QELPRO7.INI") << ini;
-    ASSERT_EQ(run({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    ASSERT_EQ(run({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path()), 0);
     std::vector<std::string> lines;
     std::istringstream in(test::readFile(app / "CHARTS.LOG"));
     for (std::string l; std::getline(in, l);) {
@@ -113,7 +113,7 @@ TEST_F(ChartPrograms, ChartFunctionsAnswerThroughTheFormsObjects) {
 }
 
 TEST_F(ChartPrograms, GalleryDrawsTheExamplesSales) {
-    ASSERT_EQ(run({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    ASSERT_EQ(run({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path()), 0);
     std::string out;
     ASSERT_EQ(run({QVCHARTGALLERY_EXE, app.string(), (tmp.path() / "gallery").string()}, tmp.path(), &out), 0);
     for (const char* f : {"sales-bar-flat.png", "sales-bar-3d.png", "sales-pie-flat.png", "sales-pie-3d.png", "sales-line-flat.png",

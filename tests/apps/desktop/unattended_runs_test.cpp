@@ -51,22 +51,55 @@ TEST(UnattendedRun, EndsWithAMessageInsteadOfWaitingForEver) {
         {"a main form that is not there", "CUSTWIN.RWN", {{"QV7_FORM_EVENTS", "@/CUSTWIN.EVENTS"}}, "CUSTFORM.DFM",
          "CUSTFORM"},
     };
+    // A batch run, and a windowed run whose windows nobody sees (offscreen, no display).
+    for (const bool batch : {true, false})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
+        SCOPED_TRACE(std::string(c.what) + (batch ? " (--batch)" : " (offscreen)"));
         TempDir dir;
         const fs::path app = copyExample(dir);
         if (*c.removed) fs::remove(app / c.removed);
         ProcessOptions o;
         o.workDir = app;
         o.timeout = std::chrono::seconds(60);
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
         for (const auto& [k, v] : c.env) o.env[k] = placed(v, app);
+        std::vector<std::string> argv{QV7RUNTIME_EXE, app.string(), std::string("/runprg:") + c.program};
+        if (batch) argv.insert(argv.begin() + 1, "--batch");
         const auto started = std::chrono::steady_clock::now();
-        const auto r = runProcess({QV7RUNTIME_EXE, "--batch", app.string(), std::string("/runprg:") + c.program}, o);
+        const auto r = runProcess(argv, o);
         EXPECT_FALSE(r.timedOut);
         // Seconds, not the minute of the limit (the sanitizers' start included).
         EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
         EXPECT_EQ(r.exitCode, 1) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+// Only --batch makes a batch run: under the offscreen platform the run has its windows (drawn
+// nowhere), so an old-style program's output goes to its base form, not to standard output.
+TEST(UnattendedRun, OffscreenIsAWindowedRunAndOnlyBatchIsNot) {
+    struct Mode {
+        bool batch;
+        bool onStandardOutput;
+    };
+    for (const Mode m : {Mode{true, true}, Mode{false, false}}) {
+        SCOPED_TRACE(m.batch ? "--batch" : "offscreen");
+        TempDir dir;
+        const fs::path app = copyExample(dir);
+        dir.write("app/HELLO.SRC", "PMSG \"Hello from the program\"\nQUIT\n");
+        ProcessOptions o;
+        o.workDir = app;
+        o.env = {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                 {"QV7_SCREEN_DUMP", (app / "SCREENS.TXT").string()}};
+        ASSERT_EQ(runProcess({QVCOMPILE_EXE, "--dict", "DICT", "HELLO.SRC"}, o).exitCode, 0);
+        std::vector<std::string> argv{QV7RUNTIME_EXE, app.string(), "/runprg:HELLO.RUN"};
+        if (m.batch) argv.insert(argv.begin() + 1, "--batch");
+        const auto r = runProcess(argv, o);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out.find("Hello from the program") != std::string::npos, m.onStandardOutput) << r.out;
+        // A batch run keeps its screen too; the windowed run shows the text only there.
+        const std::string screens = fs::exists(app / "SCREENS.TXT") ? readFile(app / "SCREENS.TXT") : "";
+        EXPECT_NE(screens.find("Hello from the program"), std::string::npos) << screens;
     }
 }
 

@@ -1,13 +1,16 @@
 // What a batch run tells and does, through qv7runtime --batch: its exit status and status line
 // after warnings and fatal errors, listings without page questions, the checks of its command
-// line, the compiler's dictionary from the settings file, and transactions that take xBase
-// tables in without being told to.
+// line, the compiler's dictionary from the settings file, transactions that take xBase
+// tables in without being told to, and the processes it starts.
 #include "tests/apps/runtime/installation.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 namespace qv::test {
 namespace {
@@ -169,6 +172,39 @@ QUIT
 )");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(inst.logLines("TRX.LOG"), (std::vector<std::string>{"T2", "K2"})) << describe(r);
+}
+
+// A program started by EXEC that ends while the batch run goes on is collected at once: it
+// does not stay a zombie until the run time ends.
+TEST(StartedProcesses, AreReapedWhileTheBatchRunGoesOn) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    {
+        std::ofstream(inst.path("CHILD.SH")) << "#!/bin/sh\necho $$ > CHILD.PID\n";
+    }
+    std::filesystem::permissions(inst.path("CHILD.SH"), std::filesystem::perms::owner_all);
+    ASSERT_EQ(inst.compile("STARTS", "EXEC \"CHILD.SH\"\nPAUSE 6\nQUIT\n").exitCode, 0);
+    auto run = std::async(std::launch::async, [&] { return inst.run("STARTS.RUN"); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::string pid;
+    while (pid.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(inst.path("CHILD.PID"));
+        std::getline(in, pid);
+    }
+    ASSERT_FALSE(pid.empty()) << "the program was not started";
+    // The run time pauses for six seconds; a second after the child wrote its number it has
+    // ended and is gone, while the run time still runs.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    ASSERT_EQ(run.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    std::string stat;
+    {
+        std::ifstream in("/proc/" + pid + "/stat");
+        std::getline(in, stat);
+    }
+    EXPECT_EQ(stat, "") << "the ended child is still there: " << stat;
+    const auto r = run.get();
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@ TEST(CompilerMessages, EachSourceShowsItsMessageOrNone) {
     const std::string ifRet = lang::rtcomp_msg::IfRetValue;
     const std::string files = lang::rtcomp_msg::TooManyFiles;
     const std::string numeric = lang::rtcomp_msg::NumericFieldNotConverted;
+    const std::string markers = lang::rtcomp_msg::MoreNamesThanMarkers;
     const std::vector<MessageCase> cases = {
         {"IFRET", sourceLines({"DEFINE X TYPE N SIZE 5", "IF X = 0 RET 5", "QUIT"}), ifRet + "5", "", false},
         {"IFRETREM", sourceLines({"DEFINE X TYPE N SIZE 5", "IF X = 0 RET // back", "IF X = 0 RET (* back *)", "QUIT"}), "", ifRet, false},
@@ -44,6 +45,13 @@ TEST(CompilerMessages, EachSourceShowsItsMessageOrNone) {
         {"DIGITS", sourceLines({"INC 12AB", "QUIT"}), numeric + "12AB", "", true},
         {"DIGITBIG", sourceLines({"INC 99999999999", "QUIT"}), numeric + "99999999999", "", true},
         {"DIGITOK", sourceLines({"INC 2147483647", "QUIT"}), "", numeric, false},
+        // Marker formats: a name for every "&", in order; a name too many is named.
+        {"MARKMORE", sourceLines({"#FMT", "DEFINE A, B, C, D TYPE A SIZE 4", "MOUNT MK TYPE S", "QUIT", "\\S MK", "-",
+                                  "&  &", "&", "\\FIELDS", "A B", "c d", "\\\\"}),
+         markers + "MK Field: D", "", true},
+        {"MARKFIT", sourceLines({"#FMT", "DEFINE A, B, C TYPE A SIZE 4", "MOUNT MK TYPE S", "QUIT", "\\S MK", "-",
+                                 "&  &", "&", "\\FIELDS", "A B", "C", "\\\\"}),
+         "", markers, false},
     };
     for (const auto& c : cases) {
         const auto r = inst.compile(c.name, c.source);

@@ -166,10 +166,12 @@ QUIT
             args.push_back(cmdline.substr(at, end - at));
             at = end == std::string::npos ? cmdline.size() : end + 1;
         }
-        ASSERT_EQ(args.size(), 4u) << cmdline;
-        EXPECT_EQ(args[1], "@env");
-        EXPECT_EQ(args[2], "''");
-        EXPECT_EQ(args[3], "extra_param");
+        // A batch run's child is a batch run too.
+        ASSERT_EQ(args.size(), 5u) << cmdline;
+        EXPECT_EQ(args[1], "--batch");
+        EXPECT_EQ(args[2], "@env");
+        EXPECT_EQ(args[3], "''");
+        EXPECT_EQ(args[4], "extra_param");
         std::ifstream env("/proc/" + std::to_string(spinner) + "/environ", std::ios::binary);
         const std::string envText((std::istreambuf_iterator<char>(env)), std::istreambuf_iterator<char>());
         const auto var = envText.find("QV7RT_PARAMSTR=");

@@ -3,11 +3,13 @@
 // and clicks.
 #include "developer/editor/code_form.h"
 #include "developer/editor/find_dialog.h"
+#include "developer/editor/qel_lexer.h"
 #include "developer/editor/src_edit_form.h"
 #include "developer/gui/comp_scrn.h"
 #include "developer/gui/dict_lookup.h"
 #include "developer/gui/main_form.h"
 #include "developer/gui/small_dialogs.h"
+#include "platform/qt/qt_host.h"
 #include "platform/settings/registry_store.h"
 #include "tests/developer/gui/developer_fixture.h"
 
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QLabel>
@@ -58,6 +61,27 @@ public:
 private:
     QTimer timer_;
 };
+
+// In the real file dialog as a user chooses: Tab to the filter box, Down `downs` times,
+// click into the name box, type `typed` over what is there, Enter. Returns the filter chosen
+// (-1 when the dialog was not the one expected).
+int chooseInFileDialog(QWidget& w, int downs, const char* typed) {
+    auto* d = qobject_cast<QFileDialog*>(&w);
+    auto* types = d ? d->findChild<QComboBox*>("fileTypeCombo") : nullptr;
+    auto* name = d ? d->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+    EXPECT_TRUE(types && name) << w.metaObject()->className();
+    if (!types || !name) return -1;
+    for (int i = 0; i < 12 && QApplication::focusWidget() != types; ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), types);
+    for (int i = 0; i < downs; ++i) QTest::keyClick(types, Qt::Key_Down);
+    const int filter = types->currentIndex();
+    QTest::mouseClick(name, Qt::LeftButton);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(name, typed);
+    QTest::keyClick(name, Qt::Key_Return);
+    return filter;
+}
 
 class EditorKeysTest : public DeveloperTest {
 protected:
@@ -209,6 +233,179 @@ TEST_F(EditorKeysTest, EnterOnTheCompileScreenCompiles) {
     EXPECT_TRUE(complete);
     EXPECT_TRUE(host.dialogs.empty());   // Browse's file dialog did not open
     EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// The compile bar runs over the text being compiled: one step per statement line, then to
+// each format line as it is stored, and back to 0 when the program is done.
+constexpr const char* kFormatSource = "PMSG \"A\"\nPMSG \"B\"\nQUIT\n\\S SCR1\nLine one\nLine two\nLine three\n\\\\\n";
+
+TEST_F(EditorKeysTest, CompileBarStepsPerStatementAndFormatLine) {
+    QsciScintilla* v = openFocused(kFormatSource);
+    ASSERT_NE(v, nullptr);
+    std::vector<int> values;
+    int top = -1;
+    std::string caption;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QObject::connect(s->progress(), &QProgressBar::valueChanged, [&, s](int value) {
+            values.push_back(value);
+            top = std::max(top, s->progress()->maximum());
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        caption = s->errorsCaption().toStdString();
+        s->exitButton()->click();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(caption, "No &Errors");
+    EXPECT_EQ(top, 7);   // eight lines: 0 to 7
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 0}));
+    EXPECT_TRUE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// Exit pressed while the format lines are stored stops the compile after the line being
+// stored: the program's old run file goes and no new one is written.
+TEST_F(EditorKeysTest, ExitDuringFormatLinesStopsTheCompile) {
+    QsciScintilla* v = openFocused(kFormatSource);
+    ASSERT_NE(v, nullptr);
+    dir.write("app/KEYS.RUN", "an old run file");
+    std::vector<int> values;
+    std::string page;
+    ModalWatch watch([&](QWidget& w) {
+        auto* s = dynamic_cast<TCompScrn*>(&w);
+        ASSERT_NE(s, nullptr);
+        QObject::connect(s->progress(), &QProgressBar::valueChanged, [&, s](int value) {
+            values.push_back(value);
+            if (value == 5) QTest::mouseClick(s->exitButton(), Qt::LeftButton);
+        });
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        page = s->errorPage()->toPlainText().toStdString();
+    });
+    QTest::keyClick(v, Qt::Key_F9);
+    EXPECT_EQ(values, (std::vector<int>{1, 2, 3, 4, 5, 0}));
+    EXPECT_NE(page.find("*** USER EXIT BEFORE COMPLETION ***"), std::string::npos) << page;
+    EXPECT_FALSE(std::filesystem::exists(app / "KEYS.RUN"));
+}
+
+// Save As through the real file dialog: a name typed without an extension takes the one of
+// the filter the user chose there (".LIB" under the library files).
+TEST_F(EditorKeysTest, SaveAsNamesTheFileByTheChosenFilter) {
+    QsciScintilla* v = openFocused(":ROUTINE\nRET\n");
+    ASSERT_NE(v, nullptr);
+    platform::QtHost qtHost;
+    platform::ScopedHost scoped(qtHost);
+    int filter = -1;
+    ModalWatch watch([&](QWidget& w) { filter = chooseInFileDialog(w, 1, "MYLIB"); });
+    dev.form->actionNamed("Save &As")->trigger();
+    EXPECT_EQ(filter, 1);
+    EXPECT_TRUE(std::filesystem::exists(app / "MYLIB.LIB"));
+    EXPECT_FALSE(std::filesystem::exists(app / "MYLIB.SRC"));
+    EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with("/MYLIB.LIB")) << dev.form->srcEditForm()->currentFileName();
+}
+
+// The editor's text styles and options outlive the developer: its end writes them into the
+// registry stand-in, its next start gives them to every page. The settings file's margin
+// line and five styles still go over what was kept.
+TEST_F(EditorKeysTest, TextStylesAndOptionsAreKeptBetweenRuns) {
+    QApplication::setQuitOnLastWindowClosed(false);   // the other tests still run
+    const std::string key(kEditorLookKey);
+    // Ends the developer as its user does, the page unchanged: nothing is asked.
+    auto end = [&] {
+        ASSERT_TRUE(dev.form->close());
+        dev = {};
+    };
+    auto kept = [&] { return platform::RegistryStore::openFile(registry).value(); };
+
+    // A first run keeps the look it had: the defaults under the settings file's styles.
+    ASSERT_NE(openFocused("PMSG \"A\"\n"), nullptr);
+    end();
+    {
+        const auto store = kept();
+        EXPECT_TRUE(store.readBool(key, "Url.Underline", false));
+        EXPECT_EQ(store.readInteger(key, "Url.Color", -2), 0xFF0000);            // blue, blue high
+        EXPECT_EQ(store.readInteger(key, "BreakPoint.BackColor", -2), 0x0000FF);  // red
+        EXPECT_EQ(store.readInteger(key, "Comment.BackColor", -2), -1);           // the memo's own
+        EXPECT_EQ(store.readInteger(key, "Options.Color", -2), 255);
+        EXPECT_TRUE(store.readBool(key, "Gutter", false));
+    }
+
+    // What the store holds comes back, except where the settings file says otherwise.
+    {
+        auto store = kept();
+        ASSERT_TRUE(store.writeInteger(key, "Url.Color", 0x00FF00));   // green
+        ASSERT_TRUE(store.writeBool(key, "Url.Underline", false));
+        ASSERT_TRUE(store.writeInteger(key, "Whitespace.BackColor", 0xFFFF00));   // cyan
+        ASSERT_TRUE(store.writeInteger(key, "Options.Color", 0x00FF00));   // the settings file's 255 wins
+        ASSERT_TRUE(store.save().ok());
+    }
+    QsciScintilla* v = openFocused("PMSG \"A\"\n");
+    ASSERT_NE(v, nullptr);
+    QelLexer* lexer = dev.form->srcEditForm()->lexer();
+    EXPECT_EQ(lexer->color(kUrl), QColor(0, 255, 0));
+    EXPECT_FALSE(lexer->font(kUrl).underline());
+    EXPECT_EQ(lexer->paper(kWhitespace), QColor(0, 255, 255));
+    EXPECT_EQ(lexer->color(kOption), QColor(255, 0, 0));
+    end();
+    EXPECT_EQ(kept().readInteger(key, "Url.Color", -2), 0x00FF00);
+
+    // Each option turned off in the store, seen on the next run's page and kept again.
+    struct OptionCase {
+        const char* name;
+        bool off;   // false: the settings file turns it on again
+        std::function<bool(QsciScintilla&)> on;
+    };
+    const std::vector<OptionCase> cases = {
+        {"Gutter", true, [](QsciScintilla& p) { return p.marginWidth(0) > 0 && p.marginLineNumbers(0); }},
+        {"ThumbTracking", true, [](QsciScintilla& p) { return p.verticalScrollBar()->hasTracking(); }},
+        {"ColorSyntax", true, [](QsciScintilla& p) { return p.lexer() != nullptr; }},
+        {"MarginLine", false, [](QsciScintilla& p) { return p.edgeMode() == QsciScintilla::EdgeLine; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto store = kept();
+            ASSERT_TRUE(store.writeBool(key, c.name, false));
+            ASSERT_TRUE(store.save().ok());
+        }
+        QsciScintilla* page = openFocused("PMSG \"A\"\n");
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(c.on(*page), !c.off);
+        // Typing still goes into the page.
+        QTest::keyClicks(page, "X");
+        EXPECT_TRUE(page->text().startsWith("X")) << page->text().toStdString();
+        page->setModified(false);
+        end();
+        EXPECT_EQ(kept().readBool(key, c.name, true), !c.off);
+        auto store = kept();
+        ASSERT_TRUE(store.writeBool(key, c.name, true));
+        ASSERT_TRUE(store.save().ok());
+    }
+}
+
+// Open through the real file dialog: a name chosen without an extension takes ".SRC" under
+// the first filter and ".LIB" under any other (the dialog takes only names that exist).
+TEST_F(EditorKeysTest, OpenNamesTheFileByTheChosenFilter) {
+    struct Case {
+        int downs;              // presses of Down in the filter box
+        const char* expected;   // the page opened
+    };
+    for (const Case c : {Case{0, "NOTES.SRC"}, Case{1, "NOTES.LIB"}, Case{2, "NOTES.LIB"}}) {
+        SCOPED_TRACE(c.expected);
+        QsciScintilla* v = openFocused("PMSG \"A\"\n");
+        ASSERT_NE(v, nullptr);
+        dir.write("app/NOTES", "not a source");
+        dir.write("app/NOTES.SRC", "PMSG \"source\"\n");
+        dir.write("app/NOTES.LIB", ":LIBRARY\nRET\n");
+        platform::QtHost qtHost;
+        platform::ScopedHost scoped(qtHost);
+        int filter = -1;
+        ModalWatch watch([&](QWidget& w) { filter = chooseInFileDialog(w, c.downs, "NOTES"); });
+        dev.form->actionNamed("&Open")->trigger();
+        EXPECT_EQ(filter, c.downs);
+        EXPECT_TRUE(dev.form->srcEditForm()->currentFileName().ends_with(std::string("/") + c.expected))
+            << dev.form->srcEditForm()->currentFileName();
+        dev = {};
+    }
 }
 
 // "Create Error List" copies the errors page into a read-only editor page of the program's

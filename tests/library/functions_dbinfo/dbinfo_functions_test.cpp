@@ -76,7 +76,7 @@ QUIT
 )SRC");
     auto c = runProgram({QVCOMPILE_EXE, "--dict", "DICT", "INFO.SRC"}, app);
     ASSERT_EQ(c.status, 0) << c.out << c.err << tmp.read("app/INFO.ERR");
-    auto r = runProgram({QV7RUNTIME_EXE, app.string()}, app);
+    auto r = runProgram({QV7RUNTIME_EXE, "--batch", app.string()}, app);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> expected = {
         "last file is PRODUCT",

@@ -17,7 +17,7 @@ ProgramOutcome Installation::run(const std::string& name, const std::string& sou
     tmp_.write(name + ".SRC", source);
     auto compiled = runProgram({QVCOMPILE_EXE, "--dict", "DICT", name + ".SRC"}, dir());
     EXPECT_EQ(compiled.status, 0) << compiled.out << compiled.err << tmp_.read(name + ".ERR");
-    return runProgram({QV7RUNTIME_EXE, dir().string()}, dir(), env);
+    return runProgram({QV7RUNTIME_EXE, "--batch", dir().string()}, dir(), env);
 }
 
 std::vector<std::string> Installation::logLines() const {

@@ -22,6 +22,17 @@ TEST(MountScreen, TextAndFieldsAppearOnTheActiveWindow) {
         << run.describe();
 }
 
+// Under #FMT the fields stand where the format's "&" markers are, taken in order by the
+// names of the field lines; the markers themselves show as blanks.
+TEST(MountScreen, MarkerFormatPlacesFieldsAtTheMarkers) {
+    Installation inst;
+    const std::string format = "\\S MARK\n-\nName:&          Qty:&\nCode:&\n\\FIELDS\nname QTY\nCODE\n\\\\\n";
+    const std::string code = "DEFINE CODE TYPE A SIZE 4\nCODE = \"C9\"\n";
+    const ScreenRun run = screenOf(inst, "MARK1", "#FMT\n" + kFields + code + "MOUNT MARK TYPE S\nQUIT\n" + format);
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    EXPECT_EQ(rows(run, 1, 3), (std::vector<std::string>{"Name:Smith      Qty: 12.50", "Code:C9", ""})) << run.describe();
+}
+
 TEST(MountScreen, FieldsFollowTheirValuesAndAMountReplacesTheFields) {
     Installation inst;
     const std::string other = "\\S PLAIN\n-\nOnly text\n\\\\\n";

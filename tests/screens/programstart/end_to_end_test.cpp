@@ -1,5 +1,5 @@
 // The example as the build made it (compiled sources, built dictionary, settings), run by
-// qv7runtime the way a user starts it without a display; its results checked in its files.
+// qv7runtime --batch as a user starts it without a display; its results checked in its files.
 #include "data/xbase/table_library.h"
 #include "tests/support/temp_dir.h"
 
@@ -90,7 +90,7 @@ protected:
 };
 
 TEST_F(ExampleRun, OrderBookIsPricedAndInvoiced) {
-    ASSERT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    ASSERT_EQ(runProgram({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path()), 0);
     const auto lines = resultLines(test::readFile(app / "DEMO.LOG"));
     std::vector<std::string> got;
     for (const auto& l : lines) got.push_back(squeezed(l));
@@ -113,7 +113,7 @@ TEST_F(ExampleRun, OrderBookIsPricedAndInvoiced) {
 }
 
 TEST_F(ExampleRun, InvoicesAreSavedInTheirTable) {
-    ASSERT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 0);
+    ASSERT_EQ(runProgram({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path()), 0);
     namespace xb = data::xbase;
     xb::CODE4* c4 = xb::code4init();
     ASSERT_NE(c4, nullptr);
@@ -145,7 +145,7 @@ TEST_F(ExampleRun, InvoicesAreSavedInTheirTable) {
 
 TEST_F(ExampleRun, MissingProgramIsReportedAndTheRunEnds) {
     fs::remove(app / "DEMO.RUN");
-    EXPECT_EQ(runProgram({QV7RUNTIME_EXE, app.string()}, tmp.path()), 1);
+    EXPECT_EQ(runProgram({QV7RUNTIME_EXE, "--batch", app.string()}, tmp.path()), 1);
     EXPECT_FALSE(fs::exists(app / "DEMO.LOG"));
 }
 
