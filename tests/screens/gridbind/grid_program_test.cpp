@@ -357,7 +357,7 @@ type CustGrid C001
 key CustGrid Tab
 type CustGrid Typed Name
 key CustGrid Down
-# Still on row 2 with the typed text: correct the number and move on.
+# Refused: row 2 shows customer 2 as stored again. A free number over it saves that.
 key CustGrid Left
 type CustGrid C009
 key CustGrid Down
@@ -380,7 +380,7 @@ std::string traceLines(const std::string& text) {
     return log;
 }
 
-TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) {
+TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndReadTheRowAgain) {
     write("TYPED.txt", kTypedForm);
     ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "TYPED.txt", "TYPED.DFM"}).exitCode, 0);
     write("TYPED.SRC", kTypedSource);
@@ -403,11 +403,12 @@ TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) 
     EXPECT_NE(log.find("clicked|"), std::string::npos) << log;
     EXPECT_LT(log.find("clicked|"), log.find("exported|.T.|")) << log;
     EXPECT_NE(log.find("exported|.T.|"), std::string::npos) << log;
-    // The table: customer 2 is now C009 with the typed name; customer 1 is as it was.
+    // The table: customer 2 is now C009 with its stored name, since the refused row was read
+    // again; the name typed before the refusal is gone; customer 1 is as it was.
     const std::string dbf = file("CUSTOMER.DBF");
-    EXPECT_NE(dbf.find("C009Typed Name"), std::string::npos);
+    EXPECT_NE(dbf.find("C009Bolt & Co"), std::string::npos);
+    EXPECT_EQ(dbf.find("Typed Name"), std::string::npos);
     EXPECT_NE(dbf.find("C001Acme Tools"), std::string::npos);
-    EXPECT_EQ(dbf.find("Bolt & Co"), std::string::npos);
     EXPECT_EQ(dbf.find("C002"), std::string::npos);
 }
 
