@@ -23,6 +23,7 @@
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/holder_component.h"
+#include "screens/forms/kept_properties.h"
 #include "screens/forms/qel_form.h"
 
 #include <QLineEdit>
@@ -211,6 +212,7 @@ GridController& GridComponent::controller() const { return *grid().controller();
 const ComponentTable& GridComponent::table() {
     static const ComponentTable t = [] {
         ComponentTable t(&WidgetComponent::table());
+        addKeptProperties("TQELDataGrid", t);
         TQELDataGrid probe;
         for (const PropInfo& info : probe.propertyTable().all()) t.add(info.name, gridRow(info.name));
         ComponentProperty columns;
