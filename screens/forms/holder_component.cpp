@@ -75,8 +75,8 @@ std::optional<PropValue> toHolderValue(const PropInfo& info, const StreamValue& 
 
 StreamValue fromHolderValue(const PropInfo& info, const PropValue& v) {
     switch (info.kind) {
-        case PropKind::Integer: return StreamValue::ofInteger(v.asInt());
-        case PropKind::Color: return colorStreamValue(static_cast<std::uint32_t>(v.asInt()));
+        case PropKind::Integer:
+        case PropKind::Color: return StreamValue::ofInteger(v.asInt());
         case PropKind::Boolean: return StreamValue::ofBool(v.asBool());
         case PropKind::Char: return StreamValue::ofString(std::string(1, static_cast<char>(v.asInt())));
         case PropKind::Float: return StreamValue::ofExtended(v.asFloat());

@@ -117,14 +117,6 @@ std::optional<std::uint32_t> colorNumberOf(const StreamValue& v) {
     return std::nullopt;
 }
 
-StreamValue colorStreamValue(std::uint32_t color) {
-    // Stored under its name where it has one, as a designer writes it; clLtGray and clDkGray
-    // are later names for the same numbers.
-    for (const auto& n : kColors)
-        if (n.value == color) return StreamValue::ofIdent(n.name);
-    return StreamValue::ofInteger(static_cast<std::int32_t>(color));
-}
-
 QColor colorOf(const StreamValue& v) {
     const auto number = colorNumberOf(v);
     if (!number) return {};

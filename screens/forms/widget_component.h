@@ -64,8 +64,6 @@ protected:
 
 // Colours of stored values: TColor numbers (0x00BBGGRR, system colours with the top bit)
 // and the cl... names.
-// A colour number as a form stores it: its name when it has one.
-core::StreamValue colorStreamValue(std::uint32_t color);
 QColor colorOf(const core::StreamValue& v);
 // The TColor number of a stored colour (a number or a cl... name); nullopt for other values.
 std::optional<std::uint32_t> colorNumberOf(const core::StreamValue& v);

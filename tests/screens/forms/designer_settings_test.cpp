@@ -4,12 +4,12 @@
 #include "core/streams/text_stream.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/qel_form.h"
+#include "screens/forms/widget_component.h"
 #include "tests/screens/forms/form_app.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -211,12 +211,10 @@ std::string formText(const DesignedClass& c) {
     return text + "  object Pop: TPopupMenu\n  end\n  object Other: TQELENTER\n    Left = 8\n    Top = 170\n  end\nend\n";
 }
 
-// The number a colour name stands for, as a chart stores its colours.
+// The number a colour name stands for, as a class that keeps its colours as numbers saves them.
 std::string colourNumber(const std::string& name) {
-    static const std::map<std::string, std::uint32_t> numbers{{"clAqua", 0xFFFF00}, {"clYellow", 0x00FFFF},
-                                                              {"clRed", 0x0000FF}, {"clBlue", 0xFF0000}};
-    const auto it = numbers.find(name);
-    return it == numbers.end() ? std::string("-") : std::to_string(it->second);
+    const auto n = colorNumberOf(core::StreamValue::ofIdent(name));
+    return n ? std::to_string(static_cast<std::int32_t>(*n)) : std::string("-");
 }
 
 // "Name = Value" as the saved text holds it: references and words may come back quoted.

@@ -704,5 +704,138 @@ click DoneBtn
     EXPECT_GT(heading.left(), cell.right() - 2);
 }
 
+// A number column's editor opens on the cell as the program shows it, less a leading currency
+// sign: F2 on each row of a list grid, and the editor's text read back.
+TEST_F(GridProgram, NumberEditorOpensOnTheShownTextLessItsCurrencySign) {
+    struct Case {
+        const char* shown;
+        const char* editor;
+    };
+    const Case cases[] = {{"$1,234.50", "1,234.50"}, {"+$7", "+7"}, {"-$3.25", "-3.25"}, {"  12.5", "12.5"}, {"(8.00)", "8.00)"}};
+    write("NUMS.txt", R"(object NumForm: TQELForm
+  Caption = 'Numbers'
+  ClientHeight = 240
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 260
+    Height = 200
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        FieldName = 'AMT'
+        Header = 'Amount'
+        Editor = edNumeric
+        Width = 120
+      end>
+  end
+end
+)");
+    std::string source = "#WINFORM NUMS\nDEFINE AMT TYPE A SIZE 12 ARRAY 8\nDEFINE CNT, ACT TYPE R\nSTART:\n";
+    std::string events;
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        source += "AMT[" + std::to_string(n) + "] = \"" + c.shown + "\"\n";
+        events += std::string(n > 1 ? "key Lines Down\n" : "") + "key Lines F2\ntext Lines\nkey Lines Escape\n";
+    }
+    source += "ACT = " + std::to_string(n) + "\nWLISTM \"LINES\" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 8\nRET\n";
+    write("NUMS.SRC", source);
+    write("NUMS.EVENTS", events + "close\n");
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "NUMS.txt", "NUMS.DFM"}).exitCode, 0);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "NUMS.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "NUMS.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:NUMS.RWN"}, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Row by row, in order.
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto found = run.err.find(std::string(": Lines shows ") + c.editor + "\n", at);
+        ASSERT_NE(found, std::string::npos) << run.err;
+        at = found + 1;
+    }
+}
+
+// The combo editor's change is the column's change: the program's field holds the chosen item
+// (or the typed text) when the column's CHANGE label runs.
+TEST_F(GridProgram, ComboEditorChangeRunsTheColumnsChangeLabel) {
+    write("COMBO.txt", R"(object ComboForm: TQELForm
+  Caption = 'Colours'
+  ClientHeight = 240
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 260
+    Height = 150
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        FieldName = 'COLOUR'
+        Header = 'Colour'
+        Name = 'COLCOL'
+        Editor = edComboList
+        ComboItems.Strings = (
+          'Red'
+          'Green'
+          'Blue')
+        Width = 100
+      end
+      item
+        FieldName = 'SHADE'
+        Header = 'Shade'
+        Name = 'SHADECOL'
+        Editor = edComboEdit
+        ComboItems.Strings = (
+          'Dark'
+          'Light')
+        Width = 100
+      end>
+  end
+end
+)");
+    write("COMBO.SRC", R"(#WINFORM COMBO
+DEFINE COLOUR TYPE A SIZE 8 ARRAY 4
+DEFINE SHADE TYPE A SIZE 8 ARRAY 4
+DEFINE CNT, ACT TYPE R
+START:
+TRACE START "COMBO.LOG"
+COLOUR[1] = "Red"
+COLOUR[2] = "Blue"
+ACT = 2
+WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 4
+RET
+COLCOL.CHANGE:
+TRACE WRITE "colour " + TRIM(COLOUR[1]) + "," + TRIM(COLOUR[2])
+RET
+SHADECOL.CHANGE:
+TRACE WRITE "shade " + TRIM(SHADE[1])
+RET
+)");
+    // Row 1: Down in the open list picks Green; then the free-text column typed into.
+    write("COMBO.EVENTS", "key Lines F2\nkey Lines Down\nkey Lines Return\nkey Lines Right\nkey Lines F2\n"
+                          "type Lines Dim\nkey Lines Return\nclose\n");
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "COMBO.txt", "COMBO.DFM"}).exitCode, 0);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "COMBO.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "COMBO.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:COMBO.RWN"}, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = traceLines(file("COMBO.LOG"));
+    EXPECT_NE(log.find("colour Green,Blue|"), std::string::npos) << log << run.err;
+    EXPECT_NE(log.find("shade D|shade Di|shade Dim|"), std::string::npos) << log << run.err;
+}
+
 }  // namespace
 }  // namespace qv::test
