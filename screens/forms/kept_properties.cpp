@@ -37,7 +37,6 @@ const std::vector<ClassKept>& keptByClass() {
             {"CheckOnExit", StoredKind::Bool, StreamValue::ofBool(false)},
         };
         std::vector<Kept> num = button;
-        num.push_back({"ClickKey", StoredKind::Int, StreamValue::ofInteger(32808)});
         num.push_back({"MinValue", StoredKind::Any, StreamValue::ofInteger(0)});
         num.push_back({"MaxValue", StoredKind::Any, StreamValue::ofInteger(0)});
         num.push_back({"ZeroEmpty", StoredKind::Bool, StreamValue::ofBool(true)});
