@@ -837,5 +837,65 @@ RET
     EXPECT_NE(log.find("shade D|shade Di|shade Dim|"), std::string::npos) << log << run.err;
 }
 
+// A file grid's row dragged by its fixed cell moves on the display only: the dropped row shows
+// (and, picked, reads) the record dragged there, and the table stays as it was.
+TEST_F(GridProgram, FileGridRowDraggedMovesOnTheDisplayOnly) {
+    write("FDRAG.txt", R"(object DragForm: TQELForm
+  Caption = 'Drags'
+  ClientHeight = 260
+  ClientWidth = 320
+  OnStart = 'START'
+  object Cust: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 280
+    Height = 200
+    FixedCols = 1
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowMoving]
+    Columns = <
+      item
+        FieldName = 'CUSTNO'
+        Header = 'No.'
+        Width = 60
+      end
+      item
+        FieldName = 'CUSTNAME'
+        Header = 'Name'
+        Width = 150
+      end>
+  end
+end
+)");
+    write("FDRAG.SRC", R"(#WINFORM FDRAG
+DEFINE HC TYPE R
+START:
+TRACE START "FDRAG.LOG"
+OPENV "CUSTOMER.DBF" FNUM HC
+WLISTF "CUST" SETUP FNUM HC KEY CUSTKEY
+RET
+CUST.MOVE:
+TRACE WRITE "at " + CUSTNO
+RET
+)");
+    // The last of the three customers dropped on the first row, which is then picked by its
+    // name cell (the current row moved down with its record).
+    write("FDRAG.EVENTS", "press Cust 0,3\nmove Cust 0,2\nmove Cust 0,1\nrelease Cust 0,1\npress Cust 1,1\nrelease Cust 1,1\nclose\n");
+    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "FDRAG.txt", "FDRAG.DFM"}).exitCode, 0);
+    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "FDRAG.SRC"});
+    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
+    const std::string before = file("CUSTOMER.DBF");
+    ProcessOptions o;
+    o.workDir = app();
+    o.env["QT_QPA_PLATFORM"] = "offscreen";
+    o.env["QV7_FORM_EVENTS"] = (app() / "FDRAG.EVENTS").string();
+    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:FDRAG.RWN"}, o);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = traceLines(file("FDRAG.LOG"));
+    // The first record on entry, then the dragged record where it was dropped.
+    EXPECT_EQ(log.substr(0, log.find('|') + 1), "at C001|") << log;
+    EXPECT_EQ(log.substr(log.rfind('|', log.size() - 2) + 1), "at C003|") << log;
+    EXPECT_EQ(file("CUSTOMER.DBF"), before);
+}
+
 }  // namespace
 }  // namespace qv::test
