@@ -2,6 +2,7 @@
 // manager: the size the user drags it to is stored when the program ends, and the next run
 // shows the form at that size; a redesigned form (another stamp) starts at its own size.
 #include "platform/files/whole_file.h"
+#include "tests/screens/forms/xdotool.h"
 #include "tests/support/background_process.h"
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
@@ -18,13 +19,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProcessRun xdotool(std::vector<std::string> args, const fs::path& dir) {
-    args.insert(args.begin(), "/usr/bin/xdotool");
-    const auto r = runProcess(args, dir, {}, 30);
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return r;
-}
 
 std::string formText(const char* stamp) {
     return std::string("object SizeForm: TQELForm\n  Left = 30\n  Top = 40\n  Caption = 'Sized'\n  ClientHeight = 120\n"

@@ -228,6 +228,25 @@ protected:
         return runProcess(argv, o);
     }
     std::string file(const std::string& name) const { return platform::readWholeFile(app() / name).value_or(""); }
+    // NAME.txt made into NAME.DFM, NAME.SRC compiled, and NAME.RWN run offscreen with the
+    // events written to NAME.EVENTS.
+    ProcessResult runForm(const std::string& name, const std::string& form, const std::string& source,
+                          const std::string& events) {
+        write(name + ".txt", form);
+        write(name + ".SRC", source);
+        write(name + ".EVENTS", events);
+        const auto conv = tool({QVFORMCONV_EXE, "--to-binary", name + ".txt", name + ".DFM"});
+        const auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", name + ".SRC"});
+        if (conv.exitCode != 0 || comp.exitCode != 0) {
+            ADD_FAILURE() << conv.err << comp.err << comp.out;
+            return {};
+        }
+        ProcessOptions o;
+        o.workDir = app();
+        o.env["QT_QPA_PLATFORM"] = "offscreen";
+        o.env["QV7_FORM_EVENTS"] = (app() / (name + ".EVENTS")).string();
+        return runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + name + ".RWN"}, o);
+    }
     TempDir dir;
 };
 
@@ -712,7 +731,7 @@ TEST_F(GridProgram, NumberEditorOpensOnTheShownTextLessItsCurrencySign) {
         const char* editor;
     };
     const Case cases[] = {{"$1,234.50", "1,234.50"}, {"+$7", "+7"}, {"-$3.25", "-3.25"}, {"  12.5", "12.5"}, {"(8.00)", "8.00)"}};
-    write("NUMS.txt", R"(object NumForm: TQELForm
+    const std::string form = R"(object NumForm: TQELForm
   Caption = 'Numbers'
   ClientHeight = 240
   ClientWidth = 320
@@ -732,7 +751,7 @@ TEST_F(GridProgram, NumberEditorOpensOnTheShownTextLessItsCurrencySign) {
       end>
   end
 end
-)");
+)";
     std::string source = "#WINFORM NUMS\nDEFINE AMT TYPE A SIZE 12 ARRAY 8\nDEFINE CNT, ACT TYPE R\nSTART:\n";
     std::string events;
     int n = 0;
@@ -742,16 +761,7 @@ end
         events += std::string(n > 1 ? "key Lines Down\n" : "") + "key Lines F2\ntext Lines\nkey Lines Escape\n";
     }
     source += "ACT = " + std::to_string(n) + "\nWLISTM \"LINES\" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 8\nRET\n";
-    write("NUMS.SRC", source);
-    write("NUMS.EVENTS", events + "close\n");
-    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "NUMS.txt", "NUMS.DFM"}).exitCode, 0);
-    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "NUMS.SRC"});
-    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
-    ProcessOptions o;
-    o.workDir = app();
-    o.env["QT_QPA_PLATFORM"] = "offscreen";
-    o.env["QV7_FORM_EVENTS"] = (app() / "NUMS.EVENTS").string();
-    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:NUMS.RWN"}, o);
+    const auto run = runForm("NUMS", form, source, events + "close\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     // Row by row, in order.
     std::size_t at = 0;
@@ -766,7 +776,7 @@ end
 // The combo editor's change is the column's change: the program's field holds the chosen item
 // (or the typed text) when the column's CHANGE label runs.
 TEST_F(GridProgram, ComboEditorChangeRunsTheColumnsChangeLabel) {
-    write("COMBO.txt", R"(object ComboForm: TQELForm
+    const std::string form = R"(object ComboForm: TQELForm
   Caption = 'Colours'
   ClientHeight = 240
   ClientWidth = 320
@@ -801,8 +811,8 @@ TEST_F(GridProgram, ComboEditorChangeRunsTheColumnsChangeLabel) {
       end>
   end
 end
-)");
-    write("COMBO.SRC", R"(#WINFORM COMBO
+)";
+    const std::string source = R"(#WINFORM COMBO
 DEFINE COLOUR TYPE A SIZE 8 ARRAY 4
 DEFINE SHADE TYPE A SIZE 8 ARRAY 4
 DEFINE CNT, ACT TYPE R
@@ -819,18 +829,11 @@ RET
 SHADECOL.CHANGE:
 TRACE WRITE "shade " + TRIM(SHADE[1])
 RET
-)");
+)";
     // Row 1: Down in the open list picks Green; then the free-text column typed into.
-    write("COMBO.EVENTS", "key Lines F2\nkey Lines Down\nkey Lines Return\nkey Lines Right\nkey Lines F2\n"
-                          "type Lines Dim\nkey Lines Return\nclose\n");
-    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "COMBO.txt", "COMBO.DFM"}).exitCode, 0);
-    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "COMBO.SRC"});
-    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
-    ProcessOptions o;
-    o.workDir = app();
-    o.env["QT_QPA_PLATFORM"] = "offscreen";
-    o.env["QV7_FORM_EVENTS"] = (app() / "COMBO.EVENTS").string();
-    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:COMBO.RWN"}, o);
+    const auto run = runForm("COMBO", form, source,
+                             "key Lines F2\nkey Lines Down\nkey Lines Return\nkey Lines Right\nkey Lines F2\n"
+                             "type Lines Dim\nkey Lines Return\nclose\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string log = traceLines(file("COMBO.LOG"));
     EXPECT_NE(log.find("colour Green,Blue|"), std::string::npos) << log << run.err;
@@ -840,7 +843,7 @@ RET
 // A file grid's row dragged by its fixed cell moves on the display only: the dropped row shows
 // (and, picked, reads) the record dragged there, and the table stays as it was.
 TEST_F(GridProgram, FileGridRowDraggedMovesOnTheDisplayOnly) {
-    write("FDRAG.txt", R"(object DragForm: TQELForm
+    const std::string form = R"(object DragForm: TQELForm
   Caption = 'Drags'
   ClientHeight = 260
   ClientWidth = 320
@@ -865,8 +868,8 @@ TEST_F(GridProgram, FileGridRowDraggedMovesOnTheDisplayOnly) {
       end>
   end
 end
-)");
-    write("FDRAG.SRC", R"(#WINFORM FDRAG
+)";
+    const std::string source = R"(#WINFORM FDRAG
 DEFINE HC TYPE R
 START:
 TRACE START "FDRAG.LOG"
@@ -876,19 +879,12 @@ RET
 CUST.MOVE:
 TRACE WRITE "at " + CUSTNO
 RET
-)");
+)";
     // The last of the three customers dropped on the first row, which is then picked by its
     // name cell (the current row moved down with its record).
-    write("FDRAG.EVENTS", "press Cust 0,3\nmove Cust 0,2\nmove Cust 0,1\nrelease Cust 0,1\npress Cust 1,1\nrelease Cust 1,1\nclose\n");
-    ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "FDRAG.txt", "FDRAG.DFM"}).exitCode, 0);
-    auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", "FDRAG.SRC"});
-    ASSERT_EQ(comp.exitCode, 0) << comp.err << comp.out;
     const std::string before = file("CUSTOMER.DBF");
-    ProcessOptions o;
-    o.workDir = app();
-    o.env["QT_QPA_PLATFORM"] = "offscreen";
-    o.env["QV7_FORM_EVENTS"] = (app() / "FDRAG.EVENTS").string();
-    auto run = runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:FDRAG.RWN"}, o);
+    const auto run = runForm("FDRAG", form, source,
+                             "press Cust 0,3\nmove Cust 0,2\nmove Cust 0,1\nrelease Cust 0,1\npress Cust 1,1\nrelease Cust 1,1\nclose\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     const std::string log = traceLines(file("FDRAG.LOG"));
     // The first record on entry, then the dragged record where it was dropped.
