@@ -646,6 +646,23 @@ void GridController::ElementMoved(std::int32_t from, std::int32_t to) {
     host_->PutListCntr(recNum_[static_cast<std::size_t>(row_)]);
 }
 
+void GridController::MoveDisplayRow(int fromRow, int toRow) {
+    if (listMode_ || fromRow < 1 || toRow < 1 || fromRow >= rowCount() || toRow >= rowCount() || fromRow == toRow) return;
+    Change change(*this);
+    auto move = [&](auto& rows) {
+        if (rows.size() < static_cast<std::size_t>(rowCount())) return;
+        const auto at = [&](int r) { return rows.begin() + r; };
+        if (fromRow < toRow) std::rotate(at(fromRow), at(fromRow + 1), at(toRow + 1));
+        else std::rotate(at(toRow), at(fromRow), at(fromRow + 1));
+    };
+    move(cells_);
+    move(recNum_);
+    move(rowSelect_);
+    if (row_ == fromRow) row_ = toRow;
+    else if (fromRow < toRow && row_ > fromRow && row_ <= toRow) --row_;
+    else if (toRow < fromRow && row_ >= toRow && row_ < fromRow) ++row_;
+}
+
 bool GridController::GetRowSelect(int row) {
     if (row < 0 || row >= rowCount()) throw GridError("Invalid row accessed");
     if (rowSelect_.size() < static_cast<std::size_t>(row) + 1) rowSelect_.resize(static_cast<std::size_t>(row) + 1, false);

@@ -185,6 +185,9 @@ public:
     void RowMoved(int fromIndex, int toIndex);
     // The same by element: a drag that scrolled the grid may drop its row far from where it began.
     void ElementMoved(std::int32_t fromElem, std::int32_t toElem);
+    // File mode: a row dragged to another place moves on the display only (its record stays
+    // where the file keeps it); the current row goes with it.
+    void MoveDisplayRow(int fromRow, int toRow);
     bool GetRowSelect(int row);
 
     // State.

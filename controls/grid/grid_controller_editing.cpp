@@ -59,7 +59,8 @@ bool GridController::SaveRec() {
     const std::int32_t s = status();
     if (s != grid_status::Ok) {
         message(grid_text::SaveError + std::to_string(s));
-        // The typed row stays, so the user can correct it and save again.
+        // The row shows what the file holds, not values that look saved but are not.
+        DoRefreshRec();
         recordSaved_ = false;
         return false;
     }

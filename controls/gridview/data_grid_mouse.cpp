@@ -71,7 +71,17 @@ void TQELDataGrid::endRowDrag(bool drop) {
     viewport()->update();
     if (!drop || !controller_ || to < 1 || to > controller_->dataRows()) return;
     const std::int32_t toElem = controller_->recNum(to);
-    if (toElem != from) controller_->ElementMoved(from, toElem);
+    if (toElem == from) return;
+    if (controller_->listMode()) {
+        controller_->ElementMoved(from, toElem);
+        return;
+    }
+    // File mode: the row, wherever edge scrolling left it, moves on the display.
+    for (int r = 1; r <= controller_->dataRows(); ++r)
+        if (controller_->recNum(r) == from) {
+            controller_->MoveDisplayRow(r, to);
+            break;
+        }
 }
 
 void TQELDataGrid::mouseReleaseEvent(QMouseEvent* e) {
@@ -121,7 +131,7 @@ void TQELDataGrid::mousePressEvent(QMouseEvent* e) {
             pressedCol_ = col;
             viewport()->update();
         }
-        if (g.goRowMoving && g.listMode()) {
+        if (g.goRowMoving) {
             dragRow_ = dropRow_ = row;
             dragElem_ = g.recNum(row);
             dragY_ = at.y();

@@ -201,7 +201,8 @@ const PropertyTable& TQELComboBox::propertyTable() const {
                   [](TQELComboBox& c, std::int64_t v) {
                       if (c.lineEdit()) c.lineEdit()->setCursorPosition(static_cast<int>(v));
                   });
-        b.boolean("Sorted", [](const TQELComboBox&) { return false; }, [](TQELComboBox& c, bool v) {
+        b.boolean("Sorted", [](const TQELComboBox& c) { return c.sorted; }, [](TQELComboBox& c, bool v) {
+            c.sorted = v;
             if (v) c.model()->sort(0);
         });
         return t;

@@ -54,6 +54,7 @@ public:
     std::int32_t DropDownPrgLoc = -1;
     int charCase = 0;
     int style = 0;     // csDropDown, csSimple, csDropDownList, csOwnerDrawFixed, csOwnerDrawVariable
+    bool sorted = false;
     void setStyle(int s);
 
 protected:

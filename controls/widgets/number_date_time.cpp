@@ -2,6 +2,7 @@
 
 #include "controls/editcore/date_text.h"
 #include "controls/editcore/number_format.h"
+#include "controls/widgets/calculator_popup.h"
 #include "controls/widgets/qt_bridge.h"
 #include "language/values/date_time.h"
 #include "language/values/number_text.h"
@@ -12,6 +13,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -93,6 +95,7 @@ void TQELNumEnter::entering() {
 }
 
 void TQELNumEnter::leaving() {
+    if (calc_) calc_->close();
     value_ = value();
     editing_ = false;
     showValue();
@@ -103,9 +106,58 @@ void TQELNumEnter::mousePressEvent(QMouseEvent* e) {
     FieldWidget::mousePressEvent(e);
 }
 
+void TQELNumEnter::QV6SetButtonWidth(int w) {
+    ButtonWidthNum = std::max(0, w);
+    if (ButtonWidthNum > 0 && !button_) {
+        button_ = new QToolButton(this);
+        button_->setObjectName(QStringLiteral("calculatorButton"));
+        button_->setFocusPolicy(Qt::NoFocus);
+        button_->setCursor(Qt::ArrowCursor);
+        button_->setText(QStringLiteral("="));
+        QObject::connect(button_, &QToolButton::clicked, this, [this] {
+            if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+            openCalculator();
+        });
+    }
+    if (button_) button_->setVisible(ButtonWidthNum > 0);
+    setTextMargins(0, 0, ButtonWidthNum > 0 ? ButtonWidthNum + 2 : 0, 0);
+    if (button_) button_->setGeometry(width() - ButtonWidthNum - 2, 2, ButtonWidthNum, std::max(1, height() - 4));
+}
+
+void TQELNumEnter::resizeEvent(QResizeEvent* e) {
+    FieldWidget::resizeEvent(e);
+    if (button_) button_->setGeometry(width() - ButtonWidthNum - 2, 2, ButtonWidthNum, std::max(1, height() - 4));
+}
+
+void TQELNumEnter::openCalculator() {
+    if (ButtonWidthNum <= 0 || isReadOnly() || !isEnabled()) return;
+    if (!calc_) {
+        calc_ = new CalculatorPopup(this);
+        calc_->onResult = [this](double v) {
+            setValue(v);
+            selectAll();
+            if (OnChange) OnChange();
+        };
+    }
+    calc_->open(value(), decimals_);
+}
+
 bool TQELNumEnter::event(QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto& k = static_cast<QKeyEvent&>(*e);
+        // While the calculator is open the keys are its own.
+        if (calc_ && calc_->isOpen() && calc_->takeKey(k)) {
+            k.accept();
+            return true;
+        }
+        const std::int32_t vk = virtualKey(k);
+        const std::int32_t shortcut = vk | (k.modifiers() & Qt::AltModifier ? 0x8000 : 0) |
+                                      (k.modifiers() & Qt::ControlModifier ? 0x4000 : 0) |
+                                      (k.modifiers() & Qt::ShiftModifier ? 0x2000 : 0);
+        if (vk && shortcut == ClickKey && ButtonWidthNum > 0) {
+            openCalculator();
+            return true;
+        }
         if (keyDown(k)) return true;
         // Only what a number is made of reaches the edit.
         const std::string typed = fromQt(k.text());
@@ -140,6 +192,7 @@ const PropertyTable& TQELNumEnter::propertyTable() const {
                       [](TQELNumEnter& c, int v) { c.FastSearchType = v; });
         b.integer("ButtonWidthNum", [](const TQELNumEnter& c) { return c.ButtonWidthNum; },
                   [](TQELNumEnter& c, std::int64_t v) { c.QV6SetButtonWidth(static_cast<int>(v)); });
+        b.integer("ClickKey", [](const TQELNumEnter& c) { return c.ClickKey; }, [](TQELNumEnter& c, std::int64_t v) { c.ClickKey = static_cast<int>(v); });
         b.integer("MaxLength", [](const TQELNumEnter& c) { return c.maxLength() == 32767 ? 0 : c.maxLength(); },
                   [](TQELNumEnter& c, std::int64_t v) { c.setMaxLength(v > 0 ? static_cast<int>(v) : 32767); });
         b.boolean("ReadOnly", [](const TQELNumEnter& c) { return c.isReadOnly(); }, [](TQELNumEnter& c, bool v) { c.setReadOnly(v); });

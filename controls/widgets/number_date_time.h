@@ -13,6 +13,8 @@ class QToolButton;
 
 namespace qv::ui {
 
+class CalculatorPopup;
+
 class TQELNumEnter : public FieldWidget<QLineEdit> {
 public:
     explicit TQELNumEnter(QWidget* parent = nullptr);
@@ -34,16 +36,24 @@ public:
     int FastSearchType = 0;          // fsNum, fsRec, fsInt, fsByte; stored only
     bool FormatOnEditing = false;
     int ButtonWidthNum = 0;
-    void QV6SetButtonWidth(int w) { ButtonWidthNum = w; }
+    // The calculator button's width; 0 shows no button (and no calculator).
+    void QV6SetButtonWidth(int w);
+    int ClickKey = 32808;            // Alt+Down opens the calculator
+    void openCalculator();
+    CalculatorPopup* calculator() const { return calc_; }
+    QToolButton* button() const { return button_; }
 
 protected:
     bool event(QEvent* e) override;
     void entering() override;
     void leaving() override;
     void mousePressEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
 
 private:
     void showValue();
+    QToolButton* button_ = nullptr;
+    CalculatorPopup* calc_ = nullptr;
     double value_ = 0;
     int decimals_ = 2;
     std::string format_;

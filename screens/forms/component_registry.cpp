@@ -19,6 +19,12 @@ std::unique_ptr<FormComponent> ComponentRegistry::create(std::string_view classN
 
 bool ComponentRegistry::has(std::string_view className) const { return factories_.find(className) != factories_.end(); }
 
+std::vector<std::string> ComponentRegistry::classNames() const {
+    std::vector<std::string> names;
+    for (const auto& [name, factory] : factories_) names.push_back(name);
+    return names;
+}
+
 ComponentRegistry& componentRegistry() {
     static ComponentRegistry registry = [] {
         ComponentRegistry r;

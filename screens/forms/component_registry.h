@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv::ui {
 
@@ -21,6 +22,7 @@ public:
     // nullptr when the class is not registered.
     std::unique_ptr<FormComponent> create(std::string_view className) const;
     bool has(std::string_view className) const;
+    std::vector<std::string> classNames() const;
 
 private:
     std::map<std::string, ComponentFactory, core::NameLess> factories_;

@@ -296,6 +296,14 @@ private:
             pointer(w, s);
             return;
         }
+        if (s.verb == "text") {
+            // A grid shows the text of the editor open on its cell, else its own.
+            QWidget* shown = w;
+            if (auto* grid = dynamic_cast<TQELDataGrid*>(w))
+                if (QWidget* ed = grid->currentEditor(); ed && ed->isVisible()) shown = ed;
+            std::cerr << "events line " << s.line << ": " << s.name << " shows " << shownText(*shown).toStdString() << "\n";
+            return;
+        }
         if (s.verb == "click") {
             if (!s.arg.empty())
                 if (auto* h = dynamic_cast<HolderComponent*>(c))

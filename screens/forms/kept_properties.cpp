@@ -21,8 +21,8 @@ struct ClassKept {
     std::vector<Kept> rows;
 };
 
-// Published settings of the platform bases under the system's control classes that a form
-// designer writes and the controls here do not act on: kept with the component and written
+// Published settings of the platform classes and of the bases under the system's control
+// classes that a form designer writes and the controls here do not act on: kept with the component and written
 // back by SAVE_FORM, so a designer's form loads whole.
 const std::vector<ClassKept>& keptByClass() {
     static const std::vector<ClassKept> all = [] {
@@ -37,7 +37,6 @@ const std::vector<ClassKept>& keptByClass() {
             {"CheckOnExit", StoredKind::Bool, StreamValue::ofBool(false)},
         };
         std::vector<Kept> num = button;
-        num.push_back({"ClickKey", StoredKind::Int, StreamValue::ofInteger(32808)});
         num.push_back({"MinValue", StoredKind::Any, StreamValue::ofInteger(0)});
         num.push_back({"MaxValue", StoredKind::Any, StreamValue::ofInteger(0)});
         num.push_back({"ZeroEmpty", StoredKind::Bool, StreamValue::ofBool(true)});
@@ -52,7 +51,72 @@ const std::vector<ClassKept>& keptByClass() {
         date.push_back({"Weekends", StoredKind::Set, StreamValue::ofSet({"Sun"})});
         date.push_back({"WeekendColor", StoredKind::Color, StreamValue::ofIdent("clRed")});
         date.push_back({"BeepOnError", StoredKind::Bool, StreamValue::ofBool(true)});
+        // The windowed platform controls' 3-D look.
+        const std::vector<Kept> windowed = {
+            {"Ctl3D", StoredKind::Bool, StreamValue::ofBool(true)},
+            {"ParentCtl3D", StoredKind::Bool, StreamValue::ofBool(true)},
+        };
+        auto with = [](std::vector<Kept> a, const std::vector<Kept>& b) {
+            a.insert(a.end(), b.begin(), b.end());
+            return a;
+        };
+        const std::vector<Kept> glyphButton = {
+            {"Glyph.Data", StoredKind::Binary, StreamValue::ofBinary("")},
+            {"Kind", StoredKind::Ident, StreamValue::ofIdent("bkCustom")},
+            {"Layout", StoredKind::Ident, StreamValue::ofIdent("blGlyphLeft")},
+            {"Margin", StoredKind::Int, StreamValue::ofInteger(-1)},
+            {"NumGlyphs", StoredKind::Int, StreamValue::ofInteger(1)},
+            {"Spacing", StoredKind::Int, StreamValue::ofInteger(4)},
+            {"Style", StoredKind::Ident, StreamValue::ofIdent("bsAutoDetect")},
+        };
+        const std::vector<Kept> menu = {
+            {"BiDiMode", StoredKind::Ident, StreamValue::ofIdent("bdLeftToRight")},
+            {"ParentBiDiMode", StoredKind::Bool, StreamValue::ofBool(true)},
+            {"OwnerDraw", StoredKind::Bool, StreamValue::ofBool(false)},
+        };
         return std::vector<ClassKept>{
+            {"TStaticText", with(windowed, {{"BorderStyle", StoredKind::Ident, StreamValue::ofIdent("sbsNone")}})},
+            {"TButton", windowed},
+            {"TBitBtn", with(windowed, glyphButton)},
+            {"TPanel", windowed},
+            {"TGroupBox", windowed},
+            {"TScrollBox", windowed},
+            {"TListBox", windowed},
+            {"TMemo", with(windowed, {{"HideSelection", StoredKind::Bool, StreamValue::ofBool(true)},
+                                      {"OEMConvert", StoredKind::Bool, StreamValue::ofBool(false)}})},
+            {"TSpinEdit", with(windowed, {{"AutoSelect", StoredKind::Bool, StreamValue::ofBool(true)},
+                                          {"AutoSize", StoredKind::Bool, StreamValue::ofBool(true)}})},
+            {"TTrackBar", with(windowed, {{"ThumbLength", StoredKind::Int, StreamValue::ofInteger(20)},
+                                          {"SliderVisible", StoredKind::Bool, StreamValue::ofBool(true)}})},
+            {"TProgressBar", windowed},
+            {"TStatusBar", with(windowed, {{"UseSystemFont", StoredKind::Bool, StreamValue::ofBool(true)},
+                                           {"AutoHint", StoredKind::Bool, StreamValue::ofBool(false)}})},
+            {"TToolBar", with(windowed, {{"EdgeInner", StoredKind::Ident, StreamValue::ofIdent("esRaised")},
+                                         {"EdgeOuter", StoredKind::Ident, StreamValue::ofIdent("esLowered")},
+                                         {"List", StoredKind::Bool, StreamValue::ofBool(false)},
+                                         {"Transparent", StoredKind::Bool, StreamValue::ofBool(false)}})},
+            {"TToolButton", {{"AllowAllUp", StoredKind::Bool, StreamValue::ofBool(false)},
+                             {"Indeterminate", StoredKind::Bool, StreamValue::ofBool(false)},
+                             {"Marked", StoredKind::Bool, StreamValue::ofBool(false)},
+                             {"AutoSize", StoredKind::Bool, StreamValue::ofBool(false)}}},
+            {"TMainMenu", menu},
+            {"TPopupMenu", with(menu, {{"HelpContext", StoredKind::Int, StreamValue::ofInteger(0)},
+                                       {"TrackButton", StoredKind::Ident, StreamValue::ofIdent("tbRightButton")},
+                                       {"MenuAnimation", StoredKind::Set, StreamValue::ofSet({})}})},
+            {"TQELComboEnter", {{"Items.Strings", StoredKind::Strings, stringsValue({})},
+                                {"Sorted", StoredKind::Bool, StreamValue::ofBool(false)}}},
+            {"TQELTimeEnter", {{"CharCase", StoredKind::Ident, StreamValue::ofIdent("ecNormal")},
+                               {"PasswordChar", StoredKind::Text, StreamValue::ofString(std::string(1, '\0'))},
+                               {"ReadOnly", StoredKind::Bool, StreamValue::ofBool(false)}}},
+            // A memo wraps its lines unless told not to.
+            {"TQELMemo", {{"WordWrap", StoredKind::Bool, StreamValue::ofBool(true)}}},
+            {"TQELComboBox", {{"MaxLength", StoredKind::Int, StreamValue::ofInteger(0)}}},
+            // Pages, grids and buttons take the focus by Tab unless told not to.
+            {"TClrButton", {{"TabStop", StoredKind::Bool, StreamValue::ofBool(true)}}},
+            {"TQELDataGrid", {{"TabStop", StoredKind::Bool, StreamValue::ofBool(true)},
+                              {"FixedColor", StoredKind::Color, StreamValue::ofIdent("clBtnFace")},
+                              {"DefaultColWidth", StoredKind::Int, StreamValue::ofInteger(64)},
+                              {"GridLineWidth", StoredKind::Int, StreamValue::ofInteger(1)}}},
             {"TQELNumEnter", num},
             {"TQELDateEdit", date},
             {"TQELTimeEdit",
@@ -76,6 +140,7 @@ const std::vector<ClassKept>& keptByClass() {
             {"TQELRadioButton", {{"Alignment", StoredKind::Ident, StreamValue::ofIdent("taRightJustify")}}},
             {"TQELPageControl",
              {
+                 {"TabStop", StoredKind::Bool, StreamValue::ofBool(true)},
                  {"HotTrack", StoredKind::Bool, StreamValue::ofBool(false)},
                  {"Images", StoredKind::Reference, StreamValue::nil()},
                  {"OwnerDraw", StoredKind::Bool, StreamValue::ofBool(false)},

@@ -1,6 +1,7 @@
 #include "screens/forms/menu_components.h"
 
 #include "screens/forms/component_registry.h"
+#include "screens/forms/kept_properties.h"
 
 #include <QKeySequence>
 #include <QMenuBar>
@@ -102,6 +103,7 @@ MenuComponent::MenuComponent(const char* cls, bool popup) : StoredComponent(cls,
 const ComponentTable& MenuComponent::table() {
     static const ComponentTable t = [] {
         ComponentTable t(&NonVisualComponent::table());
+        for (const char* cls : {"TMainMenu", "TPopupMenu"}) addKeptProperties(cls, t);
         t.add("Images", storedProperty("Images", StoredKind::Reference, StreamValue::nil()));
         t.add("AutoHotkeys", storedProperty("AutoHotkeys", StoredKind::Ident, StreamValue::ofIdent("maAutomatic")));
         t.add("AutoLineReduction", storedProperty("AutoLineReduction", StoredKind::Ident, StreamValue::ofIdent("maAutomatic")));

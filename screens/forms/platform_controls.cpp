@@ -1,5 +1,6 @@
 // The platform's form classes as Qt widgets, and the classes that keep their properties.
 #include "screens/forms/component_registry.h"
+#include "screens/forms/kept_properties.h"
 #include "screens/forms/menu_components.h"
 #include "screens/forms/picture_data.h"
 #include "screens/forms/widget_component.h"
@@ -123,6 +124,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            for (const char* cls : {"TLabel", "TStaticText"}) addKeptProperties(cls, t);
             t.add("Caption", captionProperty());
             t.add("AutoSize", storedProperty("AutoSize", StoredKind::Bool, StreamValue::ofBool(true)));
             t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("taLeftJustify"), realign));
@@ -165,6 +167,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            for (const char* cls : {"TButton", "TBitBtn"}) addKeptProperties(cls, t);
             t.add("Caption", captionProperty());
             t.add("Default", storedProperty("Default", StoredKind::Bool, StreamValue::ofBool(false), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<QPushButton>(s)->setDefault(v.kind == StreamValueKind::True);
@@ -219,6 +222,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TPanel", t);
             t.add("Caption", captionProperty());
             t.add("Alignment", storedProperty("Alignment", StoredKind::Ident, StreamValue::ofIdent("taCenter"), [](StoredComponent& s, const StreamValue& v) {
                       widgetOf<CaptionFrame>(s)->alignment = textAlignment(v.bytes(), Qt::AlignVCenter);
@@ -256,6 +260,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TGroupBox", t);
             t.add("Caption", captionProperty());
             return t;
         }();
@@ -283,6 +288,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TScrollBox", t);
             t.add("BorderStyle", storedProperty("BorderStyle", StoredKind::Ident, StreamValue::ofIdent("bsSingle")));
             t.add("AutoScroll", storedProperty("AutoScroll", StoredKind::Bool, StreamValue::ofBool(true), [](StoredComponent& s, const StreamValue& v) {
                       const auto policy = v.kind == StreamValueKind::True ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
@@ -396,6 +402,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TListBox", t);
             t.add("Items.Strings", storedProperty("Items.Strings", StoredKind::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
                       auto* l = widgetOf<QListWidget>(s);
                       l->clear();
@@ -432,6 +439,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TMemo", t);
             t.add("Lines.Strings", storedProperty("Lines.Strings", StoredKind::Strings, stringsValue({}), [](StoredComponent& s, const StreamValue& v) {
                       QStringList lines;
                       const auto stored = streamStrings(v).value_or(std::vector<std::string>{});
@@ -467,6 +475,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TSpinEdit", t);
             t.add("MaxValue", storedProperty("MaxValue", StoredKind::Int, StreamValue::ofInteger(0), limits));
             t.add("MinValue", storedProperty("MinValue", StoredKind::Int, StreamValue::ofInteger(0), limits));
             t.add("Value", storedProperty("Value", StoredKind::Int, StreamValue::ofInteger(0), limits));
@@ -500,6 +509,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TTrackBar", t);
             t.add("Max", storedProperty("Max", StoredKind::Int, StreamValue::ofInteger(10), range));
             t.add("Min", storedProperty("Min", StoredKind::Int, StreamValue::ofInteger(0), range));
             t.add("Position", storedProperty("Position", StoredKind::Int, StreamValue::ofInteger(0), range));
@@ -534,6 +544,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TProgressBar", t);
             t.add("Min", storedProperty("Min", StoredKind::Int, StreamValue::ofInteger(0), update));
             t.add("Max", storedProperty("Max", StoredKind::Int, StreamValue::ofInteger(100), update));
             t.add("Position", storedProperty("Position", StoredKind::Int, StreamValue::ofInteger(0), update));
@@ -593,6 +604,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TStatusBar", t);
             t.add("Align", storedProperty("Align", StoredKind::Ident, StreamValue::ofIdent("alBottom")));
             t.add("Panels", storedProperty("Panels", StoredKind::Collection, StreamValue{}, rebuild));
             t.add("SimplePanel", storedProperty("SimplePanel", StoredKind::Bool, StreamValue::ofBool(false), rebuild));
@@ -648,6 +660,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TToolBar", t);
             t.add("Align", storedProperty("Align", StoredKind::Ident, StreamValue::ofIdent("alTop")));
             t.add("AutoSize", storedProperty("AutoSize", StoredKind::Bool, StreamValue::ofBool(false)));
             t.add("ButtonHeight", storedProperty("ButtonHeight", StoredKind::Int, StreamValue::ofInteger(22)));
@@ -671,6 +684,7 @@ public:
     static const ComponentTable& table() {
         static const ComponentTable t = [] {
             ComponentTable t(&WidgetComponent::table());
+            addKeptProperties("TToolButton", t);
             t.add("Caption", captionProperty());
             t.add("ImageIndex", storedProperty("ImageIndex", StoredKind::Int, StreamValue::ofInteger(-1)));
             t.add("Style", storedProperty("Style", StoredKind::Ident, StreamValue::ofIdent("tbsButton")));

@@ -7,6 +7,7 @@
 #include "platform/qt/window_registry.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_hub.h"
+#include "screens/forms/form_size_memory.h"
 #include "screens/forms/form_menus.h"
 #include "screens/forms/menu_components.h"
 #include "screens/objectrefs/object_refs.h"
@@ -245,6 +246,7 @@ TQELForm::TQELForm() : StoredComponent("TQELForm", table()), window_(new FormWin
 }
 
 TQELForm::~TQELForm() {
+    if (shownOnce_) StoreFormSize(*this);
     forgetReference(static_cast<core::ProgramForm*>(this));
     clearComponents();
     window_->detach();
@@ -497,6 +499,9 @@ void TQELForm::showForm() {
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->show();
     fitClient();
+    // The place and size the user left it in last time, once, over its designed ones.
+    if (!shownOnce_) SetFormSize(*this);
+    shownOnce_ = true;
 }
 
 void TQELForm::release() {

@@ -117,6 +117,7 @@ public:
 private:
     friend class FormWindow;
     FormWindow* window_;  // owned: deleted later, as it may be in one of its own events
+    bool shownOnce_ = false;
     std::vector<std::unique_ptr<FormComponent>> components_;
 };
 

@@ -139,7 +139,9 @@ private:
         std::error_code ec;
         if (op == Operation::Extract) fs::create_directories(at.base, ec);
         const std::string password = textValue("Password");
-        last_ = op == Operation::Add ? zipAdd(o, at, password) : zipExtract(o, at, password, hasOption("ExtrOptions", "ExtrOverWrite"));
+        last_ = op == Operation::Add ? zipAdd(o, at, password, hasOption("AddOptions", "AddRecurseDirs"))
+                                     : zipExtract(o, at, password, hasOption("ExtrOptions", "ExtrOverWrite"),
+                                                  hasOption("ExtrOptions", "ExtrDirNames"));
     }
 
     ZipOutcome last_;

@@ -65,18 +65,24 @@ bool storedSuffix(const ZipOptions& o, const std::string& entry) {
     return false;
 }
 
-// The files one specification names under root, as entry names relative to it.
-std::vector<std::string> filesOf(const fs::path& root, const std::string& spec) {
+// The files one specification names under root, as entry names relative to it; with
+// recurse, those of the directories below the specification's directory too.
+std::vector<std::string> filesOf(const fs::path& root, const std::string& spec, bool recurse) {
     std::vector<std::string> found;
     const std::string s = slashed(spec);
     const auto slash = s.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : s.substr(0, slash + 1);
     const std::string pattern = slash == std::string::npos ? s : s.substr(slash + 1);
+    const fs::path from = root / dir;
     std::error_code ec;
-    for (const auto& e : fs::directory_iterator(root / dir, ec)) {
-        if (!e.is_regular_file(ec)) continue;
-        const std::string name = e.path().filename().string();
-        if (matches(pattern, name)) found.push_back(dir + name);
+    auto take = [&](const fs::directory_entry& e) {
+        if (!e.is_regular_file(ec) || !matches(pattern, e.path().filename().string())) return;
+        found.push_back(dir + e.path().lexically_relative(from).generic_string());
+    };
+    if (recurse) {
+        for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec)) take(*it);
+    } else {
+        for (const auto& e : fs::directory_iterator(from, ec)) take(e);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -161,14 +167,14 @@ ZipOptions readZipOptions(const fs::path& file, bool confirmErase) {
     return o;
 }
 
-ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& password) {
+ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool recurse) {
     ZipOutcome out;
     Archive z = open(at.archive, ZIP_CREATE, out);
     if (!z) return out;
     const int level = std::clamp(o.AddCompLevel, 0, 9);
     for (const auto& spec : o.FileList) {
         if (spec.empty()) continue;
-        for (const std::string& entry : filesOf(at.root, spec)) {
+        for (const std::string& entry : filesOf(at.root, spec, recurse)) {
             if (excluded(o, entry)) continue;
             const fs::path file = at.root / entry;
             zip_source_t* src = zip_source_file(z.get(), file.c_str(), 0, -1);
@@ -193,7 +199,7 @@ ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& p
     return out;
 }
 
-ZipOutcome zipExtract(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool overwrite) {
+ZipOutcome zipExtract(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool overwrite, bool dirNames) {
     ZipOutcome out;
     Archive z = open(at.archive, ZIP_RDONLY, out);
     if (!z) return out;
@@ -208,16 +214,18 @@ ZipOutcome zipExtract(const ZipOptions& o, const ZipPlaces& at, const std::strin
             std::none_of(o.FileList.begin(), o.FileList.end(), [&](const std::string& s) { return !s.empty() && matches(s, entry); }))
             continue;
         if (excluded(o, entry)) continue;
-        const auto target = confined(at.base, entry);
+        auto target = confined(at.base, entry);
         if (!target) {
             out = failed(std::move(out), ZIP_ER_INVAL, entry + ": the name leaves the base directory");
             continue;
         }
         std::error_code ec;
         if (entry.back() == '/' || entry.back() == '\\') {
-            fs::create_directories(*target, ec);
+            if (dirNames) fs::create_directories(*target, ec);
             continue;
         }
+        // Without directory names every file lands in the base directory itself.
+        if (!dirNames) target = at.base / target->filename();
         if (fs::exists(*target, ec) && !overwrite) continue;
         fs::create_directories(target->parent_path(), ec);
         zip_file_t* f = zip_fopen_index(z.get(), u, 0);

@@ -42,9 +42,11 @@ struct ZipPlaces {
     std::filesystem::path archive, root, base;
 };
 
-ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& password);
-// Entries whose names would leave the base directory (absolute, "..") are refused.
-ZipOutcome zipExtract(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool overwrite);
+// recurse: the specifications name files in the directories below theirs as well.
+ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool recurse);
+// Entries whose names would leave the base directory (absolute, "..") are refused; without
+// dirNames the files are written under their file names alone, straight into the base.
+ZipOutcome zipExtract(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool overwrite, bool dirNames);
 ZipOutcome zipList(const ZipPlaces& at);
 
 }  // namespace qv::ui

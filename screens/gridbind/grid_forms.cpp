@@ -23,6 +23,7 @@
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_screen_services.h"
 #include "screens/forms/holder_component.h"
+#include "screens/forms/kept_properties.h"
 #include "screens/forms/qel_form.h"
 
 #include <QLineEdit>
@@ -211,6 +212,7 @@ GridController& GridComponent::controller() const { return *grid().controller();
 const ComponentTable& GridComponent::table() {
     static const ComponentTable t = [] {
         ComponentTable t(&WidgetComponent::table());
+        addKeptProperties("TQELDataGrid", t);
         TQELDataGrid probe;
         for (const PropInfo& info : probe.propertyTable().all()) t.add(info.name, gridRow(info.name));
         ComponentProperty columns;
@@ -335,6 +337,12 @@ void GridComponent::SetupGridColumn(core::TPrgData& prg, GridColumn& c) {
                 return ok;
             }
             case 2:
+                // The field holds the changed value before the label reads it.
+                for (const auto& col : g->columns)
+                    if (col.ColumnName == colName && col.bound) {
+                        const std::int32_t element = g->listMode() ? recNum - 1 : col.ScrnFld.arrayOffset;
+                        if (!g->listMode() || element >= 0) h->DoSaveFldValue(col.ScrnFld, element, value);
+                    }
                 if (change >= 0) h->DoRunWinPrgLoc(change);
                 return true;
             default:
@@ -360,6 +368,15 @@ void GridComponent::bindTo(core::TPrgData& prg) {
     g.hasSelectRow = g.fSelectRow >= 0;
     for (auto& c : g.columns)
         if (!c.Fixed) SetupGridColumn(prg, c);
+    // A choice in the combo editor (or its typed text) is the column's change: the field takes
+    // it and the column's Change label runs, as for a toggled check box.
+    grid().OnComboChange = [&g](int col, int row, int, const std::string& text) {
+        if (col < 0 || col >= static_cast<int>(g.columns.size())) return;
+        GridColumn& c = g.columns[static_cast<std::size_t>(col)];
+        if (!c.hook) return;
+        std::string value = text;
+        c.hook(2, value, g.recNum(row));
+    };
     connectFastSearch();
 }
 

@@ -169,6 +169,11 @@ public:
         data::TScope scope;
         return data::MoveStartValue(b_, p_, a, scope);
     }
+    // The record the file stands on before the list starts; 0 when none.
+    std::int32_t currentRecord() {
+        const data::TFileControl* f = b_.control(handle_);
+        return f && f->FActive ? current() : 0;
+    }
     bool next() override { return find('N', 0); }
     bool prev() override { return find('P', 0); }
     bool go(std::int32_t id) override { return find('D', id); }
@@ -586,6 +591,11 @@ void runList(bool fileList) {
             list.showFrom(from);
             list.select(0);
         }
+    } else if (const std::int32_t from = run.file && !atEnd && run.file->startVal.Typ == 0 ? run.file->currentRecord() : 0; from > 0) {
+        // Without a START value a file list starts at the file's current record, found again
+        // under the list's key so that paging goes on along it.
+        if (!list.begin(false)) escaped = true;
+        else list.showFrom(from);
     } else if (!list.begin(atEnd) && !(memory && run.canAdd())) {
         escaped = true;
     }

@@ -99,7 +99,8 @@ MainFormOutcome startWithMainForm(TPrgData& prg, const std::string& formName, bo
     }
     DuringFormCreate = false;
     form.setTag(0);
-    if (!form.boolValue("RememberSize")) form.ConvertPos();
+    // A remembered place, when there is one, replaces this one as the form shows.
+    form.ConvertPos();
     prg.ScrnArray.push_back(std::move(owned));
     prg.WinForm = &form;
     // SetOnCloseLoc for the main form.

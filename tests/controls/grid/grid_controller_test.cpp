@@ -194,7 +194,7 @@ TEST_F(GridControllerTest, LineDownPastTheLastRowCallsInTheirOrder) {
     EXPECT_EQ(file.log, expected);
 }
 
-TEST_F(GridControllerTest, EditedRowIsSavedWhenLeftAndADuplicateKeepsTheTypedText) {
+TEST_F(GridControllerTest, EditedRowIsSavedWhenLeftAndADuplicateShowsTheStoredRecordAgain) {
     records(5);
     grid.goEditing = true;
     grid.PopulateGrid();
@@ -203,15 +203,20 @@ TEST_F(GridControllerTest, EditedRowIsSavedWhenLeftAndADuplicateKeepsTheTypedTex
     grid.DoLineDown();
     EXPECT_EQ(grid.row(), 3);
     EXPECT_EQ(file.records[1].fields[1], "Renamed");   // saved into the file
-    // A duplicate key is refused: the typed text stays and the row stays current.
+    // A duplicate key is refused: the row stays current and shows the record as stored,
+    // the typed name with it.
+    ASSERT_TRUE(grid.SelectCell(1, 3));
+    grid.setCellText(3, 1, "Typed");
     ASSERT_TRUE(grid.SelectCell(0, 3));
     grid.setCellText(3, 0, code(1));
     grid.DoLineDown();
     EXPECT_EQ(grid.row(), 3);
-    EXPECT_EQ(grid.cell(3, 0), code(1));
+    EXPECT_EQ(grid.cell(3, 0), code(3));
+    EXPECT_EQ(grid.cell(3, 1), "Name 3");
+    EXPECT_EQ(file.records[2].fields[1], "Name 3");
     ASSERT_FALSE(boxes.boxes.empty());
     EXPECT_EQ(boxes.boxes.back().text, "An error occured while trying to save the new record. Err: 5");
-    // Corrected, it saves and moves on.
+    // Typed again with a free number, it saves and moves on.
     grid.setCellText(3, 0, "C003X");
     grid.DoLineDown();
     EXPECT_EQ(grid.row(), 4);

@@ -191,7 +191,7 @@ TEST_F(BtrvGridTest, BrowsesAThousandRecordsEditsACellAndSavesIt) {
     EXPECT_EQ(storedName(no), "Renamed Ltd");
 }
 
-TEST_F(BtrvGridTest, ADuplicateKeyIsRefusedAndTheTypedTextStays) {
+TEST_F(BtrvGridTest, ADuplicateKeyIsRefusedAndTheRowShowsTheStoredRecord) {
     auto* c = grid->controller();
     c->goEditing = true;
     ASSERT_TRUE(c->PopulateGrid());
@@ -199,7 +199,7 @@ TEST_F(BtrvGridTest, ADuplicateKeyIsRefusedAndTheTypedTextStays) {
     c->setCellText(2, 0, "00000001");
     c->DoLineDown();
     EXPECT_EQ(c->row(), 2);
-    EXPECT_EQ(shown(1, 0), "00000001");
+    EXPECT_EQ(shown(1, 0), "00000002");
     ASSERT_FALSE(host.boxes.empty());
     EXPECT_EQ(host.boxes.back().text.rfind("An error occured while trying to save the new record. Err: ", 0), 0u);
     EXPECT_EQ(storedName("00000002"), "Customer 2");

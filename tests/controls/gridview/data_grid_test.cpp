@@ -133,7 +133,8 @@ TEST_F(DataGridTest, AClickOnAnotherRowIsRefusedWhenTheSaveFails) {
     const QRect third = grid->visualRect(grid->gridModel().index(2, 0));
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, third.center());
     EXPECT_EQ(c->row(), 1);
-    EXPECT_EQ(shown(0, 0), "C002");   // what the user typed is kept
+    // The row is read again: it shows the record as the file holds it, not the refused key.
+    EXPECT_EQ(shown(0, 0), "C001");
 }
 
 

@@ -2,6 +2,7 @@
 // manager, typed into by the X server's own key events: the discount entry selects its text
 // when entered, so 75 replaces the old discount and the validity check refuses it.
 #include "platform/files/whole_file.h"
+#include "tests/screens/forms/xdotool.h"
 #include "tests/support/background_process.h"
 #include "tests/support/run_time_process.h"
 #include "tests/support/temp_dir.h"
@@ -16,14 +17,6 @@ namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-ProcessRun xdotool(std::vector<std::string> args, const fs::path& dir) {
-    args.insert(args.begin(), "/usr/bin/xdotool");
-    const auto r = runProcess(args, dir, {}, 30);
-    // Each key settles (the form's posted routines run) before the next.
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    return r;
-}
 
 TEST(CustomerWindow, DiscountTypedOverIsRefusedAndTheRecordKeepsItsDiscount) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the test runs under xvfb-run)";

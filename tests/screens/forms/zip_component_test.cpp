@@ -139,7 +139,8 @@ RET
 )");
     // No file list: every entry is wanted.
     form("ZIPFORM", "object ZipForm: TQELForm\n  Caption = 'Zip'\n  ClientHeight = 60\n  ClientWidth = 200\n"
-                    "  WindowState = wsNormal\n  object Zipper: TZipMaster\n    ZipFileName = 'OUT.ZIP'\n  end\nend\n");
+                    "  WindowState = wsNormal\n  object Zipper: TZipMaster\n    ZipFileName = 'OUT.ZIP'\n"
+                    "    ExtrOptions = [ExtrDirNames]\n  end\nend\n");
     ASSERT_EQ(compile("UNZIPPER.SRC"), 0);
     fs::create_directories(app() / "BASE");
     const auto r = run("UNZIPPER.RWN");
@@ -149,6 +150,73 @@ RET
     EXPECT_FALSE(fs::exists(app() / "y"));
     EXPECT_FALSE(fs::exists("/tmp/abs-x"));
     EXPECT_EQ(log("UNZIP.LOG"), (std::vector<std::string>{"extracted one", "refused some"})) << r.err;
+}
+
+// A file list the program writes with STRINGS, added with its folders recursed into; extracted
+// once with the folder names and once without them, where every file lands in the base itself.
+TEST_F(ZipComponent, ProgramsFileListRecursedAndNamesKeptOrFlattened) {
+    fs::create_directories(app() / "TREE" / "sub" / "deeper");
+    write("TREE/top.txt", "top\n");
+    write("TREE/sub/one.txt", "one\n");
+    write("TREE/sub/deeper/two.txt", "two\n");
+    write("TREE/sub/skip.dat", "not a text\n");
+    form("ZIPFORM", R"(object ZipForm: TQELForm
+  Caption = 'Zip'
+  ClientHeight = 60
+  ClientWidth = 200
+  WindowState = wsNormal
+  object Zipper: TZipMaster
+    ZipFileName = 'TREE.ZIP'
+    RootDir = 'TREE'
+    FSpecArgs.Strings = (
+      'placeholder.txt')
+    AddOptions = [AddRecurseDirs]
+    ExtrBaseDir = 'FLAT'
+  end
+  object Keeper: TZipMaster
+    ZipFileName = 'TREE.ZIP'
+    ExtrBaseDir = 'KEPT'
+    ExtrOptions = [ExtrDirNames]
+  end
+end
+)");
+    write("TREE.SRC", R"(#WINFORM ZIPFORM
+DEFINE R, N TYPE R
+DEFINE T TYPE A SIZE 10
+START:
+TRACE START "TREE.LOG"
+N = STRINGS("ZIPPER", "FSPECARGS", 106, "", 0)
+N = STRINGS("ZIPPER", "FSPECARGS", 107, "*.TXT", 0)
+IF N = 1
+  TRACE WRITE "one specification"
+ENDIF
+R = SET_OBJ_PROP("ZIPPER", "BEGINADD", 1)
+T = GET_OBJ_PROP("ZIPPER", "SUCCESSCNT")
+TRACE WRITE "added " + TRIM(T, "L")
+R = SET_OBJ_PROP("ZIPPER", "BEGINEXTRACT", 1)
+T = GET_OBJ_PROP("ZIPPER", "SUCCESSCNT")
+TRACE WRITE "flat " + TRIM(T, "L")
+R = SET_OBJ_PROP("KEEPER", "BEGINEXTRACT", 1)
+T = GET_OBJ_PROP("KEEPER", "SUCCESSCNT")
+TRACE WRITE "kept " + TRIM(T, "L")
+QUIT
+RET
+)");
+    ASSERT_EQ(compile("TREE.SRC"), 0);
+    const auto r = run("TREE.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    // One specification in the list; three files added, three extracted each time.
+    EXPECT_EQ(log("TREE.LOG"), (std::vector<std::string>{"one specification", "added 3", "flat 3", "kept 3"})) << r.err;
+    EXPECT_EQ(tool({"/usr/bin/unzip", "-Z1", "TREE.ZIP"}, app()), "sub/deeper/two.txt\nsub/one.txt\ntop.txt\n");
+    struct Where {
+        const char* path;
+        const char* text;
+    };
+    const Where wanted[] = {{"FLAT/top.txt", "top\n"}, {"FLAT/one.txt", "one\n"}, {"FLAT/two.txt", "two\n"},
+                            {"KEPT/top.txt", "top\n"}, {"KEPT/sub/one.txt", "one\n"}, {"KEPT/sub/deeper/two.txt", "two\n"}};
+    for (const Where& w : wanted) EXPECT_EQ(file(w.path), w.text) << w.path;
+    EXPECT_FALSE(fs::exists(app() / "FLAT" / "sub"));
+    EXPECT_FALSE(fs::exists(app() / "KEPT" / "sub" / "skip.dat"));
 }
 
 }  // namespace

@@ -228,6 +228,25 @@ protected:
         return runProcess(argv, o);
     }
     std::string file(const std::string& name) const { return platform::readWholeFile(app() / name).value_or(""); }
+    // NAME.txt made into NAME.DFM, NAME.SRC compiled, and NAME.RWN run offscreen with the
+    // events written to NAME.EVENTS.
+    ProcessResult runForm(const std::string& name, const std::string& form, const std::string& source,
+                          const std::string& events) {
+        write(name + ".txt", form);
+        write(name + ".SRC", source);
+        write(name + ".EVENTS", events);
+        const auto conv = tool({QVFORMCONV_EXE, "--to-binary", name + ".txt", name + ".DFM"});
+        const auto comp = tool({QVCOMPILE_EXE, "--dict", "DICT", name + ".SRC"});
+        if (conv.exitCode != 0 || comp.exitCode != 0) {
+            ADD_FAILURE() << conv.err << comp.err << comp.out;
+            return {};
+        }
+        ProcessOptions o;
+        o.workDir = app();
+        o.env["QT_QPA_PLATFORM"] = "offscreen";
+        o.env["QV7_FORM_EVENTS"] = (app() / (name + ".EVENTS")).string();
+        return runProcess({QV7RUNTIME_EXE, "--batch", app().string(), "/runprg:" + name + ".RWN"}, o);
+    }
     TempDir dir;
 };
 
@@ -357,7 +376,7 @@ type CustGrid C001
 key CustGrid Tab
 type CustGrid Typed Name
 key CustGrid Down
-# Still on row 2 with the typed text: correct the number and move on.
+# Refused: row 2 shows customer 2 as stored again. A free number over it saves that.
 key CustGrid Left
 type CustGrid C009
 key CustGrid Down
@@ -380,7 +399,7 @@ std::string traceLines(const std::string& text) {
     return log;
 }
 
-TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) {
+TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndReadTheRowAgain) {
     write("TYPED.txt", kTypedForm);
     ASSERT_EQ(tool({QVFORMCONV_EXE, "--to-binary", "TYPED.txt", "TYPED.DFM"}).exitCode, 0);
     write("TYPED.SRC", kTypedSource);
@@ -403,11 +422,12 @@ TEST_F(GridProgram, TypedCellsOverAnXbaseTableRefuseADuplicateKeyAndKeepTheRow) 
     EXPECT_NE(log.find("clicked|"), std::string::npos) << log;
     EXPECT_LT(log.find("clicked|"), log.find("exported|.T.|")) << log;
     EXPECT_NE(log.find("exported|.T.|"), std::string::npos) << log;
-    // The table: customer 2 is now C009 with the typed name; customer 1 is as it was.
+    // The table: customer 2 is now C009 with its stored name, since the refused row was read
+    // again; the name typed before the refusal is gone; customer 1 is as it was.
     const std::string dbf = file("CUSTOMER.DBF");
-    EXPECT_NE(dbf.find("C009Typed Name"), std::string::npos);
+    EXPECT_NE(dbf.find("C009Bolt & Co"), std::string::npos);
+    EXPECT_EQ(dbf.find("Typed Name"), std::string::npos);
     EXPECT_NE(dbf.find("C001Acme Tools"), std::string::npos);
-    EXPECT_EQ(dbf.find("Bolt & Co"), std::string::npos);
     EXPECT_EQ(dbf.find("C002"), std::string::npos);
 }
 
@@ -701,6 +721,176 @@ click DoneBtn
     EXPECT_NEAR(heading.width(), 120, 2);
     EXPECT_LT(heading.bottom(), cell.top());
     EXPECT_GT(heading.left(), cell.right() - 2);
+}
+
+// A number column's editor opens on the cell as the program shows it, less a leading currency
+// sign: F2 on each row of a list grid, and the editor's text read back.
+TEST_F(GridProgram, NumberEditorOpensOnTheShownTextLessItsCurrencySign) {
+    struct Case {
+        const char* shown;
+        const char* editor;
+    };
+    const Case cases[] = {{"$1,234.50", "1,234.50"}, {"+$7", "+7"}, {"-$3.25", "-3.25"}, {"  12.5", "12.5"}, {"(8.00)", "8.00)"}};
+    const std::string form = R"(object NumForm: TQELForm
+  Caption = 'Numbers'
+  ClientHeight = 240
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 260
+    Height = 200
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        FieldName = 'AMT'
+        Header = 'Amount'
+        Editor = edNumeric
+        Width = 120
+      end>
+  end
+end
+)";
+    std::string source = "#WINFORM NUMS\nDEFINE AMT TYPE A SIZE 12 ARRAY 8\nDEFINE CNT, ACT TYPE R\nSTART:\n";
+    std::string events;
+    int n = 0;
+    for (const Case& c : cases) {
+        ++n;
+        source += "AMT[" + std::to_string(n) + "] = \"" + c.shown + "\"\n";
+        events += std::string(n > 1 ? "key Lines Down\n" : "") + "key Lines F2\ntext Lines\nkey Lines Escape\n";
+    }
+    source += "ACT = " + std::to_string(n) + "\nWLISTM \"LINES\" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 8\nRET\n";
+    const auto run = runForm("NUMS", form, source, events + "close\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Row by row, in order.
+    std::size_t at = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const auto found = run.err.find(std::string(": Lines shows ") + c.editor + "\n", at);
+        ASSERT_NE(found, std::string::npos) << run.err;
+        at = found + 1;
+    }
+}
+
+// The combo editor's change is the column's change: the program's field holds the chosen item
+// (or the typed text) when the column's CHANGE label runs.
+TEST_F(GridProgram, ComboEditorChangeRunsTheColumnsChangeLabel) {
+    const std::string form = R"(object ComboForm: TQELForm
+  Caption = 'Colours'
+  ClientHeight = 240
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 260
+    Height = 150
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goEditing]
+    Columns = <
+      item
+        FieldName = 'COLOUR'
+        Header = 'Colour'
+        Name = 'COLCOL'
+        Editor = edComboList
+        ComboItems.Strings = (
+          'Red'
+          'Green'
+          'Blue')
+        Width = 100
+      end
+      item
+        FieldName = 'SHADE'
+        Header = 'Shade'
+        Name = 'SHADECOL'
+        Editor = edComboEdit
+        ComboItems.Strings = (
+          'Dark'
+          'Light')
+        Width = 100
+      end>
+  end
+end
+)";
+    const std::string source = R"(#WINFORM COMBO
+DEFINE COLOUR TYPE A SIZE 8 ARRAY 4
+DEFINE SHADE TYPE A SIZE 8 ARRAY 4
+DEFINE CNT, ACT TYPE R
+START:
+TRACE START "COMBO.LOG"
+COLOUR[1] = "Red"
+COLOUR[2] = "Blue"
+ACT = 2
+WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 4
+RET
+COLCOL.CHANGE:
+TRACE WRITE "colour " + TRIM(COLOUR[1]) + "," + TRIM(COLOUR[2])
+RET
+SHADECOL.CHANGE:
+TRACE WRITE "shade " + TRIM(SHADE[1])
+RET
+)";
+    // Row 1: Down in the open list picks Green; then the free-text column typed into.
+    const auto run = runForm("COMBO", form, source,
+                             "key Lines F2\nkey Lines Down\nkey Lines Return\nkey Lines Right\nkey Lines F2\n"
+                             "type Lines Dim\nkey Lines Return\nclose\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = traceLines(file("COMBO.LOG"));
+    EXPECT_NE(log.find("colour Green,Blue|"), std::string::npos) << log << run.err;
+    EXPECT_NE(log.find("shade D|shade Di|shade Dim|"), std::string::npos) << log << run.err;
+}
+
+// A file grid's row dragged by its fixed cell moves on the display only: the dropped row shows
+// (and, picked, reads) the record dragged there, and the table stays as it was.
+TEST_F(GridProgram, FileGridRowDraggedMovesOnTheDisplayOnly) {
+    const std::string form = R"(object DragForm: TQELForm
+  Caption = 'Drags'
+  ClientHeight = 260
+  ClientWidth = 320
+  OnStart = 'START'
+  object Cust: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 280
+    Height = 200
+    FixedCols = 1
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goRowMoving]
+    Columns = <
+      item
+        FieldName = 'CUSTNO'
+        Header = 'No.'
+        Width = 60
+      end
+      item
+        FieldName = 'CUSTNAME'
+        Header = 'Name'
+        Width = 150
+      end>
+  end
+end
+)";
+    const std::string source = R"(#WINFORM FDRAG
+DEFINE HC TYPE R
+START:
+TRACE START "FDRAG.LOG"
+OPENV "CUSTOMER.DBF" FNUM HC
+WLISTF "CUST" SETUP FNUM HC KEY CUSTKEY
+RET
+CUST.MOVE:
+TRACE WRITE "at " + CUSTNO
+RET
+)";
+    // The last of the three customers dropped on the first row, which is then picked by its
+    // name cell (the current row moved down with its record).
+    const std::string before = file("CUSTOMER.DBF");
+    const auto run = runForm("FDRAG", form, source,
+                             "press Cust 0,3\nmove Cust 0,2\nmove Cust 0,1\nrelease Cust 0,1\npress Cust 1,1\nrelease Cust 1,1\nclose\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = traceLines(file("FDRAG.LOG"));
+    // The first record on entry, then the dragged record where it was dropped.
+    EXPECT_EQ(log.substr(0, log.find('|') + 1), "at C001|") << log;
+    EXPECT_EQ(log.substr(log.rfind('|', log.size() - 2) + 1), "at C003|") << log;
+    EXPECT_EQ(file("CUSTOMER.DBF"), before);
 }
 
 }  // namespace

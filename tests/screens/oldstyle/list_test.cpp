@@ -127,7 +127,7 @@ RET (1 = 1)
     EXPECT_EQ(inst.logLines("LIST.LOG"), (std::vector<std::string>{full, full, "5", "s6", "s7", "s8"})) << run.describe();
 }
 
-// Five customers saved out of key order, and a three-line window for the list.
+// Five customers saved out of key order, none left current, and a three-line window for the list.
 const std::string kCustomers = R"(DEFINE H TYPE R
 TRACE START "LIST.LOG"
 OPENV "CUSTOMER" FNUM H
@@ -146,8 +146,7 @@ SAVE @H NOCNF
 CUSTNO = "C004"
 CUSTNAME = "DORA"
 SAVE @H NOCNF
-CUSTNO = ""
-CUSTNAME = ""
+CLR @H
 WINDOW AT 1,1 LEN 3 WDT 40
 )";
 
@@ -183,6 +182,33 @@ QUIT
             EXPECT_EQ(rows(run, 1, 3), (std::vector<std::string>{"C001     ALICE", "C002     BOB", "C003     CHARLIE"}))
                 << run.describe();
         }
+    }
+}
+
+// Without START a file list starts at the file's current record and pages on along its key;
+// with START at the value it names.
+TEST(FileList, StartsAtTheCurrentRecordOrTheStartValue) {
+    struct Case {
+        const char* name;
+        const char* list;
+        std::vector<std::string> keys;
+        std::string chosen;
+    };
+    const Case cases[] = {
+        {"CURRENT", "", {"key ENTER"}, "CHARLIE"},
+        {"CURDOWN", "", {"key DOWN", "key DOWN", "key ENTER"}, "EVE"},
+        {"CURHOME", "", {"key HOME", "key ENTER"}, "ALICE"},
+        {"STARTED", " START \"C002\"", {"key ENTER"}, "BOB"},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        inst.describe(Installation::exampleFiles());
+        const ScreenRun run = screenOf(inst, c.name, kCustomers + "FINDV M FNUM H KEY CUSTKEY VAL \"C003\"\n" +
+                                                         "LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF \" \"" + c.list +
+                                                         "\nTRACE WRITE CUSTNAME\nTRACE STOP\nQUIT\n",
+                                       c.keys);
+        ASSERT_EQ(run.result.exitCode, 0) << c.name << run.describe();
+        EXPECT_EQ(inst.logLines("LIST.LOG"), std::vector<std::string>{c.chosen}) << c.name << run.describe();
     }
 }
 
