@@ -3,6 +3,7 @@
 #include "platform/qt/gui_start.h"
 #include "screens/forms/form_event_script.h"
 #include "screens/forms/form_key_preview.h"
+#include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/user_activity.h"
 
 #include <QApplication>
@@ -53,6 +54,7 @@ constexpr std::chrono::seconds kNobodyGrace{3};
 bool runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return true;
     installFormKeyPreview();
+    installFormMouseTraps();
     installUserActivityWatch();
     startFormEventScript();
     // Wakes the loop now and then, so that an events file's end is seen while nothing happens.

@@ -11,6 +11,7 @@
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_event_script.h"
 #include "screens/forms/form_key_preview.h"
+#include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/user_activity.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/small_forms.h"
@@ -145,6 +146,7 @@ int runWindows(int argc, char** argv) {
     });
     // A windowed run can be driven by an events file too (its forms and the main form's menu).
     installFormKeyPreview();
+    installFormMouseTraps();
     installUserActivityWatch();
     startFormEventScript();
     const int code = QApplication::exec();

@@ -61,8 +61,8 @@ class FormProgramCalls : public ::testing::Test {
 protected:
     fs::path app() const { return dir.path(); }
     void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    void makeApp(const std::map<std::string, std::string>& sources) {
-        write("CALLS.txt", R"(object CallsForm: TQELForm
+    void makeApp(const std::map<std::string, std::string>& sources, const char* form = nullptr) {
+        write("CALLS.txt", form ? form : R"(object CallsForm: TQELForm
   Caption = 'Calls'
   ClientHeight = 60
   ClientWidth = 200
@@ -236,6 +236,60 @@ RET
     const auto r = run("KEYS.RWN", {{"QV7_FORM_EVENTS", (app() / "KEYS.EVENTS").string()}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::traceLines(app() / "KEYS.LOG"), (std::vector<std::string>{"f2 trap", "the click counts"})) << r.err;
+}
+
+// MOUSE_ROW and MOUSE_COL give where the mouse trap's press was, in the form's client
+// coordinates: a press on a field control counts from the form, not from the control; a
+// right press runs its own trap; a press on the form itself runs the trap too.
+TEST_F(FormProgramCalls, MouseTrapsKeepThePressInFormCoordinates) {
+    makeApp({{"MICE.SRC", R"(#WINFORM CALLS
+DEFINE N TYPE R
+DEFINE T TYPE A SIZE 40
+START:
+TRACE START "MICE.LOG"
+T = "before " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+TRAP MOUSE_LBD GOSUB LEFT
+TRAP MOUSE_RBD GOSUB RIGHT
+RET
+LEFT:
+T = "left " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+RET
+RIGHT:
+T = "right " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+RET
+B1.CLICK:
+QUIT
+RET
+)"}},
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 120
+  ClientWidth = 240
+  WindowState = wsNormal
+  object E1: TQELENTER
+    Left = 40
+    Top = 20
+    Width = 100
+    Height = 24
+  end
+  object B1: TButton
+    Left = 8
+    Top = 80
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    write("MICE.EVENTS", "press E1 10,4\nrelease E1\npress CallsForm 200,60\nrelease CallsForm\nclick B1\n");
+    const auto r = run("MICE.RWN", {{"QV7_FORM_EVENTS", (app() / "MICE.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(squeezed(test::traceLines(app() / "MICE.LOG")),
+              (std::vector<std::string>{"before 0, 0", "left 50, 24", "left 200, 60"}))
+        << r.err;
 }
 
 }  // namespace
