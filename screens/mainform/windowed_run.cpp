@@ -10,6 +10,7 @@
 #include "platform/qt/qt_host.h"
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_help_key.h"
 #include "screens/forms/form_key_preview.h"
 #include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/user_activity.h"
@@ -147,6 +148,7 @@ int runWindows(int argc, char** argv) {
     // A windowed run can be driven by an events file too (its forms and the main form's menu).
     installFormKeyPreview();
     installFormMouseTraps();
+    installFormHelpKey();
     installUserActivityWatch();
     startFormEventScript();
     const int code = QApplication::exec();

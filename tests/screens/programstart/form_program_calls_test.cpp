@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace qv::ui {
 namespace {
@@ -290,6 +294,74 @@ end
     EXPECT_EQ(squeezed(test::traceLines(app() / "MICE.LOG")),
               (std::vector<std::string>{"before 0, 0", "left 50, 24", "left 200, 60"}))
         << r.err;
+}
+
+// F1 on a form opens the settings' help file at the focused control's context, else at the
+// form's, through the help viewer found on the path; once the program traps F1 itself, its
+// routine runs and no viewer starts.
+TEST_F(FormProgramCalls, F1ShowsTheHelpOfTheFocusedControlUntilTheProgramTrapsIt) {
+    makeApp({{"HELPME.SRC", R"(#WINFORM CALLS
+DEFINE N TYPE R
+START:
+TRACE START "HELPME.LOG"
+RET
+F1KEY:
+TRACE WRITE "own help"
+RET
+B1.CLICK:
+N = N + 1
+IF N = 1
+  TRAP F1 GOSUB F1KEY
+ELSE
+  QUIT
+ENDIF
+RET
+)"}},
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 120
+  ClientWidth = 240
+  HelpContext = 7
+  WindowState = wsNormal
+  object E1: TQELENTER
+    Left = 40
+    Top = 20
+    Width = 100
+    Height = 24
+    HelpContext = 42
+  end
+  object B1: TButton
+    Left = 8
+    Top = 80
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    std::ofstream(app() / "QELPRO7.INI", std::ios::app) << "HelpFileName=HELP.CHM\r\n";
+    fs::create_directories(app() / "viewer");
+    write("viewer/HH.EXE", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/../VIEWER.LOG\"\n");
+    fs::permissions(app() / "viewer" / "HH.EXE", fs::perms::owner_all);
+    write("HELPME.EVENTS", "key E1 F1\nkey B1 F1\nclick B1\nkey E1 F1\nclick B1\n");
+    const auto r = run("HELPME.RWN", {{"QV7_FORM_EVENTS", (app() / "HELPME.EVENTS").string()},
+                                      {"PATH", (app() / "viewer").string() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "HELPME.LOG"), (std::vector<std::string>{"own help"})) << r.err;
+    // The viewers run on their own: wait a little for both lines.
+    std::string viewed;
+    for (int i = 0; i < 50; ++i) {
+        std::ifstream in(app() / "VIEWER.LOG");
+        viewed.assign(std::istreambuf_iterator<char>(in), {});
+        if (std::count(viewed.begin(), viewed.end(), '\n') >= 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The two viewers may write in either order.
+    std::vector<std::string> lines;
+    std::istringstream in(viewed);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"-mapid 42 HELP.CHM", "-mapid 7 HELP.CHM"})) << r.err;
 }
 
 }  // namespace
