@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -362,6 +363,55 @@ end
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     std::sort(lines.begin(), lines.end());
     EXPECT_EQ(lines, (std::vector<std::string>{"-mapid 42 HELP.CHM", "-mapid 7 HELP.CHM"})) << r.err;
+}
+
+// An alarm clock rings its ".Ring" routine once the day's clock passes its AlarmTime; a clock
+// whose Alarm is off stays silent. The start routine keeps the form's events running past the
+// time (MSGAUTO with nobody to press OK), then ends the run.
+TEST_F(FormProgramCalls, AnAlarmClockRingsOnceAtItsTime) {
+    const auto form = [](const std::string& when) {
+        return R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 60
+  ClientWidth = 200
+  WindowState = wsNormal
+  object Wake: TAlarmClock
+    AlarmTime = ')" + when + R"('
+  end
+  object Quiet: TAlarmClock
+    AlarmTime = ')" + when + R"('
+    Alarm = False
+  end
+end
+)";
+    };
+    makeApp({{"ALARM.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+START:
+TRACE START "ALARM.LOG"
+OK = MSGAUTO("Waiting", 6, "Note")
+TRACE WRITE "waited"
+QUIT
+RET
+WAKE.RING:
+TRACE WRITE "wake"
+RET
+QUIET.RING:
+TRACE WRITE "quiet"
+RET
+)"}},
+            form("00:00").c_str());
+    // The time is set once the program is built, three seconds ahead of the run's start.
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + std::chrono::seconds(3));
+    std::tm local{};
+    localtime_r(&t, &local);
+    char when[16];
+    std::strftime(when, sizeof when, "%H:%M:%S", &local);
+    write("CALLS.txt", form(when));
+    ASSERT_EQ(test::runProcess({QVFORMCONV_EXE, "--to-binary", "CALLS.txt", "CALLS.DFM"}, app()).status, 0);
+    const auto r = run("ALARM.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "ALARM.LOG"), (std::vector<std::string>{"wake", "waited"})) << r.err;
 }
 
 }  // namespace
