@@ -366,8 +366,8 @@ end
 }
 
 // An alarm clock rings its ".Ring" routine once the day's clock passes its AlarmTime; a clock
-// whose Alarm is off stays silent. The start routine keeps the form's events running past the
-// time (MSGAUTO with nobody to press OK), then ends the run.
+// whose Alarm is off stays silent, unless the program switches it on. The start routine keeps
+// the form's events running past the time (MSGAUTO with nobody to press OK), then ends the run.
 TEST_F(FormProgramCalls, AnAlarmClockRingsOnceAtItsTime) {
     const auto form = [](const std::string& when) {
         return R"(object CallsForm: TQELForm
@@ -382,13 +382,19 @@ TEST_F(FormProgramCalls, AnAlarmClockRingsOnceAtItsTime) {
     AlarmTime = ')" + when + R"('
     Alarm = False
   end
+  object Late: TAlarmClock
+    AlarmTime = ')" + when + R"('
+    Alarm = False
+  end
 end
 )";
     };
     makeApp({{"ALARM.SRC", R"(#WINFORM CALLS
 DEFINE OK TYPE L
+DEFINE R TYPE R
 START:
 TRACE START "ALARM.LOG"
+R = SET_OBJ_PROP("LATE", "ALARM", .T.)
 OK = MSGAUTO("Waiting", 6, "Note")
 TRACE WRITE "waited"
 QUIT
@@ -398,6 +404,9 @@ TRACE WRITE "wake"
 RET
 QUIET.RING:
 TRACE WRITE "quiet"
+RET
+LATE.RING:
+TRACE WRITE "late"
 RET
 )"}},
             form("00:00").c_str());
@@ -411,7 +420,7 @@ RET
     ASSERT_EQ(test::runProcess({QVFORMCONV_EXE, "--to-binary", "CALLS.txt", "CALLS.DFM"}, app()).status, 0);
     const auto r = run("ALARM.RWN");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(test::traceLines(app() / "ALARM.LOG"), (std::vector<std::string>{"wake", "waited"})) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "ALARM.LOG"), (std::vector<std::string>{"wake", "late", "waited"})) << r.err;
 }
 
 }  // namespace
