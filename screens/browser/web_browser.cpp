@@ -19,12 +19,15 @@ using core::StreamValue;
 
 class WebBrowserControl final : public WidgetComponent {
 public:
-    WebBrowserControl() : WidgetComponent("TQelBrowser", table(), new QWebEngineView), view_(static_cast<QWebEngineView*>(widget())) {
+    WebBrowserControl()
+        : WidgetComponent("TQelBrowser", table(), new QWebEngineView), view_(static_cast<QWebEngineView*>(widget())) {
         // The browser's other published settings are kept as given.
         keepsAll = true;
         // Queued: the routine may close the form, and with it this view, which must not go
-        // while it is still signalling.
-        QObject::connect(view_, &QWebEngineView::loadFinished, view_, [this](bool) { pageDone(); }, Qt::QueuedConnection);
+        // while it is still signalling. The calls go to an object of this component's, so
+        // that none comes once the component is gone (the view is the window's).
+        QObject::connect(view_, &QWebEngineView::loadFinished, &guard_, [this](bool) { pageDone(); },
+                         Qt::QueuedConnection);
     }
 
     static const ComponentTable& table() {
@@ -56,6 +59,7 @@ private:
     }
 
     QPointer<QWebEngineView> view_;
+    QObject guard_;
 };
 
 std::unique_ptr<FormComponent> makeWebBrowser() { return std::make_unique<WebBrowserControl>(); }
