@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -366,34 +365,22 @@ end
 }
 
 // An alarm clock rings its ".Ring" routine once the day's clock passes its AlarmTime; a clock
-// whose Alarm is off stays silent, unless the program switches it on. The start routine keeps
-// the form's events running past the time (MSGAUTO with nobody to press OK), then ends the run.
+// whose Alarm is off stays silent, unless the program switches it on. The start routine sets
+// the clocks two seconds ahead (as a text; the time a form file stores is read by the same
+// rules, see the alarm times test) and keeps the form's events running past it (MSGAUTO with
+// nobody to press OK), then ends the run.
 TEST_F(FormProgramCalls, AnAlarmClockRingsOnceAtItsTime) {
-    const auto form = [](const std::string& when) {
-        return R"(object CallsForm: TQELForm
-  Caption = 'Calls'
-  ClientHeight = 60
-  ClientWidth = 200
-  WindowState = wsNormal
-  object Wake: TAlarmClock
-    AlarmTime = ')" + when + R"('
-  end
-  object Quiet: TAlarmClock
-    AlarmTime = ')" + when + R"('
-    Alarm = False
-  end
-  object Late: TAlarmClock
-    AlarmTime = ')" + when + R"('
-    Alarm = False
-  end
-end
-)";
-    };
     makeApp({{"ALARM.SRC", R"(#WINFORM CALLS
 DEFINE OK TYPE L
-DEFINE R TYPE R
+DEFINE R, S TYPE R
+DEFINE W TYPE A SIZE 8
 START:
 TRACE START "ALARM.LOG"
+S = TIME() + 2
+W = TTOC(CTOT(S), 8)
+R = SET_OBJ_PROP("WAKE", "ALARMTIME", W)
+R = SET_OBJ_PROP("QUIET", "ALARMTIME", W)
+R = SET_OBJ_PROP("LATE", "ALARMTIME", W)
 R = SET_OBJ_PROP("LATE", "ALARM", .T.)
 OK = MSGAUTO("Waiting", 6, "Note")
 TRACE WRITE "waited"
@@ -409,15 +396,24 @@ LATE.RING:
 TRACE WRITE "late"
 RET
 )"}},
-            form("00:00").c_str());
-    // The time is set once the program is built, three seconds ahead of the run's start.
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() + std::chrono::seconds(3));
-    std::tm local{};
-    localtime_r(&t, &local);
-    char when[16];
-    std::strftime(when, sizeof when, "%H:%M:%S", &local);
-    write("CALLS.txt", form(when));
-    ASSERT_EQ(test::runProcess({QVFORMCONV_EXE, "--to-binary", "CALLS.txt", "CALLS.DFM"}, app()).status, 0);
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 60
+  ClientWidth = 200
+  WindowState = wsNormal
+  object Wake: TAlarmClock
+    AlarmTime = '00:00'
+  end
+  object Quiet: TAlarmClock
+    AlarmTime = '00:00'
+    Alarm = False
+  end
+  object Late: TAlarmClock
+    AlarmTime = '00:00'
+    Alarm = False
+  end
+end
+)");
     const auto r = run("ALARM.RWN");
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::traceLines(app() / "ALARM.LOG"), (std::vector<std::string>{"wake", "late", "waited"})) << r.err;
