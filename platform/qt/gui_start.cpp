@@ -81,8 +81,6 @@ void provideRuntimeDirectory() {
     ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 0);
 }
 
-void prepareForWebEngine() { QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); }
-
 namespace {
 
 // The desktop icon's picture (apps/desktop/*.png): a blue square with the program's letter,

@@ -25,10 +25,6 @@ bool displayAvailable();
 // without its warning on standard error). Before the application is made.
 void provideRuntimeDirectory();
 
-// A form may hold a web browser, whose engine is loaded after the application is made and
-// shares its GL contexts: they are made shareable first. Before the application is made.
-void prepareForWebEngine();
-
 // The program's window icon (its mark, the letter its desktop icon shows) and its desktop
 // entry's name, once the application exists.
 void setProgramIdentity(const char* name, char mark);

@@ -6,16 +6,32 @@
 #include "screens/forms/widget_component.h"
 #include "screens/windowed/web_browser_part.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
 #include <QUrl>
 #include <QWebEngineView>
 
 #include <cctype>
+
+// Qt's own: the context that the GL contexts of the application share.
+void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace qv::ui {
 
 namespace {
 
 using core::StreamValue;
+
+// The engine draws through a GL context shared with the application's, which Qt makes only
+// when asked before the application exists. The run time's application is made long before
+// a form holds a browser (and most runs never do, nor should they load GL), so the context is
+// made here, before the first view.
+void provideShareContext() {
+    if (QOpenGLContext::globalShareContext()) return;
+    auto* context = new QOpenGLContext(QCoreApplication::instance());
+    context->create();
+    qt_gl_set_global_share_context(context);
+}
 
 class WebBrowserControl final : public WidgetComponent {
 public:
@@ -62,7 +78,10 @@ private:
     QObject guard_;
 };
 
-std::unique_ptr<FormComponent> makeWebBrowser() { return std::make_unique<WebBrowserControl>(); }
+std::unique_ptr<FormComponent> makeWebBrowser() {
+    provideShareContext();
+    return std::make_unique<WebBrowserControl>();
+}
 
 }  // namespace
 

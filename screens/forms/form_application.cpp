@@ -41,7 +41,6 @@ bool ensureFormApplication() {
     static char name[] = "qv7runtime";
     static char* argv[] = {name, nullptr};
     platform::provideRuntimeDirectory();
-    platform::prepareForWebEngine();
     ownApplication() = std::make_unique<QApplication>(argc, argv);
     QApplication::setStyle(QStringLiteral("Fusion"));
     return true;

@@ -86,7 +86,6 @@ std::string answerOnMainThread(const std::string& request) {
 
 int runWindows(int argc, char** argv) {
     platform::provideRuntimeDirectory();
-    platform::prepareForWebEngine();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QString::fromLatin1(core::startup_text::kApplicationTitle.data()));
     platform::setProgramIdentity("qv7runtime", 'R');
