@@ -1,6 +1,7 @@
 #include "core/startform/startup_form.h"
 
 #include "core/errors/error_report.h"
+#include "platform/host.h"
 #include "platform/install/companion_files.h"
 #include "platform/settings/ini_file.h"
 
@@ -57,6 +58,7 @@ StepResult StartUpFormCreate(RunTimeSettings& s, const StartUpFormHooks& hooks) 
         }
         s.GloHelpFileName = ini->readString("Setup", "HelpFileName", "");
         s.HideMainForm = ini->readBool("Setup", "HideMainForm", false);
+        if (s.HideMainForm) (void)platform::host().keepOffTaskbar(true);
         if (hooks.freeStartUpProgram) hooks.freeStartUpProgram();
     } catch (const std::exception&) {
         restore();

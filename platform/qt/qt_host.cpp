@@ -318,7 +318,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* w = qobject_cast<QWidget*>(watched);
-        if (event->type() == QEvent::Show && w && w->isWindow() && !(w->windowFlags() & Qt::Popup)) {
+        if (event->type() == QEvent::Show && w && w->isWindow() && w->windowType() != Qt::Popup) {
             QPointer<QWidget> guard(w);
             QTimer::singleShot(0, w, [guard, skip = off] {
                 if (guard) (void)x11SetSkipTaskbar(*guard, skip);
@@ -339,7 +339,7 @@ bool QtHost::keepOffTaskbar(bool off) {
     static_cast<TaskbarWatch*>(taskbarWatch_.data())->off = off;
     bool ok = true;
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && !(w->windowFlags() & Qt::Popup)) ok = x11SetSkipTaskbar(*w, off) && ok;
+        if (w->isVisible() && w->windowType() != Qt::Popup) ok = x11SetSkipTaskbar(*w, off) && ok;
     return ok;
 }
 

@@ -2,7 +2,9 @@
 
 #include "platform/qt/gui_start.h"
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_help_key.h"
 #include "screens/forms/form_key_preview.h"
+#include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/user_activity.h"
 
 #include <QApplication>
@@ -78,6 +80,8 @@ bool NobodyWatch::leftAlone(int waitingPrograms, bool scripted, bool onForms) {
 bool runFormsUntilDone(int (*runningPrograms)()) {
     if (!QCoreApplication::instance()) return true;
     installFormKeyPreview();
+    installFormMouseTraps();
+    installFormHelpKey();
     installUserActivityWatch();
     startFormEventScript();
     // Wakes the loop now and then, so that an events file's end is seen while nothing happens.

@@ -277,6 +277,12 @@ private:
             QMetaObject::invokeMethod(form.window(), &QWidget::close, Qt::QueuedConnection);
             return;
         }
+        // The form's own name is its client area, for the mouse.
+        if ((s.verb == "press" || s.verb == "move" || s.verb == "release") && !form.findComponent(s.name) &&
+            QString::fromStdString(s.name).compare(QString::fromStdString(form.name()), Qt::CaseInsensitive) == 0) {
+            pointer(form.childHost(), s);
+            return;
+        }
         FormComponent* c = form.findComponent(s.name);
         if (!c) {
             std::cerr << "events line " << s.line << ": the form has no component " << s.name << "\n";

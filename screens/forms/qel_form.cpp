@@ -9,6 +9,7 @@
 #include "screens/forms/form_hub.h"
 #include "screens/forms/form_size_memory.h"
 #include "screens/forms/form_menus.h"
+#include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/menu_components.h"
 #include "screens/objectrefs/object_refs.h"
 
@@ -426,19 +427,11 @@ void TQELForm::handleMessage(std::uint32_t message, std::int64_t& wparam, std::i
         case kMsgDoRefresh:
             if (!noRefresh()) RefreshWinScreen();
             return;
-        case 2104: case 2105: case 2106: case 2107: case 2108: {
-            // The controls' mouse messages (screen position) run the program's mouse traps:
-            // MOUSE_MOV, MOUSE_LBD, MOUSE_RBD, MOUSE_LBU, MOUSE_RBU.
-            static constexpr std::int32_t kMouseTraps[] = {121, 122, 124, 123, 125};
-            if (!prg || !core::isLiveProgram(prg)) return;
-            const core::TTrap t = core::GetTrap(*prg, kMouseTraps[message - 2104]);
-            if (t.Status != core::TTrapStatus::tsGosub || t.LblLoc < 0) return;
-            const QPoint origin = childHost()->mapToGlobal(QPoint(0, 0));
-            LastMouseX = static_cast<std::int32_t>(wparam) - origin.x();
-            LastMouseY = static_cast<std::int32_t>(lparam) - origin.y();
-            post(kMsgDoRunRtn, t.LblLoc, 0);
+        case 2104: case 2105: case 2106: case 2107: case 2108:
+            // The controls' mouse messages, at screen positions.
+            runFormMouseTrap(*this, message,
+                             QPoint(static_cast<int>(wparam), static_cast<int>(lparam)) - childHost()->mapToGlobal(QPoint(0, 0)));
             return;
-        }
         case kMsgDoRunRtn:
             if (wparam == -1) return;
             {

@@ -108,8 +108,6 @@ public:
     FormComponent* LastFld = nullptr;
     FormComponent* PreFldHldr = nullptr;
     std::string LastClickObj;
-    // Where the last mouse message that ran a trap was, in client coordinates.
-    std::int32_t LastMouseX = 0, LastMouseY = 0;
     int Tag() const { return static_cast<int>(intValue("Tag")); }
     void setTag(int tag) { values["Tag"] = core::StreamValue::ofInteger(tag); }
     bool noRefresh() const { return boolValue("No_Refresh"); }

@@ -1,6 +1,6 @@
 #pragma once
-// LASTTICKCOUNT follows the user: every key pressed and every mouse button pressed or
-// double-clicked in any window of the application sets the tick count of the last action.
+// LASTTICKCOUNT follows the user: every key pressed and the left or right mouse button pressed
+// or double-clicked in any window of the application set the tick count of the last action.
 
 namespace qv::ui {
 

@@ -11,7 +11,9 @@
 #include "platform/qt/qt_sound.h"
 #include "screens/forms/form_application.h"
 #include "screens/forms/form_event_script.h"
+#include "screens/forms/form_help_key.h"
 #include "screens/forms/form_key_preview.h"
+#include "screens/forms/form_mouse_traps.h"
 #include "screens/forms/user_activity.h"
 #include "screens/mainform/main_form.h"
 #include "screens/mainform/small_forms.h"
@@ -153,6 +155,8 @@ int runWindows(int argc, char** argv) {
     });
     // A windowed run can be driven by an events file too (its forms and the main form's menu).
     installFormKeyPreview();
+    installFormMouseTraps();
+    installFormHelpKey();
     installUserActivityWatch();
     startFormEventScript();
     // Nor can anyone use the forms or answer a box: without an events file playing, programs

@@ -9,10 +9,9 @@
 #include "core/startup/run_time_settings.h"
 #include "language/values/field_values.h"
 #include "language/values/program_values.h"
-#include "platform/desktop/small_components.h"
+#include "platform/desktop/help_viewer.h"
 #include "platform/host.h"
 #include "platform/paths/path_resolver.h"
-#include "platform/process/command_line.h"
 #include "screens/oldstyle/command_support.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
@@ -168,11 +167,6 @@ void r_message() {
     platform::host().showMessage(box);
 }
 
-std::string upper(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // A help file's host path, looked up in any case beside the data.
 std::string helpFilePath(const std::string& name) {
     const std::string dir = core::runTimeSettings().DfltPath;
@@ -183,13 +177,6 @@ std::string helpFilePath(const std::string& name) {
     return resolved ? resolved->string() : std::string();
 }
 
-void startHelpViewer(const std::string& program, std::vector<std::string> arguments) {
-    platform::ProcessRequest r;
-    r.program = program;
-    r.arguments = std::move(arguments);
-    (void)platform::host().startProcess(r);
-}
-
 // WHELP: the help file's viewer, by its kind. Viewers are outside programs started with an
 // argument vector; where one is missing nothing is shown.
 void r_whelp() {
@@ -197,28 +184,7 @@ void r_whelp() {
     std::string name = textOperand(p, 0);
     if (name.empty()) name = trimmed(core::runTimeSettings().GloHelpFileName);
     if (name.empty()) return;
-    const std::string file = helpFilePath(name);
-    if (file.empty()) return;
-    const std::string ext = upper(std::filesystem::path(file).extension().string());
-    const std::string topic = textOperand(p, 10);
-    const std::optional<std::int32_t> context = optionalInt(p, 5);
-    if (ext == ".CHM") {
-        if (topic.empty() && !context) {
-            platform::openWithDesktop(file);
-            return;
-        }
-        const auto viewer = platform::findOnPath("HH.EXE");
-        if (!viewer) return;
-        if (!topic.empty()) startHelpViewer(*viewer, {file + "::/" + topic + ".htm"});
-        else startHelpViewer(*viewer, {"-mapid", std::to_string(*context), file});
-    } else if (ext == ".HLP") {
-        std::error_code ec;
-        const std::filesystem::path viewer = std::filesystem::current_path(ec) / "xphlp32.exe";
-        if (ec || !std::filesystem::is_regular_file(viewer, ec)) return;
-        if (!topic.empty()) startHelpViewer(viewer.string(), {"-k", topic, file});
-        else if (context) startHelpViewer(viewer.string(), {"-n", std::to_string(*context), file});
-        else startHelpViewer(viewer.string(), {file});
-    }
+    platform::showHelpFile(helpFilePath(name), textOperand(p, 10), optionalInt(p, 5));
 }
 
 // SETLINE: the field emptied to zero bytes, then the values of WITH from its start when

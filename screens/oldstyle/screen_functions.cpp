@@ -13,6 +13,7 @@
 #include "core/shared/function_keys.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
+#include "library/functions/system/last_mouse.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
 
@@ -137,8 +138,8 @@ void rf_pset(TFuncOps& fo) {
 }
 
 void rf_enter(TFuncOps& fo) { lang::SaveLogical(lang::framePrg().LastPostUDFResult, fo.RecvFld); }
-void rf_mouse_row(TFuncOps& fo) { lang::SaveInt(word(inputState(lang::framePrg()).lastMouseY), fo.RecvFld); }
-void rf_mouse_col(TFuncOps& fo) { lang::SaveInt(word(inputState(lang::framePrg()).lastMouseX), fo.RecvFld); }
+void rf_mouse_row(TFuncOps& fo) { lang::SaveInt(word(lang::lastMouse(lang::framePrg()).y), fo.RecvFld); }
+void rf_mouse_col(TFuncOps& fo) { lang::SaveInt(word(lang::lastMouse(lang::framePrg()).x), fo.RecvFld); }
 
 void rf_listf_chrs(TFuncOps& fo) {
     std::string s = core::screenServices().ListChrs();

@@ -3,6 +3,7 @@
 #include "core/chaining/chain_commands.h"
 #include "core/chaining/handle_storage.h"
 #include "library/functions/environment/environment_functions.h"
+#include "library/functions/system/last_mouse.h"
 #include "platform/ipc/control_socket.h"
 #include "core/errors/error_report.h"
 #include "core/shared/function_keys.h"
@@ -328,8 +329,9 @@ void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {
     cells::CellScreen* screen = baseScreen();
     if (!screen) return;
     InputState& st = inputState(prg);
-    st.lastMouseX = (col - 1) * screen->geometry().colPixels + screen->geometry().colPixels / 2;
-    st.lastMouseY = (row - 1) * screen->geometry().rowPixels + screen->geometry().rowPixels / 2;
+    lang::LastMouse& mouse = lang::lastMouse(prg);
+    mouse.x = (col - 1) * screen->geometry().colPixels + screen->geometry().colPixels / 2;
+    mouse.y = (row - 1) * screen->geometry().rowPixels + screen->geometry().rowPixels / 2;
     // Buttons and hot spots lie over the windows.
     if (const cells::KeyArea* area = screen->keyAreaAt(col, row)) {
         const cells::KeyArea pressed = *area;

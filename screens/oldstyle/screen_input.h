@@ -71,7 +71,6 @@ struct InputState final : core::ProgramState {
     bool clickWaiting = false;
     std::uint32_t clickWindow = 0;
     std::string clickField;
-    std::int32_t lastMouseX = 0, lastMouseY = 0;   // pixels of the base form
     // The running menu's window, and the content cell of a click on it (row 0: none); a
     // click on a window the menu holds counts as a click on the menu.
     std::uint32_t menuWindow = 0;

@@ -4,6 +4,7 @@
 #include "core/program/live_programs.h"
 #include "core/program/prg_data.h"
 #include "core/program/run_time_globals.h"
+#include "screens/forms/alarm_ring.h"
 #include "screens/forms/form_application.h"
 #include "screens/forms/form_files.h"
 #include "screens/forms/form_hub.h"
@@ -48,8 +49,8 @@ std::int32_t eventLabel(TPrgData& prg, const FormComponent& c, std::string_view 
     return prg.GetLabelByName(upper(c.name() + "." + std::string(event)));
 }
 
-// The platform's classes: clicks of menus and buttons and the timers' ".Call" labels (the
-// system's own controls are bound by the hub).
+// The platform's classes: clicks of menus and buttons, the timers' ".Call" and the alarm
+// clocks' ".Ring" labels (the system's own controls are bound by the hub).
 void bindEvents(TQELForm& form, TPrgData& prg) {
     for (const auto& owned : form.components()) {
         FormComponent* c = owned.get();
@@ -64,6 +65,15 @@ void bindEvents(TQELForm& form, TPrgData& prg) {
                 QObject::connect(timer, &QTimer::timeout, form.window(), [&form, pos] {
                     TPrgData* p = form.LocalPrgData;
                     if (p && core::isLiveProgram(p)) form.post(kMsgDoRunRtn, pos);
+                });
+            continue;
+        }
+        if (c->className() == "TAlarmClock") {
+            const std::int32_t pos = eventLabel(prg, *c, "Ring");
+            if (pos >= 0)
+                watchAlarmClock(form, *c, [pos](TQELForm& f) {
+                    TPrgData* p = f.LocalPrgData;
+                    if (p && core::isLiveProgram(p)) f.post(kMsgDoRunRtn, pos);
                 });
             continue;
         }

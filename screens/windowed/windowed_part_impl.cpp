@@ -17,6 +17,7 @@
 #include "screens/programstart/program_screen_services.h"
 #include "screens/windowed/form_commands.h"
 #include "screens/windowed/form_programs.h"
+#include "screens/windowed/web_browser_part.h"
 #include "platform/qt/window_registry.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,7 @@ public:
         registerFormFunctions(tables);
         // The data grid's commands, EXPORTGRID over the integration stand-in, and its form classes.
         registerDataGrid(tables);
+        registerWebBrowser();
     }
     void installBaseFormView() override { cellview::installBaseFormView(); }
 

@@ -63,17 +63,22 @@ bool noServer(const std::string& server) {
     return t.empty() || upper(t) == "NONE";
 }
 
-// "host:port". Five digits are read, so every port can be named (four would turn 10025
-// into 1002).
+// "host:port". The digits after the colon are read whole, so every port can be named (a
+// count of four would turn 25000 into 2500). None, or more than a port can be: the protocol's
+// own port.
 void splitPort(std::string& server, int& port) {
     const auto colon = server.find(':');
     if (colon == std::string::npos) return;
-    const std::string digits = server.substr(colon + 1, 5);
+    const std::string digits = server.substr(colon + 1);
     server = server.substr(0, colon);
     int p = 0;
     for (char c : digits) {
         if (c < '0' || c > '9') break;
         p = p * 10 + (c - '0');
+        if (p > 65535) {
+            p = 0;
+            break;
+        }
     }
     port = p;
 }

@@ -45,7 +45,16 @@ void rf_get_winscrn_res(TFuncOps& fo) {
     SaveRec(value, fo.RecvFld);
 }
 
-// 306-309: the desktop's task bar belongs to its window manager here; the calls succeed
+// 306 HIDEAPPBTN, 307 SHOWAPPBTN: the run time's windows leave the task bar or come back
+// (asked of the window manager; the answer is True either way).
+template <bool off>
+void rf_AppBtn(TFuncOps& fo) {
+    clearNumFld();
+    (void)platform::host().keepOffTaskbar(off);
+    SaveLogical(true, fo.RecvFld);
+}
+
+// 308, 309: the desktop's own task bar belongs to its window manager here; the calls succeed
 // and change nothing.
 void rf_true(TFuncOps& fo) {
     clearNumFld();
@@ -82,8 +91,8 @@ void rf_SetWindowPos(TFuncOps& fo) {
 
 void registerWindowFunctions(core::Dispatch& tables) {
     tables.registerFunction(305, rf_get_winscrn_res);
-    tables.registerFunction(306, rf_true);
-    tables.registerFunction(307, rf_true);
+    tables.registerFunction(306, rf_AppBtn<true>);
+    tables.registerFunction(307, rf_AppBtn<false>);
     tables.registerFunction(308, rf_true);
     tables.registerFunction(309, rf_true);
     tables.registerFunction(310, rf_MsgAuto);

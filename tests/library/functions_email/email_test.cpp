@@ -205,6 +205,7 @@ TEST(AttachmentNames, OnlyPlainNamesAndNeverOverTheTop) {
 }
 
 // EMAIL from a compiled program: sign on, count, retrieve, delete within the count, sign off.
+// The port after the server's colon is read whole, leading zeros and all.
 TEST_F(Mail, EmailFunctionFromACompiledProgram) {
     for (int i = 1; i <= 2; ++i) servers->deliver(fmt::format("From: a@b\r\nSubject: m{}\r\n\r\nbody {}\r\n", i, i));
     Installation inst("[EMail Settings]\r\nCA File=" + servers->caFile() + "\r\n");
@@ -220,7 +221,7 @@ OK = EMAIL(0, "", "", "", "{2}:{0}", "wrong", "alice")
 IF OK
   TRACE WRITE "wrong password accepted"
 ENDIF
-OK = EMAIL(0, "", "", "", "{2}:{0}", "{1}", "alice")
+OK = EMAIL(0, "", "", "", "{2}:000{0}", "{1}", "alice")
 IF OK
   TRACE WRITE "signed on"
 ENDIF

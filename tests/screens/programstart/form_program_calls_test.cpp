@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace qv::ui {
 namespace {
@@ -61,8 +65,8 @@ class FormProgramCalls : public ::testing::Test {
 protected:
     fs::path app() const { return dir.path(); }
     void write(const std::string& name, const std::string& text) { std::ofstream(app() / name, std::ios::binary) << text; }
-    void makeApp(const std::map<std::string, std::string>& sources) {
-        write("CALLS.txt", R"(object CallsForm: TQELForm
+    void makeApp(const std::map<std::string, std::string>& sources, const char* form = nullptr) {
+        write("CALLS.txt", form ? form : R"(object CallsForm: TQELForm
   Caption = 'Calls'
   ClientHeight = 60
   ClientWidth = 200
@@ -236,6 +240,183 @@ RET
     const auto r = run("KEYS.RWN", {{"QV7_FORM_EVENTS", (app() / "KEYS.EVENTS").string()}});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(test::traceLines(app() / "KEYS.LOG"), (std::vector<std::string>{"f2 trap", "the click counts"})) << r.err;
+}
+
+// MOUSE_ROW and MOUSE_COL give where the mouse trap's press was, in the form's client
+// coordinates: a press on a field control counts from the form, not from the control; a
+// right press runs its own trap; a press on the form itself runs the trap too.
+TEST_F(FormProgramCalls, MouseTrapsKeepThePressInFormCoordinates) {
+    makeApp({{"MICE.SRC", R"(#WINFORM CALLS
+DEFINE N TYPE R
+DEFINE T TYPE A SIZE 40
+START:
+TRACE START "MICE.LOG"
+T = "before " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+TRAP MOUSE_LBD GOSUB LEFT
+TRAP MOUSE_RBD GOSUB RIGHT
+RET
+LEFT:
+T = "left " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+RET
+RIGHT:
+T = "right " + MOUSE_COL() + "," + MOUSE_ROW()
+TRACE WRITE T
+RET
+B1.CLICK:
+QUIT
+RET
+)"}},
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 120
+  ClientWidth = 240
+  WindowState = wsNormal
+  object E1: TQELENTER
+    Left = 40
+    Top = 20
+    Width = 100
+    Height = 24
+  end
+  object B1: TButton
+    Left = 8
+    Top = 80
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    write("MICE.EVENTS", "press E1 10,4\nrelease E1\npress CallsForm 200,60\nrelease CallsForm\nclick B1\n");
+    const auto r = run("MICE.RWN", {{"QV7_FORM_EVENTS", (app() / "MICE.EVENTS").string()}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(squeezed(test::traceLines(app() / "MICE.LOG")),
+              (std::vector<std::string>{"before 0, 0", "left 50, 24", "left 200, 60"}))
+        << r.err;
+}
+
+// F1 on a form opens the settings' help file at the focused control's context, else at the
+// form's, through the help viewer found on the path; once the program traps F1 itself, its
+// routine runs and no viewer starts.
+TEST_F(FormProgramCalls, F1ShowsTheHelpOfTheFocusedControlUntilTheProgramTrapsIt) {
+    makeApp({{"HELPME.SRC", R"(#WINFORM CALLS
+DEFINE N TYPE R
+START:
+TRACE START "HELPME.LOG"
+RET
+F1KEY:
+TRACE WRITE "own help"
+RET
+B1.CLICK:
+N = N + 1
+IF N = 1
+  TRAP F1 GOSUB F1KEY
+ELSE
+  QUIT
+ENDIF
+RET
+)"}},
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 120
+  ClientWidth = 240
+  HelpContext = 7
+  WindowState = wsNormal
+  object E1: TQELENTER
+    Left = 40
+    Top = 20
+    Width = 100
+    Height = 24
+    HelpContext = 42
+  end
+  object B1: TButton
+    Left = 8
+    Top = 80
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)");
+    std::ofstream(app() / "QELPRO7.INI", std::ios::app) << "HelpFileName=HELP.CHM\r\n";
+    fs::create_directories(app() / "viewer");
+    write("viewer/HH.EXE", "#!/bin/sh\necho \"$*\" >> \"$(dirname \"$0\")/../VIEWER.LOG\"\n");
+    fs::permissions(app() / "viewer" / "HH.EXE", fs::perms::owner_all);
+    write("HELPME.EVENTS", "key E1 F1\nkey B1 F1\nclick B1\nkey E1 F1\nclick B1\n");
+    const auto r = run("HELPME.RWN", {{"QV7_FORM_EVENTS", (app() / "HELPME.EVENTS").string()},
+                                      {"PATH", (app() / "viewer").string() + ":/usr/bin:/bin"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "HELPME.LOG"), (std::vector<std::string>{"own help"})) << r.err;
+    // The viewers run on their own: wait a little for both lines.
+    std::string viewed;
+    for (int i = 0; i < 50; ++i) {
+        std::ifstream in(app() / "VIEWER.LOG");
+        viewed.assign(std::istreambuf_iterator<char>(in), {});
+        if (std::count(viewed.begin(), viewed.end(), '\n') >= 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // The two viewers may write in either order.
+    std::vector<std::string> lines;
+    std::istringstream in(viewed);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"-mapid 42 HELP.CHM", "-mapid 7 HELP.CHM"})) << r.err;
+}
+
+// An alarm clock rings its ".Ring" routine once the day's clock passes its AlarmTime; a clock
+// whose Alarm is off stays silent, unless the program switches it on. The start routine sets
+// the clocks two seconds ahead (as a text; the time a form file stores is read by the same
+// rules, see the alarm times test) and keeps the form's events running past it (MSGAUTO with
+// nobody to press OK), then ends the run.
+TEST_F(FormProgramCalls, AnAlarmClockRingsOnceAtItsTime) {
+    makeApp({{"ALARM.SRC", R"(#WINFORM CALLS
+DEFINE OK TYPE L
+DEFINE R, S TYPE R
+DEFINE W TYPE A SIZE 8
+START:
+TRACE START "ALARM.LOG"
+S = TIME() + 2
+W = TTOC(CTOT(S), 8)
+R = SET_OBJ_PROP("WAKE", "ALARMTIME", W)
+R = SET_OBJ_PROP("QUIET", "ALARMTIME", W)
+R = SET_OBJ_PROP("LATE", "ALARMTIME", W)
+R = SET_OBJ_PROP("LATE", "ALARM", .T.)
+OK = MSGAUTO("Waiting", 6, "Note")
+TRACE WRITE "waited"
+QUIT
+RET
+WAKE.RING:
+TRACE WRITE "wake"
+RET
+QUIET.RING:
+TRACE WRITE "quiet"
+RET
+LATE.RING:
+TRACE WRITE "late"
+RET
+)"}},
+            R"(object CallsForm: TQELForm
+  Caption = 'Calls'
+  ClientHeight = 60
+  ClientWidth = 200
+  WindowState = wsNormal
+  object Wake: TAlarmClock
+    AlarmTime = '00:00'
+  end
+  object Quiet: TAlarmClock
+    AlarmTime = '00:00'
+    Alarm = False
+  end
+  object Late: TAlarmClock
+    AlarmTime = '00:00'
+    Alarm = False
+  end
+end
+)");
+    const auto r = run("ALARM.RWN");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(test::traceLines(app() / "ALARM.LOG"), (std::vector<std::string>{"wake", "late", "waited"})) << r.err;
 }
 
 }  // namespace
