@@ -1,0 +1,91 @@
+#include "data/serverdb/server_back_end.h"
+
+#include <mutex>
+#include <new>
+
+#include "data/keyed/record_manager.h"
+#include "data/serverdb/server_engine.h"
+
+namespace qv::data::serverdb {
+
+namespace {
+
+std::mutex gMutex;
+std::unique_ptr<ServerEngine> gEngine;
+
+bool isLockableRead(std::uint16_t base) {
+    namespace op = keyed::op;
+    return (base >= op::GetEqual && base <= op::GetLast) || base == op::GetDirect || base == op::StepNext ||
+           (base >= op::StepFirst && base <= op::StepPrevious) || base == op::GetByPercentage;
+}
+
+std::int16_t entry(std::uint16_t operation, keyed::PositionBlock& positionBlock, void* dataBuffer,
+                   std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber,
+                   const keyed::ClientId& clientId) {
+    namespace mod = keyed::modifier;
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (!gEngine) return keyed::status::IoError;
+    ServerCall c;
+    std::uint16_t base = operation;
+    if (base >= 300) return keyed::status::InvalidOperation;
+    if (base >= mod::NoWaitLock) {
+        c.lock = true;
+        base = std::uint16_t(base - mod::NoWaitLock);
+    } else if (base >= mod::WaitLock) {
+        c.lock = c.waitLock = true;
+        base = std::uint16_t(base - mod::WaitLock);
+    }
+    if (base >= keyed::op::GetEqual + mod::KeyOnly && base <= keyed::op::GetLast + mod::KeyOnly) {
+        c.keyOnly = true;
+        base = std::uint16_t(base - mod::KeyOnly);
+    }
+    if (c.lock && !isLockableRead(base)) return keyed::status::InvalidOperation;
+    c.base = base;
+    c.pb = &positionBlock;
+    c.data = static_cast<std::uint8_t*>(dataBuffer);
+    c.dataLength = &dataLength;
+    c.key = static_cast<std::uint8_t*>(keyBuffer);
+    c.keyLength = keyBuffer ? keyLength : 0;
+    c.keyNumber = keyNumber;
+    c.clientId = &clientId;
+    try {
+        return gEngine->call(c);
+    } catch (const std::bad_alloc&) {
+        return keyed::status::IoError;
+    } catch (const std::exception&) {  // a number the server sent that does not parse
+        return keyed::status::IoError;
+    }
+}
+
+bool inTransaction(const keyed::ClientId& id) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gEngine && gEngine->inTransaction(id);
+}
+
+const keyed::RecordManagerRoute kRoute{entry, inTransaction};
+
+}  // namespace
+
+bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why) {
+    auto engine = std::make_unique<ServerEngine>(logon, dataRoot);
+    if (!engine->connectFirst(why)) return false;
+    std::lock_guard<std::mutex> lock(gMutex);
+    gEngine = std::move(engine);
+    keyed::setRecordManagerRoute(&kRoute);
+    return true;
+}
+
+void stopUsingServer() {
+    keyed::setRecordManagerRoute(nullptr);
+    std::lock_guard<std::mutex> lock(gMutex);
+    gEngine.reset();
+}
+
+bool usingServer() { return keyed::recordManagerRoute() == &kRoute; }
+
+std::string lastServerReason() {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return gEngine ? gEngine->lastReason() : std::string();
+}
+
+}  // namespace qv::data::serverdb
