@@ -7,7 +7,13 @@
 #include "data/dictionary/dictionary_reader.h"
 #include "data/dictionary/file_restructure.h"
 #include "data/dictionary/file_description.h"
+#include "core/cipher/cipher_phrases.h"
+#include "core/startup/settings_reader.h"
+#include "data/keyed/record_manager.h"
+#include "data/serverdb/server_back_end.h"
+#include "data/serverdb/server_settings.h"
 #include "platform/files/whole_file.h"
+#include "platform/settings/ini_file.h"
 
 #include <cxxopts.hpp>
 
@@ -36,6 +42,42 @@ bool holdsDictionary(const fs::path& dir) {
 int failWith(const std::string& text) {
     std::fprintf(stderr, "qvdictbuild: %s\n", text.c_str());
     return 1;
+}
+
+bool onServer = false;
+
+// A described file is there: on the database server a keyed file is a table, not a file on disk.
+bool fileExists(const fs::path& path, char recType) {
+    std::error_code ec;
+    if (!onServer || recType != 'B') return fs::exists(path, ec);
+    namespace kd = qv::data::keyed;
+    kd::PositionBlock pos{};
+    kd::ClientId client{};
+    std::array<char, 255> key{};
+    const std::string p = path.string();
+    std::copy_n(p.begin(), std::min<std::size_t>(p.size(), key.size() - 1), key.begin());
+    std::uint32_t len = 0;
+    const auto status = kd::recordManagerCall(kd::op::Open, pos, nullptr, len, key.data(), 255, kd::open_mode::ReadOnly, client);
+    if (status == 0) kd::recordManagerCall(kd::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    return status != kd::status::FileNotFound;
+}
+
+// The installation's settings file: when it keeps the keyed files on a database server, they
+// are made there, with the logon of its user options. An empty text when nothing is wrong.
+std::string useServerOf(const fs::path& settingsFile, const fs::path& dataDir) {
+    auto ini = qv::platform::IniFile::load(settingsFile);
+    if (!ini) return "cannot read " + settingsFile.string() + ": " + ini.error();
+    qv::core::setCipherPhrases(qv::core::cipherPhrasesFrom(*ini));
+    qv::core::RunTimeSettings s;
+    qv::core::readSetupSettings(*ini, s);
+    qv::core::SharedReadSettings(*ini, s);
+    if (!qv::data::serverdb::serverChosen(s)) return {};
+    const auto logon = qv::data::serverdb::serverLogon(s, s.sServer, s.sProcessID, s.sUser, s.sPassword.reveal());
+    std::string why;
+    if (!qv::data::serverdb::useServer(logon, fs::absolute(dataDir).lexically_normal().string(), why))
+        return "the server " + s.sServer + " did not connect: " + why;
+    onServer = true;
+    return {};
 }
 
 // The data file (and a table's index and memo companions) renamed to `copy`.
@@ -69,13 +111,16 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
         std::vector<std::string> lines;
         for (const auto& f : content.files) {
             const auto path = qv::data::describedFilePath(f, dataDir);
-            if (!fs::exists(path, ec)) {
+            if (!fileExists(path, f.recType)) {
                 if (dryRun) continue;
                 fs::create_directories(path.parent_path(), ec);
                 if (auto made = qv::data::createDescribedFile(path, f); !made.ok()) return failWith(made.error());
                 lines.push_back("Created " + path.string());
                 continue;
             }
+            if (onServer && f.recType == 'B')
+                return failWith(path.string() + " is on the database server, where a changed description cannot be "
+                                                "taken yet (nothing was changed)");
             auto done = qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
             if (!done.ok()) return failWith(done.error() + (dryRun ? " (nothing was changed)" : ""));
             if (!done.value().changed)
@@ -87,7 +132,7 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
         if (dryRun) continue;
         // The store and the memo file hold the installation's sources and memos: kept.
         build.createStore = build.createStore && !fs::exists(dir / "WQELFMGR.DBF", ec);
-        build.createMemoFile = build.createMemoFile && !fs::exists(dir / "WBTRVMEMO.B", ec);
+        build.createMemoFile = build.createMemoFile && !fileExists(dir / "WBTRVMEMO.B", 'B');
         if (auto result = qv::data::buildDictionary(dir, content, build); !result.ok()) return failWith(result.error());
         std::printf("Dictionary updated in %s\n", dir.string().c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
@@ -113,7 +158,9 @@ int main(int argc, char** argv) {
                                  "hold records are kept beside as NAME.EXT.old)")(
         "allow-loss", "let a change of a file's description drop values that no longer fit")(
         "no-store", "do not create the file-manager store WQELFMGR")(
-        "no-memo", "do not create the memo file WBTRVMEMO")("h,help", "show this help")("version", "show the version");
+        "no-memo", "do not create the memo file WBTRVMEMO")(
+        "settings", "the installation's settings file: when it names a data server, the keyed files are made there",
+        cxxopts::value<std::string>())("h,help", "show this help")("version", "show the version");
     options.parse_positional({"dir"});
     options.positional_help("DIR");
     try {
@@ -143,6 +190,8 @@ int main(int argc, char** argv) {
         const fs::path dataDir = args.count("data") ? fs::path(args["data"].as<std::string>())
                                                     : fs::absolute(dir).lexically_normal().parent_path();
         const bool allowLoss = args.count("allow-loss") > 0;
+        if (args.count("settings"))
+            if (auto why = useServerOf(args["settings"].as<std::string>(), dataDir); !why.empty()) return failWith(why);
         if (holdsDictionary(dir) && !force) {
             if (!args.count("files"))
                 return failWith(dir.string() + " already holds a dictionary (--files DESCRIPTION takes a new description, "
@@ -153,7 +202,7 @@ int main(int argc, char** argv) {
         if (!force) {
             std::error_code ec;
             for (const auto& f : content.files)
-                if (const auto path = qv::data::describedFilePath(f, dataDir); fs::exists(path, ec))
+                if (const auto path = qv::data::describedFilePath(f, dataDir); fileExists(path, f.recType))
                     return failWith(path.string() + " exists (--force replaces it)");
         }
         // Replaced files that hold records are kept beside, and the user is told.
@@ -162,7 +211,9 @@ int main(int argc, char** argv) {
             std::error_code ec;
             for (const auto& f : content.files) {
                 const auto path = qv::data::describedFilePath(f, dataDir);
-                if (!fs::exists(path, ec)) continue;
+                if (!fileExists(path, f.recType)) continue;
+                if (onServer && f.recType == 'B')
+                    return failWith(path.string() + " is on the database server: --force does not replace it there");
                 const auto records = qv::data::recordCount(path, f.recType);
                 if (records && *records == 0) continue;
                 const fs::path copy = qv::data::keptCopyName(path);

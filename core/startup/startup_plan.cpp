@@ -363,8 +363,9 @@ bool StartUpPlan::logOn() {
         return true;
     }
     if (!pieces_.logonDialog) {
-        note("server logon", StepState::Missing, "no logon dialog in this build");
-        return true;
+        // Going on would put the files on this machine's disks instead of the server's.
+        note("server logon", StepState::Failed, "no logon form in a run without windows");
+        return fail();
     }
     if (!pieces_.logonDialog(s_)) {
         note("server logon", StepState::Failed, "cancelled");

@@ -80,6 +80,11 @@ bool applyKeyedImage(const KeyedFileImage& image) {
 void setRecordManagerRoute(const RecordManagerRoute* route) { gRoute = route; }
 const RecordManagerRoute* recordManagerRoute() { return gRoute.load(); }
 
+std::string lastCallReason() {
+    const RecordManagerRoute* route = gRoute.load();
+    return route && route->reason ? route->reason() : std::string();
+}
+
 std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal) {
     // The server's transaction is no part of a local journal: open or not is all the caller asks.
     if (const RecordManagerRoute* route = gRoute.load())

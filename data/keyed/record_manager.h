@@ -150,10 +150,14 @@ struct RecordManagerRoute {
                          const ClientId& clientId) = nullptr;
     // Whether the client has a transaction open there (it commits on its own, in one step).
     bool (*inTransaction)(const ClientId& clientId) = nullptr;
+    // Why its last call that answered status::IoError failed, in its own words.
+    std::string (*reason)() = nullptr;
 };
 // nullptr puts the LMDB engine back.
 void setRecordManagerRoute(const RecordManagerRoute* route);
 const RecordManagerRoute* recordManagerRoute();
+// The reason behind the last status::IoError of the routed record manager (empty without one).
+std::string lastCallReason();
 
 class IntentJournal;
 // For a commit that also covers other stores (xBase tables): the after-images of this

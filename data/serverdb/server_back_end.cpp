@@ -1,5 +1,8 @@
 #include "data/serverdb/server_back_end.h"
 
+#include <pthread.h>
+
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -12,6 +15,15 @@ namespace {
 
 std::mutex gMutex;
 std::unique_ptr<ServerEngine> gEngine;
+std::atomic<bool> gForked{false};
+
+void markForked() { gForked = true; }
+
+// Called with gMutex held.
+ServerEngine* engine() {
+    if (gForked.exchange(false) && gEngine) gEngine->abandonSessions();
+    return gEngine.get();
+}
 
 bool isLockableRead(std::uint16_t base) {
     namespace op = keyed::op;
@@ -24,7 +36,8 @@ std::int16_t entry(std::uint16_t operation, keyed::PositionBlock& positionBlock,
                    const keyed::ClientId& clientId) {
     namespace mod = keyed::modifier;
     std::lock_guard<std::mutex> lock(gMutex);
-    if (!gEngine) return keyed::status::IoError;
+    ServerEngine* e = engine();
+    if (!e) return keyed::status::IoError;
     ServerCall c;
     std::uint16_t base = operation;
     if (base >= 300) return keyed::status::InvalidOperation;
@@ -49,7 +62,7 @@ std::int16_t entry(std::uint16_t operation, keyed::PositionBlock& positionBlock,
     c.keyNumber = keyNumber;
     c.clientId = &clientId;
     try {
-        return gEngine->call(c);
+        return e->call(c);
     } catch (const std::bad_alloc&) {
         return keyed::status::IoError;
     } catch (const std::exception&) {  // a number the server sent that does not parse
@@ -59,18 +72,23 @@ std::int16_t entry(std::uint16_t operation, keyed::PositionBlock& positionBlock,
 
 bool inTransaction(const keyed::ClientId& id) {
     std::lock_guard<std::mutex> lock(gMutex);
-    return gEngine && gEngine->inTransaction(id);
+    ServerEngine* e = engine();
+    return e && e->inTransaction(id);
 }
 
-const keyed::RecordManagerRoute kRoute{entry, inTransaction};
+std::string reason() { return lastServerReason(); }
+
+const keyed::RecordManagerRoute kRoute{entry, inTransaction, reason};
 
 }  // namespace
 
 bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why) {
-    auto engine = std::make_unique<ServerEngine>(logon, dataRoot);
-    if (!engine->connectFirst(why)) return false;
+    static std::once_flag once;
+    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, markForked); });
+    auto made = std::make_unique<ServerEngine>(logon, dataRoot);
+    if (!made->connectFirst(why)) return false;
     std::lock_guard<std::mutex> lock(gMutex);
-    gEngine = std::move(engine);
+    gEngine = std::move(made);
     keyed::setRecordManagerRoute(&kRoute);
     return true;
 }

@@ -43,8 +43,9 @@ MYSQL* attempt(const ServerLogon& logon, bool tls, std::string& why, unsigned& c
 std::unique_ptr<ServerConnection> ServerConnection::connect(const ServerLogon& logon, std::string& why) {
     unsigned code = 0;
     MYSQL* db = attempt(logon, true, why, code);
-    // A server without TLS is reached in plain only when neither TLS nor the check is demanded.
-    if (!db && code == CR_SSL_CONNECTION_ERROR && !logon.requireTls && !logon.verifyServerCertificate)
+    // The client takes the certificate check as a demand for TLS. A server that offers none is
+    // reached in plain, as the SQL connections do, unless the settings require TLS.
+    if (!db && code == CR_SSL_CONNECTION_ERROR && !logon.requireTls && why.find("does not support") != std::string::npos)
         db = attempt(logon, false, why, code);
     if (!db) return nullptr;
     std::unique_ptr<ServerConnection> c(new ServerConnection(db));
@@ -62,10 +63,12 @@ std::unique_ptr<ServerConnection> ServerConnection::connect(const ServerLogon& l
 
 ServerConnection::ServerConnection(st_mysql* db) : db_(db), id_(mysql_thread_id(db)) {}
 
-ServerConnection::~ServerConnection() { mysql_close(db_); }
+ServerConnection::~ServerConnection() {
+    if (db_) mysql_close(db_);
+}
 
 bool ServerConnection::run(const std::string& sql) {
-    if (lost_) return false;
+    if (lost_ || !db_) return false;
     if (mysql_real_query(db_, sql.data(), sql.size()) == 0) {
         errno_ = 0;
         return true;

@@ -48,6 +48,8 @@ public:
     // The connection is gone; every later statement fails at once with the same reason.
     bool lost() const { return lost_; }
     std::uint64_t id() const { return id_; }
+    // Forgets the connection without a word to the server (it belongs to another process now).
+    void abandon() { db_ = nullptr; }
 
 private:
     explicit ServerConnection(st_mysql* db);

@@ -65,6 +65,13 @@ bool ServerEngine::connectFirst(std::string& why) {
     return false;
 }
 
+void ServerEngine::abandonSessions() {
+    for (auto& [id, s] : sessions_)
+        if (s->conn) s->conn->abandon();
+    sessions_.clear();
+    for (auto& slot : slots_) slot.lockedId = 0;
+}
+
 std::int16_t ServerEngine::failure(ClientSession& s) {
     const unsigned code = s.conn->errorNumber();
     if (code == kDuplicateEntry) return st::DuplicateKey;
@@ -83,6 +90,10 @@ std::string ServerEngine::lockName(const ServerFile& f, std::uint32_t id) const 
 
 std::string ServerEngine::fileLockName(const std::string& table) const {
     return fmt::format("qvf{:016x}", fnv64(logon_.database + '\0' + table));
+}
+
+std::string ServerEngine::openMarkName(const std::string& table, std::uint64_t session) const {
+    return fmt::format("qvo{:016x}:{}", fnv64(logon_.database + '\0' + table), session);
 }
 
 std::int16_t ServerEngine::takeLock(ClientSession& s, const std::string& name, bool wait) {
@@ -152,8 +163,64 @@ bool ServerEngine::ensureCatalogue(ClientSession& s) {
     if (catalogueReady_) return true;
     catalogueReady_ = s.conn->exec(fmt::format(
         "CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL PRIMARY KEY, layout BLOB NOT NULL) ENGINE=InnoDB",
-        kCatalogue));
+        kCatalogue)) &&
+                      s.conn->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL, session "
+                                               "BIGINT UNSIGNED NOT NULL, PRIMARY KEY (name, session)) ENGINE=InnoDB",
+                                               kOpens));
     return catalogueReady_;
+}
+
+std::int16_t ServerEngine::othersHaveOpen(ClientSession& s, const std::string& table, bool& others) {
+    others = false;
+    std::vector<Row> rows;
+    if (!s.conn->select(fmt::format("SELECT session FROM {} WHERE name = {} AND session <> {}", kOpens,
+                                    hexLiteral(table), s.conn->id()),
+                        rows))
+        return failure(s);
+    for (const Row& r : rows) {
+        if (!r[0]) continue;
+        const std::uint64_t other = std::stoull(*r[0]);
+        if (s.conn->value(fmt::format("SELECT IS_USED_LOCK('{}')", openMarkName(table, other)))) {
+            others = true;
+            return st::Success;
+        }
+        // That session has ended: its row goes.
+        s.conn->exec(fmt::format("DELETE FROM {} WHERE name = {} AND session = {}", kOpens, hexLiteral(table), other));
+    }
+    return st::Success;
+}
+
+// The mark is taken before the exclusive lock is looked at, and an exclusive open takes its lock
+// before it looks at the marks: of two workstations opening at once, one sees the other.
+std::int16_t ServerEngine::markOpen(ClientSession& s, const std::string& table, bool exclusive) {
+    const std::string mark = openMarkName(table, s.conn->id());
+    const bool first = !s.held.count(mark);
+    if (std::int16_t r = takeLock(s, mark, false)) return r == st::RecordLocked ? st::IoError : r;
+    if (first && !s.conn->exec(fmt::format("INSERT IGNORE INTO {} (name, session) VALUES ({}, {})", kOpens,
+                                           hexLiteral(table), s.conn->id()))) {
+        dropLock(s, mark);
+        return failure(s);
+    }
+    const std::string fileLock = fileLockName(table);
+    if (exclusive) {
+        if (std::int16_t r = takeLock(s, fileLock, false)) {
+            dropLock(s, mark);
+            return r == st::RecordLocked ? st::FileLocked : r;
+        }
+        bool others = false;
+        std::int16_t r = othersHaveOpen(s, table, others);
+        if (r == st::Success && others) r = st::FileLocked;
+        if (r != st::Success) {
+            dropLock(s, fileLock);
+            dropLock(s, mark);
+        }
+        return r;
+    }
+    if (lockedByOther(s, fileLock)) {
+        dropLock(s, mark);
+        return st::FileLocked;
+    }
+    return st::Success;
 }
 
 std::int16_t ServerEngine::open(ServerCall& c) {
@@ -177,12 +244,7 @@ std::int16_t ServerEngine::open(ServerCall& c) {
         files_[table] = file;
     }
     const bool exclusive = mode == keyed::open_mode::Exclusive;
-    const std::string fileLock = fileLockName(table);
-    if (exclusive) {
-        if (std::int16_t r = takeLock(*s, fileLock, false)) return r == st::RecordLocked ? st::FileLocked : r;
-    } else if (lockedByOther(*s, fileLock)) {
-        return st::FileLocked;
-    }
+    if (std::int16_t r = markOpen(*s, table, exclusive)) return r;
     std::size_t index = 0;
     while (index < slots_.size() && slots_[index].used) ++index;
     if (index == slots_.size()) slots_.emplace_back();
@@ -206,8 +268,10 @@ void ServerEngine::closeSlot(ServerSlot& slot) {
     b.slot = &slot;
     b.file = slot.file.get();
     unlockRecord(b);
-    if (slot.exclusive)
-        if (ClientSession* s = session(slot.owner)) dropLock(*s, fileLockName(slot.file->table));
+    if (ClientSession* s = session(slot.owner)) {
+        if (slot.exclusive) dropLock(*s, fileLockName(slot.file->table));
+        dropLock(*s, openMarkName(slot.file->table, s->conn->id()));
+    }
     slot.used = false;
     slot.file.reset();
 }
@@ -234,7 +298,9 @@ std::int16_t ServerEngine::create(ServerCall& c) {
         return failure(*s);
     if (!rows.empty()) {
         if (c.keyNumber == keyed::create_mode::NoOverwrite) return st::FileExists;
-        if (!files_[table].expired() || lockedByOther(*s, fileLockName(table))) return st::FileLocked;
+        bool others = false;
+        if (std::int16_t r = othersHaveOpen(*s, table, others)) return r;
+        if (others || !files_[table].expired() || lockedByOther(*s, fileLockName(table))) return st::FileLocked;
     }
     std::string columns = "recno INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, chg INT UNSIGNED NOT NULL, "
                           "rec LONGBLOB NOT NULL";

@@ -79,12 +79,17 @@ public:
     const std::string& lastReason() const { return reason_; }
     // Connects the process's first session now, so a logon that fails says so at start-up.
     bool connectFirst(std::string& why);
+    // In a forked child: the parent's sessions are left to the parent (closing one would end
+    // it on the server); the child makes its own as it needs them.
+    void abandonSessions();
 
     // Used by the operation files.
     std::int16_t bind(ServerCall& c, Bound& b);
     std::int16_t failure(ClientSession& s);
     std::string lockName(const ServerFile& f, std::uint32_t id) const;
     std::string fileLockName(const std::string& table) const;
+    // Held by every session that has the file open, so an exclusive open can tell.
+    std::string openMarkName(const std::string& table, std::uint64_t session) const;
     // 0, or 84 when another session holds it (wait: until it is free).
     std::int16_t takeLock(ClientSession& s, const std::string& name, bool wait);
     void dropLock(ClientSession& s, const std::string& name);
@@ -105,6 +110,8 @@ private:
     std::int16_t statExtended(ServerCall& c);
     void closeSlot(ServerSlot& slot);
     bool ensureCatalogue(ClientSession& s);
+    std::int16_t markOpen(ClientSession& s, const std::string& table, bool exclusive);
+    std::int16_t othersHaveOpen(ClientSession& s, const std::string& table, bool& others);
 
     ServerLogon logon_;
     std::string root_;
@@ -122,6 +129,8 @@ std::int16_t serverDelete(ServerEngine& e, ServerCall& c);
 
 // The name of the catalogue table.
 inline constexpr const char* kCatalogue = "qv_files";
+// Which sessions have opened which file (a row counts while its session holds the open mark).
+inline constexpr const char* kOpens = "qv_opens";
 // The column of key number k.
 std::string keyColumn(std::size_t k);
 

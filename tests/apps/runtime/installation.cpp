@@ -1,4 +1,5 @@
 #include "tests/apps/runtime/installation.h"
+#include "tests/apps/runtime/back_end.h"
 
 #include "data/dictionary/dictionary_builder.h"
 #include "data/keyed/record_manager.h"
@@ -89,8 +90,11 @@ void createTable(const fs::path& path, const DictFileDef& file) {
 Installation::Installation(const std::vector<std::string>& settingsLines) {
     std::string ini = "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\nDfltCompanyCode=B01\r\n";
     for (const auto& l : settingsLines) ini += l + "\r\n";
+    ini += joinServerBackEnd(dir().string());
     tmp_.write("QELPRO7.INI", ini);
 }
+
+Installation::~Installation() { leaveServerBackEnd(); }
 
 data::DictionaryContent Installation::exampleFiles() {
     data::DictionaryContent c;

@@ -17,6 +17,9 @@ class Installation {
 public:
     // settingsLines: the settings file's lines after "[Setup]" and its dictionary path.
     explicit Installation(const std::vector<std::string>& settingsLines = {});
+    ~Installation();
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
 
     const std::filesystem::path& dir() const { return tmp_.path(); }
     std::filesystem::path path(std::string_view name) const { return tmp_.path() / name; }
