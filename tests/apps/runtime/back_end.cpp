@@ -42,7 +42,7 @@ std::string joinServerBackEnd(const std::string& dataDir) {
     std::string why;
     EXPECT_TRUE(data::serverdb::useServer(logon, dataDir, why)) << why;
     const std::string serverName = "127.0.0.1:" + std::to_string(s.port());
-    return "Data Server=MariaDB\r\n[Data Server]\r\nDatabase=" + database + "\r\n[User Options]\r\nCS Server Name=" +
+    return "[Data Server]\r\nDatabase=" + database + "\r\n[User Options]\r\nCS Server Name=" +
            core::EncryptParamStr(serverName) + "\r\nCS User Name=" + core::EncryptParamStr(MariaDbServer::user) +
            "\r\nCS Password=" + core::EncryptParamStr(MariaDbServer::password) + "\r\nCS Silent=1\r\n";
 }

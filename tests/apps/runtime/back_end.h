@@ -8,8 +8,8 @@
 namespace qv::test {
 
 bool onServerBackEnd();
-// For an installation on the server: the settings sections that send its keyed files there,
-// with a silent logon. Also sends this test process's own keyed-file calls there, until
+// For an installation on the server: the settings sections of its server and silent logon
+// (the caller adds [Setup] Data Server=MariaDB). Also sends this test process's own keyed-file calls there, until
 // leaveServerBackEnd. Empty (and nothing done) on the local back end.
 std::string joinServerBackEnd(const std::string& dataDir);
 void leaveServerBackEnd();

@@ -89,8 +89,10 @@ void createTable(const fs::path& path, const DictFileDef& file) {
 
 Installation::Installation(const std::vector<std::string>& settingsLines) {
     std::string ini = "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\nDfltCompanyCode=B01\r\n";
+    const std::string server = joinServerBackEnd(dir().string());
+    if (!server.empty()) ini += "Data Server=MariaDB\r\n";
     for (const auto& l : settingsLines) ini += l + "\r\n";
-    ini += joinServerBackEnd(dir().string());
+    ini += server;
     tmp_.write("QELPRO7.INI", ini);
 }
 

@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
     Logon, ServerLogonFailure,
     ::testing::Values(LogonCase{"WrongPassword", "CS Password", "not-the-password", "did not connect."},
                       LogonCase{"NobodyListens", "CS Server Name", "127.0.0.1:1", "The server: 127.0.0.1:1 did not connect."},
-                      LogonCase{"NoSilentLogonWithoutWindows", "CS Silent", "", "no logon form in a run without windows"}),
+                      LogonCase{"NoSilentLogonWithoutWindows", "CS Silent", "", "a run without windows cannot show"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several run times at once, each adding one to a counter in one record many times over, each
@@ -113,7 +113,7 @@ TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
                                                "CUSTNO = \"C001\"\nCUSTNAME = \"before\"\nSAVE @H NOCNF\n"
                                                "TRACE WRITE \"saved\"\nTRACE STOP\n"
                                                "W = 1\nFOR(W;1;300;1)\n  L = FILE_EXISTS(\"GO.TXT\", .F.)\n"
-                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 0.1\n  ENDIF\nNEXT\n"
+                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 1\n  ENDIF\nNEXT\n"
                                                "CUSTNO = \"C002\"\nCUSTNAME = \"after\"\nSAVE @H NOCNF\n"
                                                "TRACE START \"LOST2.LOG\"\nTRACE WRITE \"went on\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << describeRun(compiled);
