@@ -3,9 +3,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "data/keyed/byte_order.h"
+#include "data/keyed/lock_owners.h"
 
 namespace qv::data::serverdb {
 
@@ -51,6 +54,13 @@ ClientSession* ServerEngine::session(const keyed::ClientId& id) {
         s->conn = ServerConnection::connect(logon_, why);
         if (!s->conn) {
             reason_ = why;
+            return nullptr;
+        }
+        if (!ensureCatalogue(*s) ||
+            !s->conn->exec(fmt::format("REPLACE INTO {} (session, name) VALUES ({}, {})", kSessions, s->conn->id(),
+                                       hexLiteral(keyed::LockOwners::ownName())))) {
+            reason_ = s->conn->errorText();
+            s->conn.reset();
             return nullptr;
         }
     }
@@ -133,8 +143,9 @@ void ServerEngine::unlockRecord(Bound& b) {
 }
 
 std::string ServerEngine::tableFor(const std::string& hostPath) const {
+    // Paths reach here in whatever case the program wrote them: names are case-blind throughout.
     std::string rel = hostPath;
-    if (!root_.empty() && rel.size() > root_.size() && rel.compare(0, root_.size(), root_) == 0 &&
+    if (!root_.empty() && rel.size() > root_.size() && upperAscii(rel.substr(0, root_.size())) == upperAscii(root_) &&
         rel[root_.size()] == '/')
         rel = rel.substr(root_.size() + 1);
     std::string name;
@@ -166,7 +177,10 @@ bool ServerEngine::ensureCatalogue(ClientSession& s) {
         kCatalogue)) &&
                       s.conn->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL, session "
                                                "BIGINT UNSIGNED NOT NULL, PRIMARY KEY (name, session)) ENGINE=InnoDB",
-                                               kOpens));
+                                               kOpens)) &&
+                      s.conn->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (session BIGINT UNSIGNED NOT NULL "
+                                               "PRIMARY KEY, name VARBINARY(64) NOT NULL) ENGINE=InnoDB",
+                                               kSessions));
     return catalogueReady_;
 }
 
@@ -237,7 +251,10 @@ std::int16_t ServerEngine::open(ServerCall& c) {
         std::vector<Row> rows;
         if (!s->conn->select(fmt::format("SELECT layout FROM {} WHERE name = {}", kCatalogue, hexLiteral(table)), rows))
             return failure(*s);
-        if (rows.empty() || !rows[0][0]) return st::FileNotFound;
+        if (rows.empty() || !rows[0][0]) {
+            if (std::getenv("QV_SERVERDB_DEBUG")) std::fprintf(stderr, "serverdb: no table %s for %s\n", table.c_str(), path.c_str());
+            return st::FileNotFound;
+        }
         file = std::make_shared<ServerFile>();
         file->table = table;
         if (!keyed::deserializeLayout(*rows[0][0], file->layout)) return st::IoError;
@@ -407,27 +424,31 @@ std::int16_t ServerEngine::statExtended(ServerCall& c) {
     std::optional<std::string> holder;
     for (std::uint32_t id : {b.pos.hasRecord ? b.pos.recordId : 0u, b.slot->refusedId}) {
         if (id == 0) continue;
-        holder = s.conn->value(fmt::format("SELECT IS_USED_LOCK('{}')", lockName(*b.file, id)));
+        const std::string name = lockName(*b.file, id);
+        holder = s.held.count(name) ? std::to_string(s.conn->id())
+                                     : s.conn->value(fmt::format("SELECT IS_USED_LOCK('{}')", name));
         if (holder) break;
     }
     if (!holder) return st::InvalidOperation;
     std::vector<Row> rows;
-    if (!s.conn->select(fmt::format("SELECT USER, HOST FROM information_schema.PROCESSLIST WHERE ID = {}",
-                                    std::stoull(*holder)),
+    if (!s.conn->select(fmt::format("SELECT n.name, p.HOST FROM (SELECT {0} AS id) i LEFT JOIN {1} n ON n.session = i.id "
+                                    "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = i.id",
+                                    std::stoull(*holder), kSessions),
                         rows))
         return failure(s);
-    std::string user = logon_.user, host = "127.0.0.1";
+    std::string name, host;
     if (!rows.empty()) {
-        user = rows[0][0].value_or("");
+        name = rows[0][0].value_or("");
         host = rows[0][1].value_or("");
     }
-    // The session's host is "address:port" (or a name, or "localhost" for a socket).
+    // The session's host is "address:port" (or "localhost" for a socket).
     const std::string address = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
     std::memset(c.data, 0, 104);
-    unsigned a[4] = {127, 0, 0, 1};
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4) a[0] = 127, a[1] = 0, a[2] = 0, a[3] = 1;
+    unsigned a[4] = {0, 0, 0, 0};
+    if (address == "localhost" ||
+        std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4)
+        a[0] = 127, a[1] = 0, a[2] = 0, a[3] = 1;
     for (int i = 0; i < 4; ++i) c.data[6 + i] = std::uint8_t(a[i]);
-    const std::string name = user + "@" + address;
     std::memcpy(c.data + 40, name.data(), std::min<std::size_t>(name.size(), 64));
     *c.dataLength = 104;
     return st::Success;

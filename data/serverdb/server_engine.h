@@ -131,6 +131,8 @@ std::int16_t serverDelete(ServerEngine& e, ServerCall& c);
 inline constexpr const char* kCatalogue = "qv_files";
 // Which sessions have opened which file (a row counts while its session holds the open mark).
 inline constexpr const char* kOpens = "qv_opens";
+// Who each session is (login, machine and process), for LOCK_OWNER on other workstations.
+inline constexpr const char* kSessions = "qv_sessions";
 // The column of key number k.
 std::string keyColumn(std::size_t k);
 
