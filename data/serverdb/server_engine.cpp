@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "data/keyed/byte_order.h"
@@ -251,10 +250,7 @@ std::int16_t ServerEngine::open(ServerCall& c) {
         std::vector<Row> rows;
         if (!s->conn->select(fmt::format("SELECT layout FROM {} WHERE name = {}", kCatalogue, hexLiteral(table)), rows))
             return failure(*s);
-        if (rows.empty() || !rows[0][0]) {
-            if (std::getenv("QV_SERVERDB_DEBUG")) std::fprintf(stderr, "serverdb: no table %s for %s\n", table.c_str(), path.c_str());
-            return st::FileNotFound;
-        }
+        if (rows.empty() || !rows[0][0]) return st::FileNotFound;
         file = std::make_shared<ServerFile>();
         file->table = table;
         if (!keyed::deserializeLayout(*rows[0][0], file->layout)) return st::IoError;

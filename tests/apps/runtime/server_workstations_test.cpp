@@ -283,8 +283,13 @@ TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalf
     ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
     posix_spawn_file_actions_destroy(&actions);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (!std::filesystem::exists(inst.path("BOOK.LOG")) || inst.logLines("BOOK.LOG").empty() ||
-           std::stoi(inst.logLines("BOOK.LOG").back()) < added + 5) {
+    // The log is written afresh after each booking: read it once per look.
+    auto booked = [&] {
+        if (!std::filesystem::exists(inst.path("BOOK.LOG"))) return 0;
+        const auto l = inst.logLines("BOOK.LOG");
+        return l.empty() ? 0 : std::atoi(l.back().c_str());
+    };
+    while (booked() < added + 5) {
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the booking run ended before it was killed";
         ASSERT_LT(std::chrono::steady_clock::now(), deadline);
@@ -300,6 +305,37 @@ TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalf
     // Every booked order counted once, nothing else: the transaction cut by the kill is not there in part.
     EXPECT_EQ(std::stoi(lines[0]) - added, std::stoi(lines[1]));
     EXPECT_GE(std::stoi(lines[1]), 5);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// qvdictbuild reads the installation's settings and makes the described keyed files as tables
+// on its server; a program then keeps records there, and a second build refuses to replace them.
+TEST(ServerDictionary, DictbuildMakesTheDescribedFilesOnTheServer) {
+    Installation inst;
+    std::ofstream(inst.path("FILES.TXT")) << "FILE STOCK KEYED COMPANY 01\n  FIELD ITEM A 6 UPPER\n"
+                                             "  FIELD QTY N 8 0\n  KEY ITEMKEY 1 ITEM UNIQUE\nEND\n";
+    ProcessOptions o;
+    o.workDir = inst.dir();
+    for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+    const auto built = runProcess({QVDICTBUILD_EXE, "--settings", "QELPRO7.INI", "--files", "FILES.TXT", "DICT"}, o);
+    ASSERT_EQ(built.exitCode, 0) << describeRun(built);
+    // On the server, not on this machine's disk.
+    EXPECT_FALSE(std::filesystem::exists(inst.path("STOCK.B01")));
+    const auto r = inst.compileAndRun("STOCK", "DEFINE H TYPE R\nTRACE START \"STOCK.LOG\"\nOPENV \"STOCK\" FNUM H\n"
+                                               "ITEM = \"bolt\"\nQTY = 12\nSAVE @H NOCNF\n"
+                                               "ITEM = \"NUT\"\nQTY = 7\nSAVE @H NOCNF\n"
+                                               "FINDV F FNUM H KEY ITEMKEY\nTRACE WRITE ITEM\n"
+                                               "FINDV N FNUM H KEY ITEMKEY\nTRACE WRITE ITEM\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describeRun(r);
+    EXPECT_EQ(inst.logLines("STOCK.LOG"), (std::vector<std::string>{"BOLT", "NUT"}));
+    const auto again = runProcess({QVDICTBUILD_EXE, "--settings", "QELPRO7.INI", "--files", "FILES.TXT", "--force", "DICT"}, o);
+    EXPECT_NE(again.exitCode, 0) << describeRun(again);
+    EXPECT_NE(again.err.find("is on the database server"), std::string::npos) << again.err;
 }
 
 }  // namespace
