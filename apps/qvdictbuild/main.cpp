@@ -10,6 +10,7 @@
 #include "core/cipher/cipher_phrases.h"
 #include "core/startup/settings_reader.h"
 #include "data/keyed/record_manager.h"
+#include "data/serverdb/file_move.h"
 #include "data/serverdb/server_back_end.h"
 #include "data/serverdb/server_settings.h"
 #include "platform/files/whole_file.h"
@@ -64,19 +65,22 @@ bool fileExists(const fs::path& path, char recType) {
 
 // The installation's settings file: when it keeps the keyed files on a database server, they
 // are made there, with the logon of its user options. An empty text when nothing is wrong.
-std::string useServerOf(const fs::path& settingsFile, const fs::path& dataDir) {
+// route=false: connected only, for moving files, with the process's calls left on this machine.
+std::string useServerOf(const fs::path& settingsFile, const fs::path& dataDir, bool route = true) {
     auto ini = qv::platform::IniFile::load(settingsFile);
     if (!ini) return "cannot read " + settingsFile.string() + ": " + ini.error();
     qv::core::setCipherPhrases(qv::core::cipherPhrasesFrom(*ini));
     qv::core::RunTimeSettings s;
     qv::core::readSetupSettings(*ini, s);
     qv::core::SharedReadSettings(*ini, s);
-    if (!qv::data::serverdb::serverChosen(s)) return {};
+    if (!qv::data::serverdb::serverChosen(s))
+        return route ? std::string() : settingsFile.string() + " names no data server ([Setup] Data Server)";
     const auto logon = qv::data::serverdb::serverLogon(s, s.sServer, s.sProcessID, s.sUser, s.sPassword.reveal());
     std::string why;
-    if (!qv::data::serverdb::useServer(logon, fs::absolute(dataDir).lexically_normal().string(), why))
+    const std::string root = fs::absolute(dataDir).lexically_normal().string();
+    if (!(route ? qv::data::serverdb::useServer(logon, root, why) : qv::data::serverdb::connectServer(logon, root, why)))
         return "the server " + s.sServer + " did not connect: " + why;
-    onServer = true;
+    onServer = route;
     return {};
 }
 
@@ -146,6 +150,41 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
     return 0;
 }
 
+// The installation's keyed files (the described ones and the memo file) moved to the server
+// or back, each checked record by record before the old copy is set aside. A file not on the
+// side it moves from is passed over, so a move cut short can be run again.
+int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
+    namespace sdb = qv::data::serverdb;
+    auto files = qv::data::readDescribedFiles(dir);
+    if (!files.ok()) return failWith(files.error());
+    std::vector<std::string> paths;
+    for (const auto& f : files.value())
+        if (f.recType == 'B') paths.push_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string());
+    paths.push_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string());
+    for (const std::string& path : paths) {
+        const auto done = toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path);
+        if (done.missing) {
+            std::printf("Not %s: %s\n", toServer ? "on this machine" : "on the server", path.c_str());
+            continue;
+        }
+        if (!done.ok) return failWith(done.error + " (the files before it were moved)");
+        std::string after;
+        if (toServer) {
+            const fs::path copy = qv::data::keptCopyName(path);
+            std::error_code ec;
+            fs::rename(path, copy, ec);
+            if (ec) return failWith("cannot set " + path + " aside as " + copy.string() + ": " + ec.message());
+            fs::remove(path + "-lock", ec);
+            after = "; this machine's copy is kept as " + copy.string();
+        } else if (std::string why; !sdb::dropServerFile(path, why)) {
+            return failWith("moved " + path + " back, but its table stays on the server: " + why);
+        }
+        std::printf("Moved %s %s: %ld records checked%s\n", path.c_str(), toServer ? "to the server" : "from the server",
+                    done.records, after.c_str());
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -160,7 +199,8 @@ int main(int argc, char** argv) {
         "no-store", "do not create the file-manager store WQELFMGR")(
         "no-memo", "do not create the memo file WBTRVMEMO")(
         "settings", "the installation's settings file: when it names a data server, the keyed files are made there",
-        cxxopts::value<std::string>())("h,help", "show this help")("version", "show the version");
+        cxxopts::value<std::string>())("to-server", "move the installation's keyed files to the data server of --settings")(
+        "from-server", "move the installation's keyed files from the data server of --settings back to this machine")("h,help", "show this help")("version", "show the version");
     options.parse_positional({"dir"});
     options.positional_help("DIR");
     try {
@@ -190,6 +230,15 @@ int main(int argc, char** argv) {
         const fs::path dataDir = args.count("data") ? fs::path(args["data"].as<std::string>())
                                                     : fs::absolute(dir).lexically_normal().parent_path();
         const bool allowLoss = args.count("allow-loss") > 0;
+        if (args.count("to-server") || args.count("from-server")) {
+            if (!args.count("settings") || args.count("files") || args.count("force") ||
+                (args.count("to-server") && args.count("from-server")))
+                return failWith("--to-server and --from-server take --settings and the dictionary only");
+            if (!holdsDictionary(dir)) return failWith(dir.string() + " holds no dictionary");
+            if (auto why = useServerOf(args["settings"].as<std::string>(), dataDir, false); !why.empty())
+                return failWith(why);
+            return move(dir, dataDir, args.count("to-server") > 0);
+        }
         if (args.count("settings"))
             if (auto why = useServerOf(args["settings"].as<std::string>(), dataDir); !why.empty()) return failWith(why);
         if (holdsDictionary(dir) && !force) {

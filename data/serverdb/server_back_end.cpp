@@ -82,15 +82,36 @@ const keyed::RecordManagerRoute kRoute{entry, inTransaction, reason};
 
 }  // namespace
 
-bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why) {
+bool connectServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why) {
     static std::once_flag once;
     std::call_once(once, [] { pthread_atfork(nullptr, nullptr, markForked); });
     auto made = std::make_unique<ServerEngine>(logon, dataRoot);
     if (!made->connectFirst(why)) return false;
     std::lock_guard<std::mutex> lock(gMutex);
     gEngine = std::move(made);
+    return true;
+}
+
+bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why) {
+    if (!connectServer(logon, dataRoot, why)) return false;
     keyed::setRecordManagerRoute(&kRoute);
     return true;
+}
+
+std::int16_t serverCall(std::uint16_t operation, keyed::PositionBlock& positionBlock, void* dataBuffer,
+                        std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber,
+                        const keyed::ClientId& clientId) {
+    return entry(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber, clientId);
+}
+
+bool dropServerFile(const std::string& hostPath, std::string& why) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    ServerEngine* e = engine();
+    if (!e) {
+        why = "no server connected";
+        return false;
+    }
+    return e->drop(hostPath, why);
 }
 
 void stopUsingServer() {

@@ -332,6 +332,31 @@ std::int16_t ServerEngine::create(ServerCall& c) {
     return st::Success;
 }
 
+bool ServerEngine::drop(const std::string& hostPath, std::string& why) {
+    const keyed::ClientId id{};
+    ClientSession* s = session(id);
+    if (!s || !ensureCatalogue(*s)) {
+        why = s ? s->conn->errorText() : reason_;
+        return false;
+    }
+    const std::string table = tableFor(hostPath);
+    bool others = false;
+    if (othersHaveOpen(*s, table, others) != st::Success) {
+        why = s->conn->errorText();
+        return false;
+    }
+    if (others || !files_[table].expired() || lockedByOther(*s, fileLockName(table))) {
+        why = "the file is open";
+        return false;
+    }
+    if (!s->conn->exec("DROP TABLE IF EXISTS " + quoteName(table)) ||
+        !s->conn->exec(fmt::format("DELETE FROM {} WHERE name = {}", kCatalogue, hexLiteral(table)))) {
+        why = s->conn->errorText();
+        return false;
+    }
+    return true;
+}
+
 std::int16_t ServerEngine::stat(ServerCall& c) {
     Bound b;
     if (std::int16_t r = bind(c, b)) return r;

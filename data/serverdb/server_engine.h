@@ -82,6 +82,8 @@ public:
     // In a forked child: the parent's sessions are left to the parent (closing one would end
     // it on the server); the child makes its own as it needs them.
     void abandonSessions();
+    // Removes a data file's table; refused (with why) while any session has it open.
+    bool drop(const std::string& hostPath, std::string& why);
 
     // Used by the operation files.
     std::int16_t bind(ServerCall& c, Bound& b);

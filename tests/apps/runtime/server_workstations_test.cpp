@@ -340,3 +340,92 @@ TEST(ServerDictionary, DictbuildMakesTheDescribedFilesOnTheServer) {
 
 }  // namespace
 }  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The settings text, and with the keyed files on this machine instead of the server.
+struct SettingsPair {
+    std::string server, local;
+};
+
+SettingsPair settingsOf(const Installation& inst) {
+    std::ifstream in(inst.path("QELPRO7.INI"), std::ios::binary);
+    SettingsPair p;
+    p.server.assign((std::istreambuf_iterator<char>(in)), {});
+    p.local = p.server;
+    const std::string line = "Data Server=MariaDB\r\n";
+    p.local.erase(p.local.find(line), line.size());
+    return p;
+}
+
+// An installation's keyed files, memos with them, move to the server and back with qvdictbuild;
+// programs find every record on each side; a file already on the other side is never replaced.
+TEST(ServerDictionary, KeyedFilesMoveToTheServerAndBack) {
+    Installation inst({"[FileManager]", "UseBtrvMemos=1"});
+    const SettingsPair settings = settingsOf(inst);
+    auto useSettings = [&](const std::string& text) { std::ofstream(inst.path("QELPRO7.INI"), std::ios::binary) << text; };
+    leaveServerBackEnd();
+    useSettings(settings.local);
+    inst.describe(Installation::exampleFiles());
+    const auto wrote = inst.compileAndRun("WRITE", "DEFINE H TYPE R\nDEFINE HO TYPE R\nOPENV \"CUSTOMER\" FNUM H\n"
+                                                   "CUSTNO = \"C001\"\nCUSTNAME = \"First\"\nCUSTMEMO = \"A memo\"\nSAVE @H NOCNF\n"
+                                                   "CUSTNO = \"C002\"\nCUSTNAME = \"Second\"\nCUSTMEMO = \"\"\nSAVE @H NOCNF\n"
+                                                   "OPENV \"ORDERS\" FNUM HO\nORDNO = \"O1\"\nORDCUST = \"C002\"\n"
+                                                   "SAVE @HO NOCNF\nQUIT\n");
+    ASSERT_EQ(wrote.exitCode, 0) << describeRun(wrote);
+    for (const auto& [name, source] :
+         {std::pair{"READ", "DEFINE H TYPE R\nDEFINE HO TYPE R\nTRACE START \"READ.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
+                            "FINDV F FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\nTRACE WRITE CUSTMEMO\n"
+                            "FINDV N FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\nOPENV \"ORDERS\" FNUM HO\n"
+                            "FINDV F FNUM HO KEY ORDKEY\nTRACE WRITE ORDCUST\nTRACE STOP\nQUIT\n"},
+          std::pair{"EDIT", "DEFINE H TYPE R\nOPENV \"CUSTOMER\" FNUM H\nFINDV M FNUM H KEY CUSTKEY VAL \"C002\"\n"
+                            "CUSTNAME = \"Edited there\"\nSAVE @H NOCNF\nQUIT\n"}}) {
+        const auto compiled = inst.compile(name, source);
+        ASSERT_EQ(compiled.exitCode, 0) << name << describeRun(compiled);
+    }
+    ProcessOptions o;
+    o.workDir = inst.dir();
+    for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+    auto dictbuild = [&](const char* direction) {
+        return runProcess({QVDICTBUILD_EXE, "--settings", "QELPRO7.INI", direction, "DICT"}, o);
+    };
+
+    useSettings(settings.server);
+    const auto there = dictbuild("--to-server");
+    ASSERT_EQ(there.exitCode, 0) << describeRun(there);
+    EXPECT_NE(there.out.find("CUSTOMER.B01 to the server: 2 records checked"), std::string::npos) << there.out;
+    EXPECT_NE(there.out.find("WBTRVMEMO.B to the server"), std::string::npos) << there.out;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("CUSTOMER.B01")));
+    EXPECT_TRUE(std::filesystem::exists(inst.path("CUSTOMER.B01.old")));
+    auto read = inst.run("READ.RUN");
+    ASSERT_EQ(read.exitCode, 0) << describeRun(read);
+    EXPECT_EQ(inst.logLines("READ.LOG"), (std::vector<std::string>{"First", "A memo", "Second", "C002"}));
+    const auto edited = inst.run("EDIT.RUN");
+    ASSERT_EQ(edited.exitCode, 0) << describeRun(edited);
+
+    // A local file in the way: the move back refuses it and leaves the server's table alone.
+    std::filesystem::copy_file(inst.path("CUSTOMER.B01.old"), inst.path("CUSTOMER.B01"));
+    const auto blocked = dictbuild("--from-server");
+    EXPECT_NE(blocked.exitCode, 0) << describeRun(blocked);
+    EXPECT_NE(blocked.err.find("CUSTOMER.B01 is on this machine already"), std::string::npos) << blocked.err;
+    std::filesystem::remove(inst.path("CUSTOMER.B01"));
+    read = inst.run("READ.RUN");
+    EXPECT_EQ(inst.logLines("READ.LOG"), (std::vector<std::string>{"First", "A memo", "Edited there", "C002"}))
+        << describeRun(read);
+
+    const auto back = dictbuild("--from-server");
+    ASSERT_EQ(back.exitCode, 0) << describeRun(back);
+    EXPECT_NE(back.out.find("CUSTOMER.B01 from the server: 2 records checked"), std::string::npos) << back.out;
+    // Nothing is left on the server to move a second time.
+    const auto again = dictbuild("--from-server");
+    EXPECT_EQ(again.exitCode, 0) << describeRun(again);
+    EXPECT_NE(again.out.find("Not on the server"), std::string::npos) << again.out;
+    useSettings(settings.local);
+    read = inst.run("READ.RUN");
+    ASSERT_EQ(read.exitCode, 0) << describeRun(read);
+    EXPECT_EQ(inst.logLines("READ.LOG"), (std::vector<std::string>{"First", "A memo", "Edited there", "C002"}));
+}
+
+}  // namespace
+}  // namespace qv::test
