@@ -23,7 +23,8 @@ MYSQL* attempt(const ServerLogon& logon, bool tls, std::string& why, unsigned& c
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "binary");
     if (tls) {
         mysql_ssl_set(db, nullptr, nullptr, logon.caFile.empty() ? nullptr : logon.caFile.c_str(), nullptr, nullptr);
-        const my_bool enforce = logon.requireTls ? 1 : 0;
+        // Without it the client goes plain whenever the certificate is not to be checked.
+        const my_bool enforce = 1;
         mysql_options(db, MYSQL_OPT_SSL_ENFORCE, &enforce);
         const my_bool verify = logon.verifyServerCertificate ? 1 : 0;
         mysql_options(db, MYSQL_OPT_SSL_VERIFY_SERVER_CERT, &verify);
@@ -32,6 +33,13 @@ MYSQL* attempt(const ServerLogon& logon, bool tls, std::string& why, unsigned& c
                             nullptr, 0)) {
         why = mysql_error(db);
         code = mysql_errno(db);
+        mysql_close(db);
+        return nullptr;
+    }
+    // Unchecked, the client takes a server without TLS as it comes: the settings may not.
+    if (logon.requireTls && !mysql_get_ssl_cipher(db)) {
+        why = "the server offers no TLS, which the settings require";
+        code = CR_SSL_CONNECTION_ERROR;
         mysql_close(db);
         return nullptr;
     }

@@ -36,7 +36,8 @@ int freeLoopbackPort(const std::string& host) {
     return port;
 }
 
-MariaDbServer::MariaDbServer(const std::string& bindAddress) : address_(bindAddress) {
+MariaDbServer::MariaDbServer(const std::string& bindAddress, const std::vector<std::string>& options)
+    : address_(bindAddress) {
     namespace fs = std::filesystem;
     const fs::path data = dir_.path() / "data";
     socket_ = (dir_.path() / "sock").string();
@@ -55,6 +56,7 @@ MariaDbServer::MariaDbServer(const std::string& bindAddress) : address_(bindAddr
                                      "--skip-log-bin", "--innodb-buffer-pool-size=16M",
                                      "--log-error=" + (dir_.path() / "error.log").string(),
                                      "--pid-file=" + (dir_.path() / "mariadb.pid").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
     std::vector<char*> a;
     for (auto& s : argv) a.push_back(s.data());
     a.push_back(nullptr);

@@ -7,13 +7,15 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
 class MariaDbServer {
 public:
     // bindAddress: where it listens; away from loopback its user may log on from anywhere.
-    explicit MariaDbServer(const std::string& bindAddress = "127.0.0.1");
+    // options: more of the server's command-line options (its TLS certificate, say).
+    explicit MariaDbServer(const std::string& bindAddress = "127.0.0.1", const std::vector<std::string>& options = {});
     ~MariaDbServer();
     MariaDbServer(const MariaDbServer&) = delete;
     MariaDbServer& operator=(const MariaDbServer&) = delete;
