@@ -201,7 +201,9 @@ private:
 // killed: the counter and the orders agree afterwards, and no addition was lost.
 TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalfDone) {
     const int processes = std::getenv("QV_WS_PROCESSES") ? std::atoi(std::getenv("QV_WS_PROCESSES")) : 8;
-    const int rounds = std::getenv("QV_WS_ROUNDS") ? std::atoi(std::getenv("QV_WS_ROUNDS")) : 60;
+    // At least a thousand updates in all, unless told otherwise.
+    const int rounds = std::getenv("QV_WS_ROUNDS") ? std::atoi(std::getenv("QV_WS_ROUNDS"))
+                                                   : (1000 + 2 * processes - 1) / (2 * processes);
     Workstations ws;
     if (!ws.ready()) GTEST_SKIP() << ws.why();
     MariaDbServer server(ws.serverAddress());
@@ -425,6 +427,63 @@ TEST(ServerDictionary, KeyedFilesMoveToTheServerAndBack) {
     read = inst.run("READ.RUN");
     ASSERT_EQ(read.exitCode, 0) << describeRun(read);
     EXPECT_EQ(inst.logLines("READ.LOG"), (std::vector<std::string>{"First", "A memo", "Edited there", "C002"}));
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// A program that hands on to a new run time: the child logs on with the values its parent
+// hands it, keeps a record on the server, and the password is on neither's command line nor
+// plain in the child's environment.
+TEST(ServerChildLogon, ANewRunTimeConnectsWithItsParentsLogon) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    for (const auto& [name, source] :
+         {std::pair{"HELLO", "TRACE START \"HELLO.LOG\"\nTRACE WRITE \"ran\"\nTRACE STOP\nCHAIN \"CHILD.RUN\" NEWRUNTIME\n"},
+          std::pair{"CHILD", "DEFINE H TYPE R\nDEFINE W TYPE R\nTRACE START \"CHILD1.LOG\"\nTRACE WRITE \"child\"\nTRACE STOP\n"
+                             "FOR(W;1;3;1)\n  PAUSE 1\nNEXT\nOPENV \"CUSTOMER\" FNUM H\nCUSTNO = \"C009\"\n"
+                             "CUSTNAME = \"From the child\"\nSAVE @H NOCNF\nCUSTNAME = \"\"\n"
+                             "FINDV M FNUM H KEY CUSTKEY VAL \"C009\"\nTRACE START \"CHILD2.LOG\"\nTRACE WRITE CUSTNAME\n"
+                             "TRACE STOP\nQUIT\n"}}) {
+        const auto compiled = inst.compile(name, source);
+        ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
+    }
+    ProcessResult run;
+    // Without --batch, as a user starts it; the output of both ends when the child does.
+    std::thread parent([&] {
+        ProcessOptions o;
+        o.workDir = inst.dir();
+        for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+        o.timeout = std::chrono::seconds(120);
+        run = runProcess({QV7RUNTIME_EXE, inst.dir().string(), "/runprg:HELLO.RUN"}, o);
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!std::filesystem::exists(inst.path("CHILD1.LOG")) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(std::filesystem::exists(inst.path("CHILD1.LOG"))) << "the child run time did not start";
+    int runTimes = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        auto read = [&](const char* part) {
+            std::ifstream f(entry.path() / part, std::ios::binary);
+            return std::string((std::istreambuf_iterator<char>(f)), {});
+        };
+        const std::string cmdline = read("cmdline");
+        if (cmdline.rfind(QV7RUNTIME_EXE, 0) != 0) continue;  // only this build's run times
+        ++runTimes;
+        EXPECT_EQ(cmdline.find(MariaDbServer::password), std::string::npos) << cmdline;
+        EXPECT_EQ(read("environ").find(MariaDbServer::password), std::string::npos);
+    }
+    EXPECT_GT(runTimes, 0) << "the child run time was not found while it ran";
+    parent.join();
+    EXPECT_EQ(run.exitCode, 0) << describeRun(run);
+    ASSERT_TRUE(std::filesystem::exists(inst.path("CHILD2.LOG"))) << describeRun(run);
+    EXPECT_EQ(inst.logLines("CHILD2.LOG"), std::vector<std::string>{"From the child"});
+    // The record is on the server, not in a file beside the installation.
+    EXPECT_FALSE(std::filesystem::exists(inst.path("CUSTOMER.B01")));
 }
 
 }  // namespace
