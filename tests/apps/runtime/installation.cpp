@@ -148,6 +148,17 @@ std::map<std::string, std::string> Installation::environment() const {
     return {{"XDG_CONFIG_HOME", (dir() / ".config").string()}, {"HOME", dir().string()}};
 }
 
+ProcessOptions Installation::processOptions() const {
+    ProcessOptions o;
+    o.workDir = dir();
+    for (const auto& [k, v] : environment()) o.env.emplace(k, v);
+    return o;
+}
+
+std::string Installation::settings() const { return tmp_.read("QELPRO7.INI"); }
+
+void Installation::setSettings(const std::string& text) const { tmp_.write("QELPRO7.INI", text); }
+
 ProcessResult Installation::compile(const std::string& name, const std::string& source,
                                     const std::vector<std::string>& extra) const {
     tmp_.write(name + ".SRC", source);

@@ -46,6 +46,12 @@ public:
 
     // The environment every program here runs with: its own configuration directory.
     std::map<std::string, std::string> environment() const;
+    // For a program started here by hand: this directory and that environment.
+    ProcessOptions processOptions() const;
+
+    // The settings file QELPRO7.INI as it stands, and replaced.
+    std::string settings() const;
+    void setSettings(const std::string& text) const;
 
 private:
     TempDir tmp_;

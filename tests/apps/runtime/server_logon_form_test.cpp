@@ -54,22 +54,18 @@ TEST_P(ServerLogonForm, RefusesAnEmptyServerThenConnectsOrEnds) {
     const auto compiled = inst.compile("HELLO", "TRACE START \"HELLO.LOG\"\nTRACE WRITE \"ran\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
     // The form comes up with the user's name only: no server, no password, no silent logon.
-    std::ifstream in(inst.path("QELPRO7.INI"), std::ios::binary);
-    std::string ini((std::istreambuf_iterator<char>(in)), {});
-    in.close();
+    std::string ini = inst.settings();
     std::smatch m;
     ASSERT_TRUE(std::regex_search(ini, m, std::regex("CS Server Name=([^\r\n]*)\r?\n")));
     const std::string serverName = core::DecryptParamStr(m[1].str());
     ini = std::regex_replace(ini, std::regex("CS (Server Name|Password|Silent)=[^\r\n]*\r?\n"), "");
-    std::ofstream(inst.path("QELPRO7.INI"), std::ios::binary) << ini;
+    inst.setSettings(ini);
 
     BackgroundProcess wm({"/usr/bin/openbox"});
     ASSERT_TRUE(wm.started());
     ProcessResult run;
     std::thread runtime([&] {
-        ProcessOptions o;
-        o.workDir = inst.dir();
-        for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+        ProcessOptions o = inst.processOptions();
         o.env["QT_QPA_PLATFORM"] = "xcb";
         o.timeout = std::chrono::seconds(120);
         run = runProcess({QV7RUNTIME_EXE, inst.dir().string(), "/runprg:HELLO.RUN"}, o);

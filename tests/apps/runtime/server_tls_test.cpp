@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <sstream>
 
 namespace qv::test {
 namespace {
@@ -68,11 +68,8 @@ TEST_P(ServerTls, TheCertificateIsCheckedUnlessTheSettingsSayNot) {
     const auto compiled = inst.compile("HELLO", "TRACE START \"HELLO.LOG\"\nTRACE WRITE \"ran\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
     // The installation's logon, pointed at the TLS server, with this case's settings.
-    std::ifstream in(inst.path("QELPRO7.INI"), std::ios::binary);
-    std::string ini((std::istreambuf_iterator<char>(in)), {});
-    in.close();
     std::string out;
-    std::istringstream lines(ini);
+    std::istringstream lines(inst.settings());
     for (std::string l; std::getline(lines, l);) {
         if (c.tlsServer && l.rfind("CS Server Name=", 0) == 0)
             l = "CS Server Name=" + core::EncryptParamStr("127.0.0.1:" + std::to_string(server.port())) + "\r";
@@ -84,7 +81,7 @@ TEST_P(ServerTls, TheCertificateIsCheckedUnlessTheSettingsSayNot) {
             out += extra;
         }
     }
-    std::ofstream(inst.path("QELPRO7.INI"), std::ios::binary) << out;
+    inst.setSettings(out);
     const auto r = inst.run("HELLO.RUN");
     EXPECT_EQ(std::filesystem::exists(inst.path("HELLO.LOG")), c.runs) << r.err;
     if (c.runs)

@@ -26,9 +26,8 @@ std::string describeRun(const ProcessResult& r) { return "exit " + std::to_strin
 
 // The settings file with one of its lines changed (or, with an empty replacement, dropped).
 void editSettings(const Installation& inst, const std::string& key, const std::string& line) {
-    std::ifstream in(inst.path("QELPRO7.INI"), std::ios::binary);
-    std::string text((std::istreambuf_iterator<char>(in)), {}), out;
-    std::istringstream lines(text);
+    std::string out;
+    std::istringstream lines(inst.settings());
     for (std::string l; std::getline(lines, l);) {
         if (l.rfind(key + "=", 0) == 0) {
             if (!line.empty()) out += line + "\r\n";
@@ -36,7 +35,7 @@ void editSettings(const Installation& inst, const std::string& key, const std::s
         }
         out += l + "\n";
     }
-    std::ofstream(inst.path("QELPRO7.INI"), std::ios::binary) << out;
+    inst.setSettings(out);
 }
 
 struct LogonCase {
@@ -125,10 +124,7 @@ TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     // Every session of the installation's database but the test's own.
-    const std::string ini = [&] {
-        std::ifstream in(inst.path("QELPRO7.INI"));
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }();
+    const std::string ini = inst.settings();
     std::smatch m;
     ASSERT_TRUE(std::regex_search(ini, m, std::regex("Database=(\\w+)")));
     const std::string ids = serverAdmin("SELECT ID FROM information_schema.PROCESSLIST WHERE DB = '" + m[1].str() + "'");
@@ -226,9 +222,7 @@ TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalf
     inst.describe(Installation::exampleFiles());
 
     auto runOn = [&](int n, const std::string& runFile) {
-        ProcessOptions o;
-        o.workDir = inst.dir();
-        for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+        ProcessOptions o = inst.processOptions();
         o.timeout = std::chrono::seconds(600);
         return runProcess(ws.on(n, {QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:" + runFile}), o);
     };
@@ -321,9 +315,7 @@ TEST(ServerDictionary, DictbuildMakesTheDescribedFilesOnTheServer) {
     Installation inst;
     std::ofstream(inst.path("FILES.TXT")) << "FILE STOCK KEYED COMPANY 01\n  FIELD ITEM A 6 UPPER\n"
                                              "  FIELD QTY N 8 0\n  KEY ITEMKEY 1 ITEM UNIQUE\nEND\n";
-    ProcessOptions o;
-    o.workDir = inst.dir();
-    for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+    ProcessOptions o = inst.processOptions();
     const auto built = runProcess({QVDICTBUILD_EXE, "--settings", "QELPRO7.INI", "--files", "FILES.TXT", "DICT"}, o);
     ASSERT_EQ(built.exitCode, 0) << describeRun(built);
     // On the server, not on this machine's disk.
@@ -352,9 +344,8 @@ struct SettingsPair {
 };
 
 SettingsPair settingsOf(const Installation& inst) {
-    std::ifstream in(inst.path("QELPRO7.INI"), std::ios::binary);
     SettingsPair p;
-    p.server.assign((std::istreambuf_iterator<char>(in)), {});
+    p.server = inst.settings();
     p.local = p.server;
     const std::string line = "Data Server=MariaDB\r\n";
     p.local.erase(p.local.find(line), line.size());
@@ -366,7 +357,7 @@ SettingsPair settingsOf(const Installation& inst) {
 TEST(ServerDictionary, KeyedFilesMoveToTheServerAndBack) {
     Installation inst({"[FileManager]", "UseBtrvMemos=1"});
     const SettingsPair settings = settingsOf(inst);
-    auto useSettings = [&](const std::string& text) { std::ofstream(inst.path("QELPRO7.INI"), std::ios::binary) << text; };
+    auto useSettings = [&](const std::string& text) { inst.setSettings(text); };
     leaveServerBackEnd();
     useSettings(settings.local);
     inst.describe(Installation::exampleFiles());
@@ -386,9 +377,7 @@ TEST(ServerDictionary, KeyedFilesMoveToTheServerAndBack) {
         const auto compiled = inst.compile(name, source);
         ASSERT_EQ(compiled.exitCode, 0) << name << describeRun(compiled);
     }
-    ProcessOptions o;
-    o.workDir = inst.dir();
-    for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+    ProcessOptions o = inst.processOptions();
     auto dictbuild = [&](const char* direction) {
         return runProcess({QVDICTBUILD_EXE, "--settings", "QELPRO7.INI", direction, "DICT"}, o);
     };
@@ -454,9 +443,7 @@ TEST(ServerChildLogon, ANewRunTimeConnectsWithItsParentsLogon) {
     ProcessResult run;
     // Without --batch, as a user starts it; the output of both ends when the child does.
     std::thread parent([&] {
-        ProcessOptions o;
-        o.workDir = inst.dir();
-        for (const auto& [k, v] : inst.environment()) o.env.emplace(k, v);
+        ProcessOptions o = inst.processOptions();
         o.timeout = std::chrono::seconds(120);
         run = runProcess({QV7RUNTIME_EXE, inst.dir().string(), "/runprg:HELLO.RUN"}, o);
     });
