@@ -12,7 +12,7 @@
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/file_move.h"
 #include "data/serverdb/server_back_end.h"
-#include "data/serverdb/server_settings.h"
+#include "data/serverchoice/server_settings.h"
 #include "platform/files/whole_file.h"
 #include "platform/settings/ini_file.h"
 

@@ -128,3 +128,9 @@ std::string lastServerReason() {
 }
 
 }  // namespace qv::data::serverdb
+
+// The run time's seam reaches the back end through this entry, in its plug-in or linked in.
+extern "C" bool qv7_server_back_end(const qv::data::serverdb::ServerLogon& logon, const std::string& dataRoot,
+                                    std::string& why) {
+    return qv::data::serverdb::useServer(logon, dataRoot, why);
+}

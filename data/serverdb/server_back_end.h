@@ -31,3 +31,7 @@ bool usingServer();
 std::string lastServerReason();
 
 }  // namespace qv::data::serverdb
+
+// useServer under a plain name (the part's entry).
+extern "C" bool qv7_server_back_end(const qv::data::serverdb::ServerLogon& logon, const std::string& dataRoot,
+                                    std::string& why);

@@ -10,21 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "data/serverchoice/server_logon.h"
+
 struct st_mysql;
 
 namespace qv::data::serverdb {
-
-// Where and as whom to connect. The password is held only here and in the client library.
-struct ServerLogon {
-    std::string host;
-    unsigned port = 0;
-    std::string user;
-    std::string password;
-    std::string database = "qv7";
-    bool requireTls = false;
-    bool verifyServerCertificate = true;
-    std::string caFile;
-};
 
 using Row = std::vector<std::optional<std::string>>;
 

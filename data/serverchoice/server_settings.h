@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/startup/run_time_settings.h"
-#include "data/serverdb/server_connection.h"
+#include "data/serverchoice/server_logon.h"
 
 namespace qv::data::serverdb {
 

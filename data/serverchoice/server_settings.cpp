@@ -1,4 +1,4 @@
-#include "data/serverdb/server_settings.h"
+#include "data/serverchoice/server_settings.h"
 
 #include <charconv>
 
