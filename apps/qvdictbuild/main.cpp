@@ -7,7 +7,14 @@
 #include "data/dictionary/dictionary_reader.h"
 #include "data/dictionary/file_restructure.h"
 #include "data/dictionary/file_description.h"
+#include "core/cipher/cipher_phrases.h"
+#include "core/startup/settings_reader.h"
+#include "data/keyed/record_manager.h"
+#include "data/serverdb/file_move.h"
+#include "data/serverdb/server_back_end.h"
+#include "data/serverchoice/server_settings.h"
 #include "platform/files/whole_file.h"
+#include "platform/settings/ini_file.h"
 
 #include <cxxopts.hpp>
 
@@ -36,6 +43,45 @@ bool holdsDictionary(const fs::path& dir) {
 int failWith(const std::string& text) {
     std::fprintf(stderr, "qvdictbuild: %s\n", text.c_str());
     return 1;
+}
+
+bool onServer = false;
+
+// A described file is there: on the database server a keyed file is a table, not a file on disk.
+bool fileExists(const fs::path& path, char recType) {
+    std::error_code ec;
+    if (!onServer || recType != 'B') return fs::exists(path, ec);
+    namespace kd = qv::data::keyed;
+    kd::PositionBlock pos{};
+    kd::ClientId client{};
+    std::array<char, 255> key{};
+    const std::string p = path.string();
+    std::copy_n(p.begin(), std::min<std::size_t>(p.size(), key.size() - 1), key.begin());
+    std::uint32_t len = 0;
+    const auto status = kd::recordManagerCall(kd::op::Open, pos, nullptr, len, key.data(), 255, kd::open_mode::ReadOnly, client);
+    if (status == 0) kd::recordManagerCall(kd::op::Close, pos, nullptr, len, key.data(), 255, 0, client);
+    return status != kd::status::FileNotFound;
+}
+
+// The installation's settings file: when it keeps the keyed files on a database server, they
+// are made there, with the logon of its user options. An empty text when nothing is wrong.
+// route=false: connected only, for moving files, with the process's calls left on this machine.
+std::string useServerOf(const fs::path& settingsFile, const fs::path& dataDir, bool route = true) {
+    auto ini = qv::platform::IniFile::load(settingsFile);
+    if (!ini) return "cannot read " + settingsFile.string() + ": " + ini.error();
+    qv::core::setCipherPhrases(qv::core::cipherPhrasesFrom(*ini));
+    qv::core::RunTimeSettings s;
+    qv::core::readSetupSettings(*ini, s);
+    qv::core::SharedReadSettings(*ini, s);
+    if (!qv::data::serverdb::serverChosen(s))
+        return route ? std::string() : settingsFile.string() + " names no data server ([Setup] Data Server)";
+    const auto logon = qv::data::serverdb::serverLogon(s, s.sServer, s.sProcessID, s.sUser, s.sPassword.reveal());
+    std::string why;
+    const std::string root = fs::absolute(dataDir).lexically_normal().string();
+    if (!(route ? qv::data::serverdb::useServer(logon, root, why) : qv::data::serverdb::connectServer(logon, root, why)))
+        return "the server " + s.sServer + " did not connect: " + why;
+    onServer = route;
+    return {};
 }
 
 // The data file (and a table's index and memo companions) renamed to `copy`.
@@ -69,13 +115,16 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
         std::vector<std::string> lines;
         for (const auto& f : content.files) {
             const auto path = qv::data::describedFilePath(f, dataDir);
-            if (!fs::exists(path, ec)) {
+            if (!fileExists(path, f.recType)) {
                 if (dryRun) continue;
                 fs::create_directories(path.parent_path(), ec);
                 if (auto made = qv::data::createDescribedFile(path, f); !made.ok()) return failWith(made.error());
                 lines.push_back("Created " + path.string());
                 continue;
             }
+            if (onServer && f.recType == 'B')
+                return failWith(path.string() + " is on the database server, where a changed description cannot be "
+                                                "taken yet (nothing was changed)");
             auto done = qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
             if (!done.ok()) return failWith(done.error() + (dryRun ? " (nothing was changed)" : ""));
             if (!done.value().changed)
@@ -87,7 +136,7 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
         if (dryRun) continue;
         // The store and the memo file hold the installation's sources and memos: kept.
         build.createStore = build.createStore && !fs::exists(dir / "WQELFMGR.DBF", ec);
-        build.createMemoFile = build.createMemoFile && !fs::exists(dir / "WBTRVMEMO.B", ec);
+        build.createMemoFile = build.createMemoFile && !fileExists(dir / "WBTRVMEMO.B", 'B');
         if (auto result = qv::data::buildDictionary(dir, content, build); !result.ok()) return failWith(result.error());
         std::printf("Dictionary updated in %s\n", dir.string().c_str());
         for (const auto& line : lines) std::printf("%s\n", line.c_str());
@@ -97,6 +146,41 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
             if (!described)
                 std::printf("No longer described (its data file is left as it is): %s\n", old.fileName.c_str());
         }
+    }
+    return 0;
+}
+
+// The installation's keyed files (the described ones and the memo file) moved to the server
+// or back, each checked record by record before the old copy is set aside. A file not on the
+// side it moves from is passed over, so a move cut short can be run again.
+int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
+    namespace sdb = qv::data::serverdb;
+    auto files = qv::data::readDescribedFiles(dir);
+    if (!files.ok()) return failWith(files.error());
+    std::vector<std::string> paths;
+    for (const auto& f : files.value())
+        if (f.recType == 'B') paths.push_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string());
+    paths.push_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string());
+    for (const std::string& path : paths) {
+        const auto done = toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path);
+        if (done.missing) {
+            std::printf("Not %s: %s\n", toServer ? "on this machine" : "on the server", path.c_str());
+            continue;
+        }
+        if (!done.ok) return failWith(done.error + " (the files before it were moved)");
+        std::string after;
+        if (toServer) {
+            const fs::path copy = qv::data::keptCopyName(path);
+            std::error_code ec;
+            fs::rename(path, copy, ec);
+            if (ec) return failWith("cannot set " + path + " aside as " + copy.string() + ": " + ec.message());
+            fs::remove(path + "-lock", ec);
+            after = "; this machine's copy is kept as " + copy.string();
+        } else if (std::string why; !sdb::dropServerFile(path, why)) {
+            return failWith("moved " + path + " back, but its table stays on the server: " + why);
+        }
+        std::printf("Moved %s %s: %ld records checked%s\n", path.c_str(), toServer ? "to the server" : "from the server",
+                    done.records, after.c_str());
     }
     return 0;
 }
@@ -113,7 +197,10 @@ int main(int argc, char** argv) {
                                  "hold records are kept beside as NAME.EXT.old)")(
         "allow-loss", "let a change of a file's description drop values that no longer fit")(
         "no-store", "do not create the file-manager store WQELFMGR")(
-        "no-memo", "do not create the memo file WBTRVMEMO")("h,help", "show this help")("version", "show the version");
+        "no-memo", "do not create the memo file WBTRVMEMO")(
+        "settings", "the installation's settings file: when it names a data server, the keyed files are made there",
+        cxxopts::value<std::string>())("to-server", "move the installation's keyed files to the data server of --settings")(
+        "from-server", "move the installation's keyed files from the data server of --settings back to this machine")("h,help", "show this help")("version", "show the version");
     options.parse_positional({"dir"});
     options.positional_help("DIR");
     try {
@@ -143,6 +230,17 @@ int main(int argc, char** argv) {
         const fs::path dataDir = args.count("data") ? fs::path(args["data"].as<std::string>())
                                                     : fs::absolute(dir).lexically_normal().parent_path();
         const bool allowLoss = args.count("allow-loss") > 0;
+        if (args.count("to-server") || args.count("from-server")) {
+            if (!args.count("settings") || args.count("files") || args.count("force") ||
+                (args.count("to-server") && args.count("from-server")))
+                return failWith("--to-server and --from-server take --settings and the dictionary only");
+            if (!holdsDictionary(dir)) return failWith(dir.string() + " holds no dictionary");
+            if (auto why = useServerOf(args["settings"].as<std::string>(), dataDir, false); !why.empty())
+                return failWith(why);
+            return move(dir, dataDir, args.count("to-server") > 0);
+        }
+        if (args.count("settings"))
+            if (auto why = useServerOf(args["settings"].as<std::string>(), dataDir); !why.empty()) return failWith(why);
         if (holdsDictionary(dir) && !force) {
             if (!args.count("files"))
                 return failWith(dir.string() + " already holds a dictionary (--files DESCRIPTION takes a new description, "
@@ -153,7 +251,7 @@ int main(int argc, char** argv) {
         if (!force) {
             std::error_code ec;
             for (const auto& f : content.files)
-                if (const auto path = qv::data::describedFilePath(f, dataDir); fs::exists(path, ec))
+                if (const auto path = qv::data::describedFilePath(f, dataDir); fileExists(path, f.recType))
                     return failWith(path.string() + " exists (--force replaces it)");
         }
         // Replaced files that hold records are kept beside, and the user is told.
@@ -162,7 +260,9 @@ int main(int argc, char** argv) {
             std::error_code ec;
             for (const auto& f : content.files) {
                 const auto path = qv::data::describedFilePath(f, dataDir);
-                if (!fs::exists(path, ec)) continue;
+                if (!fileExists(path, f.recType)) continue;
+                if (onServer && f.recType == 'B')
+                    return failWith(path.string() + " is on the database server: --force does not replace it there");
                 const auto records = qv::data::recordCount(path, f.recType);
                 if (records && *records == 0) continue;
                 const fs::path copy = qv::data::keptCopyName(path);

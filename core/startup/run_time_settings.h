@@ -46,6 +46,14 @@ struct RunTimeSettings {
     SecretText sPassword{std::string(kNotGiven)};
     bool sSilentLogon = false;
     std::string sProcessID = "23165";
+    // [Setup] Data Server: "MariaDB" keeps the keyed files on that database server (reached with
+    // the logon above) instead of this machine's disks; empty keeps them local.
+    std::string DataServer;
+    // [Data Server]: the database that holds the tables, and TLS as for the SQL connections.
+    std::string DataServerDatabase = "QV7";
+    bool DataServerRequireTls = false;
+    bool DataServerVerifyCertificate = true;
+    std::string DataServerCaFile;
 
     bool AskYesNo = true;
     std::string TimeAMStr = "AM";

@@ -40,6 +40,11 @@ SetupKeys readSetupSettings(const platform::IniFile& ini, RunTimeSettings& s) {
     s.MultiUser = ini.readBool(kSetup, "MultiUser", false);
     s.FirstPrgMainMenu = ini.readBool(kSetup, "MainMenu", false);
     s.AutoAddFlds = ini.readInteger(kSetup, "AutoAddFlds", 1000);
+    s.DataServer = ini.readString(kSetup, "Data Server", "");
+    s.DataServerDatabase = ini.readString("Data Server", "Database", "QV7");
+    s.DataServerRequireTls = ini.readBool("Data Server", "Require TLS", false);
+    s.DataServerVerifyCertificate = ini.readBool("Data Server", "Verify Server Certificate", true);
+    s.DataServerCaFile = ini.readString("Data Server", "CA File", "");
     s.UseCodeBase = ini.readBool(kFileManager, "UseCodeBase", false);
     s.UseBtrvMemos = ini.readBool(kFileManager, "UseBtrvMemos", false);
     s.UseFileMgr = ini.readBool(kFileManager, "UseFileMgr", false);

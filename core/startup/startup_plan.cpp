@@ -363,8 +363,15 @@ bool StartUpPlan::logOn() {
         return true;
     }
     if (!pieces_.logonDialog) {
-        note("server logon", StepState::Missing, "no logon dialog in this build");
-        return true;
+        // Going on would put the files on this machine's disks instead of the server's.
+        note("server logon", StepState::Failed, "no logon form in a run without windows");
+        platform::MessageBoxRequest box;
+        box.caption = std::string(text::kMainCaption);
+        box.text = "The server logon needs the logon form, which a run without windows cannot show: give the "
+                   "server, the user and CS Silent=1 in [User Options] of the settings file.";
+        box.icon = platform::MsgIcon::Warning;
+        platform::host().showMessage(box);
+        return fail();
     }
     if (!pieces_.logonDialog(s_)) {
         note("server logon", StepState::Failed, "cancelled");

@@ -67,7 +67,9 @@ void TBtrv::FileError(std::int32_t errorLabel, std::int32_t handle, std::int32_t
     if (errNum != 0) {
         core::DoWarnErrMsg(errorLabel, static_cast<std::uint32_t>(errNum), name, btrvStat);
     } else if (f->FType == 'B') {
-        core::DoWarnErrMsg(errorLabel, core::btrv_err, name, btrvStat);
+        // A server behind the file says why (a lost connection, say); the status alone does not.
+        const std::string why = btrvStat == keyed::status::IoError ? keyed::lastCallReason() : std::string();
+        core::DoWarnErrMsg(errorLabel, core::btrv_err, name, btrvStat, why.empty() ? why : why + ".");
     } else if (f->FType == 'C') {
         if (errorLabel == -1) return;
         if (errorLabel > 0) {

@@ -323,7 +323,8 @@ platform::Result<void> buildInto(const std::filesystem::path& dir, const std::fi
         auto spec = memoFileCreateSpec();
         std::uint32_t length = static_cast<std::uint32_t>(spec.size());
         std::array<char, 255> key{};
-        const std::string path = (dir / "WBTRVMEMO.B").string();
+        // A memo file on a database server is no file to move in afterwards: it is made where it stays.
+        const std::string path = ((keyed::recordManagerRoute() ? std::filesystem::absolute(home) : dir) / "WBTRVMEMO.B").string();
         if (path.size() >= key.size()) return platform::fail("memo file path too long: " + path);
         std::copy(path.begin(), path.end(), key.begin());
         const auto status = keyed::recordManagerCall(keyed::op::Create, pos, spec.data(), length, key.data(),

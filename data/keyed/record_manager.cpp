@@ -22,6 +22,7 @@ struct InEngine {
     ~InEngine() { tInEngine = false; }
 };
 std::atomic<bool> gForked{false};
+std::atomic<const RecordManagerRoute*> gRoute{nullptr};
 
 // LMDB environments must not be used across fork: a child starts with an engine of its own and
 // leaves the parent's environments alone (never closing them, which would touch their locks).
@@ -45,6 +46,8 @@ Engine& engine() {
 std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionBlock, void* dataBuffer,
                                std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber, const ClientId& clientId) {
+    if (const RecordManagerRoute* route = gRoute.load())
+        return route->call(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber, clientId);
     std::lock_guard<std::mutex> lock(gMutex);
     InEngine inside;
     Call c;
@@ -74,7 +77,18 @@ bool applyKeyedImage(const KeyedFileImage& image) {
     }
 }
 
+void setRecordManagerRoute(const RecordManagerRoute* route) { gRoute = route; }
+const RecordManagerRoute* recordManagerRoute() { return gRoute.load(); }
+
+std::string lastCallReason() {
+    const RecordManagerRoute* route = gRoute.load();
+    return route && route->reason ? route->reason() : std::string();
+}
+
 std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal) {
+    // The server's transaction is no part of a local journal: open or not is all the caller asks.
+    if (const RecordManagerRoute* route = gRoute.load())
+        return route->inTransaction(clientId) ? status::Success : status::TransactionError;
     std::lock_guard<std::mutex> lock(gMutex);
     InEngine inside;
     try {

@@ -142,6 +142,23 @@ std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionB
 // (empty when the check gave no reason): the status alone does not say.
 const std::string& lastOpenDamage();
 
+// Another record manager with the same entry (the database-server back end), chosen per
+// installation: while one is set every call above goes to it instead of the LMDB engine.
+struct RecordManagerRoute {
+    std::int16_t (*call)(std::uint16_t operation, PositionBlock& positionBlock, void* dataBuffer,
+                         std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber,
+                         const ClientId& clientId) = nullptr;
+    // Whether the client has a transaction open there (it commits on its own, in one step).
+    bool (*inTransaction)(const ClientId& clientId) = nullptr;
+    // Why its last call that answered status::IoError failed, in its own words.
+    std::string (*reason)() = nullptr;
+};
+// nullptr puts the LMDB engine back.
+void setRecordManagerRoute(const RecordManagerRoute* route);
+const RecordManagerRoute* recordManagerRoute();
+// The reason behind the last status::IoError of the routed record manager (empty without one).
+std::string lastCallReason();
+
 class IntentJournal;
 // For a commit that also covers other stores (xBase tables): the after-images of this
 // client's open transaction go into the caller's journal. The caller commits the journal and

@@ -1,4 +1,5 @@
 #include "screens/programstart/start_up_wiring.h"
+#include "screens/programstart/data_server_logon.h"
 
 #include "core/chaining/chain_commands.h"
 #include "core/chaining/handle_storage.h"
@@ -439,6 +440,7 @@ void fillStartUpPieces(core::StartUpPieces& pieces) {
     pieces.closeDictionary = closeDictionary;
     pieces.openMemoFile = openMemoFile;
     pieces.prepareCompiler = prepareCompiler;
+    installDataServerLogon(pieces);
 }
 
 void installProgramStart() {

@@ -1,4 +1,5 @@
 #include "tests/apps/runtime/installation.h"
+#include "tests/apps/runtime/back_end.h"
 
 #include "data/dictionary/dictionary_builder.h"
 #include "data/keyed/record_manager.h"
@@ -88,9 +89,14 @@ void createTable(const fs::path& path, const DictFileDef& file) {
 
 Installation::Installation(const std::vector<std::string>& settingsLines) {
     std::string ini = "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\nDfltCompanyCode=B01\r\n";
+    const std::string server = joinServerBackEnd(dir().string());
+    if (!server.empty()) ini += "Data Server=MariaDB\r\n";
     for (const auto& l : settingsLines) ini += l + "\r\n";
+    ini += server;
     tmp_.write("QELPRO7.INI", ini);
 }
+
+Installation::~Installation() { leaveServerBackEnd(); }
 
 data::DictionaryContent Installation::exampleFiles() {
     data::DictionaryContent c;
@@ -141,6 +147,17 @@ void Installation::describe(const data::DictionaryContent& content) {
 std::map<std::string, std::string> Installation::environment() const {
     return {{"XDG_CONFIG_HOME", (dir() / ".config").string()}, {"HOME", dir().string()}};
 }
+
+ProcessOptions Installation::processOptions() const {
+    ProcessOptions o;
+    o.workDir = dir();
+    for (const auto& [k, v] : environment()) o.env.emplace(k, v);
+    return o;
+}
+
+std::string Installation::settings() const { return tmp_.read("QELPRO7.INI"); }
+
+void Installation::setSettings(const std::string& text) const { tmp_.write("QELPRO7.INI", text); }
 
 ProcessResult Installation::compile(const std::string& name, const std::string& source,
                                     const std::vector<std::string>& extra) const {

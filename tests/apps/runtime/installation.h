@@ -17,6 +17,9 @@ class Installation {
 public:
     // settingsLines: the settings file's lines after "[Setup]" and its dictionary path.
     explicit Installation(const std::vector<std::string>& settingsLines = {});
+    ~Installation();
+    Installation(const Installation&) = delete;
+    Installation& operator=(const Installation&) = delete;
 
     const std::filesystem::path& dir() const { return tmp_.path(); }
     std::filesystem::path path(std::string_view name) const { return tmp_.path() / name; }
@@ -43,6 +46,12 @@ public:
 
     // The environment every program here runs with: its own configuration directory.
     std::map<std::string, std::string> environment() const;
+    // For a program started here by hand: this directory and that environment.
+    ProcessOptions processOptions() const;
+
+    // The settings file QELPRO7.INI as it stands, and replaced.
+    std::string settings() const;
+    void setSettings(const std::string& text) const;
 
 private:
     TempDir tmp_;

@@ -36,7 +36,8 @@ int freeLoopbackPort(const std::string& host) {
     return port;
 }
 
-MariaDbServer::MariaDbServer() {
+MariaDbServer::MariaDbServer(const std::string& bindAddress, const std::vector<std::string>& options)
+    : address_(bindAddress) {
     namespace fs = std::filesystem;
     const fs::path data = dir_.path() / "data";
     socket_ = (dir_.path() / "sock").string();
@@ -48,13 +49,14 @@ MariaDbServer::MariaDbServer() {
         error_ = "mariadb-install-db failed: " + install.err;
         return;
     }
-    port_ = freeLoopbackPort();
+    port_ = freeLoopbackPort(bindAddress);
     std::vector<std::string> argv = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + data.string(),
                                      "--socket=" + socket_, "--port=" + std::to_string(port_),
-                                     "--bind-address=127.0.0.1", "--user=root", "--skip-name-resolve",
+                                     "--bind-address=" + bindAddress, "--user=root", "--skip-name-resolve",
                                      "--skip-log-bin", "--innodb-buffer-pool-size=16M",
                                      "--log-error=" + (dir_.path() / "error.log").string(),
                                      "--pid-file=" + (dir_.path() / "mariadb.pid").string()};
+    argv.insert(argv.end(), options.begin(), options.end());
     std::vector<char*> a;
     for (auto& s : argv) a.push_back(s.data());
     a.push_back(nullptr);
@@ -74,8 +76,9 @@ MariaDbServer::MariaDbServer() {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    admin(std::string("CREATE USER '") + user + "'@'127.0.0.1' IDENTIFIED BY '" + password + "'; GRANT ALL ON *.* TO '" +
-          user + "'@'127.0.0.1'; CREATE DATABASE shop;");
+    const std::string from = bindAddress == "127.0.0.1" ? bindAddress : "%";
+    admin(std::string("CREATE USER '") + user + "'@'" + from + "' IDENTIFIED BY '" + password + "'; GRANT ALL ON *.* TO '" +
+          user + "'@'" + from + "'; CREATE DATABASE shop;");
 }
 
 MariaDbServer::~MariaDbServer() {

@@ -7,12 +7,15 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace qv::test {
 
 class MariaDbServer {
 public:
-    MariaDbServer();
+    // bindAddress: where it listens; away from loopback its user may log on from anywhere.
+    // options: more of the server's command-line options (its TLS certificate, say).
+    explicit MariaDbServer(const std::string& bindAddress = "127.0.0.1", const std::vector<std::string>& options = {});
     ~MariaDbServer();
     MariaDbServer(const MariaDbServer&) = delete;
     MariaDbServer& operator=(const MariaDbServer&) = delete;
@@ -20,6 +23,7 @@ public:
     bool running() const { return pid_ > 0 && error_.empty(); }
     const std::string& error() const { return error_; }
     int port() const { return port_; }
+    const std::string& address() const { return address_; }
     const std::string& socket() const { return socket_; }
     static constexpr const char* user = "qvtest";
     static constexpr const char* password = "s3cret-Pw";
@@ -30,6 +34,7 @@ public:
 private:
     TempDir dir_;
     std::string socket_;
+    std::string address_;
     int port_ = 0;
     pid_t pid_ = -1;
     std::string error_;
