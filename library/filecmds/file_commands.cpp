@@ -221,6 +221,10 @@ void r_transaction() {
         const std::int32_t op = letter == 'B' ? 19 : letter == 'C' ? 20 : 21;
         b.Trans(op);
         if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
+        // A commit that failed is never silent: without an ERR field it says so.
+        if (letter == 'C' && b.FStat != 0 && prg->GetSLTyp(sl::transx_err_typ) == 0)
+            core::DoWarnErrDirect("An error occurred while trying to commit the active transaction: " +
+                                  std::to_string(b.FStat));
         // The program's tables take part too, so that a roll back leaves every file as it
         // was, not only the keyed ones: with the log the settings ask for, or, when they do
         // not, with the log opened at the first transaction that has a table open (left out,
