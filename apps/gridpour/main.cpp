@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     qv::platform::QtHost host;
     qv::platform::ScopedHost installed(host);
     auto form = qv::ui::grid::startGridPour(app.arguments().mid(1));
+    if (form->refusedAtStart()) return 1;
     form->show();
     return app.exec();
 }

@@ -1,4 +1,5 @@
 #include "data/dbfile/btrv.h"
+#include "data/dbfile/status_causes.h"
 
 #include "core/errors/error_report.h"
 #include "core/errors/message_numbers.h"
@@ -6,6 +7,9 @@
 #include "core/services/screen_services.h"
 #include "core/traps/trap_operations.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/xbase/table_library.h"
+
+#include <cctype>
 
 namespace qv::data {
 
@@ -67,16 +71,22 @@ void TBtrv::FileError(std::int32_t errorLabel, std::int32_t handle, std::int32_t
     if (errNum != 0) {
         core::DoWarnErrMsg(errorLabel, static_cast<std::uint32_t>(errNum), name, btrvStat);
     } else if (f->FType == 'B') {
-        // A server behind the file says why (a lost connection, say); the status alone does not.
+        // A server behind the file says why (a lost connection, say); else the status's own cause.
         const std::string why = btrvStat == keyed::status::IoError ? keyed::lastCallReason() : std::string();
-        core::DoWarnErrMsg(errorLabel, core::btrv_err, name, btrvStat, why.empty() ? why : why + ".");
+        core::DoWarnErrMsg(errorLabel, core::btrv_err, name, btrvStat,
+                           why.empty() ? keyedStatusCause(btrvStat, f->FFileName) : why + ".");
     } else if (f->FType == 'C') {
         if (errorLabel == -1) return;
         if (errorLabel > 0) {
             if (core::PrgData) core::PrgData->jumpToLabel(errorLabel);
             return;
         }
-        core::DoWarnErrDirect("CodeBase Error - " + f->FFileName + " Status: " + std::to_string(btrvStat));
+        std::string text = "CodeBase Error - " + f->FFileName + " Status: " + std::to_string(btrvStat);
+        std::string cause = xbase::code4takeErrorCause(CBase_);
+        if (!cause.empty()) cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0]))), cause += ".";
+        else cause = tableCodeCause(btrvStat, f->FFileName);
+        if (!cause.empty()) text += "\n" + cause;
+        core::DoWarnErrDirect(text);
     } else {
         core::DoWarnErrMsg(errorLabel, core::non_QEL_file_err, name, btrvStat);
     }

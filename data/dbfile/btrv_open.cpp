@@ -1,4 +1,5 @@
 #include "data/dbfile/btrv.h"
+#include "data/dbfile/status_causes.h"
 
 #include "core/errors/error_report.h"
 #include "core/errors/message_numbers.h"
@@ -153,9 +154,10 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         if (rc != 0) {
             FStat = rc;
             // Never a silent failure: a damaged or unreadable table is named.
-            std::string cause = xbase::code4errorCause(CBase_);
+            std::string cause = xbase::code4takeErrorCause(CBase_);
             if (!cause.empty()) cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
             if (!cause.empty()) cause += ".";
+            else cause = tableCodeCause(rc, host);
             if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + ".DBF", rc, cause);
             return kOpenFailed;
         }
@@ -184,6 +186,8 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         std::string cause;
         if (status == keyed::status::IoError && !keyed::lastOpenDamage().empty())
             cause = "The file is damaged: " + keyed::lastOpenDamage() + ".";
+        else
+            cause = keyedStatusCause(status, host);
         if (!prg || !prg->WinPrg) warn(req.errLabel, core::norvex_file_open_err, fnOnly + "." + extension, status, cause);
         return kOpenFailed;
     }

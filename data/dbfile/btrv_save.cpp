@@ -312,7 +312,16 @@ int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {
     if (keyedOpen) Trans(20);
     else FStat = ks::TransactionError;
     xbase::code4tranCommitPrepared(c4);
-    if (journal.committed() && (FStat == 0 || !keyedOpen)) journal.finish();
+    if (journal.committed()) {
+        // Past the commit point a keyed file that could not take its changes (a full disk)
+        // is completed from the journal, now or at the next open: the commit is done.
+        if (FStat == 0 || !keyedOpen) journal.finish();
+        else {
+            journal.completeByRecovery();
+            keyedTransOwner_ = nullptr;
+            FStat = 0;
+        }
+    }
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_texts.h"
 #include "data/keyed/record_manager.h"
+#include "data/pagecheck/disk_space.h"
 #include "data/xbase/table_library.h"
 
 #include <unistd.h>
@@ -21,6 +22,11 @@ namespace qv::data {
 using namespace xbase;
 
 namespace {
+
+// errno after a failed write may belong to a later call; a full disk is the cause to name.
+std::string causeOf(int err, const std::string& dir) {
+    return std::strerror(pagecheck::diskNearlyFull(dir) ? ENOSPC : err);
+}
 
 using Names = std::vector<std::string>;
 
@@ -94,7 +100,7 @@ std::vector<TableSpec> tableSpecs() {
 class TableWriter {
 public:
     TableWriter(CODE4* c4, const std::filesystem::path& dir, TableSpec spec, const DictBuildOptions& options)
-        : name_(spec.name) {
+        : name_(spec.name), dir_(dir.string()) {
         Names names;
         for (std::size_t j = 0; j < spec.columns.size(); ++j) {
             FIELD4INFO& f = spec.columns[j];
@@ -104,9 +110,12 @@ public:
         std::vector<TAG4INFO> tags;
         for (const TagSpec& t : spec.tags) tags.push_back(TAG4INFO{t.name, t.expr(names), "", 0, 0});
         d_ = d4create(c4, (dir / (spec.name + ".DBF")).string(), spec.columns, tags);
-        if (!d_)
+        if (!d_) {
+            const int err = errno;
+            const std::string& cause = code4errorCause(c4);
             error_ = "cannot create " + spec.name + ".DBF (code " + std::to_string(code4errorCode(c4, 0)) +
-                     "): " + std::strerror(errno);
+                     "): " + (cause.empty() ? causeOf(err, dir.string()) : cause);
+        }
     }
     ~TableWriter() {
         if (d_) d4close(d_);
@@ -133,11 +142,11 @@ public:
                 f4assignLong(f, std::get<long>(v));
             }
         }
-        if (d4append(d_) != 0) error_ = "cannot write a row of " + name_ + ": " + std::strerror(errno);
+        if (d4append(d_) != 0) error_ = "cannot write a row of " + name_ + ": " + causeOf(errno, dir_);
     }
 
 private:
-    std::string name_;
+    std::string name_, dir_;
     DATA4* d_ = nullptr;
     std::string error_;
 };
@@ -332,7 +341,7 @@ platform::Result<void> buildInto(const std::filesystem::path& dir, const std::fi
                                                      keyed::create_mode::Overwrite, client);
         if (status != 0)
             return platform::fail("cannot create WBTRVMEMO.B (status " + std::to_string(status) + "): " +
-                                  std::strerror(errno));
+                                  (status == keyed::status::DiskFull ? std::strerror(ENOSPC) : causeOf(errno, dir.string())));
     }
     return {};
 }

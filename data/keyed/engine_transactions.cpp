@@ -143,8 +143,13 @@ std::int16_t endTransaction(ClientState& client, bool commit) {
         }
         endFile(*cf);
     }
-    // A journal whose files did not all commit stays for the recovery to complete.
-    if (journal.committed() && allCommitted) journal.finish();
+    // Past the commit point a file that did not commit is completed from the journal, now or
+    // at the next open: the commit is done and says so.
+    if (journal.committed()) {
+        if (allCommitted) journal.finish();
+        else journal.completeByRecovery();
+        result = status::Success;
+    }
     client.transactionFiles.clear();
     client.inTransaction = false;
     client.journaled = false;

@@ -17,6 +17,7 @@
 #include "data/keyed/record_manager.h"
 #include "data/filecheck/checked_version.h"
 #include "data/pagecheck/lmdb_page_check.h"
+#include "data/pagecheck/disk_space.h"
 #include "data/pagecheck/snapshot_check.h"
 
 namespace qv::data::keyed {
@@ -102,6 +103,7 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
     f->device = device;
     f->inode = inode;
     int rc = createEnv(&f->env);
+    if (rc == 0) rc = pagecheck::reserveLockFile(path);
     if (rc == 0) rc = mdb_env_open(f->env, path.c_str(), kEnvFlags, 0664);
     if (rc != 0) return statusFromMdb(rc);
     int dead = 0;
@@ -146,6 +148,7 @@ bool checkDataFile(const std::string& path, std::string& why) {
     if (!pagecheck::checkMeta(path, meta, why)) return false;
     MDB_env* env = nullptr;
     int rc = createEnv(&env);
+    if (rc == 0) rc = pagecheck::reserveLockFile(path);
     if (rc == 0) rc = mdb_env_open(env, path.c_str(), kEnvFlags | MDB_RDONLY, 0664);
     MDB_txn* txn = nullptr;
     if (rc == 0) rc = mdb_txn_begin(env, nullptr, MDB_RDONLY, &txn);
@@ -164,6 +167,7 @@ std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
     ::unlink(withSuffix(temp, "-lock").c_str());
     MDB_env* env = nullptr;
     int rc = createEnv(&env);
+    if (rc == 0) rc = pagecheck::reserveLockFile(temp);
     if (rc == 0) rc = mdb_env_open(env, temp.c_str(), kEnvFlags, 0664);
     MDB_txn* txn = nullptr;
     if (rc == 0) rc = mdb_txn_begin(env, nullptr, 0, &txn);

@@ -273,12 +273,29 @@ bool IntentJournal::write(std::string& why) {
 bool IntentJournal::commit(std::string& why) {
     commitStep("journal-written");
     if (::rename(temp_.c_str(), path_.c_str()) != 0) { why = "cannot commit " + path_.string(); return false; }
+    // Only a rename that is on the disk is a commit a power loss keeps: unsynced, it is taken
+    // back, so that a commit reported failed is never completed at the next open.
+    if (!syncDirectory(path_.parent_path())) {
+        why = "cannot sync " + path_.parent_path().string();
+        ::unlink(path_.c_str());
+        syncDirectory(path_.parent_path());
+        temp_.clear();
+        return false;
+    }
     committed_ = true;
     temp_.clear();
-    // Only a rename that is on the disk is a commit a power loss keeps; a process dying
-    // after the rename is committed either way.
-    if (!syncDirectory(path_.parent_path())) why = "cannot sync " + path_.parent_path().string();
     commitStep("committed");
+    return true;
+}
+
+bool IntentJournal::completeByRecovery() {
+    if (!committed_) return false;
+    for (int fd : fds_) ::close(fd);
+    fds_.clear();
+    if (!recoverTransaction(path_)) return false;
+    pointers_.clear();
+    committed_ = false;
+    path_.clear();
     return true;
 }
 

@@ -9,8 +9,10 @@
 //      absence, and the file's counters) are copied into the intent journal.
 //   2. The journal is written under a temporary name (.TXN), synced, and a pointer file
 //      (.TXP) naming it is written into every other directory that holds a participant.
-//   3. The journal is renamed to its final name (.TXJ) and the directory synced. This rename
-//      is the commit point.
+//   3. The journal is renamed to its final name (.TXJ) and the directory synced. This rename,
+//      once synced, is the commit point: a commit that fails before it is undone and reported
+//      failed (a rename whose sync failed is taken back); one that fails after it is reported
+//      done and completed from the journal.
 //   4. Each keyed file's LMDB transaction commits; the tables' before-image journals are
 //      removed; then the pointers and the intent journal itself.
 // While the writer lives it holds an open-file-description lock on its journal and
@@ -74,6 +76,10 @@ public:
     bool commit(std::string& why);  // step 3
     bool committed() const { return committed_; }
     void finish();                  // the journal and its pointers go (after step 4)
+    // After the commit point a file that could not take its changes (a full disk) does not
+    // undo the commit: the writer lets go of its journal and the recovery completes it now
+    // if it can, else at the next open. True when it is complete.
+    bool completeByRecovery();
 
     const std::vector<KeyedFileImage>& keyedFiles() const { return keyed_; }
     const std::vector<std::filesystem::path>& tableJournals() const { return tableJournals_; }

@@ -96,6 +96,12 @@ const std::string& code4errorCause(CODE4* c4) {
     static const std::string none;
     return c4 ? c4->errorCause : none;
 }
+std::string code4takeErrorCause(CODE4* c4) {
+    if (!c4) return {};
+    std::string cause = std::move(c4->errorCause);
+    c4->errorCause.clear();
+    return cause;
+}
 int error4set(CODE4* c4, int v) { return setting(c4, &CODE4::errorCode, v); }
 long code4lockItem(CODE4* c4) { return c4 ? c4->lockItem : 0; }
 int code4optStart(CODE4* c4) { return c4 ? r4success : e4parm; }

@@ -57,7 +57,9 @@ bool writeFile(const std::filesystem::path& p, const std::vector<std::uint8_t>& 
         if (w <= 0) break;
         done += static_cast<std::size_t>(w);
     }
+    const int err = errno;
     ::close(fd);
+    errno = err;
     return done == bytes.size();
 }
 
@@ -147,9 +149,17 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
     bytes.push_back(kDbfFileEnd);
     for (const auto& j : {sibling(dbf, ".DBT"), sibling(dbf, ".MDX")}) std::filesystem::remove(j, ec);
     MdxIndex::removeFiles(sibling(dbf, ".MDX"));
-    if (!writeFile(dbf, bytes)) { setError(c4, e4create); return nullptr; }
-    if (h.hasMemo() && !DbtMemoFile::create(sibling(dbf, ".DBT"), dbf.stem().string())) { setError(c4, e4create); return nullptr; }
-    if (h.hasMdx && !MdxIndex::create(sibling(dbf, ".MDX"), tags, why)) { setError(c4, e4create); return nullptr; }
+    // The cause is kept as it happened: what runs after a failed write (closing, the error
+    // handler) may change errno.
+    auto failed = [&](std::string cause) -> DATA4* {
+        c4->errorCause = std::move(cause);
+        setError(c4, e4create);
+        return nullptr;
+    };
+    c4->errorCause.clear();
+    if (!writeFile(dbf, bytes)) return failed(std::strerror(errno));
+    if (h.hasMemo() && !DbtMemoFile::create(sibling(dbf, ".DBT"), dbf.stem().string())) return failed(std::strerror(errno));
+    if (h.hasMdx && !MdxIndex::create(sibling(dbf, ".MDX"), tags, why)) return failed(why);
     return d4open(c4, dbf.string());
 }
 

@@ -1,4 +1,5 @@
 // Writing records: the buffer, updates, appends and record and file locks.
+#include <cerrno>
 #include <cstring>
 #include <optional>
 
@@ -50,7 +51,11 @@ int storePendingMemos(DATA4* d) {
         std::uint32_t block = 0;
         if (!memo.bytes.empty()) {
             block = t.memo.append(memo.bytes);
-            if (block == 0) return setError(d->code, e4memo);
+            if (block == 0) {
+                // Kept as it happened: what runs before the message is shown may change errno.
+                if (d->code) d->code->errorCause = "the memo file " + t.dbtPath.filename().string() + " could not be written: " + std::strerror(errno);
+                return setError(d->code, e4memo);
+            }
         }
         setMemoBlock(d->record.data() + f.offset, f.length, block);
     }

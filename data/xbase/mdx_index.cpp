@@ -13,6 +13,7 @@
 
 #include "data/xbase/le_codec.h"
 #include "data/pagecheck/lmdb_page_check.h"
+#include "data/pagecheck/disk_space.h"
 #include "data/pagecheck/snapshot_check.h"
 #include "data/xbase/mdx_page_check.h"
 #include "data/filecheck/checked_version.h"
@@ -120,7 +121,8 @@ bool MdxIndex::openEnv(const std::filesystem::path& path, bool create, std::stri
     if (mdb_env_create(&env_) != 0) { why = "cannot start the index engine"; return false; }
     mdb_env_set_maxdbs(env_, 64);
     mdb_env_set_mapsize(env_, kMapSize);
-    const int rc = mdb_env_open(env_, path.c_str(), kEnvFlags, 0644);
+    int rc = pagecheck::reserveLockFile(path.string());
+    if (rc == 0) rc = mdb_env_open(env_, path.c_str(), kEnvFlags, 0644);
     if (rc != 0) {
         why = "cannot open index " + path.string() + ": " + mdb_strerror(rc);
         return false;
@@ -196,7 +198,8 @@ std::shared_ptr<MdxIndex> MdxIndex::create(const std::filesystem::path& path, co
     std::shared_ptr<MdxIndex> idx(new MdxIndex);
     if (!idx->openEnv(path, true, why)) return nullptr;
     MDB_txn* txn = nullptr;
-    if (mdb_txn_begin(idx->env_, nullptr, 0, &txn) != 0) { why = "cannot write the index"; return nullptr; }
+    int rc = mdb_txn_begin(idx->env_, nullptr, 0, &txn);
+    if (rc != 0) { why = std::string("cannot write the index: ") + mdb_strerror(rc); return nullptr; }
     bool ok = mdb_dbi_open(txn, "meta", MDB_CREATE, &idx->metaDbi_) == 0 &&
               mdb_dbi_open(txn, "directory", MDB_CREATE, &idx->dirDbi_) == 0;
     MDB_val k = val(kFormatKey), v = val(kFormatValue);
@@ -211,9 +214,10 @@ std::shared_ptr<MdxIndex> MdxIndex::create(const std::filesystem::path& path, co
              mdb_dbi_open(txn, tagDbName(static_cast<int>(i)).c_str(), MDB_CREATE, &dbi) == 0;
         idx->tagDbis_.push_back(dbi);
     }
-    if (!ok || mdb_txn_commit(txn) != 0) {
+    if (!ok || (rc = mdb_txn_commit(txn)) != 0) {
         if (!ok) mdb_txn_abort(txn);
         why = "cannot write the index";
+        if (rc != 0) why += std::string(": ") + mdb_strerror(pagecheck::writeFailureCause(rc, path.string()));
         return nullptr;
     }
     idx->tags_ = tags;

@@ -381,6 +381,12 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
             r = recoverJournals(*t);
             if (r > 0) r = t->rebuildIndex();
         }
+        // Damage that keeps LMDB's order passes the page check: the keys are compared with
+        // the records while no writer can change either.
+        if (r >= 0 && !t->indexMatchesTable(why)) {
+            if (c4) c4->errorCause = "the index " + t->mdxPath.filename().string() + " is damaged (it can be rebuilt from the table)";
+            r = setError(c4, e4index);
+        }
         ofdUnlock(t->fd, lockbytes::kWriter, 1);
         if (r < 0) { rc = r; return nullptr; }
     }

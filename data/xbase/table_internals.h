@@ -126,6 +126,10 @@ struct SharedTable {
     // writer byte held exclusively.
     int recover();
     int rebuildIndex();
+    // With no writer active: every tag holds exactly the keys of the table's records (count
+    // and bytes). Each version of the files is compared once per process; large tables only
+    // on request. False with the first difference in `why`.
+    bool indexMatchesTable(std::string& why);
     bool loadTags(std::string& why);
     bool upgradeIndex(std::string& why);
 };

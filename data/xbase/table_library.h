@@ -68,8 +68,10 @@ int code4readLock(CODE4* c4, int value = c4query);
 int code4accessMode(CODE4* c4, int value = c4query);      // 0 shared, 1 deny others writing, 2 exclusive
 int code4errFieldName(CODE4* c4, int value = c4query);
 int code4errorCode(CODE4* c4, int value = c4query);       // the last error; setting 0 clears it
-// What made the last open fail, for the user ("the index X.MDX is damaged ..."); may be empty.
+// What made the last open or write fail, for the user ("the index X.MDX is damaged ..."); may be empty.
 const std::string& code4errorCause(CODE4* c4);
+// The same, cleared as it is read: a later failure that cannot say why never shows it.
+std::string code4takeErrorCause(CODE4* c4);
 // What the last successful open found damaged and put right ("the record count of ..."); may be empty.
 const std::string& code4openWarning(CODE4* c4);
 int error4set(CODE4* c4, int value);

@@ -1,4 +1,5 @@
 #include "gridtools/gui/grid_pour_form.h"
+#include "gridtools/workbook/grid_limits.h"
 
 #include "gridtools/gui/error_box.h"
 #include "gridtools/gui/export_dialog.h"
@@ -100,6 +101,7 @@ void TGridPourForm::applyCommandLine(const QStringList& params) {
     if (params.size() >= 1 && !params[0].isEmpty()) {
         edFileName_->setText(params[0]);
         loadFile();
+        refusedAtStart_ = tooLarge_;
     }
     if (params.size() >= 3) exportFile_ = params[2];
 }
@@ -123,6 +125,14 @@ void TGridPourForm::loadFile() {
     const auto bytes = platform::readWholeFile(name);
     if (!bytes) {
         showErrorRaised(grid_text::kOpenError, "Cannot open file \"" + name + "\".", grid_text::kPourTitle);
+        return;
+    }
+    // Counted before anything is laid out: a file of millions of short lines would take
+    // many times its size in cells.
+    tooLarge_ = false;
+    if (const std::size_t lines = countLines(*bytes); lines > loaderRowLimit(kLoaderColumns)) {
+        tooLarge_ = true;
+        showErrorRaised(grid_text::kReadError, tooLargeForGrid(lines), grid_text::kPourTitle);
         return;
     }
     DelimitedGrid loaded;

@@ -37,6 +37,9 @@ public:
     QPushButton* closeButton() const { return btnClose_; }
     QPushButton* exportButton() const { return btnExport_; }
     const QString& exportFileName() const { return exportFile_; }
+    // The file of the command line was too large for the grid: the program ends with status 1
+    // once the message is read, as there is nothing to show.
+    bool refusedAtStart() const { return refusedAtStart_; }
     // The grid's cells as an export table, trailing empty columns left out.
     ExportTable table() const;
 
@@ -47,6 +50,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    bool tooLarge_ = false;
+    bool refusedAtStart_ = false;
     QLineEdit* edFileName_;
     QRadioButton* rbComma_;
     QRadioButton* rbTab_;

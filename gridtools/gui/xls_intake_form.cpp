@@ -2,6 +2,7 @@
 
 #include "gridtools/gui/error_box.h"
 #include "gridtools/gui/export_dialog.h"
+#include "gridtools/workbook/grid_limits.h"
 #include "gridtools/gui/grid_texts.h"
 #include "gridtools/workbook/conversion.h"
 #include "gridtools/workbook/grid_export.h"
@@ -128,8 +129,8 @@ void TXlsIntakeForm::showSheet(const Sheet& sheet) {
     grid->verticalHeader()->setDefaultSectionSize(21);
     grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
     pages_->addTab(page, QString::fromStdString(sheet.name));
-    if (static_cast<std::uint64_t>(sheet.rows) * sheet.cols > kMaxGridCells) {
-        showErrorRaised(grid_text::kReadError, "sheet \"" + sheet.name + "\" is too large to show", grid_text::kIntakeTitle);
+    if (!sheetFits(sheet.rows, sheet.cols, sheet.cells.size())) {
+        showErrorRaised(grid_text::kReadError, tooLargeForGrid(sheet.rows), grid_text::kIntakeTitle);
         return;
     }
     // The grid is sized from the sheet's counts: R rows and C columns of cells below and

@@ -1,6 +1,7 @@
 #include "gridtools/workbook/conversion.h"
 
 #include "gridtools/workbook/grid_export.h"
+#include "gridtools/workbook/grid_limits.h"
 
 #include <system_error>
 
@@ -10,13 +11,14 @@ platform::Result<void> convertFirstSheet(const std::filesystem::path& input, con
     std::error_code ec;
     if (!std::filesystem::is_regular_file(input, ec)) return platform::fail("Unable to find file.");
     if (output.empty()) return platform::fail("no output file given for XLSXCONVERT");
-    const auto read = readWorkbook(input);
+    auto read = readWorkbook(input);
     if (!read.ok()) return platform::fail(read.error);
     if (read.book.sheets.empty()) return platform::fail("the workbook has no sheet");
-    const auto& sheet = read.book.sheets.front();
-    if (static_cast<std::uint64_t>(sheet.rows) * sheet.cols > kMaxGridCells)
-        return platform::fail("the first sheet is too large to convert");
-    return exportTable(sheetTable(sheet), ExportFormat::Xlsx, output, sheet.name);
+    Sheet sheet = std::move(read.book.sheets.front());
+    read.book.sheets.clear();
+    if (!sheetFits(sheet.rows, sheet.cols, sheet.cells.size())) return platform::fail(tooLargeForGrid(sheet.rows));
+    const std::string name = sheet.name;
+    return exportTable(sheetTable(std::move(sheet)), ExportFormat::Xlsx, output, name);
 }
 
 }  // namespace qv::ui::grid

@@ -4,6 +4,18 @@
 
 namespace qv::ui::grid {
 
+std::size_t countLines(std::string_view bytes) {
+    std::size_t lines = 0, start = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') {
+            ++lines;
+            if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+            start = i + 1;
+        }
+    }
+    return lines + (start < bytes.size() ? 1 : 0);
+}
+
 std::vector<std::string> splitLines(std::string_view bytes) {
     std::vector<std::string> lines;
     std::size_t start = 0;

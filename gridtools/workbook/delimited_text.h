@@ -17,6 +17,9 @@ struct DelimitedGrid {
     std::vector<std::vector<std::string>> rows;  // one per line of the file, kLoaderColumns cells each
 };
 
+// How many lines splitLines makes of these bytes, without making them.
+std::size_t countLines(std::string_view bytes);
+
 // Splits the file's bytes into lines (CR LF, LF or CR ends a line).
 std::vector<std::string> splitLines(std::string_view bytes);
 

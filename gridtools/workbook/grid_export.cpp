@@ -142,7 +142,9 @@ std::filesystem::path besideName(const std::filesystem::path& file) {
 platform::Result<void> writeXlsx(const ExportTable& table, const std::filesystem::path& file, std::string_view sheetName) {
     const auto tmp = besideName(file);
     lxw_workbook_options options{};
-    options.constant_memory = LXW_FALSE;
+    // Rows go out in order, so the writer needs only the row at hand (texts inline rather than
+    // shared): a large sheet costs no second copy of itself in the writer.
+    options.constant_memory = LXW_TRUE;
     lxw_workbook* wb = workbook_new_opt(tmp.c_str(), &options);
     if (!wb) return platform::fail("cannot create " + file.string());
     const std::string name(sheetName.empty() ? "Sheet1" : sheetName.substr(0, 31));
@@ -239,6 +241,13 @@ ExportTable loadedTable(const std::vector<std::vector<std::string>>& rows) {
 ExportTable sheetTable(const Sheet& sheet) {
     ExportTable out(sheet.rows, std::vector<Cell>(sheet.cols));
     for (const auto& placed : sheet.cells) out[placed.row][placed.col] = placed.cell;
+    return out;
+}
+
+ExportTable sheetTable(Sheet&& sheet) {
+    ExportTable out(sheet.rows, std::vector<Cell>(sheet.cols));
+    for (auto& placed : sheet.cells) out[placed.row][placed.col] = std::move(placed.cell);
+    std::vector<PlacedCell>().swap(sheet.cells);
     return out;
 }
 

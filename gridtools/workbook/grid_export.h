@@ -35,6 +35,8 @@ ExportTable textTable(const std::vector<std::vector<std::string>>& rows);
 ExportTable loadedTable(const std::vector<std::vector<std::string>>& rows);
 // A sheet's cells as a dense table of its extent.
 ExportTable sheetTable(const Sheet& sheet);
+// The same, the sheet's cells moved out and their memory given back.
+ExportTable sheetTable(Sheet&& sheet);
 
 // Text formats (CSV, tab) are written in the ANSI code page (CP1252), with CR LF record
 // separators; HTML, XML and JSON in UTF-8; .xlsx keeps numbers, Booleans and dates typed.

@@ -47,8 +47,6 @@ struct WorkbookRead {
 // Largest sheets either format can hold.
 inline constexpr std::uint32_t kMaxRows = 1048576;
 inline constexpr std::uint32_t kMaxCols = 16384;
-// Most cells a grid or a conversion lays out densely.
-inline constexpr std::uint64_t kMaxGridCells = 20'000'000;
 
 WorkbookRead readXlsx(const std::filesystem::path& file);
 // The same from bytes in memory (the fuzz target's entry).

@@ -2,6 +2,7 @@
 // text only; Boolean cells reach us as the integers 0 and 1 (FreeXL has no Boolean kind).
 
 #include "gridtools/workbook/workbook.h"
+#include "gridtools/workbook/grid_limits.h"
 
 #include <freexl.h>
 
@@ -41,6 +42,7 @@ WorkbookRead readXls(const std::filesystem::path& file) {
         out.error = freexlError(rc);
         return out;
     }
+    const std::uint64_t budget = gridMemoryBudget();
     for (unsigned int i = 0; i < count && i <= 0xFFFF; ++i) {
         Sheet sheet;
         const char* name = nullptr;
@@ -94,6 +96,10 @@ WorkbookRead readXls(const std::filesystem::path& file) {
                 sheet.rows = std::max(sheet.rows, r + 1);
                 sheet.cols = std::max<std::uint32_t>(sheet.cols, c + 1u);
                 sheet.cells.push_back({r, c, std::move(cell)});
+                if (!sheetFits(sheet.rows, sheet.cols, sheet.cells.size(), budget)) {
+                    out.error = tooLargeForGrid(rows);
+                    return out;
+                }
             }
         }
         out.book.sheets.push_back(std::move(sheet));

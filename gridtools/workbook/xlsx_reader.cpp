@@ -3,6 +3,7 @@
 // styles.xml says which number formats are dates.
 
 #include "gridtools/workbook/workbook.h"
+#include "gridtools/workbook/grid_limits.h"
 
 #include <pugixml.hpp>
 #include <zip.h>
@@ -93,6 +94,13 @@ private:
 
 bool parseXml(pugi::xml_document& doc, const std::string& text) {
     return static_cast<bool>(doc.load_buffer(text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single));
+}
+
+// A sheet's part is the largest: parsed in its own buffer rather than in a copy of it, each
+// value's text kept in its element instead of a node of its own.
+bool parseSheetXml(pugi::xml_document& doc, std::string& text) {
+    return static_cast<bool>(doc.load_buffer_inplace(
+        text.data(), text.size(), pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata));
 }
 
 // Local name of an element, without its namespace prefix.
@@ -301,18 +309,19 @@ private:
 
     bool readSheet(const std::string& part, Sheet& sheet, std::string& error) {
         std::string err;
-        const auto text = zip_.part(part, err);
+        auto text = zip_.part(part, err);
         if (!text) {
             error = err.empty() ? "sheet \"" + sheet.name + "\" has no part " + part : err;
             return false;
         }
         pugi::xml_document doc;
-        if (!parseXml(doc, *text)) {
+        if (!parseSheetXml(doc, *text)) {
             error = "sheet \"" + sheet.name + "\" is not well-formed";
             return false;
         }
         std::uint32_t nextRow = 0;
         bool ok = true;
+        const std::uint64_t budget = gridMemoryBudget();
         eachChild(child(doc.document_element(), "sheetData"), "row", [&](const pugi::xml_node& rowNode) {
             if (!ok) return;
             std::uint32_t row = nextRow;
@@ -348,8 +357,13 @@ private:
                 sheet.rows = std::max(sheet.rows, r + 1);
                 sheet.cols = std::max(sheet.cols, col + 1);
                 sheet.cells.push_back({r, col, std::move(cell)});
+                if (!sheetFits(sheet.rows, sheet.cols, sheet.cells.size(), budget)) {
+                    error = tooLargeForGrid(sheet.rows);
+                    ok = false;
+                }
             });
         });
+        sheet.cells.shrink_to_fit();
         return ok;
     }
 

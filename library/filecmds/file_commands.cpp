@@ -221,6 +221,10 @@ void r_transaction() {
         const std::int32_t op = letter == 'B' ? 19 : letter == 'C' ? 20 : 21;
         b.Trans(op);
         if (b.FStat != 0) storeInt(*prg, sl::transx_err_typ, b.FStat, 2, 5);
+        // A commit that failed is never silent: without an ERR field it says so.
+        if (letter == 'C' && b.FStat != 0 && prg->GetSLTyp(sl::transx_err_typ) == 0)
+            core::DoWarnErrDirect("An error occurred while trying to commit the active transaction: " +
+                                  std::to_string(b.FStat));
         // The program's tables take part too, so that a roll back leaves every file as it
         // was, not only the keyed ones: with the log the settings ask for, or, when they do
         // not, with the log opened at the first transaction that has a table open (left out,
@@ -342,8 +346,10 @@ void r_delete_file() {
     core::TPrgData* prg = prgOrNull();
     if (!prg) return;
     auto path = resolveDataPath(rtrim(prg->GetSLString(sl::delf_main_typ)));
+    // A missing file is nothing to delete; a name with no host path is said.
+    if (!path) return core::DoWarnErrDirect(path.error());
     std::error_code ec;
-    if (path) std::filesystem::remove(*path, ec);
+    std::filesystem::remove(*path, ec);
 }
 
 void r_rename_file() {
@@ -351,12 +357,13 @@ void r_rename_file() {
     if (!prg) return;
     auto from = resolveDataPath(rtrim(prg->GetSLString(sl::renf_main_typ)));
     const std::string toName = rtrim(prg->GetSLString(sl::renf_to_typ));
-    if (!from || toName.empty()) return;
+    if (!from) return core::DoWarnErrDirect(from.error());
+    if (toName.empty()) return;
     // A bare new name stays in the old file's directory; either way it is looked up as any
     // name is, so a file differing only in case counts as existing.
     const bool bare = toName.find_first_of("\\/:") == std::string::npos;
     auto to = resolveDataPath(bare ? (from->parent_path() / toName).string() : toName);
-    if (!to) return;
+    if (!to) return core::DoWarnErrDirect(to.error());
     // An existing file of the new name is never replaced (its contents would be lost).
     platform::renameNoReplace(*from, *to);
 }

@@ -46,14 +46,20 @@ void r_user_cmd() {
 
 namespace {
 
-// A log or trace file named by a program: resolved against the data directory.
+// A log or trace file named by a program: resolved against the data directory. A name with
+// no host path (a drive letter not mapped) is refused with its reason, never taken as a file
+// name of its own in the current directory.
 std::string dataHostPath(std::string_view name) {
     const std::string dataDir = core::runTimeSettings().DfltPath;
     platform::PathSettings ps;
     ps.base = dataDir.empty() ? std::filesystem::current_path() : std::filesystem::path(dataDir);
     ps.defaultRoot = ps.base.root_path();
     auto resolved = platform::PathResolver(ps).resolve(name);
-    return resolved ? resolved->string() : std::string(name);
+    if (!resolved) {
+        core::DoWarnErrDirect(resolved.error());
+        return {};
+    }
+    return resolved->string();
 }
 
 // The letter at 0 and, unless it is the stop, the operand at 1.

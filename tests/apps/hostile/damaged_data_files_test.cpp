@@ -324,6 +324,70 @@ QUIT
     runWell("CLIO2", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n");
 }
 
+// Index entries changed in place so that LMDB's own order still holds pass the page check;
+// compared with the table at open they are damage: a key's bytes changed (a find would miss
+// its record) and an entry's record number changed (a find would return another record).
+TEST_F(DamagedFiles, IndexKeysThatDisagreeWithTheTableAreRefused) {
+    runWell("CLIW", R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = "K1"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K2"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K3"
+SAVE @HL NOCNF
+QUIT
+)");
+    ASSERT_EQ(inst.compile("CLIF", R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+TRACE START "CLIF.LOG"
+FINDV M FNUM HL KEY CLIKEY VAL "K2" ERR NONE
+TRACE WRITE "found " + CLINO
+QUIT
+NONE: TRACE WRITE "none"
+QUIT
+)").exitCode, 0);
+    const fs::path mdx = inst.path("CLIENTS.MDX");
+    const std::string whole = readFile(mdx);
+    const std::string table = readFile(inst.path("CLIENTS.DBF"));
+    // Every copy of the entry (older snapshots keep theirs) is changed alike.
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string hurt = whole;
+        int n = 0;
+        for (auto at = hurt.find(from); at != std::string::npos; at = hurt.find(from, at + 1), ++n) hurt.replace(at, to.size(), to);
+        EXPECT_GT(n, 0) << "no entry " << from;
+        return hurt;
+    };
+    struct Case {
+        const char* what;
+        std::string hurt;
+    };
+    // An entry is the key's bytes and the record number, big-endian.
+    const Case cases[] = {
+        {"a key's bytes", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2X ") + std::string("\0\0\0\2", 4))},
+        {"an entry's record", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2  ") + std::string("\0\0\0\3", 4))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(mdx, std::ios::binary | std::ios::trunc) << c.hurt;
+        fs::remove(mdx.string() + "-lock");
+        const auto r = inst.run("CLIF.RUN");
+        EXPECT_EQ(r.signal, 0) << describe(r);
+        EXPECT_NE(r.err.find("The index CLIENTS.MDX is damaged (it can be rebuilt from the table)."), std::string::npos)
+            << describe(r);
+        EXPECT_EQ(readFile(mdx), c.hurt);
+        EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
+    }
+    std::ofstream(mdx, std::ios::binary | std::ios::trunc) << whole;
+    fs::remove(mdx.string() + "-lock");
+    const auto r = inst.run("CLIF.RUN");
+    EXPECT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(squeezedLog("CLIF.LOG"), std::vector<std::string>{"found K2"});
+}
+
 // A memo whose length word says 0x7fffffff reads as empty with a message naming the record,
 // and a SAVE of the record does not write that emptiness over it: mended, it reads whole.
 TEST_F(DamagedFiles, AnImpossibleMemoLengthIsNamedAndNotSavedOver) {

@@ -73,6 +73,25 @@ TEST_F(GridPourTest, MissingAndOneLineFilesAreRefused) {
     EXPECT_FALSE(form->grid()->isVisibleTo(form.get()));
 }
 
+// A million short lines (2 MB) would take gigabytes as cells: refused by their count before
+// anything is laid out, and a program started on it ends with status 1.
+TEST_F(GridPourTest, AFileTooLargeForTheGridIsRefusedWithItsRowCount) {
+    std::string lines;
+    for (int i = 0; i < 1000000; ++i) lines += "x\n";
+    const auto file = dir.write("many.csv", lines);
+    auto form = ui::grid::startGridPour({QString::fromStdString(file.string())});
+    ASSERT_EQ(host.boxes.size(), 1u);
+    EXPECT_EQ(host.boxes[0].text,
+              "EReadError error raised, with message : the file is too large for the grid (1000000 rows)");
+    EXPECT_TRUE(form->refusedAtStart());
+    EXPECT_EQ(form->grid()->rowCount(), 0);
+    // Loaded from the form, a small file still fills the grid and the start stays refused.
+    form->fileEdit()->setText(QString::fromStdString(dir.write("few.csv", "a,b\n1,2\n").string()));
+    form->findChild<QPushButton*>("btnLoadFile")->click();
+    EXPECT_EQ(form->grid()->rowCount(), 2);
+    EXPECT_EQ(host.boxes.size(), 1u);
+}
+
 TEST_F(GridPourTest, ExportOfAThreeByThreeGridReadsBack) {
     const auto file = dir.write("g.csv", "a,b,c\n1,2,3\nx,y,z\n");
     const auto out = dir.path() / "grid.xlsx";

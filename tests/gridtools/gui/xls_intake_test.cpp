@@ -16,6 +16,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 #include <unistd.h>
 
 namespace qv::test {
@@ -137,6 +138,22 @@ ProgramRun runXlsIntake(const TempDir& dir, const std::vector<std::string>& args
     if (status && status->exited) run.code = status->code;
     run.err = readFile(errFile);
     return run;
+}
+
+// A sheet whose cells span the whole sheet would take gigabytes laid out: the conversion is
+// refused with its rows and status 1, nothing written.
+TEST_F(XlsIntakeTest, ProgramRefusesASheetTooLargeForTheGrid) {
+    const auto in = dir.path() / "corners.xlsx";
+    lxw_workbook* wb = workbook_new(in.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Corners");
+    worksheet_write_string(ws, 0, 0, "first", nullptr);
+    worksheet_write_string(ws, 1048575, 16383, "last", nullptr);
+    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    const auto out = dir.path() / "out.xlsx";
+    const ProgramRun r = runXlsIntake(dir, {in.string(), "XLSXCONVERT", out.string()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    EXPECT_NE(r.err.find("the file is too large for the grid (1048576 rows)"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST_F(XlsIntakeTest, ProgramConvertsWithoutADisplayAndFailsCleanly) {
