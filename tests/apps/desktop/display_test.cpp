@@ -199,6 +199,10 @@ TEST_F(OnTheDisplay, InstalledDeveloperRunsTheInstalledRunTime) {
     keys({"Return"}, dir.path());
     const std::string started = windowNamed("Customer maintenance", dir.path());
     ASSERT_FALSE(started.empty()) << "Run started no run time";
+    // The caption comes before the menu: keys sent before the program traced its start could
+    // reach it before its menu waits for them (on a busy machine they did).
+    for (int i = 0; i < 300 && readFile(app / "OLDMAINT.LOG").find("Customer maintenance started") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::this_thread::sleep_for(std::chrono::seconds(1));
     quitMaintenance(started, dir.path());
     // The run time has ended; the developer collects it instead of keeping it as a zombie.

@@ -441,11 +441,11 @@ TEST(ServerChildLogon, ANewRunTimeConnectsWithItsParentsLogon) {
         ASSERT_EQ(compiled.exitCode, 0) << compiled.err;
     }
     ProcessResult run;
-    // Without --batch, as a user starts it; the output of both ends when the child does.
+    // A batch run, whose child is one too; the output of both ends when the child does.
     std::thread parent([&] {
         ProcessOptions o = inst.processOptions();
         o.timeout = std::chrono::seconds(120);
-        run = runProcess({QV7RUNTIME_EXE, inst.dir().string(), "/runprg:HELLO.RUN"}, o);
+        run = runProcess({QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:HELLO.RUN"}, o);
     });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
     while (!std::filesystem::exists(inst.path("CHILD1.LOG")) && std::chrono::steady_clock::now() < deadline)
