@@ -134,7 +134,8 @@ MYSQL* attempt(const SqlLogon& logon, bool tls, std::string& message, unsigned& 
     mysql_options(db, MYSQL_SET_CHARSET_NAME, "latin1");
     if (tls) {
         mysql_ssl_set(db, nullptr, nullptr, logon.caFile.empty() ? nullptr : logon.caFile.c_str(), nullptr, nullptr);
-        const my_bool enforce = logon.requireTls ? 1 : 0;
+        // Without it the client goes plain whenever the certificate is not to be checked.
+        const my_bool enforce = 1;
         mysql_options(db, MYSQL_OPT_SSL_ENFORCE, &enforce);
         // An encrypted connection to a server that has not proved who it is protects nothing.
         const my_bool verify = logon.verifyServerCertificate ? 1 : 0;
@@ -144,6 +145,13 @@ MYSQL* attempt(const SqlLogon& logon, bool tls, std::string& message, unsigned& 
                             nullptr, CLIENT_MULTI_RESULTS)) {
         message = serverError(db);
         code = mysql_errno(db);
+        mysql_close(db);
+        return nullptr;
+    }
+    // Unchecked, the client takes a server without TLS as it comes: the settings may not.
+    if (logon.requireTls && !mysql_get_ssl_cipher(db)) {
+        message = "The server offers no TLS, which the SQL settings require (Require TLS=1)";
+        code = 2026;
         mysql_close(db);
         return nullptr;
     }

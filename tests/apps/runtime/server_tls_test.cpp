@@ -5,6 +5,7 @@
 #include "core/cipher/param_cipher.h"
 #include "tests/apps/runtime/installation.h"
 #include "tests/library/functions_sql/mariadb_server.h"
+#include "tests/library/functions_sql/test_certificates.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -13,38 +14,6 @@
 
 namespace qv::test {
 namespace {
-
-// An authority, a server certificate it signed for 127.0.0.1, and a second authority that
-// signed nothing here.
-class Certificates {
-public:
-    Certificates() {
-        ProcessOptions o;
-        o.workDir = dir_.path();
-        const auto r = runProcess(
-            {"/bin/sh", "-c",
-             "set -e\n"
-             "for ca in ca other; do\n"
-             "  openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=qv-test-$ca -keyout $ca.key -out $ca.pem "
-             "2>/dev/null\n"
-             "done\n"
-             "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout server.key -out server.csr 2>/dev/null\n"
-             "printf 'subjectAltName=IP:127.0.0.1\\n' > san.ext\n"
-             "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial -days 2 -extfile san.ext "
-             "-out server.pem 2>/dev/null\n"},
-            o);
-        ok_ = r.exitCode == 0;
-        why_ = r.err;
-    }
-    bool ok() const { return ok_; }
-    const std::string& why() const { return why_; }
-    std::string path(const char* name) const { return (dir_.path() / name).string(); }
-
-private:
-    TempDir dir_;
-    bool ok_ = false;
-    std::string why_;
-};
 
 struct TlsCase {
     const char* name;
@@ -57,10 +26,9 @@ class ServerTls : public ::testing::TestWithParam<TlsCase> {};
 
 TEST_P(ServerTls, TheCertificateIsCheckedUnlessTheSettingsSayNot) {
     const TlsCase& c = GetParam();
-    static Certificates certs;
+    static TestCertificates certs;
     ASSERT_TRUE(certs.ok()) << certs.why();
-    static MariaDbServer server("127.0.0.1", {"--ssl-cert=" + certs.path("server.pem"), "--ssl-key=" + certs.path("server.key"),
-                                              "--ssl-ca=" + certs.path("ca.pem"), "--require-secure-transport=ON"});
+    static MariaDbServer server("127.0.0.1", certs.tlsOnlyServerOptions());
     ASSERT_TRUE(server.running()) << server.error();
 
     Installation inst;
