@@ -65,9 +65,13 @@ ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path
     }
     s.settingsFile = *ini;
     const auto args = parseForgeArgs(arguments, []() -> std::optional<std::string> {
-        const char* p = std::getenv(std::string(dev::kReportPasswordVariable).c_str());
+        const std::string name(dev::kReportPasswordVariable);
+        const char* p = std::getenv(name.c_str());
         if (!p) return std::nullopt;
-        return std::string(p);
+        std::string password(p);
+        // Read once: the programs the designer starts (the help viewer) do not inherit it.
+        ::unsetenv(name.c_str());
+        return password;
     });
     if (!args) {
         tell(std::string(text::kWrongStart), platform::MsgIcon::Error);

@@ -10,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace qv::test {
@@ -68,6 +69,8 @@ TEST_F(ForgeServer, LogsOnWithTheDevelopersLogonOrEndsWithTheMessage) {
         app = start(args);
         const std::string err = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(app.form != nullptr, c.runs) << c.what << ": " << err;
+        // Taken out of the environment once read: nothing the designer starts inherits it.
+        EXPECT_EQ(std::getenv(ui::dev::kReportPasswordVariable.data()), nullptr) << c.what;
         EXPECT_EQ(data::serverdb::usingServer(), c.runs) << c.what;
         if (c.runs) {
             EXPECT_TRUE(host.boxes.empty()) << c.what << ": " << ::testing::PrintToString(boxTexts(host));
