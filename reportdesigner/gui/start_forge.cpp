@@ -1,4 +1,7 @@
 #include "core/startup/designer_line.h"
+#include "core/startup/settings_reader.h"
+#include "data/serverchoice/server_settings.h"
+#include "data/serverdb/server_back_end.h"
 #include "developer/logic/program_starts.h"
 #include "launcher/devloc/dev_location.h"
 #include "platform/host.h"
@@ -6,6 +9,7 @@
 #include "reportdesigner/gui/forge_main_form.h"
 #include "reportdesigner/logic/forge_texts.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace qv::ui::forge {
@@ -24,6 +28,29 @@ ForgeApp ended(int code) {
     return app;
 }
 
+// A client/server installation hands on its logon: the designer logs on as the run time does,
+// its keyed-file calls going to the server. The dictionary and the store stay xBase tables here.
+bool logOnToDataServer(const platform::IniFile& ini, const fs::path& settingsFile, const ForgeArgs& args) {
+    core::RunTimeSettings s;
+    core::readSetupSettings(ini, s);
+    std::string why;
+    if (!data::serverdb::serverChosen(s)) {
+        why = settingsFile.string() + " names no data server ([Setup] Data Server)";
+    } else {
+        // Position 9 is the designer's own port, not the server's: that is in the server's
+        // name or the run time's default. The placeholder is no password: never send it.
+        const std::string password = args.password == core::kNotGiven ? std::string() : args.password;
+        const auto logon = data::serverdb::serverLogon(s, args.templateOrServer, s.sProcessID, args.user, password);
+        std::error_code ec;
+        if (data::serverdb::useServer(logon, fs::current_path(ec).string(), why)) return true;
+        why = "the server " + args.templateOrServer + " did not connect: " + why;
+    }
+    // As with the run time's logon, the box keeps its one text and the server's own words go
+    // to the error output (they never hold the password).
+    std::fprintf(stderr, "rptforge: %s\n", why.c_str());
+    return false;
+}
+
 }  // namespace
 
 ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path& exeDir) {
@@ -38,9 +65,13 @@ ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path
     }
     s.settingsFile = *ini;
     const auto args = parseForgeArgs(arguments, []() -> std::optional<std::string> {
-        const char* p = std::getenv(std::string(dev::kReportPasswordVariable).c_str());
+        const std::string name(dev::kReportPasswordVariable);
+        const char* p = std::getenv(name.c_str());
         if (!p) return std::nullopt;
-        return std::string(p);
+        std::string password(p);
+        // Read once: the programs the designer starts (the help viewer) do not inherit it.
+        ::unsetenv(name.c_str());
+        return password;
     });
     if (!args) {
         tell(std::string(text::kWrongStart), platform::MsgIcon::Error);
@@ -63,14 +94,14 @@ ForgeApp startRptForge(const std::vector<std::string>& arguments, const fs::path
     s.dictPath = devloc::withTrailingSeparator(dict);
     s.useFileMgr = settings->readBool("FileManager", "UseFileMgr", false);
 
-    // This system keeps its tables itself: there is no database server to connect to.
-    if (args->wantsServer()) {
+    if (args->wantsServer() && !logOnToDataServer(*settings, s.settingsFile, *args)) {
         tell(std::string(text::kNoServer), platform::MsgIcon::Error);
         return ended(1);
     }
     ForgeApp app;
     app.form = std::make_unique<TRptForgeForm>(s);
-    if (args->namesTemplate()) {
+    // With a logon, position 6 held the server: no template to open.
+    if (args->namesTemplate() && !args->wantsServer()) {
         if (fs::exists(args->templateOrServer, ec)) app.form->openTemplate(args->templateOrServer);
         else tell(text::startTemplateMissing(args->templateOrServer));
     }

@@ -13,7 +13,7 @@ struct ForgeArgs {
     std::string dictPath, reserved2, reserved3, settingsDir, defaultDir, templateOrServer, user, password, processId;
     bool namesTemplate() const { return templateOrServer != "~~"; }
     // The run time passes a template with "~~" as the user; the developer passes its server and
-    // user. Only the second asks for a database server.
+    // user. Only the second asks for a logon to the installation's data server.
     bool wantsServer() const { return namesTemplate() && user != "~~"; }
 };
 

@@ -39,7 +39,8 @@ TEST_F(ForgeFailures, StartFailuresShowTheirMessage) {
         {"a blank splits a directory", [](auto& a) { a[4] = "/tmp/two words"; }, std::string(text::kWrongStart), false},
         {"template not found", [&](auto& a) { a[5] = inst.path("NOPE.RTM").string(); },
          text::startTemplateMissing(inst.path("NOPE.RTM").string()), true},
-        {"server connection", [](auto& a) { a[5] = "DBSERVER"; a[6] = "ann"; }, std::string(text::kNoServer), false},
+        {"a server asked for, the settings choosing none", [](auto& a) { a[5] = "DBSERVER"; a[6] = "ann"; },
+         std::string(text::kNoServer), false},
         {"damaged template", [&](auto& a) { a[5] = inst.path("DAMAGED.RTM").string(); },
          "The report format: " + inst.path("DAMAGED.RTM").string() + " could not be loaded. ", true},
     };

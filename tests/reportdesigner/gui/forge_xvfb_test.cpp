@@ -2,10 +2,13 @@
 // nine parameters, it shows its main window; the keyboard opens "New RTM" and ends it with
 // "E&xit". Screenshots of both states are left in the build tree for a person to look at.
 #include "tests/apps/runtime/installation.h"
+#include "tests/library/functions_sql/mariadb_server.h"
 #include "tests/support/background_process.h"
 #include "tests/support/process_run.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <chrono>
 #include <future>
@@ -94,6 +97,44 @@ TEST(ForgeOnX, OpensANewTemplateAndEndsFromTheKeyboard) {
     keys(shown, {"alt+f", "x"});
     const auto e = example.get();
     EXPECT_EQ(e.exitCode, 0) << e.err;
+}
+
+// A client/server installation: the developer's server and user, the password in the
+// environment. The right one opens the window; a wrong one shows the message and ends.
+TEST(ForgeOnX, LogsOnToTheDataServerOrEndsWithTheMessage) {
+    MariaDbServer server;
+    ASSERT_TRUE(server.running()) << server.error();
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    std::string ini = inst.settings();
+    ini.insert(ini.find("[Setup]\r\n") + 9, "Data Server=MariaDB\r\n");
+    inst.setSettings(ini + "[Data Server]\r\nDatabase=RFX" + std::to_string(::getpid()) + "\r\n");
+    BackgroundProcess wm({"/usr/bin/openbox"});
+    ASSERT_TRUE(wm.started());
+    const std::string dir = inst.dir().string() + "/";
+    const std::string title = "Velmor QEL Vantage 7ix Report Designer [" + dir + "]";
+    const std::string at = "127.0.0.1:" + std::to_string(server.port());
+    const std::vector<std::string> line = {RPTFORGE_EXE, dir + "DICT/", "0", "N", dir, dir, at, MariaDbServer::user, "[@env]", "01696"};
+    ProcessOptions o;
+    o.env["QT_QPA_PLATFORM"] = "xcb";
+    o.timeout = std::chrono::seconds(90);
+    o.env["QV7RF_PASSWORD"] = MariaDbServer::password;
+    auto right = std::async(std::launch::async, [&] { return runProcess(line, o); });
+    const std::string window = windowOf(title);
+    ASSERT_FALSE(window.empty()) << "no window " << title;
+    keys(window, {"alt+f", "x"});
+    const auto r = right.get();
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+
+    o.env["QV7RF_PASSWORD"] = "not-the-password";
+    auto wrong = std::async(std::launch::async, [&] { return runProcess(line, o); });
+    const std::string box = windowOf("Velmor QEL Vantage 7ix Report Designer");
+    ASSERT_FALSE(box.empty()) << "no message";
+    keys(box, {"Return"});
+    const auto w = wrong.get();
+    EXPECT_EQ(w.exitCode, 1) << w.err;
+    EXPECT_NE(w.err.find("did not connect: Access denied"), std::string::npos) << w.err;
+    EXPECT_EQ((r.err + r.out + w.err + w.out).find(MariaDbServer::password), std::string::npos);
 }
 
 }  // namespace
