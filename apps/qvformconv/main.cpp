@@ -33,14 +33,37 @@ bool writeAll(const char* name, const std::string& bytes) {
     return static_cast<bool>(out.flush());
 }
 
+constexpr const char* kUsage =
+    "usage: qvformconv --to-binary IN OUT | --to-text IN OUT | --encipher PHRASE IN OUT\n";
+
 int usage() {
-    std::fputs("usage: qvformconv --to-binary IN OUT | --to-text IN OUT | --encipher PHRASE IN OUT\n", stderr);
+    std::fputs(kUsage, stderr);
     return 2;
+}
+
+void help() {
+    std::fputs(kUsage, stdout);
+    std::fputs("Converts a form or report template between the text and the binary form of its component\n"
+               "stream, or enciphers a form for delivery (.DCY) under a form phrase.\n"
+               "  --to-binary IN OUT        text (or binary) in, binary out\n"
+               "  --to-text IN OUT          binary (or text) in, text out\n"
+               "  --encipher PHRASE IN OUT  IN enciphered under PHRASE\n"
+               "  --help                    this text\n"
+               "  --version                 the version\n",
+               stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        help();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvformconv %s\n", QV_VERSION);
+        return 0;
+    }
     if (argc < 4) return usage();
     const bool encipher = std::strcmp(argv[1], "--encipher") == 0;
     if (encipher && argc != 5) return usage();

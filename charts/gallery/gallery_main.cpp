@@ -6,12 +6,30 @@
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 int main(int argc, char** argv) {
+    constexpr const char* usage = "usage: qvchartgallery APPDIR OUTDIR\n";
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(usage, stdout);
+        std::fputs("Draws the example's sales (from APPDIR's tables, after a run of the example) and the chart\n"
+                   "sheets as PNG pictures in OUTDIR, and prints each file's name.\n"
+                   "  --help     this text\n"
+                   "  --version  the version\n",
+                   stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("qvchartgallery %s\n", QV_VERSION);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qvchartgallery APPDIR OUTDIR\n");
+        std::fputs(usage, stderr);
         return 2;
     }
+    // It only draws pictures, so it needs no display: without one Qt would abort.
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
     qv::platform::provideRuntimeDirectory();
     QGuiApplication app(argc, argv);
     qv::ui::charts::loadChartFonts();

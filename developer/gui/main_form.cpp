@@ -472,7 +472,10 @@ void TForm1::rebuildOpenMenu() {
         const std::string name = list.names()[i];
         QAction* a = openMenu_->addAction(QString("&%1 %2").arg(i + 1).arg(qt(name)));
         connect(a, &QAction::triggered, this, [this, name, sources] {
-            if (!sources) return info("The screen painter is not available in this developer.");
+            if (!sources) {
+                if (painter_) painter_->OpenScreen(name);
+                return;
+            }
             MRUSourceName = name;
             if (sourcePages_) sourcePages_->OpenRecent(name);
         });

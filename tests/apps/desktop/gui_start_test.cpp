@@ -77,6 +77,31 @@ TEST(GuiProgramStart, WithoutDisplaySaysSoAndEndsWithOne) {
     }
 }
 
+// The two tools without windows of their own answer --help and --version the same way, and
+// the chart gallery draws its pictures without a display instead of aborting inside Qt.
+TEST(GuiProgramStart, ToolsAnswerHelpAndVersionAndNeedNoDisplay) {
+    for (const auto& [name, path] : {std::pair{"qvformconv", QVFORMCONV_EXE}, std::pair{"qvchartgallery", QVCHARTGALLERY_EXE}}) {
+        SCOPED_TRACE(name);
+        TempDir home;
+        const auto help = runProcess({path, "--help"}, withoutDisplay(home));
+        EXPECT_EQ(help.exitCode, 0) << help.err;
+        EXPECT_EQ(help.out.rfind(std::string("usage: ") + name + " ", 0), 0u) << help.out;
+        EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+        EXPECT_EQ(help.err, "");
+        const auto version = runProcess({path, "--version"}, withoutDisplay(home));
+        EXPECT_EQ(version.exitCode, 0) << version.err;
+        EXPECT_EQ(version.out, std::string(name) + " " + QV_VERSION_TEXT + "\n");
+        EXPECT_TRUE(emptyDirectory(home.path()));
+    }
+    TempDir home;
+    const auto r = runProcess({QVCHARTGALLERY_EXE, (home.path() / "nowhere").string(), (home.path() / "out").string()},
+                              withoutDisplay(home));
+    EXPECT_EQ(r.exitCode, 1) << r.err;
+    EXPECT_EQ(r.signal, 0);
+    EXPECT_EQ(r.err.rfind("qvchartgallery: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
+}
+
 TEST(GuiProgramStart, HelpOfTheDeveloperWithADirectoryRecordsNoLocation) {
     TempDir home;
     TempDir install;
