@@ -8,11 +8,18 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/temp_dir.h"
 
+#include <QApplication>
+#include <QMenu>
 #include <QStringList>
 #include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace qv::test {
 
@@ -22,6 +29,29 @@ inline QStringList column0(QTableWidget* g) {
     QStringList out;
     for (int r = 0; r < g->rowCount(); ++r) out << (g->item(r, 0) ? g->item(r, 0)->text() : QString());
     return out;
+}
+
+// The tool bar's Open button dropped down as a person does: its entries as offered, then Down
+// pressed `downs` times and Return.
+inline std::vector<std::string> chooseFromOpenDropDown(ui::dev::TForm1& form, int downs) {
+    QToolButton* open = nullptr;
+    for (auto* b : form.findChildren<QToolButton*>())
+        if (b->text() == "Open") open = b;
+    if (!open) {
+        ADD_FAILURE() << "no Open button";
+        return {};
+    }
+    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
+    std::vector<std::string> offered;
+    QTimer::singleShot(50, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
+        for (int i = 0; i < downs; ++i) QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    open->showMenu();
+    return offered;
 }
 
 class DeveloperTest : public ::testing::Test {

@@ -449,20 +449,7 @@ TEST_F(EditorKeysTest, OpenButtonOffersTheRecentSources) {
     ASSERT_TRUE(form.srcEditForm()->OpenPage(other.string()));
     form.srcEditForm()->ClosePage();
     ASSERT_EQ(form.sourceHistory().names().front(), other.string());
-    QToolButton* open = nullptr;
-    for (auto* b : form.findChildren<QToolButton*>())
-        if (b->text() == "Open") open = b;
-    ASSERT_NE(open, nullptr);
-    EXPECT_EQ(open->popupMode(), QToolButton::MenuButtonPopup);
-    std::vector<std::string> offered;
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr);
-        for (QAction* a : menu->actions()) offered.push_back(a->text().toStdString());
-        QTest::keyClick(menu, Qt::Key_Down);
-        QTest::keyClick(menu, Qt::Key_Return);
-    });
-    open->showMenu();
+    const auto offered = chooseFromOpenDropDown(form, 1);
     EXPECT_EQ(offered, (std::vector<std::string>{"&1 " + other.string(), "&2 " + (app / "KEYS.SRC").string()}));
     EXPECT_EQ(form.MRUSourceName, other.string());
     EXPECT_EQ(form.srcEditForm()->currentFileName(), other.string());

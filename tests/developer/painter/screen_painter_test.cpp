@@ -12,7 +12,6 @@
 #include "tests/support/run_time_process.h"
 
 #include <QDialog>
-#include <QTimer>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -206,19 +205,7 @@ TEST_F(PainterTest, AttachedSourceTravelsWithTheScreen) {
     EXPECT_FALSE(editor->FindPage("FormSource_CUSTA"));
     EXPECT_EQ(painter().FormCounter(), 0);
     // From the Open button's list of recent screens, chosen by keys.
-    QToolButton* openButton = nullptr;
-    for (auto* b : form().findChildren<QToolButton*>())
-        if (b->text() == "Open") openButton = b;
-    ASSERT_NE(openButton, nullptr);
-    std::vector<std::string> offered;
-    QTimer::singleShot(50, [&] {
-        auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(list, nullptr);
-        for (QAction* a : list->actions()) offered.push_back(a->text().toStdString());
-        QTest::keyClick(list, Qt::Key_Down);
-        QTest::keyClick(list, Qt::Key_Return);
-    });
-    openButton->showMenu();
+    const auto offered = chooseFromOpenDropDown(form(), 1);
     EXPECT_EQ(offered, std::vector<std::string>{"&1 " + (app / "CUSTA.DFM").string()});
     ASSERT_EQ(painter().pageCount(), 1);
     EXPECT_EQ(designed().name(), "EditForm1");
