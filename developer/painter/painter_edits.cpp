@@ -24,6 +24,8 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -218,7 +220,9 @@ void TSPFrm::Paste() {
     core::StreamTree tree = liveFormTree(*p->form);
     core::StreamObject* target = &tree.root;
     const auto sel = p->surface->selectedComponents();
-    if (sel.size() == 1 && isContainerClass(sel[0]->className())) target = findObject(tree.root, sel[0]->name());
+    if (sel.size() == 1 && isContainerClass(sel[0]->className()))
+        if (FormComponent* into = p->surface->dropTarget(sel[0]))
+            if (core::StreamObject* o = findObject(tree.root, into->name())) target = o;
     std::vector<std::string> taken;
     collectNames(tree.root, taken);
     auto isTaken = [&](const std::string& n) {
@@ -320,6 +324,56 @@ void TSPFrm::SendToBack() {
     reorderObjects(tree.root, p->surface->selection(), false);
     rebuild(core::writeBinaryStream(tree), p->surface->selection());
     markModified();
+}
+
+FormComponent* TSPFrm::selectedPageControl() const {
+    DesignSurface* s = surface();
+    if (!s) return nullptr;
+    const auto sel = s->selectedComponents();
+    if (sel.size() != 1) return nullptr;
+    auto isPages = [](const FormComponent* c) { return c && upperText(c->className()) == "TQELPAGECONTROL" && c->widget(); };
+    if (isPages(sel[0])) return sel[0];
+    if (upperText(sel[0]->className()) == "TTABSHEET" && isPages(sel[0]->parent)) return sel[0]->parent;
+    return nullptr;
+}
+
+void TSPFrm::NewPage() {
+    Page* p = current();
+    FormComponent* pages = selectedPageControl();
+    if (!p || !pages) return;
+    core::StreamTree tree = liveFormTree(*p->form);
+    core::StreamObject* o = findObject(tree.root, pages->name());
+    if (!o) return;
+    pushUndo();
+    core::StreamObject sheet;
+    sheet.className = "TTabSheet";
+    sheet.name = newComponentName("TTabSheet");
+    sheet.properties.push_back({"Caption", StreamValue::ofString(sheet.name)});
+    const std::string name = sheet.name;
+    o->children.push_back(std::move(sheet));
+    // The new sheet is the page shown, in the painter and in the file.
+    auto& props = o->properties;
+    props.erase(std::remove_if(props.begin(), props.end(), [](const core::StreamProperty& sp) { return core::sameStreamName(sp.name, "ActivePage"); }),
+                props.end());
+    props.push_back({"ActivePage", StreamValue::ofString(name)});
+    rebuild(core::writeBinaryStream(tree), {name});
+    markModified();
+}
+
+void TSPFrm::ShowNextPage(bool forward) {
+    FormComponent* pages = selectedPageControl();
+    auto* tabs = pages ? qobject_cast<QTabWidget*>(pages->widget()) : nullptr;
+    if (!tabs || tabs->count() < 2) return;
+    const bool sheetSelected = SelectedComponent() != pages;
+    const int n = tabs->count();
+    tabs->setCurrentIndex((tabs->currentIndex() + (forward ? 1 : n - 1)) % n);
+    markModified();
+    // A selected sheet goes out of sight: the one shown now is selected instead.
+    std::vector<std::string> select{pages->name()};
+    if (sheetSelected)
+        for (FormComponent* c : pages->children)
+            if (c->widget() == tabs->currentWidget()) select = {c->name()};
+    surface()->select(select);
 }
 
 void TSPFrm::setTabOrder(const std::string& parentName, const std::vector<std::string>& names) {
@@ -425,6 +479,13 @@ void TSPFrm::CreationOrderDialog() {
 }
 
 void TSPFrm::DsgnrAllowPopup() {
+    FormComponent* pages = selectedPageControl();
+    for (QAction* a : pageVerbs_) a->setVisible(pages != nullptr);
+    if (pages) {
+        auto* tabs = qobject_cast<QTabWidget*>(pages->widget());
+        for (QAction* a : pageVerbs_)
+            if (a->objectName() == "NextPage1" || a->objectName() == "PreviousPage1") a->setEnabled(tabs && tabs->count() > 1);
+    }
     FormComponent* c = SelectedComponent();
     if (!c) {
         addEvents_->setText("Add Object Events");
@@ -502,6 +563,12 @@ void TSPFrm::inspectorChanged(FormComponent& c, const std::string& property) {
         }
         page->surface->select(&c == &f ? std::vector<std::string>{} : std::vector<std::string>{c.name()});
     }
+    if (p == "CAPTION" && upperText(c.className()) == "TTABSHEET" && c.widget()) {
+        // The sheet's caption is its tab's text.
+        auto* stack = qobject_cast<QStackedWidget*>(c.widget()->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setTabText(tabs->indexOf(c.widget()), painterQt(c.getProperty("Caption").value_or(StreamValue{}).bytes()));
+    }
     if (p == "SOURCEATTACHED" && f.boolValue("SourceAttached")) keepStatus([&] { CreateAttachedSource(f.textValue("Hint")); });
     page->surface->update();
 }
@@ -551,5 +618,6 @@ bool TSPFrm::inspectorEllipsis(FormComponent& c, const std::string& property) {
     }
     return false;
 }
+
 
 }  // namespace qv::ui::dev

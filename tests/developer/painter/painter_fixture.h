@@ -68,6 +68,20 @@ protected:
         QTest::mouseClick(b, Qt::LeftButton);
         click(at);
     }
+    // A right click on the design surface as the window system delivers it (the press brings
+    // up the context menu), then the entry chosen with the arrow keys and Enter.
+    void contextMenu(QPoint at, const QString& entry) {
+        QWidget* top = surface().window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, surface().mapTo(top, at));
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(popup, painter().popupMenu());
+        for (int i = 0; i < 40 && (!popup->activeAction() || popup->activeAction()->text() != entry); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_NE(popup->activeAction(), nullptr) << entry.toStdString();
+        ASSERT_EQ(popup->activeAction()->text(), entry);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QApplication::processEvents();
+    }
     ui::FormComponent* component(const std::string& name) { return designed().findComponent(name); }
     int prop(const std::string& name, const char* p) {
         ui::FormComponent* c = component(name);

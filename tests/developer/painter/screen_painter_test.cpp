@@ -13,6 +13,7 @@
 
 #include <QDialog>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -246,6 +247,123 @@ TEST_F(PainterTest, OpeningRefusesWhatItCannotLoadAndStaysUsable) {
     EXPECT_EQ(painter().pageCount(), 2);
 }
 
+// A page control gets its tab pages from the context menu: New Page makes a sheet the page
+// shown, a click on a tab or Next/Previous Page shows another, what is dropped on the page
+// shown goes on that sheet, undo takes a page back, and the run time loads the pages again.
+TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
+    open();
+    menu("&New");
+    place("TQELPageControl", QPoint(16, 16));
+    ASSERT_NE(component("QELPageControl1"), nullptr);
+    // Every edit of the tree makes the form's components again.
+    auto pagesShown = [&] { return qobject_cast<QTabWidget*>(component("QELPageControl1")->widget()); };
+    QTabWidget* tabs = pagesShown();
+    ASSERT_NE(tabs, nullptr);
+    // With no page yet a label dropped on it goes on the form: a page control holds sheets only.
+    place("TLabel", QPoint(120, 120));
+    EXPECT_EQ(component("Label1")->parent, &designed());
+    EXPECT_EQ(tabs->count(), 0);
+    // The page verbs are offered for a page control and its sheets only.
+    click(QPoint(prop("Label1", "Left") + 2, prop("Label1", "Top") + 2));
+    painter().DsgnrAllowPopup();
+    EXPECT_FALSE(painter().popupMenu()->findChild<QAction*>("NewPage1")->isVisible());
+
+    contextMenu(QPoint(40, 40), "New Page");
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 1);
+    ASSERT_NE(component("TabSheet1"), nullptr);
+    EXPECT_EQ(component("TabSheet1")->parent, component("QELPageControl1"));
+    EXPECT_EQ(text("TabSheet1", "Caption"), "TabSheet1");
+    EXPECT_EQ(tabs->tabText(0), "TabSheet1");
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet1"}));
+    // Next and Previous Page have nothing to switch to with one page.
+    painter().DsgnrAllowPopup();
+    EXPECT_FALSE(painter().popupMenu()->findChild<QAction*>("NextPage1")->isEnabled());
+    // From the sheet's own menu: the second page, shown.
+    contextMenu(QPoint(60, 100), "New Page");
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "TabSheet2");
+    EXPECT_EQ(tabs->currentWidget(), component("TabSheet2")->widget());
+    EXPECT_EQ(text("QELPageControl1", "ActivePage"), "TabSheet2");
+
+    // An entry dropped on the page shown goes on its sheet.
+    place("TQELENTER", QPoint(48, 80));
+    ASSERT_NE(component("QELENTER1"), nullptr);
+    EXPECT_EQ(component("QELENTER1")->parent, component("TabSheet2"));
+    EXPECT_TRUE(component("QELENTER1")->widget()->isVisibleTo(designed().window()));
+    tabs = pagesShown();
+
+    // A click on the first tab shows the first page: the entry is out of sight and the page
+    // control selected.
+    const QRect firstTab = tabs->tabBar()->tabRect(0);
+    click(tabs->tabBar()->mapTo(designed().childHost(), firstTab.center()));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"QELPageControl1"}));
+    EXPECT_FALSE(component("QELENTER1")->widget()->isVisibleTo(designed().window()));
+    EXPECT_EQ(component("QELPageControl1")->getProperty("Left")->integer, 16);   // a click, not a move
+    // Next and Previous Page go round.
+    const QPoint onTabs = tabs->tabBar()->mapTo(designed().childHost(), firstTab.center());
+    contextMenu(onTabs, "Next Page");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    contextMenu(onTabs, "Next Page");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    contextMenu(onTabs, "Previous Page");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    // With a sheet selected the one shown next is selected.
+    click(QPoint(200, 160));
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet2"}));
+    contextMenu(QPoint(200, 160), "Previous Page");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet1"}));
+    // A sheet is laid out by its page control: the arrow keys leave it where it is.
+    const QRect sheetAt = component("TabSheet1")->widget()->geometry();
+    QTest::keyClick(&surface(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(component("TabSheet1")->widget()->geometry(), sheetAt);
+
+    // Undo takes the entry, then the second page away; redo brings them back.
+    painter().Undo();
+    painter().Undo();
+    EXPECT_EQ(pagesShown()->count(), 1);
+    EXPECT_EQ(component("TabSheet2"), nullptr);
+    painter().Redo();
+    painter().Redo();
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_NE(component("QELENTER1"), nullptr);
+    EXPECT_EQ(component("QELENTER1")->parent, component("TabSheet2"));
+    click(tabs->tabBar()->mapTo(designed().childHost(), tabs->tabBar()->tabRect(1).center()));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // Saved: the sheets are children of the page control, and the run time's loader makes them
+    // its pages again, the entry on the second.
+    host.scriptFile((app / "PAGES.DFM").string());
+    menu("Save &As");
+    const auto tree = core::readBinaryStream(platform::readWholeFile(app / "PAGES.DFM").value_or(""));
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    const core::StreamObject* stored = nullptr;
+    for (const auto& o : tree->root.children)
+        if (o.name == "QELPageControl1") stored = &o;
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->children.size(), 2u);
+    EXPECT_EQ(stored->children[0].className, "TTabSheet");
+    EXPECT_EQ(stored->children[1].name, "TabSheet2");
+    ASSERT_EQ(stored->children[1].children.size(), 1u);
+    EXPECT_EQ(stored->children[1].children[0].name, "QELENTER1");
+    ui::TQELForm back;
+    std::string error;
+    ASSERT_TRUE(ui::loadFormTree(back, tree.value(), error)) << error;
+    auto* loaded = qobject_cast<QTabWidget*>(back.findComponent("QELPageControl1")->widget());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->count(), 2);
+    EXPECT_EQ(loaded->tabText(0), "TabSheet1");
+    EXPECT_EQ(loaded->tabText(1), "TabSheet2");
+    EXPECT_EQ(loaded->currentIndex(), 1);
+    ASSERT_NE(back.findComponent("QELENTER1"), nullptr);
+    EXPECT_EQ(back.findComponent("QELENTER1")->parent, back.findComponent("TabSheet2"));
+    EXPECT_EQ(back.findComponent("QELENTER1")->widget()->parentWidget(), loaded->widget(1));
+}
+
 // Every class of the palette placed by a click, the form saved, its file read back into a
 // form by the run time's loader, and the run time showing it in a program of its own.
 TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
@@ -264,8 +382,10 @@ TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
             ASSERT_EQ(surface().selection().size(), 1u) << cls;   // the new one
             ui::FormComponent* made = component(surface().selection().front());
             placed.emplace_back(cls, made->name());
-            // Where the click lands in a container placed before, the component is its child.
-            if (made->parent == &designed() && made->widget()) {
+            // Where the click lands in a container placed before, the component is its child;
+            // one aligned to a side of the form (a status bar) goes there.
+            const std::string align = text(made->name(), "Align");
+            if (made->parent == &designed() && made->widget() && (align.empty() || align == "alNone")) {
                 EXPECT_EQ(surface().clientRect(*made).topLeft(), QPoint(x, y)) << cls;
             }
             x += 64;
