@@ -14,11 +14,14 @@
 #include "platform/host.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_save.h"
+#include "screens/forms/widget_component.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
@@ -583,6 +586,7 @@ bool TSPFrm::hasEditor(const FormComponent& c, const std::string& property) cons
         const std::string cls = upperText(c.className());
         return std::any_of(std::begin(entries), std::end(entries), [&](const char* e) { return cls == e; });
     }
+    if (isColorProperty(c, property) || !fontGroupOf(c, property).empty()) return true;
     const auto v = c.getProperty(property);
     return v && v->kind == core::StreamValueKind::List;
 }
@@ -609,6 +613,20 @@ bool TSPFrm::inspectorEllipsis(FormComponent& c, const std::string& property) {
         const long width = std::lround(fontHeight * k * found.spec.Dsize);
         return apply(std::to_string(width));
     }
+    if (isColorProperty(c, property)) {
+        const QColor now = colorOf(c.getProperty(property).value_or(StreamValue{}));
+        QColorDialog d(now.isValid() ? now : QColor(Qt::white), this);
+        d.setObjectName("ColorDialog");
+        d.setOption(QColorDialog::DontUseNativeDialog);
+        d.setWindowTitle(painterQt(property));
+        if (d.exec() != QDialog::Accepted) return false;
+        const QColor q = d.selectedColor();
+        // Stored as the form writer keeps colours: by name where there is one, else as the number.
+        const auto number = static_cast<std::uint32_t>(q.red() | q.green() << 8 | q.blue() << 16);
+        const auto name = colorNameOf(number);
+        return inspector_->setPropertyValue(property, name ? StreamValue::ofIdent(*name) : StreamValue::ofInteger(number));
+    }
+    if (const std::string group = fontGroupOf(c, property); !group.empty()) return editFont(c, group);
     const auto v = c.getProperty(property);
     if (v && v->kind == core::StreamValueKind::List) {
         bool ok = false;
@@ -619,5 +637,50 @@ bool TSPFrm::inspectorEllipsis(FormComponent& c, const std::string& property) {
     return false;
 }
 
+namespace {
+constexpr const char* kFontStyles[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+}  // namespace
+
+bool TSPFrm::editFont(FormComponent& c, const std::string& group) {
+    auto get = [&](const char* part) { return c.getProperty(group + part); };
+    const std::string oldName = get(".Name").value_or(StreamValue{}).bytes();
+    QFont f(fontFamilyFor(oldName));
+    const auto height = get(".Height");
+    const auto size = get(".Size");
+    if (height && height->isInteger() && height->integer != 0)
+        f.setPointSize(std::max(1, static_cast<int>((std::abs(height->integer) * 72 + 48) / 96)));
+    else if (size && size->isInteger() && size->integer > 0)
+        f.setPointSize(static_cast<int>(size->integer));
+    if (const auto style = get(".Style")) {
+        auto has = [&](const char* s) {
+            return std::any_of(style->set.begin(), style->set.end(), [&](const std::string& n) { return core::sameStreamName(n, s); });
+        };
+        f.setBold(has("fsBold"));
+        f.setItalic(has("fsItalic"));
+        f.setUnderline(has("fsUnderline"));
+        f.setStrikeOut(has("fsStrikeOut"));
+    }
+    QFontDialog d(f, this);
+    d.setObjectName("FontDialog");
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    d.setWindowTitle(painterQt(group));
+    if (d.exec() != QDialog::Accepted) return false;
+    const QFont chosen = d.selectedFont();
+    pushUndo();
+    // A face the form names through a bundled one keeps its name while it is not changed.
+    const std::string name = chosen.family() == fontFamilyFor(oldName) ? oldName : painterAnsi(chosen.family());
+    const int points = chosen.pointSize() > 0 ? chosen.pointSize() : std::max(1, (chosen.pixelSize() * 72 + 48) / 96);
+    std::vector<std::string> styles;
+    const bool on[] = {chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut()};
+    for (std::size_t i = 0; i < std::size(kFontStyles); ++i)
+        if (on[i]) styles.push_back(kFontStyles[i]);
+    c.setProperty(group + ".Name", StreamValue::ofString(name));
+    // The form writer keeps a font's size as its height in pixels, as a new screen's is.
+    if (height) c.setProperty(group + ".Height", StreamValue::ofInteger(-((points * 96 + 36) / 72)));
+    if (size) c.setProperty(group + ".Size", StreamValue::ofInteger(points));
+    if (get(".Style")) c.setProperty(group + ".Style", StreamValue::ofSet(styles));
+    inspectorChanged(c, group + ".Name");
+    return true;
+}
 
 }  // namespace qv::ui::dev

@@ -160,6 +160,7 @@ private:
     void inspectorChanged(FormComponent& c, const std::string& property);
     bool inspectorEllipsis(FormComponent& c, const std::string& property);
     bool hasEditor(const FormComponent& c, const std::string& property) const;
+    bool editFont(FormComponent& c, const std::string& group);
     std::optional<std::string> chooseSourcePage();
     FormComponent* selectedPageControl() const;
 

@@ -9,9 +9,16 @@
 #include "developer/painter/painter_tables.h"
 #include "platform/files/whole_file.h"
 #include "screens/forms/form_save.h"
+#include "screens/forms/widget_component.h"
 #include "tests/support/run_time_process.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -362,6 +369,166 @@ TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
     ASSERT_NE(back.findComponent("QELENTER1"), nullptr);
     EXPECT_EQ(back.findComponent("QELENTER1")->parent, back.findComponent("TabSheet2"));
     EXPECT_EQ(back.findComponent("QELENTER1")->widget()->parentWidget(), loaded->widget(1));
+}
+
+// The inspector's editors by kind, worked as a person does: a drop-down of an enumeration's
+// values or True/False chosen with the keys, the text where the values are not known, the
+// colour and font dialogs behind the ellipsis; what they set is saved and loaded back.
+TEST_F(PainterTest, InspectorEditsByKindWithDropDownsAndDialogs) {
+    open();
+    menu("&New");
+    place("TQELENTER", QPoint(16, 16));
+    auto& inspector = *painter().inspector();
+    QTreeWidget* tree = inspector.tree();
+    // The row's value clicked: the editor of its kind.
+    auto edit = [&](const char* property) -> QWidget* {
+        QTreeWidgetItem* item = inspector.itemOf(property);
+        EXPECT_NE(item, nullptr) << property;
+        if (!item) return nullptr;
+        tree->scrollToItem(item);
+        const QRect row = tree->visualItemRect(item);
+        // A click on a selected row opens its editor after the double-click time; on another
+        // row it selects it, and F2 opens the editor.
+        const bool selected = item->isSelected();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->columnViewportPosition(1) + 8, row.center().y()));
+        if (selected)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != tree; }, QApplication::doubleClickInterval() + 500));
+        else
+            QTest::keyClick(tree, Qt::Key_F2);
+        return QApplication::focusWidget();
+    };
+    // The editor commits, then the inspector sets the value: each a queued step.
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    struct Case {
+        const char* property;
+        Qt::Key key;
+        int presses;
+        const char* shown;   // the drop-down's entry chosen
+    } cases[] = {
+        {"CharCase", Qt::Key_Down, 1, "ecUpperCase"},   // an enumeration of the class
+        {"CharCase", Qt::Key_Down, 5, "ecLowerCase"},   // the last stays the last
+        {"AutoSelect", Qt::Key_Up, 1, "False"},         // a boolean
+        {"Enabled", Qt::Key_Down, 0, "True"},           // Enter alone keeps the value
+    };
+    for (const Case& c : cases) {
+        auto* box = qobject_cast<QComboBox*>(edit(c.property));
+        ASSERT_NE(box, nullptr) << c.property;
+        for (int i = 0; i < c.presses; ++i) QTest::keyClick(box, c.key);
+        EXPECT_EQ(box->currentText().toStdString(), c.shown) << c.property;
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(ui::dev::inspectorText(*component("QELENTER1")->getProperty(c.property)), c.shown) << c.property;
+        EXPECT_EQ(inspector.itemOf(c.property)->text(1).toStdString(), c.shown) << c.property;
+    }
+    EXPECT_EQ(text("QELENTER1", "CharCase"), "ecLowerCase");
+    EXPECT_EQ(component("QELENTER1")->getProperty("AutoSelect")->kind, core::StreamValueKind::False);
+    // Values the class does not list are typed.
+    auto* typed = qobject_cast<QLineEdit*>(edit("BorderStyle"));
+    ASSERT_NE(typed, nullptr);
+    typed->selectAll();
+    QTest::keyClicks(typed, "bsNone");
+    QTest::keyClick(typed, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(text("QELENTER1", "BorderStyle"), "bsNone");
+
+    // The colour dialog: the colour typed into its HTML box, then Enter; a named colour is kept
+    // by its name, another as its number.
+    struct Colour {
+        const char* html;
+        std::uint32_t number;   // $00BBGGRR
+        const char* shown;
+    } colours[] = {{"#ff0000", 0x0000FF, "clRed"}, {"#123456", 0x563412, "$00563412"}};
+    for (const Colour& c : colours) {
+        bool seen = false;
+        WhenModal watch([&](QWidget& w) {
+            seen = qobject_cast<QColorDialog*>(&w) != nullptr;
+            QLineEdit* html = nullptr;
+            for (auto* e : w.findChildren<QLineEdit*>())
+                if (e->text().startsWith('#')) html = e;
+            if (!html) return static_cast<QDialog&>(w).reject();
+            QTest::mouseClick(html, Qt::LeftButton);
+            html->selectAll();
+            QTest::keyClicks(html, c.html);
+            QTest::keyClick(html, Qt::Key_Return);
+        });
+        tree->setCurrentItem(inspector.itemOf("Color"));
+        ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+        QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+        EXPECT_TRUE(seen) << c.html;
+        const auto stored = component("QELENTER1")->getProperty("Color");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(ui::colorNumberOf(*stored), c.number) << c.html;
+        EXPECT_EQ(inspector.itemOf("Color")->text(1).toStdString(), c.shown);
+    }
+    painter().Undo();   // the colour dialog is one step
+    EXPECT_EQ(ui::colorNumberOf(*component("QELENTER1")->getProperty("Color")), 0x0000FFu);
+    painter().Redo();
+
+    // The font dialog: a face, a style and a size chosen; Font.Name, .Height and .Style follow.
+    const auto before = component("QELENTER1")->getProperty("Font.Name")->bytes();
+    bool fontSeen = false;
+    WhenModal watch([&](QWidget& w) {
+        fontSeen = qobject_cast<QFontDialog*>(&w) != nullptr;
+        auto lists = w.findChildren<QListView*>();
+        auto pick = [&](const QString& entry) {
+            for (QListView* list : lists)
+                for (int r = 0; r < list->model()->rowCount(); ++r)
+                    if (list->model()->index(r, 0).data().toString() == entry) {
+                        list->scrollTo(list->model()->index(r, 0));
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, 0)).center());
+                        return true;
+                    }
+            return false;
+        };
+        EXPECT_TRUE(pick("Liberation Serif"));
+        EXPECT_TRUE(pick("Bold"));
+        for (auto* e : w.findChildren<QLineEdit*>())
+            if (!e->isReadOnly()) {
+                QTest::mouseClick(e, Qt::LeftButton);
+                e->selectAll();
+                QTest::keyClicks(e, "12");
+            }
+        for (auto* b : w.findChildren<QCheckBox*>())
+            if (b->text().remove('&') == "Underline") QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text().remove('&') == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    tree->setCurrentItem(inspector.itemOf("Font.Name"));
+    ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    EXPECT_TRUE(fontSeen);
+    EXPECT_EQ(text("QELENTER1", "Font.Name"), "Liberation Serif");
+    EXPECT_EQ(prop("QELENTER1", "Font.Height"), -16);   // 12 points at 96 dots an inch
+    EXPECT_EQ(component("QELENTER1")->getProperty("Font.Style")->set, (std::vector<std::string>{"fsBold", "fsUnderline"}));
+    const QFont shown = component("QELENTER1")->widget()->font();
+    EXPECT_EQ(shown.family(), "Liberation Serif");
+    EXPECT_EQ(shown.pixelSize(), 16);
+    EXPECT_TRUE(shown.bold());
+    painter().Undo();   // the whole font at once
+    EXPECT_EQ(text("QELENTER1", "Font.Name"), before);
+    EXPECT_TRUE(component("QELENTER1")->getProperty("Font.Style")->set.empty());
+    painter().Redo();
+
+    // Saved and loaded back by the run time's loader.
+    host.scriptFile((app / "KINDS.DFM").string());
+    menu("Save &As");
+    const auto tree2 = core::readBinaryStream(platform::readWholeFile(app / "KINDS.DFM").value_or(""));
+    ASSERT_TRUE(tree2.ok()) << tree2.error();
+    ui::TQELForm back;
+    std::string error;
+    ASSERT_TRUE(ui::loadFormTree(back, tree2.value(), error)) << error;
+    ui::FormComponent* entry = back.findComponent("QELENTER1");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getProperty("CharCase")->bytes(), "ecLowerCase");
+    EXPECT_EQ(entry->getProperty("AutoSelect")->kind, core::StreamValueKind::False);
+    EXPECT_EQ(entry->getProperty("BorderStyle")->bytes(), "bsNone");
+    EXPECT_EQ(ui::colorNumberOf(*entry->getProperty("Color")), 0x563412u);
+    EXPECT_EQ(entry->getProperty("Font.Name")->bytes(), "Liberation Serif");
+    EXPECT_EQ(entry->getProperty("Font.Height")->integer, -16);
+    EXPECT_EQ(entry->getProperty("Font.Style")->set, (std::vector<std::string>{"fsBold", "fsUnderline"}));
+    EXPECT_TRUE(entry->widget()->font().bold());
 }
 
 // Every class of the palette placed by a click, the form saved, its file read back into a
