@@ -293,6 +293,9 @@ TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
     EXPECT_EQ(tabs->tabText(1), "TabSheet2");
     EXPECT_EQ(tabs->currentWidget(), component("TabSheet2")->widget());
     EXPECT_EQ(text("QELPageControl1", "ActivePage"), "TabSheet2");
+    // A caption typed in the inspector is the tab's text.
+    ASSERT_TRUE(painter().inspector()->setPropertyText("Caption", "Address"));
+    EXPECT_EQ(tabs->tabText(1), "Address");
 
     // An entry dropped on the page shown goes on its sheet.
     place("TQELENTER", QPoint(48, 80));
@@ -328,13 +331,11 @@ TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
     QTest::keyClick(&surface(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_EQ(component("TabSheet1")->widget()->geometry(), sheetAt);
 
-    // Undo takes the entry, then the second page away; redo brings them back.
-    painter().Undo();
-    painter().Undo();
+    // Undo takes the entry, the caption, then the second page away; redo brings them back.
+    for (int i = 0; i < 3; ++i) painter().Undo();
     EXPECT_EQ(pagesShown()->count(), 1);
     EXPECT_EQ(component("TabSheet2"), nullptr);
-    painter().Redo();
-    painter().Redo();
+    for (int i = 0; i < 3; ++i) painter().Redo();
     tabs = pagesShown();
     ASSERT_EQ(tabs->count(), 2);
     ASSERT_NE(component("QELENTER1"), nullptr);
@@ -364,7 +365,7 @@ TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
     ASSERT_NE(loaded, nullptr);
     ASSERT_EQ(loaded->count(), 2);
     EXPECT_EQ(loaded->tabText(0), "TabSheet1");
-    EXPECT_EQ(loaded->tabText(1), "TabSheet2");
+    EXPECT_EQ(loaded->tabText(1), "Address");
     EXPECT_EQ(loaded->currentIndex(), 1);
     ASSERT_NE(back.findComponent("QELENTER1"), nullptr);
     EXPECT_EQ(back.findComponent("QELENTER1")->parent, back.findComponent("TabSheet2"));
