@@ -7,6 +7,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -27,6 +30,13 @@ int depthOf(const FormComponent& c) {
 int intProp(const FormComponent& c, const char* name) {
     const auto v = c.getProperty(name);
     return v && v->isInteger() ? static_cast<int>(v->integer) : 0;
+}
+
+// The sheets of a page control are laid out by it: they neither move nor size.
+bool isSheet(const FormComponent& c) {
+    QWidget* w = c.widget();
+    auto* stack = w ? qobject_cast<QStackedWidget*>(w->parentWidget()) : nullptr;
+    return stack && qobject_cast<QTabWidget*>(stack->parentWidget());
 }
 
 }  // namespace
@@ -56,6 +66,7 @@ QRect DesignSurface::propertyRect(const FormComponent& c) const {
 }
 
 void DesignSurface::setPropertyRect(FormComponent& c, const QRect& r) {
+    if (isSheet(c)) return;
     const QRect old = propertyRect(c);
     if (r.x() != old.x()) c.setProperty("Left", core::StreamValue::ofInteger(r.x()));
     if (r.y() != old.y()) c.setProperty("Top", core::StreamValue::ofInteger(r.y()));
@@ -115,6 +126,36 @@ void DesignSurface::notifySelection() {
     if (selectionChanged) selectionChanged();
 }
 
+FormComponent* DesignSurface::dropTarget(FormComponent* c) const {
+    while (c && c != &form_) {
+        if (auto* pages = qobject_cast<QTabWidget*>(c->widget())) {
+            // A page control holds its sheets only: what is dropped on it goes on the page shown.
+            if (QWidget* page = pages->currentWidget())
+                for (FormComponent* child : c->children)
+                    if (child->widget() == page) return child;
+        } else if (isContainerClass(c->className())) {
+            return c;
+        }
+        c = c->parent;
+    }
+    return nullptr;
+}
+
+bool DesignSurface::showTabAt(FormComponent& c, QPoint clientPos) {
+    auto* pages = qobject_cast<QTabWidget*>(c.widget());
+    if (!pages) return false;
+    QTabBar* bar = pages->tabBar();
+    if (!bar->isVisibleTo(form_.childHost())) return false;
+    const int index = bar->tabAt(bar->mapFrom(form_.childHost(), clientPos));
+    if (index < 0) return false;
+    if (index != pages->currentIndex()) {
+        pages->setCurrentIndex(index);
+        update();
+        if (changed) changed();
+    }
+    return true;
+}
+
 int DesignSurface::snapX(int v) const {
     return grid_.snap && grid_.x > 0 ? static_cast<int>(std::lround(double(v) / grid_.x)) * grid_.x : v;
 }
@@ -135,7 +176,7 @@ std::vector<QRect> DesignSurface::handleRects(const QRect& r) const {
 
 int DesignSurface::handleAt(QPoint p) const {
     const auto sel = selectedComponents();
-    if (sel.size() != 1 || !sel[0]->widget()) return -1;
+    if (sel.size() != 1 || !sel[0]->widget() || isSheet(*sel[0])) return -1;
     const auto rects = handleRects(clientRect(*sel[0]));
     for (int i = 0; i < 8; ++i)
         if (rects[static_cast<std::size_t>(i)].adjusted(-1, -1, 1, 1).contains(p)) return i;
@@ -197,8 +238,7 @@ void DesignSurface::mousePressEvent(QMouseEvent* e) {
         return;
     }
     if (!placing_.empty()) {
-        FormComponent* target = componentAt(at);
-        while (target && !isContainerClass(target->className())) target = target->parent == &form_ ? nullptr : target->parent;
+        FormComponent* target = dropTarget(componentAt(at));
         QPoint local = at;
         if (target) local = at - clientRect(*target).topLeft();
         const std::string cls = placing_;
@@ -220,6 +260,7 @@ void DesignSurface::mousePressEvent(QMouseEvent* e) {
             notifySelection();
             return;
         }
+        const bool tab = !add && showTabAt(*c, at);
         auto it = std::find(selection_.begin(), selection_.end(), c->name());
         if (add) {
             if (it != selection_.end())
@@ -230,11 +271,11 @@ void DesignSurface::mousePressEvent(QMouseEvent* e) {
             drag_ = Drag::None;
             return;
         }
-        if (it == selection_.end()) {
+        if (it == selection_.end() || tab) {
             selection_ = {c->name()};
             notifySelection();
         }
-        drag_ = Drag::Move;
+        drag_ = isSheet(*c) ? Drag::None : Drag::Move;
     }
     starts_.clear();
     for (FormComponent* c : selectedComponents()) starts_.push_back({c->name(), propertyRect(*c)});
@@ -304,7 +345,8 @@ void DesignSurface::mouseReleaseEvent(QMouseEvent*) {
 void DesignSurface::mouseDoubleClickEvent(QMouseEvent* e) { mousePressEvent(e); }
 
 void DesignSurface::nudge(int dx, int dy, bool resize) {
-    const auto sel = selectedComponents();
+    auto sel = selectedComponents();
+    sel.erase(std::remove_if(sel.begin(), sel.end(), [](FormComponent* c) { return isSheet(*c); }), sel.end());
     if (sel.empty()) return;
     if (aboutToChange) aboutToChange();
     for (FormComponent* c : sel) {

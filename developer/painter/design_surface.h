@@ -46,6 +46,9 @@ public:
     FormComponent* componentAt(QPoint clientPos) const;
     // A component's rectangle in the client area's coordinates.
     QRect clientRect(const FormComponent& c) const;
+    // Where a component dropped on `c` (or pasted into it) goes: the container it is or lies
+    // in, a page control's shown sheet; nullptr for the form.
+    FormComponent* dropTarget(FormComponent* c) const;
     int snapX(int v) const;
     int snapY(int v) const;
 
@@ -84,6 +87,8 @@ private:
     int handleAt(QPoint p) const;   // 0..7 around the single selection, -1 none
     std::vector<QRect> handleRects(const QRect& r) const;
     void notifySelection();
+    // A click on a tab of a page control shows that page; true when it was one.
+    bool showTabAt(FormComponent& c, QPoint clientPos);
 
     TQELForm& form_;
     DesignGrid grid_;

@@ -3,16 +3,20 @@
 #include "developer/painter/painter_tables.h"
 #include "platform/codepage/codepage.h"
 #include "screens/forms/form_component.h"
+#include "screens/forms/widget_component.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <set>
 
@@ -51,6 +55,86 @@ std::optional<std::int64_t> parseInt(const std::string& t) {
         return std::nullopt;
     }
 }
+
+// A colour as the inspector shows it: its name, or $00BBGGRR.
+std::string colorText(const StreamValue& v) {
+    if (!v.isInteger()) return inspectorText(v);
+    const auto number = static_cast<std::uint32_t>(v.integer);
+    if (auto name = colorNameOf(number)) return *name;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "$%08X", number);
+    return buf;
+}
+
+// A colour typed: a cl... name or a number.
+std::optional<StreamValue> colorValue(const std::string& text) {
+    const std::string t = trim(text);
+    if (colorNumberOf(StreamValue::ofIdent(t))) return StreamValue::ofIdent(t);
+    if (auto n = parseInt(t)) return StreamValue::ofInteger(*n);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> inspectorChoices(const FormComponent& c, const std::string& property) {
+    if (const ComponentProperty* p = c.properties().find(property); p && !p->choices.empty()) return p->choices;
+    const auto v = c.getProperty(property);
+    if (v && (v->kind == StreamValueKind::True || v->kind == StreamValueKind::False)) return {"False", "True"};
+    return {};
+}
+
+bool isColorProperty(const FormComponent& c, const std::string& property) {
+    const ComponentProperty* p = c.properties().find(property);
+    return p && p->color;
+}
+
+std::string fontGroupOf(const FormComponent& c, const std::string& property) {
+    const auto dot = property.rfind('.');
+    if (dot == std::string::npos || dot < 4) return {};
+    const std::string group = property.substr(0, dot), part = property.substr(dot + 1);
+    if (!core::sameStreamName(group.substr(group.size() - 4), "Font")) return {};
+    bool known = false;
+    for (const char* p : {"Name", "Height", "Size", "Style"}) known = known || core::sameStreamName(part, p);
+    if (!known || !c.getProperty(group + ".Name")) return {};
+    return group;
+}
+
+namespace {
+
+// The value column's editors: a drop-down where the values are known, the text otherwise.
+class InspectorDelegate final : public QStyledItemDelegate {
+public:
+    explicit InspectorDelegate(ObjectInspector& inspector) : QStyledItemDelegate(&inspector), inspector_(inspector) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const auto choices = choicesAt(index);
+        if (choices.empty()) return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setObjectName("ChoiceEditor");
+        for (const std::string& c : choices) box->addItem(qt(c));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QComboBox*>(editor);
+        if (!box) return QStyledItemDelegate::setEditorData(editor, index);
+        box->setCurrentIndex(box->findText(index.data().toString(), Qt::MatchFixedString));
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        auto* box = qobject_cast<QComboBox*>(editor);
+        if (!box) return QStyledItemDelegate::setModelData(editor, model, index);
+        if (box->currentIndex() >= 0) model->setData(index, box->currentText());
+    }
+
+private:
+    std::vector<std::string> choicesAt(const QModelIndex& index) const {
+        const QVariant name = index.sibling(index.row(), 0).data(Qt::UserRole);
+        FormComponent* c = inspector_.component();
+        if (!c || name.isNull() || index.column() != 1 || name.toString() == "Name") return {};
+        return inspectorChoices(*c, ansi(name.toString()));
+    }
+
+    ObjectInspector& inspector_;
+};
 
 }  // namespace
 
@@ -177,6 +261,7 @@ ObjectInspector::ObjectInspector(QWidget* parent) : QWidget(parent) {
     tree_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     tree_->header()->setStretchLastSection(true);
     tree_->setColumnWidth(0, 130);
+    tree_->setItemDelegateForColumn(1, new InspectorDelegate(*this));
     layout->addWidget(tree_, 1);
     hint_ = new QLabel(this);
     hint_->setWordWrap(true);
@@ -254,7 +339,7 @@ void ObjectInspector::fill() {
         const auto v = component_->getProperty(name).value_or(StreamValue{});
         auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree_);
         item->setText(0, qt(name));
-        item->setText(1, qt(inspectorText(v)));
+        item->setText(1, qt(isColorProperty(*component_, name) ? colorText(v) : inspectorText(v)));
         item->setData(0, Qt::UserRole, qt(name));
         const std::string hint = hintOf(name);
         if (!hint.empty()) item->setToolTip(0, qt(hint));
@@ -322,13 +407,18 @@ bool ObjectInspector::setPropertyText(const std::string& property, const std::st
     }
     const auto current = component_->getProperty(property);
     if (!current) return false;
-    auto value = inspectorValue(text, *current);
+    auto value = isColorProperty(*component_, property) ? colorValue(text) : inspectorValue(text, *current);
     if (!value) return false;
-    if (aboutToChange && !aboutToChange(*component_, property, *value)) {
+    return setPropertyValue(property, std::move(*value));
+}
+
+bool ObjectInspector::setPropertyValue(const std::string& property, StreamValue value) {
+    if (!component_ || !component_->getProperty(property)) return false;
+    if (aboutToChange && !aboutToChange(*component_, property, value)) {
         fill();
         return false;
     }
-    const bool ok = component_->setProperty(property, *value) == SetOutcome::Ok;
+    const bool ok = component_->setProperty(property, value) == SetOutcome::Ok;
     FormComponent* c = component_;
     if (ok && changedProperty) changedProperty(*c, property);
     if (component_ == c) fill();

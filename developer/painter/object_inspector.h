@@ -2,7 +2,7 @@
 // The object inspector: the selected component's published properties by category, with
 // their hints; a value is edited as text of its kind (numbers, True/False, names, sets in
 // brackets, quoted strings, lists one per line) or through the property's own editor behind
-// the ellipsis button.
+// the ellipsis button. Enumerations and booleans edit with a drop-down of their values.
 
 #include "core/streams/stream_tree.h"
 
@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLabel;
 class QToolButton;
@@ -28,6 +29,13 @@ namespace qv::ui::dev {
 std::string inspectorText(const core::StreamValue& v);
 std::optional<core::StreamValue> inspectorValue(const std::string& text, const core::StreamValue& current);
 
+// The editors a property's kind brings: the values a drop-down offers (an enumeration's
+// identifiers where its class lists them, True and False), whether it is a colour, and the
+// font a Name/Height/Size/Style property belongs to ("Font", "FixedFont"; empty for none).
+std::vector<std::string> inspectorChoices(const FormComponent& c, const std::string& property);
+bool isColorProperty(const FormComponent& c, const std::string& property);
+std::string fontGroupOf(const FormComponent& c, const std::string& property);
+
 class ObjectInspector final : public QWidget {
 public:
     explicit ObjectInspector(QWidget* parent = nullptr);
@@ -43,6 +51,8 @@ public:
     QString hintText() const;
     // Sets a property as typing its text would; false when refused.
     bool setPropertyText(const std::string& property, const std::string& text);
+    // Sets a property to a value, as an editor does; false when refused.
+    bool setPropertyValue(const std::string& property, core::StreamValue value);
     std::string currentProperty() const;
     int nameColumnWidth() const;
     void setNameColumnWidth(int w);

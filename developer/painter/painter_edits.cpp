@@ -14,16 +14,21 @@
 #include "platform/host.h"
 #include "screens/forms/component_registry.h"
 #include "screens/forms/form_save.h"
+#include "screens/forms/widget_component.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -218,7 +223,9 @@ void TSPFrm::Paste() {
     core::StreamTree tree = liveFormTree(*p->form);
     core::StreamObject* target = &tree.root;
     const auto sel = p->surface->selectedComponents();
-    if (sel.size() == 1 && isContainerClass(sel[0]->className())) target = findObject(tree.root, sel[0]->name());
+    if (sel.size() == 1 && isContainerClass(sel[0]->className()))
+        if (FormComponent* into = p->surface->dropTarget(sel[0]))
+            if (core::StreamObject* o = findObject(tree.root, into->name())) target = o;
     std::vector<std::string> taken;
     collectNames(tree.root, taken);
     auto isTaken = [&](const std::string& n) {
@@ -320,6 +327,56 @@ void TSPFrm::SendToBack() {
     reorderObjects(tree.root, p->surface->selection(), false);
     rebuild(core::writeBinaryStream(tree), p->surface->selection());
     markModified();
+}
+
+FormComponent* TSPFrm::selectedPageControl() const {
+    DesignSurface* s = surface();
+    if (!s) return nullptr;
+    const auto sel = s->selectedComponents();
+    if (sel.size() != 1) return nullptr;
+    auto isPages = [](const FormComponent* c) { return c && upperText(c->className()) == "TQELPAGECONTROL" && c->widget(); };
+    if (isPages(sel[0])) return sel[0];
+    if (upperText(sel[0]->className()) == "TTABSHEET" && isPages(sel[0]->parent)) return sel[0]->parent;
+    return nullptr;
+}
+
+void TSPFrm::NewPage() {
+    Page* p = current();
+    FormComponent* pages = selectedPageControl();
+    if (!p || !pages) return;
+    core::StreamTree tree = liveFormTree(*p->form);
+    core::StreamObject* o = findObject(tree.root, pages->name());
+    if (!o) return;
+    pushUndo();
+    core::StreamObject sheet;
+    sheet.className = "TTabSheet";
+    sheet.name = newComponentName("TTabSheet");
+    sheet.properties.push_back({"Caption", StreamValue::ofString(sheet.name)});
+    const std::string name = sheet.name;
+    o->children.push_back(std::move(sheet));
+    // The new sheet is the page shown, in the painter and in the file.
+    auto& props = o->properties;
+    props.erase(std::remove_if(props.begin(), props.end(), [](const core::StreamProperty& sp) { return core::sameStreamName(sp.name, "ActivePage"); }),
+                props.end());
+    props.push_back({"ActivePage", StreamValue::ofString(name)});
+    rebuild(core::writeBinaryStream(tree), {name});
+    markModified();
+}
+
+void TSPFrm::ShowNextPage(bool forward) {
+    FormComponent* pages = selectedPageControl();
+    auto* tabs = pages ? qobject_cast<QTabWidget*>(pages->widget()) : nullptr;
+    if (!tabs || tabs->count() < 2) return;
+    const bool sheetSelected = SelectedComponent() != pages;
+    const int n = tabs->count();
+    tabs->setCurrentIndex((tabs->currentIndex() + (forward ? 1 : n - 1)) % n);
+    markModified();
+    // A selected sheet goes out of sight: the one shown now is selected instead.
+    std::vector<std::string> select{pages->name()};
+    if (sheetSelected)
+        for (FormComponent* c : pages->children)
+            if (c->widget() == tabs->currentWidget()) select = {c->name()};
+    surface()->select(select);
 }
 
 void TSPFrm::setTabOrder(const std::string& parentName, const std::vector<std::string>& names) {
@@ -425,6 +482,13 @@ void TSPFrm::CreationOrderDialog() {
 }
 
 void TSPFrm::DsgnrAllowPopup() {
+    FormComponent* pages = selectedPageControl();
+    for (QAction* a : pageVerbs_) a->setVisible(pages != nullptr);
+    if (pages) {
+        auto* tabs = qobject_cast<QTabWidget*>(pages->widget());
+        for (QAction* a : pageVerbs_)
+            if (a->objectName() == "NextPage1" || a->objectName() == "PreviousPage1") a->setEnabled(tabs && tabs->count() > 1);
+    }
     FormComponent* c = SelectedComponent();
     if (!c) {
         addEvents_->setText("Add Object Events");
@@ -502,6 +566,12 @@ void TSPFrm::inspectorChanged(FormComponent& c, const std::string& property) {
         }
         page->surface->select(&c == &f ? std::vector<std::string>{} : std::vector<std::string>{c.name()});
     }
+    if (p == "CAPTION" && upperText(c.className()) == "TTABSHEET" && c.widget()) {
+        // The sheet's caption is its tab's text.
+        auto* stack = qobject_cast<QStackedWidget*>(c.widget()->parentWidget());
+        if (auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr)
+            tabs->setTabText(tabs->indexOf(c.widget()), painterQt(c.getProperty("Caption").value_or(StreamValue{}).bytes()));
+    }
     if (p == "SOURCEATTACHED" && f.boolValue("SourceAttached")) keepStatus([&] { CreateAttachedSource(f.textValue("Hint")); });
     page->surface->update();
 }
@@ -516,6 +586,7 @@ bool TSPFrm::hasEditor(const FormComponent& c, const std::string& property) cons
         const std::string cls = upperText(c.className());
         return std::any_of(std::begin(entries), std::end(entries), [&](const char* e) { return cls == e; });
     }
+    if (isColorProperty(c, property) || !fontGroupOf(c, property).empty()) return true;
     const auto v = c.getProperty(property);
     return v && v->kind == core::StreamValueKind::List;
 }
@@ -542,6 +613,20 @@ bool TSPFrm::inspectorEllipsis(FormComponent& c, const std::string& property) {
         const long width = std::lround(fontHeight * k * found.spec.Dsize);
         return apply(std::to_string(width));
     }
+    if (isColorProperty(c, property)) {
+        const QColor now = colorOf(c.getProperty(property).value_or(StreamValue{}));
+        QColorDialog d(now.isValid() ? now : QColor(Qt::white), this);
+        d.setObjectName("ColorDialog");
+        d.setOption(QColorDialog::DontUseNativeDialog);
+        d.setWindowTitle(painterQt(property));
+        if (d.exec() != QDialog::Accepted) return false;
+        const QColor q = d.selectedColor();
+        // Stored as the form writer keeps colours: by name where there is one, else as the number.
+        const auto number = static_cast<std::uint32_t>(q.red() | q.green() << 8 | q.blue() << 16);
+        const auto name = colorNameOf(number);
+        return inspector_->setPropertyValue(property, name ? StreamValue::ofIdent(*name) : StreamValue::ofInteger(number));
+    }
+    if (const std::string group = fontGroupOf(c, property); !group.empty()) return editFont(c, group);
     const auto v = c.getProperty(property);
     if (v && v->kind == core::StreamValueKind::List) {
         bool ok = false;
@@ -550,6 +635,52 @@ bool TSPFrm::inspectorEllipsis(FormComponent& c, const std::string& property) {
         return ok && apply(painterAnsi(t));
     }
     return false;
+}
+
+namespace {
+constexpr const char* kFontStyles[] = {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"};
+}  // namespace
+
+bool TSPFrm::editFont(FormComponent& c, const std::string& group) {
+    auto get = [&](const char* part) { return c.getProperty(group + part); };
+    const std::string oldName = get(".Name").value_or(StreamValue{}).bytes();
+    QFont f(fontFamilyFor(oldName));
+    const auto height = get(".Height");
+    const auto size = get(".Size");
+    if (height && height->isInteger() && height->integer != 0)
+        f.setPointSize(std::max(1, static_cast<int>((std::abs(height->integer) * 72 + 48) / 96)));
+    else if (size && size->isInteger() && size->integer > 0)
+        f.setPointSize(static_cast<int>(size->integer));
+    if (const auto style = get(".Style")) {
+        auto has = [&](const char* s) {
+            return std::any_of(style->set.begin(), style->set.end(), [&](const std::string& n) { return core::sameStreamName(n, s); });
+        };
+        f.setBold(has("fsBold"));
+        f.setItalic(has("fsItalic"));
+        f.setUnderline(has("fsUnderline"));
+        f.setStrikeOut(has("fsStrikeOut"));
+    }
+    QFontDialog d(f, this);
+    d.setObjectName("FontDialog");
+    d.setOption(QFontDialog::DontUseNativeDialog);
+    d.setWindowTitle(painterQt(group));
+    if (d.exec() != QDialog::Accepted) return false;
+    const QFont chosen = d.selectedFont();
+    pushUndo();
+    // A face the form names through a bundled one keeps its name while it is not changed.
+    const std::string name = chosen.family() == fontFamilyFor(oldName) ? oldName : painterAnsi(chosen.family());
+    const int points = chosen.pointSize() > 0 ? chosen.pointSize() : std::max(1, (chosen.pixelSize() * 72 + 48) / 96);
+    std::vector<std::string> styles;
+    const bool on[] = {chosen.bold(), chosen.italic(), chosen.underline(), chosen.strikeOut()};
+    for (std::size_t i = 0; i < std::size(kFontStyles); ++i)
+        if (on[i]) styles.push_back(kFontStyles[i]);
+    c.setProperty(group + ".Name", StreamValue::ofString(name));
+    // The form writer keeps a font's size as its height in pixels, as a new screen's is.
+    if (height) c.setProperty(group + ".Height", StreamValue::ofInteger(-((points * 96 + 36) / 72)));
+    if (size) c.setProperty(group + ".Size", StreamValue::ofInteger(points));
+    if (get(".Style")) c.setProperty(group + ".Style", StreamValue::ofSet(styles));
+    inspectorChanged(c, group + ".Name");
+    return true;
 }
 
 }  // namespace qv::ui::dev

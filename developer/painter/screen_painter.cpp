@@ -121,6 +121,15 @@ TSPFrm::TSPFrm(PainterEnvironment env, QWidget* parent) : QWidget(parent), env_(
         if (FormComponent* c = SelectedComponent(); c && env_.help) env_.help(c->className());
     });
     help_->setObjectName("Helpfor1");
+    // A page control's own verbs, shown while one (or one of its sheets) is selected.
+    pageVerbs_.push_back(popup_->addSeparator());
+    pageVerbs_.push_back(popup_->addAction("New Page", this, [this] { NewPage(); }));
+    pageVerbs_.back()->setObjectName("NewPage1");
+    pageVerbs_.push_back(popup_->addAction("Next Page", this, [this] { ShowNextPage(true); }));
+    pageVerbs_.back()->setObjectName("NextPage1");
+    pageVerbs_.push_back(popup_->addAction("Previous Page", this, [this] { ShowNextPage(false); }));
+    pageVerbs_.back()->setObjectName("PreviousPage1");
+    pageVerbs_.push_back(popup_->addSeparator());
     popup_->addAction("Tab &Order", this, [this] { TabOrderDialog(); })->setObjectName("abOrder1");
     popup_->addAction("Creation Order", this, [this] { CreationOrderDialog(); })->setObjectName("CreationOrder1");
     popup_->addSeparator()->setObjectName("N1");

@@ -93,6 +93,10 @@ public:
     void SizeSelection(Size how);
     void BringToFront();
     void SendToBack();
+    // The page control selected (or the one of the selected tab sheet): a new tab sheet made
+    // its shown page, and the shown page switched in design mode.
+    void NewPage();
+    void ShowNextPage(bool forward);
     // Tab order and creation order: the orders as the dialogs set them.
     void TabOrderDialog();
     void CreationOrderDialog();
@@ -156,7 +160,9 @@ private:
     void inspectorChanged(FormComponent& c, const std::string& property);
     bool inspectorEllipsis(FormComponent& c, const std::string& property);
     bool hasEditor(const FormComponent& c, const std::string& property) const;
+    bool editFont(FormComponent& c, const std::string& group);
     std::optional<std::string> chooseSourcePage();
+    FormComponent* selectedPageControl() const;
 
     PainterEnvironment env_;
     QTabWidget* pcScreenForms_;
@@ -165,6 +171,7 @@ private:
     QMenu* popup_;
     QAction* addEvents_;
     QAction* help_;
+    std::vector<QAction*> pageVerbs_;   // with their separators
     std::vector<std::unique_ptr<Page>> DesignForms_;
     std::string ScreenName_;
     int FormCounter_ = 0;

@@ -28,6 +28,10 @@ struct ComponentProperty {
     std::function<core::StreamValue(const FormComponent&)> get;
     // The value names another component; it is resolved once the whole form exists.
     bool reference = false;
+    // What a designer's editor offers: the identifiers of an enumeration (empty where they are
+    // not known), and whether the value is a colour.
+    std::vector<std::string> choices;
+    bool color = false;
 };
 
 class ComponentTable {

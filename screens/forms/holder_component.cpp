@@ -171,7 +171,10 @@ const ComponentTable& tableFor(std::string_view className, const PropertyTable& 
     // The class's own rows come after, so a setting it acts on wins over a kept one.
     addKeptProperties(className, *t);
     for (const PropInfo& info : own.all()) {
-        t->add(info.name, holderRow(info.name));
+        ComponentProperty row = holderRow(info.name);
+        if (info.kind == PropKind::Enum) row.choices = info.identifiers;
+        row.color = info.kind == PropKind::Color;
+        t->add(info.name, std::move(row));
         // Streams store a string list as its Strings.
         if (info.kind == PropKind::StringList) t->add(info.name + ".Strings", holderRow(info.name));
     }

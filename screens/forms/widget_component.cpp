@@ -78,6 +78,7 @@ constexpr std::array<std::uint32_t, 25> kSystemRgb = {
 ComponentProperty storedProperty(std::string name, StoredKind kind, StreamValue dflt, ApplyFn apply) {
     ComponentProperty p;
     p.reference = kind == StoredKind::Reference;
+    p.color = kind == StoredKind::Color;
     p.set = [name, kind, apply](FormComponent& c, const StreamValue& v) {
         if (!kindFits(kind, v)) return false;
         auto& s = static_cast<StoredComponent&>(c);
@@ -114,6 +115,13 @@ std::optional<std::uint32_t> colorNumberOf(const StreamValue& v) {
     if (v.kind != StreamValueKind::Ident) return std::nullopt;
     for (const auto& n : kColors)
         if (core::sameName(n.name, v.text)) return n.value;
+    return std::nullopt;
+}
+
+std::optional<std::string> colorNameOf(std::uint32_t number) {
+    // The first name of a value wins (clSilver before clLtGray).
+    for (const auto& n : kColors)
+        if (n.value == number) return std::string(n.name);
     return std::nullopt;
 }
 

@@ -65,6 +65,8 @@ protected:
 // Colours of stored values: TColor numbers (0x00BBGGRR, system colours with the top bit)
 // and the cl... names.
 QColor colorOf(const core::StreamValue& v);
+// The cl... name a TColor number has, nullopt for one without a name.
+std::optional<std::string> colorNameOf(std::uint32_t number);
 // The TColor number of a stored colour (a number or a cl... name); nullopt for other values.
 std::optional<std::uint32_t> colorNumberOf(const core::StreamValue& v);
 // The form's fonts through the bundled ones: Arial and Courier New are the Liberation faces.

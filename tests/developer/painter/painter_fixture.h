@@ -20,11 +20,31 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
 
 namespace qv::test {
+
+// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus then);
+// a watch that saw none stops with its scope.
+class WhenModal {
+public:
+    explicit WhenModal(std::function<void(QWidget&)> fn) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
+            timer_.stop();
+            fn(*modal);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
 
 class PainterTest : public DeveloperTest {
 protected:
@@ -67,6 +87,20 @@ protected:
             if (pal.widget(i)->isAncestorOf(b)) QTest::mouseClick(pal.tabBar(), Qt::LeftButton, {}, pal.tabBar()->tabRect(i).center());
         QTest::mouseClick(b, Qt::LeftButton);
         click(at);
+    }
+    // A right click on the design surface as the window system delivers it (the press brings
+    // up the context menu), then the entry chosen with the arrow keys and Enter.
+    void contextMenu(QPoint at, const QString& entry) {
+        QWidget* top = surface().window();
+        QTest::mouseClick(top->windowHandle(), Qt::RightButton, {}, surface().mapTo(top, at));
+        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_EQ(popup, painter().popupMenu());
+        for (int i = 0; i < 40 && (!popup->activeAction() || popup->activeAction()->text() != entry); ++i)
+            QTest::keyClick(popup, Qt::Key_Down);
+        ASSERT_NE(popup->activeAction(), nullptr) << entry.toStdString();
+        ASSERT_EQ(popup->activeAction()->text(), entry);
+        QTest::keyClick(popup, Qt::Key_Return);
+        QApplication::processEvents();
     }
     ui::FormComponent* component(const std::string& name) { return designed().findComponent(name); }
     int prop(const std::string& name, const char* p) {

@@ -9,10 +9,18 @@
 #include "developer/painter/painter_tables.h"
 #include "platform/files/whole_file.h"
 #include "screens/forms/form_save.h"
+#include "screens/forms/widget_component.h"
 #include "tests/support/run_time_process.h"
 
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDialog>
+#include <QFontDialog>
+#include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QTabWidget>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -248,6 +256,284 @@ TEST_F(PainterTest, OpeningRefusesWhatItCannotLoadAndStaysUsable) {
     EXPECT_EQ(painter().pageCount(), 2);
 }
 
+// A page control gets its tab pages from the context menu: New Page makes a sheet the page
+// shown, a click on a tab or Next/Previous Page shows another, what is dropped on the page
+// shown goes on that sheet, undo takes a page back, and the run time loads the pages again.
+TEST_F(PainterTest, PageControlGetsTabPagesFromTheContextMenu) {
+    open();
+    menu("&New");
+    place("TQELPageControl", QPoint(16, 16));
+    ASSERT_NE(component("QELPageControl1"), nullptr);
+    // Every edit of the tree makes the form's components again.
+    auto pagesShown = [&] { return qobject_cast<QTabWidget*>(component("QELPageControl1")->widget()); };
+    QTabWidget* tabs = pagesShown();
+    ASSERT_NE(tabs, nullptr);
+    // With no page yet a label dropped on it goes on the form: a page control holds sheets only.
+    place("TLabel", QPoint(120, 120));
+    EXPECT_EQ(component("Label1")->parent, &designed());
+    EXPECT_EQ(tabs->count(), 0);
+    // The page verbs are offered for a page control and its sheets only.
+    click(QPoint(prop("Label1", "Left") + 2, prop("Label1", "Top") + 2));
+    painter().DsgnrAllowPopup();
+    EXPECT_FALSE(painter().popupMenu()->findChild<QAction*>("NewPage1")->isVisible());
+
+    contextMenu(QPoint(40, 40), "New Page");
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 1);
+    ASSERT_NE(component("TabSheet1"), nullptr);
+    EXPECT_EQ(component("TabSheet1")->parent, component("QELPageControl1"));
+    EXPECT_EQ(text("TabSheet1", "Caption"), "TabSheet1");
+    EXPECT_EQ(tabs->tabText(0), "TabSheet1");
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet1"}));
+    // Next and Previous Page have nothing to switch to with one page.
+    painter().DsgnrAllowPopup();
+    EXPECT_FALSE(painter().popupMenu()->findChild<QAction*>("NextPage1")->isEnabled());
+    // From the sheet's own menu: the second page, shown.
+    contextMenu(QPoint(60, 100), "New Page");
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "TabSheet2");
+    EXPECT_EQ(tabs->currentWidget(), component("TabSheet2")->widget());
+    EXPECT_EQ(text("QELPageControl1", "ActivePage"), "TabSheet2");
+    // A caption typed in the inspector is the tab's text.
+    ASSERT_TRUE(painter().inspector()->setPropertyText("Caption", "Address"));
+    EXPECT_EQ(tabs->tabText(1), "Address");
+
+    // An entry dropped on the page shown goes on its sheet.
+    place("TQELENTER", QPoint(48, 80));
+    ASSERT_NE(component("QELENTER1"), nullptr);
+    EXPECT_EQ(component("QELENTER1")->parent, component("TabSheet2"));
+    EXPECT_TRUE(component("QELENTER1")->widget()->isVisibleTo(designed().window()));
+    tabs = pagesShown();
+
+    // A click on the first tab shows the first page: the entry is out of sight and the page
+    // control selected.
+    const QRect firstTab = tabs->tabBar()->tabRect(0);
+    click(tabs->tabBar()->mapTo(designed().childHost(), firstTab.center()));
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"QELPageControl1"}));
+    EXPECT_FALSE(component("QELENTER1")->widget()->isVisibleTo(designed().window()));
+    EXPECT_EQ(component("QELPageControl1")->getProperty("Left")->integer, 16);   // a click, not a move
+    // Next and Previous Page go round.
+    const QPoint onTabs = tabs->tabBar()->mapTo(designed().childHost(), firstTab.center());
+    contextMenu(onTabs, "Next Page");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    contextMenu(onTabs, "Next Page");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    contextMenu(onTabs, "Previous Page");
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    // With a sheet selected the one shown next is selected.
+    click(QPoint(200, 160));
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet2"}));
+    contextMenu(QPoint(200, 160), "Previous Page");
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_EQ(surface().selection(), (std::vector<std::string>{"TabSheet1"}));
+    // A sheet is laid out by its page control: the arrow keys leave it where it is.
+    const QRect sheetAt = component("TabSheet1")->widget()->geometry();
+    QTest::keyClick(&surface(), Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(component("TabSheet1")->widget()->geometry(), sheetAt);
+
+    // Undo takes the entry, the caption, then the second page away; redo brings them back.
+    for (int i = 0; i < 3; ++i) painter().Undo();
+    EXPECT_EQ(pagesShown()->count(), 1);
+    EXPECT_EQ(component("TabSheet2"), nullptr);
+    for (int i = 0; i < 3; ++i) painter().Redo();
+    tabs = pagesShown();
+    ASSERT_EQ(tabs->count(), 2);
+    ASSERT_NE(component("QELENTER1"), nullptr);
+    EXPECT_EQ(component("QELENTER1")->parent, component("TabSheet2"));
+    click(tabs->tabBar()->mapTo(designed().childHost(), tabs->tabBar()->tabRect(1).center()));
+    EXPECT_EQ(tabs->currentIndex(), 1);
+
+    // Saved: the sheets are children of the page control, and the run time's loader makes them
+    // its pages again, the entry on the second.
+    host.scriptFile((app / "PAGES.DFM").string());
+    menu("Save &As");
+    const auto tree = core::readBinaryStream(platform::readWholeFile(app / "PAGES.DFM").value_or(""));
+    ASSERT_TRUE(tree.ok()) << tree.error();
+    const core::StreamObject* stored = nullptr;
+    for (const auto& o : tree->root.children)
+        if (o.name == "QELPageControl1") stored = &o;
+    ASSERT_NE(stored, nullptr);
+    ASSERT_EQ(stored->children.size(), 2u);
+    EXPECT_EQ(stored->children[0].className, "TTabSheet");
+    EXPECT_EQ(stored->children[1].name, "TabSheet2");
+    ASSERT_EQ(stored->children[1].children.size(), 1u);
+    EXPECT_EQ(stored->children[1].children[0].name, "QELENTER1");
+    ui::TQELForm back;
+    std::string error;
+    ASSERT_TRUE(ui::loadFormTree(back, tree.value(), error)) << error;
+    auto* loaded = qobject_cast<QTabWidget*>(back.findComponent("QELPageControl1")->widget());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_EQ(loaded->count(), 2);
+    EXPECT_EQ(loaded->tabText(0), "TabSheet1");
+    EXPECT_EQ(loaded->tabText(1), "Address");
+    EXPECT_EQ(loaded->currentIndex(), 1);
+    ASSERT_NE(back.findComponent("QELENTER1"), nullptr);
+    EXPECT_EQ(back.findComponent("QELENTER1")->parent, back.findComponent("TabSheet2"));
+    EXPECT_EQ(back.findComponent("QELENTER1")->widget()->parentWidget(), loaded->widget(1));
+}
+
+// The inspector's editors by kind, worked as a person does: a drop-down of an enumeration's
+// values or True/False chosen with the keys, the text where the values are not known, the
+// colour and font dialogs behind the ellipsis; what they set is saved and loaded back.
+TEST_F(PainterTest, InspectorEditsByKindWithDropDownsAndDialogs) {
+    open();
+    menu("&New");
+    place("TQELENTER", QPoint(16, 16));
+    auto& inspector = *painter().inspector();
+    QTreeWidget* tree = inspector.tree();
+    // The row's value clicked: the editor of its kind.
+    auto edit = [&](const char* property) -> QWidget* {
+        QTreeWidgetItem* item = inspector.itemOf(property);
+        EXPECT_NE(item, nullptr) << property;
+        if (!item) return nullptr;
+        tree->scrollToItem(item);
+        const QRect row = tree->visualItemRect(item);
+        // A click on a selected row opens its editor after the double-click time; on another
+        // row it selects it, and F2 opens the editor.
+        const bool selected = item->isSelected();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->columnViewportPosition(1) + 8, row.center().y()));
+        if (selected)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() != tree; }, QApplication::doubleClickInterval() + 500));
+        else
+            QTest::keyClick(tree, Qt::Key_F2);
+        return QApplication::focusWidget();
+    };
+    // The editor commits, then the inspector sets the value: each a queued step.
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i) QApplication::processEvents();
+    };
+    struct Case {
+        const char* property;
+        Qt::Key key;
+        int presses;
+        const char* shown;   // the drop-down's entry chosen
+    } cases[] = {
+        {"CharCase", Qt::Key_Down, 1, "ecUpperCase"},   // an enumeration of the class
+        {"CharCase", Qt::Key_Down, 5, "ecLowerCase"},   // the last stays the last
+        {"AutoSelect", Qt::Key_Up, 1, "False"},         // a boolean
+        {"Enabled", Qt::Key_Down, 0, "True"},           // Enter alone keeps the value
+    };
+    for (const Case& c : cases) {
+        auto* box = qobject_cast<QComboBox*>(edit(c.property));
+        ASSERT_NE(box, nullptr) << c.property;
+        for (int i = 0; i < c.presses; ++i) QTest::keyClick(box, c.key);
+        EXPECT_EQ(box->currentText().toStdString(), c.shown) << c.property;
+        QTest::keyClick(box, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(ui::dev::inspectorText(*component("QELENTER1")->getProperty(c.property)), c.shown) << c.property;
+        EXPECT_EQ(inspector.itemOf(c.property)->text(1).toStdString(), c.shown) << c.property;
+    }
+    EXPECT_EQ(text("QELENTER1", "CharCase"), "ecLowerCase");
+    EXPECT_EQ(component("QELENTER1")->getProperty("AutoSelect")->kind, core::StreamValueKind::False);
+    // Values the class does not list are typed.
+    auto* typed = qobject_cast<QLineEdit*>(edit("BorderStyle"));
+    ASSERT_NE(typed, nullptr);
+    typed->selectAll();
+    QTest::keyClicks(typed, "bsNone");
+    QTest::keyClick(typed, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(text("QELENTER1", "BorderStyle"), "bsNone");
+
+    // The colour dialog: the colour typed into its HTML box, then Enter; a named colour is kept
+    // by its name, another as its number.
+    struct Colour {
+        const char* html;
+        std::uint32_t number;   // $00BBGGRR
+        const char* shown;
+    } colours[] = {{"#ff0000", 0x0000FF, "clRed"}, {"#123456", 0x563412, "$00563412"}};
+    for (const Colour& c : colours) {
+        bool seen = false;
+        WhenModal watch([&](QWidget& w) {
+            seen = qobject_cast<QColorDialog*>(&w) != nullptr;
+            QLineEdit* html = nullptr;
+            for (auto* e : w.findChildren<QLineEdit*>())
+                if (e->text().startsWith('#')) html = e;
+            if (!html) return static_cast<QDialog&>(w).reject();
+            QTest::mouseClick(html, Qt::LeftButton);
+            html->selectAll();
+            QTest::keyClicks(html, c.html);
+            QTest::keyClick(html, Qt::Key_Return);
+        });
+        tree->setCurrentItem(inspector.itemOf("Color"));
+        ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+        QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+        EXPECT_TRUE(seen) << c.html;
+        const auto stored = component("QELENTER1")->getProperty("Color");
+        ASSERT_TRUE(stored);
+        EXPECT_EQ(ui::colorNumberOf(*stored), c.number) << c.html;
+        EXPECT_EQ(inspector.itemOf("Color")->text(1).toStdString(), c.shown);
+    }
+    painter().Undo();   // the colour dialog is one step
+    EXPECT_EQ(ui::colorNumberOf(*component("QELENTER1")->getProperty("Color")), 0x0000FFu);
+    painter().Redo();
+
+    // The font dialog: a face, a style and a size chosen; Font.Name, .Height and .Style follow.
+    const auto before = component("QELENTER1")->getProperty("Font.Name")->bytes();
+    bool fontSeen = false;
+    WhenModal watch([&](QWidget& w) {
+        fontSeen = qobject_cast<QFontDialog*>(&w) != nullptr;
+        auto lists = w.findChildren<QListView*>();
+        auto pick = [&](const QString& entry) {
+            for (QListView* list : lists)
+                for (int r = 0; r < list->model()->rowCount(); ++r)
+                    if (list->model()->index(r, 0).data().toString() == entry) {
+                        list->scrollTo(list->model()->index(r, 0));
+                        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(r, 0)).center());
+                        return true;
+                    }
+            return false;
+        };
+        EXPECT_TRUE(pick("Liberation Serif"));
+        EXPECT_TRUE(pick("Bold"));
+        for (auto* e : w.findChildren<QLineEdit*>())
+            if (!e->isReadOnly()) {
+                QTest::mouseClick(e, Qt::LeftButton);
+                e->selectAll();
+                QTest::keyClicks(e, "12");
+            }
+        for (auto* b : w.findChildren<QCheckBox*>())
+            if (b->text().remove('&') == "Underline") QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(6, b->height() / 2));
+        for (auto* b : w.findChildren<QPushButton*>())
+            if (b->text().remove('&') == "OK") QTest::mouseClick(b, Qt::LeftButton);
+    });
+    tree->setCurrentItem(inspector.itemOf("Font.Name"));
+    ASSERT_TRUE(inspector.ellipsis()->isEnabled());
+    QTest::mouseClick(inspector.ellipsis(), Qt::LeftButton);
+    EXPECT_TRUE(fontSeen);
+    EXPECT_EQ(text("QELENTER1", "Font.Name"), "Liberation Serif");
+    EXPECT_EQ(prop("QELENTER1", "Font.Height"), -16);   // 12 points at 96 dots an inch
+    EXPECT_EQ(component("QELENTER1")->getProperty("Font.Style")->set, (std::vector<std::string>{"fsBold", "fsUnderline"}));
+    const QFont shown = component("QELENTER1")->widget()->font();
+    EXPECT_EQ(shown.family(), "Liberation Serif");
+    EXPECT_EQ(shown.pixelSize(), 16);
+    EXPECT_TRUE(shown.bold());
+    painter().Undo();   // the whole font at once
+    EXPECT_EQ(text("QELENTER1", "Font.Name"), before);
+    EXPECT_TRUE(component("QELENTER1")->getProperty("Font.Style")->set.empty());
+    painter().Redo();
+
+    // Saved and loaded back by the run time's loader.
+    host.scriptFile((app / "KINDS.DFM").string());
+    menu("Save &As");
+    const auto tree2 = core::readBinaryStream(platform::readWholeFile(app / "KINDS.DFM").value_or(""));
+    ASSERT_TRUE(tree2.ok()) << tree2.error();
+    ui::TQELForm back;
+    std::string error;
+    ASSERT_TRUE(ui::loadFormTree(back, tree2.value(), error)) << error;
+    ui::FormComponent* entry = back.findComponent("QELENTER1");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->getProperty("CharCase")->bytes(), "ecLowerCase");
+    EXPECT_EQ(entry->getProperty("AutoSelect")->kind, core::StreamValueKind::False);
+    EXPECT_EQ(entry->getProperty("BorderStyle")->bytes(), "bsNone");
+    EXPECT_EQ(ui::colorNumberOf(*entry->getProperty("Color")), 0x563412u);
+    EXPECT_EQ(entry->getProperty("Font.Name")->bytes(), "Liberation Serif");
+    EXPECT_EQ(entry->getProperty("Font.Height")->integer, -16);
+    EXPECT_EQ(entry->getProperty("Font.Style")->set, (std::vector<std::string>{"fsBold", "fsUnderline"}));
+    EXPECT_TRUE(entry->widget()->font().bold());
+}
+
 // Every class of the palette placed by a click, the form saved, its file read back into a
 // form by the run time's loader, and the run time showing it in a program of its own.
 TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
@@ -266,8 +552,10 @@ TEST_F(PainterTest, EveryPaletteClassIsPlacedSavedAndLoadedBack) {
             ASSERT_EQ(surface().selection().size(), 1u) << cls;   // the new one
             ui::FormComponent* made = component(surface().selection().front());
             placed.emplace_back(cls, made->name());
-            // Where the click lands in a container placed before, the component is its child.
-            if (made->parent == &designed() && made->widget()) {
+            // Where the click lands in a container placed before, the component is its child;
+            // one aligned to a side of the form (a status bar) goes there.
+            const std::string align = text(made->name(), "Align");
+            if (made->parent == &designed() && made->widget() && (align.empty() || align == "alNone")) {
                 EXPECT_EQ(surface().clientRect(*made).topLeft(), QPoint(x, y)) << cls;
             }
             x += 64;
