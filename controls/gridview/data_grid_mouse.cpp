@@ -4,8 +4,8 @@
 #include "controls/widgets/qt_bridge.h"
 
 #include <QCursor>
-#include <QLineEdit>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -28,6 +28,7 @@ void TQELDataGrid::showEvent(QShowEvent* e) {
 
 void TQELDataGrid::hideEvent(QHideEvent* e) {
     timer_->stop();
+    blinkOn_ = true;   // shown again, blinking text starts shown
     QTableView::hideEvent(e);
 }
 
