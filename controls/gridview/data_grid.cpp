@@ -170,9 +170,9 @@ TQELDataGrid::TQELDataGrid(QWidget* parent)
     });
     // Mouse moves reach the form (2104) without a button held, too.
     viewport()->setMouseTracking(true);
+    // Runs only while the grid is shown.
     timer_->setInterval(500);
     QObject::connect(timer_, &QTimer::timeout, this, [this] { gridTimer(); });
-    timer_->start();
     dragTimer_->setInterval(100);
     QObject::connect(dragTimer_, &QTimer::timeout, this, [this] { dragTimer(); });
     hint_->setAutoFillBackground(true);

@@ -83,7 +83,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override;
     void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
@@ -93,6 +95,12 @@ private:
 
 // Sunken edges over a cell drawn as a pressed button.
 void drawPressedEdges(QPainter* p, const QRect& r);
+
+// Cell text may hold blinking parts: "<BLINK>" up to "</BLINK>" (or the end), any case. The
+// tags are never drawn; the parts between them show only on the timer's on phase, the rest of
+// the text keeping its place.
+bool hasBlink(const QString& text);
+void drawCellText(QPainter* p, const QRect& r, int flags, const QString& text, bool blinkOn);
 
 class TQELDataGrid : public QTableView, public PropertyHolder {
 public:
@@ -121,9 +129,11 @@ public:
     // The current cell follows the mouse (checked by the grid's timer).
     bool Hovering = false;
     // The grid's timer (every 500 ms while shown): with Hovering the data cell under the
-    // mouse becomes current.
+    // mouse becomes current; blinking text turns on or off.
     void gridTimer();
-    // Arrow marks at the drop place and scrolling at the edges while a row is dragged.
+    bool blinkOn() const { return blinkOn_; }
+    bool timerRunning() const;
+    // Arrow marks at the drop place and scrolling at the edges while a row or a column is dragged.
     bool EnhRowColMove = false;
     TColor ArrowColor = 0x0000FF;   // red
     // Fixed cells are drawn pressed while the mouse holds them.
@@ -136,7 +146,11 @@ public:
     // The row being dragged (0 when none) and the row it would drop on.
     int dragRow() const { return dragRow_; }
     int dropRow() const { return dropRow_; }
-    // Repeats the edge scroll while a dragged row is held beyond the rows.
+    // The column being dragged by its heading with EnhRowColMove (-1 when none) and the
+    // column it would drop on.
+    int dragCol() const { return dragCol_; }
+    int dropCol() const { return dropCol_; }
+    // Repeats the edge scroll while a dragged row or column is held beyond the cells.
     void dragTimer();
 
     // Editing.
@@ -173,10 +187,13 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void hideEvent(QHideEvent* e) override;
     void updateGeometries() override;
 
 private:
     friend class GridDelegate;
+    friend class GridHeader;
     void syncFromController();
     bool editorKey(QKeyEvent* e);
     void placeEditor(QWidget* w);
@@ -189,6 +206,12 @@ private:
     int dataRowAt(int y) const;
     void dragTo(const QPoint& at);
     void endRowDrag(bool drop);
+    // A heading held with EnhRowColMove: where the mouse is (grid viewport x) and the drop.
+    void startColDrag(int col, int x);
+    void dragColTo(int x);
+    void endColDrag(bool drop);
+    int dropColAt(int x) const;
+    void repaintBlinking();
     std::string cellText() const;
 
     GridModel model_;
@@ -206,6 +229,8 @@ private:
     QTimer* dragTimer_;
     QLabel* hint_;
     int dragRow_ = 0, dropRow_ = 0, dragY_ = 0;
+    int dragCol_ = -1, dropCol_ = -1, dragX_ = 0;
+    bool blinkOn_ = true;
     std::int32_t dragElem_ = 0;
     // A fixed-column cell held by the mouse (row, column), drawn pressed; row 0 when none.
     int pressedRow_ = 0, pressedCol_ = -1;

@@ -4,8 +4,10 @@
 #include "controls/widgets/qt_bridge.h"
 
 #include <QCursor>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,7 +19,40 @@ void TQELDataGrid::postMouse(std::uint32_t message, const QPoint& viewportPos) {
     postTo(formHandleFor(this), message, screen.x(), screen.y());
 }
 
+bool TQELDataGrid::timerRunning() const { return timer_->isActive(); }
+
+void TQELDataGrid::showEvent(QShowEvent* e) {
+    QTableView::showEvent(e);
+    timer_->start();
+}
+
+void TQELDataGrid::hideEvent(QHideEvent* e) {
+    timer_->stop();
+    blinkOn_ = true;   // shown again, blinking text starts shown
+    QTableView::hideEvent(e);
+}
+
+// Only the cells whose text blinks are painted again: the shown data cells, with the fixed
+// columns among them, and the headings.
+void TQELDataGrid::repaintBlinking() {
+    if (!controller_) return;
+    GridController& g = *controller_;
+    const int cols = static_cast<int>(g.columns.size());
+    QHeaderView* h = horizontalHeader();
+    for (int c = 0; c < cols; ++c) {
+        if (isColumnHidden(c)) continue;
+        const int x = columnViewportPosition(c);
+        if (x + columnWidth(c) <= 0 || x >= viewport()->width()) continue;
+        if (!h->isHidden() && hasBlink(toQt(g.columns[static_cast<std::size_t>(c)].Header)))
+            h->viewport()->update(QRect(h->sectionViewportPosition(c), 0, h->sectionSize(c), h->viewport()->height()));
+        for (int r = 1; r <= g.dataRows(); ++r)
+            if (hasBlink(toQt(g.cell(r, c)))) viewport()->update(visualRect(model_.index(r - 1, c)));
+    }
+}
+
 void TQELDataGrid::gridTimer() {
+    blinkOn_ = !blinkOn_;
+    repaintBlinking();
     if (!Hovering || !controller_ || !controller_->active() || !isVisible() || editMode_) return;
     const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
     if (!viewport()->rect().contains(at)) return;
@@ -49,7 +84,58 @@ void TQELDataGrid::dragTo(const QPoint& at) {
     viewport()->update();
 }
 
+int TQELDataGrid::dropColAt(int x) const {
+    const int fixed = controller_ ? controller_->FixedCols : 0;
+    const int cols = model_.columnCount();
+    if (cols <= fixed) return -1;
+    int at = columnAt(std::clamp(x, 0, viewport()->width() - 1));
+    if (at < 0) at = x < 0 ? fixed : cols - 1;
+    // Over the fixed columns: the first column that can move.
+    if (at < fixed) at = std::max(fixed, columnAt(std::max(0, columnViewportPosition(fixed))));
+    return std::clamp(at, fixed, cols - 1);
+}
+
+void TQELDataGrid::startColDrag(int col, int x) {
+    if (editMode_) HideInplaceEdit(true);
+    dragCol_ = dropCol_ = col;
+    dragX_ = x;
+}
+
+void TQELDataGrid::dragColTo(int x) {
+    dragX_ = x;
+    const int leftEdge = std::max(0, columnViewportPosition(controller_ ? controller_->FixedCols : 0));
+    const bool beyond = x < leftEdge || x >= viewport()->width();
+    if (beyond) dragTimer();
+    if (beyond && !dragTimer_->isActive()) dragTimer_->start();
+    else if (!beyond) dragTimer_->stop();
+    dropCol_ = dropColAt(dragX_);
+    viewport()->update();
+}
+
+void TQELDataGrid::endColDrag(bool drop) {
+    dragTimer_->stop();
+    const int from = dragCol_, to = dropCol_;
+    dragCol_ = dropCol_ = -1;
+    viewport()->update();
+    if (!drop || !controller_ || from < 0 || to < 0 || from == to) return;
+    // The columns shown stay where edge scrolling left them.
+    const int shownFrom = horizontalScrollBar()->value();
+    controller_->ColumnMoved(from, to);
+    executeDelayedItemsLayout();
+    horizontalScrollBar()->setValue(shownFrom);
+}
+
 void TQELDataGrid::dragTimer() {
+    if (dragCol_ >= 0 && EnhRowColMove && controller_) {
+        // One column further: left of the fixed columns back, beyond the right edge on.
+        QScrollBar* bar = horizontalScrollBar();
+        const int leftEdge = std::max(0, columnViewportPosition(controller_->FixedCols));
+        if (dragX_ < leftEdge) bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (dragX_ >= viewport()->width()) bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        dropCol_ = dropColAt(dragX_);
+        viewport()->update();
+        return;
+    }
     if (!dragRow_ || !EnhRowColMove || !controller_) return;
     GridController& g = *controller_;
     // One row further through the list: the window moves when its edge row is current.

@@ -5,9 +5,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace qv::ui {
 
@@ -24,7 +27,77 @@ bool isNumber(const std::string& s) {
     return digits > 0;
 }
 
+struct TextRun {
+    QString text;
+    bool blink;
+};
+
+std::vector<TextRun> blinkRuns(const QString& text) {
+    static const QString open = QStringLiteral("<BLINK>"), close = QStringLiteral("</BLINK>");
+    std::vector<TextRun> runs;
+    qsizetype at = 0;
+    bool blink = false;
+    while (at < text.size()) {
+        const QString& tag = blink ? close : open;
+        const qsizetype next = text.indexOf(tag, at, Qt::CaseInsensitive);
+        const qsizetype end = next < 0 ? text.size() : next;
+        if (end > at) runs.push_back({text.mid(at, end - at), blink});
+        if (next < 0) break;
+        at = next + tag.size();
+        blink = !blink;
+    }
+    return runs;
+}
+
 }  // namespace
+
+bool hasBlink(const QString& text) { return text.contains(QStringLiteral("<BLI"), Qt::CaseInsensitive); }
+
+QString blinkFree(const QString& text) {
+    if (!hasBlink(text)) return text;
+    QString out;
+    for (const TextRun& run : blinkRuns(text)) out += run.text;
+    return out;
+}
+
+QRegion blinkHidden(const QRect& r, int flags, const QFont& font, const QString& text) {
+    QRegion hidden;
+    if (!hasBlink(text)) return hidden;
+    const std::vector<TextRun> runs = blinkRuns(text);
+    const QFontMetricsF fm(font);
+    QString shown;
+    for (const TextRun& run : runs) shown += run.text;
+    // Where the whole text starts as its alignment places it; each blinking run covers the
+    // stretch its characters take in it.
+    const qreal width = fm.horizontalAdvance(shown);
+    qreal x = r.left();
+    if (flags & Qt::AlignRight) x = r.right() + 1 - width;
+    else if (flags & Qt::AlignHCenter) x = r.left() + (r.width() - width) / 2;
+    QString before;
+    for (const TextRun& run : runs) {
+        const qreal from = x + fm.horizontalAdvance(before);
+        before += run.text;
+        const qreal to = x + fm.horizontalAdvance(before);
+        if (run.blink && to > from) {
+            const int left = qRound(from), right = qRound(to);
+            hidden += QRect(left, r.top(), std::max(1, right - left), r.height());
+        }
+    }
+    return hidden;
+}
+
+void drawCellText(QPainter* p, const QRect& r, int flags, const QString& text, bool blinkOn) {
+    if (!hasBlink(text)) {
+        p->drawText(r, flags, text);
+        return;
+    }
+    // The text is drawn whole, as a cell without the tags would be; off, the blinking runs
+    // are clipped away, so the rest keeps its place.
+    p->save();
+    if (!blinkOn) p->setClipRegion(QRegion(r) - blinkHidden(r, flags, p->font(), text), Qt::IntersectClip);
+    p->drawText(r, flags, blinkFree(text));
+    p->restore();
+}
 
 QColor gridColor(TColor c) {
     const auto u = static_cast<std::uint32_t>(c);
@@ -86,7 +159,7 @@ void GridDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         const Qt::Alignment v = grid_.VAlignment == 1 ? Qt::AlignTop : grid_.VAlignment == 2 ? Qt::AlignBottom : Qt::AlignVCenter;
         p->setPen(pen);
         p->setFont(option.font);
-        p->drawText(r.adjusted(2, 2, -2, 0), static_cast<int>(h | v) | Qt::TextSingleLine, toQt(text));
+        drawCellText(p, r.adjusted(2, 2, -2, 0), static_cast<int>(h | v) | Qt::TextSingleLine, toQt(text), grid_.blinkOn_);
     }
     if (col.Borders != 0) {
         p->setPen(QPen(gridColor(col.BorderPen.Color), col.BorderPen.Width));
@@ -132,12 +205,59 @@ void GridHeader::paintEvent(QPaintEvent* e) {
     drawPressedEdges(&p, QRect(sectionViewportPosition(pressed_), 0, sectionSize(pressed_), viewport()->height()));
 }
 
+void GridHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) const {
+    const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+    if (!hasBlink(text)) {
+        QHeaderView::paintSection(p, rect, logicalIndex);
+        return;
+    }
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    initStyleOptionForIndex(&opt, logicalIndex);
+    opt.rect = rect;
+    opt.text = blinkFree(text);
+    if (grid_.blinkOn_) {
+        style()->drawControl(QStyle::CE_Header, &opt, p, this);
+        return;
+    }
+    // The bare section, then its label with the blinking runs clipped away (the section's own
+    // drawing sets a clip of its own, the label's does not).
+    QStyleOptionHeader bare = opt;
+    bare.text.clear();
+    style()->drawControl(QStyle::CE_Header, &bare, p, this);
+    QStyleOptionHeader label = opt;
+    label.rect = style()->subElementRect(QStyle::SE_HeaderLabel, &opt, this);
+    p->save();
+    p->setClipRegion(QRegion(rect) - blinkHidden(label.rect, static_cast<int>(opt.textAlignment), font(), text),
+                     Qt::IntersectClip);
+    style()->drawControl(QStyle::CE_HeaderLabel, &label, p, this);
+    p->restore();
+}
+
 void GridHeader::mousePressEvent(QMouseEvent* e) {
+    const QPoint at = e->position().toPoint();
     if (e->button() == Qt::LeftButton && grid_.FixedAsButtons) {
-        pressed_ = logicalIndexAt(e->position().toPoint());
+        pressed_ = logicalIndexAt(at);
         viewport()->update();
     }
+    // With EnhRowColMove the grid drags the column itself, with its arrows and edge scrolling.
+    const int col = logicalIndexAt(at);
+    if (e->button() == Qt::LeftButton && grid_.EnhRowColMove && sectionsMovable() && grid_.controller_ && col >= 0 &&
+        col >= grid_.controller_->FixedCols) {
+        grid_.startColDrag(col, at.x());
+        e->accept();
+        return;
+    }
     QHeaderView::mousePressEvent(e);
+}
+
+void GridHeader::mouseMoveEvent(QMouseEvent* e) {
+    if (grid_.dragCol_ >= 0 && (e->buttons() & Qt::LeftButton)) {
+        grid_.dragColTo(e->position().toPoint().x());
+        e->accept();
+        return;
+    }
+    QHeaderView::mouseMoveEvent(e);
 }
 
 void GridHeader::mouseReleaseEvent(QMouseEvent* e) {
@@ -145,11 +265,32 @@ void GridHeader::mouseReleaseEvent(QMouseEvent* e) {
         pressed_ = -1;
         viewport()->update();
     }
+    if (e->button() == Qt::LeftButton && grid_.dragCol_ >= 0) {
+        grid_.dragColTo(e->position().toPoint().x());
+        grid_.endColDrag(true);
+        e->accept();
+        return;
+    }
     QHeaderView::mouseReleaseEvent(e);
 }
 
 void TQELDataGrid::paintEvent(QPaintEvent* e) {
     QTableView::paintEvent(e);
+    if (dragCol_ >= 0 && EnhRowColMove && dropCol_ >= 0 && dropCol_ != dragCol_) {
+        // Arrows at the top and the bottom of the line the column would drop on: right of the
+        // drop column when it moves right.
+        const bool right = dropCol_ > dragCol_;
+        int x = columnViewportPosition(dropCol_) + (right ? columnWidth(dropCol_) - 1 : 0);
+        x = std::clamp(x, 4, viewport()->width() - 5);
+        QPainter p(viewport());
+        p.setPen(Qt::NoPen);
+        p.setBrush(gridColor(ArrowColor));
+        const int h = viewport()->height();
+        const QPoint top[] = {{x - 4, 0}, {x, 6}, {x + 4, 0}};
+        const QPoint bottom[] = {{x - 4, h - 1}, {x, h - 7}, {x + 4, h - 1}};
+        p.drawPolygon(top, 3);
+        p.drawPolygon(bottom, 3);
+    }
     if (!dragRow_ || !EnhRowColMove || !dropRow_ || !controller_) return;
     if (controller_->recNum(dropRow_) == dragElem_) return;
     // Arrows at both ends of the line the row would drop on: under the row when it moves down.

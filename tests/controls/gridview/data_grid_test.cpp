@@ -700,6 +700,208 @@ TEST_F(GridRows, FixedCellsHeldByTheMouseAreDrawnPressed) {
     }
 }
 
+// Blinking text: the grid's timer turns "<BLINK>" parts on and off; the tags never show and
+// the rest of the text keeps its place. A cell is drawn as the same cell holding the plain
+// text it stands for at that phase (but for the smoothed edge pixels of a glyph beside a
+// blinking run), in a data column, a fixed column and a heading.
+TEST_F(GridRows, BlinkingTextShowsOnTheOnPhaseOnly) {
+    start();
+    auto* c = grid->controller();
+    struct Case {
+        int col;
+        const char* text;
+        bool on;
+        const char* plain;
+    };
+    const Case cases[] = {
+        {1, "<BLINK>Hot</BLINK>", true, "Hot"},
+        {1, "<BLINK>Hot</BLINK>", false, ""},
+        {1, "Hot <blink>now", true, "Hot now"},
+        {1, "Hot <blink>now", false, "Hot "},
+        {1, "<BLINK></BLINK>Hot", false, "Hot"},
+        {0, "A<BLINK>B</BLINK>", true, "AB"},
+        {0, "A<BLINK>B</BLINK>", false, "A"},
+        {1, "<BLINDS>", true, "<BLINDS>"},
+    };
+    const char* field[] = {"CODE", "NAME"};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.text) + (k.on ? " on" : " off"));
+        file.arrays[field[k.col]][2] = k.text;
+        file.arrays[field[k.col]][3] = k.plain;
+        c->DoListRedisplay();
+        while (grid->blinkOn() != k.on) grid->gridTimer();
+        const QImage blinking = grid->viewport()->grab(cellRect(3, k.col)).toImage();
+        const QImage plain = grid->viewport()->grab(cellRect(4, k.col)).toImage();
+        ASSERT_EQ(blinking.size(), plain.size());
+        int differing = 0;
+        for (int y = 0; y < plain.height(); ++y)
+            for (int x = 0; x < plain.width(); ++x) differing += blinking.pixel(x, y) != plain.pixel(x, y);
+        EXPECT_LE(differing, k.on ? 0 : 2);
+    }
+    // A heading: drawn as the plain heading on the on phase, as an empty one on the off phase.
+    QHeaderView* h = grid->horizontalHeader();
+    const QRect section(h->sectionViewportPosition(1), 0, h->sectionSize(1), h->viewport()->height());
+    auto heading = [&](const char* text) {
+        c->columns[1].Header = text;
+        h->viewport()->update();
+        return h->viewport()->grab(section).toImage();
+    };
+    for (bool on : {true, false}) {
+        SCOPED_TRACE(on);
+        while (grid->blinkOn() != on) grid->gridTimer();
+        const QImage blinking = heading("<BLINK>Name</BLINK>");
+        EXPECT_EQ(blinking, heading(on ? "Name" : ""));
+        EXPECT_NE(blinking, heading(on ? "" : "Name"));
+    }
+}
+
+// The timer runs while the grid is shown, every 500 ms, and stops when it hides.
+TEST_F(GridRows, TheBlinkTimerRunsWhileTheGridIsShown) {
+    EXPECT_FALSE(grid->timerRunning());
+    start();
+    EXPECT_TRUE(grid->timerRunning());
+    const bool before = grid->blinkOn();
+    QTest::qWait(650);
+    EXPECT_NE(grid->blinkOn(), before);
+    form->hide();
+    EXPECT_FALSE(grid->timerRunning());
+    form->show();
+    EXPECT_TRUE(grid->timerRunning());
+}
+
+// Five columns of 80 pixels in a 300-pixel grid, the first fixed, dragged by their headings
+// with goColMoving.
+class GridColumns : public GridRows {
+protected:
+    GridColumns() {
+        file.fieldNames = {"CODE", "NAME", "QTY", "NOTE", "CITY"};
+        auto* c = grid->controller();
+        for (const char* f : {"QTY", "NOTE", "CITY"}) {
+            GridColumn col;
+            col.ColumnName = col.Header = col.FieldName = f;
+            col.Width = 100;
+            c->columns.push_back(col);
+            for (int i = 0; i < 12; ++i) file.arrays[f].push_back(std::string(f).substr(0, 1) + std::to_string(i + 1));
+        }
+        c->goRowMoving = false;
+        for (auto& col : c->columns) col.Width = 80;
+    }
+    void startMovable() {
+        start();
+        grid->setProp("Options", PropValue::ofInt(grid->prop("Options")->integer | (1 << 9), PropKind::Set));
+        ASSERT_TRUE(grid->horizontalHeader()->sectionsMovable());
+    }
+    QWidget* heads() { return grid->horizontalHeader()->viewport(); }
+    QPoint heading(int col) {
+        QHeaderView* h = grid->horizontalHeader();
+        return {h->sectionViewportPosition(col) + h->sectionSize(col) / 2, h->viewport()->height() / 2};
+    }
+    void pressHeading(int col) { QTest::mousePress(heads(), Qt::LeftButton, {}, heading(col)); }
+    void moveHeldTo(int x) {
+        const QPoint at(x, heads()->height() / 2);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(heads()->mapToGlobal(at)), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(heads(), &move);
+    }
+    void releaseAt(int x) { QTest::mouseRelease(heads(), Qt::LeftButton, {}, QPoint(x, heads()->height() / 2)); }
+    std::string order() {
+        std::string s;
+        for (const auto& col : grid->controller()->columns) s += col.FieldName.substr(0, 1);
+        return s;
+    }
+    int scrolled() { return grid->horizontalScrollBar()->value(); }
+    // Both arrows of the drop mark at x, in ArrowColor.
+    bool markedAt(int x) {
+        const QImage img = grid->viewport()->grab().toImage();
+        const QColor mark = gridColor(grid->ArrowColor);
+        return img.pixelColor(x, 1) == mark && img.pixelColor(x, img.height() - 2) == mark;
+    }
+};
+
+// With EnhRowColMove a heading dragged over another shows arrows at the line it would drop
+// on (right of that column when moving right, left of it when moving left) and the release
+// moves the column there with its cells; a fixed heading does not drag. Without it the
+// header's own drag moves the column, with no arrows.
+TEST_F(GridColumns, ADraggedColumnShowsArrowsAndDropsUnderTheMouse) {
+    startMovable();
+    grid->ArrowColor = 0x00FF00;
+    struct Case {
+        bool enh;
+        int from, to;
+        const char* after;
+        const char* firstCell;   // of column 1 after the drop
+    };
+    const Case cases[] = {
+        {true, 1, 2, "CQNNC", "Q1"}, {true, 2, 1, "CQNNC", "Q1"}, {true, 1, 1, "CNQNC", "n1"},
+        {true, 0, 2, "CNQNC", "n1"}, {false, 1, 2, "CQNNC", "Q1"},
+    };
+    auto* c = grid->controller();
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.from) + ">" + std::to_string(k.to) + (k.enh ? "" : " own drag"));
+        if (order() == "CQNNC") c->ColumnMoved(1, 2);
+        ASSERT_EQ(order(), "CNQNC");
+        grid->EnhRowColMove = k.enh;
+        const int toX = grid->columnViewportPosition(k.to), toW = grid->columnWidth(k.to);
+        // Past the middle of the column, where the header's own drag takes it too.
+        const int dropX = k.to > k.from ? toX + toW * 3 / 4 : toX + toW / 4;
+        pressHeading(k.from);
+        moveHeldTo(dropX);
+        const bool drags = k.enh && k.from >= c->FixedCols;
+        EXPECT_EQ(grid->dragCol(), drags ? k.from : -1);
+        const bool marks = drags && k.from != k.to;
+        EXPECT_EQ(markedAt(k.to > k.from ? toX + toW - 1 : toX), marks);
+        EXPECT_FALSE(markedAt(k.to > k.from ? toX : toX + toW - 1));
+        releaseAt(dropX);
+        EXPECT_EQ(grid->dragCol(), -1);
+        EXPECT_FALSE(markedAt(toX));
+        EXPECT_FALSE(markedAt(toX + toW - 1));
+        EXPECT_EQ(order(), k.after);
+        EXPECT_EQ(shown(0, 1), k.firstCell);   // the cells went with their column
+    }
+}
+
+// Held beyond the right edge the grid scrolls one column per move and per tick, and the column
+// drops on the last one shown; held left of the fixed columns it scrolls back. Without
+// EnhRowColMove the header's own drag neither marks nor scrolls.
+TEST_F(GridColumns, ADraggedColumnScrollsTheGridAtItsEdges) {
+    startMovable();
+    const int right = grid->viewport()->width() + 5;
+    pressHeading(1);
+    moveHeldTo(right);
+    grid->dragTimer();
+    EXPECT_EQ(grid->dragCol(), -1);
+    EXPECT_EQ(scrolled(), 0);
+    moveHeldTo(heading(1).x());
+    releaseAt(heading(1).x());
+    grid->EnhRowColMove = true;
+    ASSERT_EQ(order(), "CNQNC");
+    const int last = grid->horizontalScrollBar()->maximum();
+    ASSERT_GE(last, 2);
+    pressHeading(1);
+    moveHeldTo(right);
+    EXPECT_EQ(scrolled(), 1);
+    grid->dragTimer();
+    EXPECT_EQ(scrolled(), 2);
+    for (int i = 0; i < 5; ++i) grid->dragTimer();
+    EXPECT_EQ(scrolled(), last);   // stops at the last column
+    EXPECT_EQ(grid->dropCol(), 4);
+    releaseAt(right);
+    EXPECT_EQ(order(), "CQNCN");
+    // Back: left of the fixed column (scrolled out of sight, so left of the cells).
+    pressHeading(4);
+    moveHeldTo(-5);
+    EXPECT_EQ(scrolled(), last - 1);
+    for (int i = 0; i < 5; ++i) grid->dragTimer();
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(grid->dropCol(), 1);   // the first column that moves
+    // Over the fixed column at the left edge nothing is left to scroll; the drop stays.
+    moveHeldTo(10);
+    EXPECT_EQ(scrolled(), 0);
+    EXPECT_EQ(grid->dropCol(), 1);
+    releaseAt(10);
+    EXPECT_EQ(order(), "CNQNC");
+}
+
 // While the thumb of the grid's bar is dragged a hint in HintColor shows the row it stands
 // for, across the whole file; the column bar's hint shows the first column shown.
 TEST_F(DataGridTest, ScrollHintsShowTheRowWhileTheThumbIsDragged) {

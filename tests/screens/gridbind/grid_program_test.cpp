@@ -893,5 +893,100 @@ RET
     EXPECT_EQ(file("CUSTOMER.DBF"), before);
 }
 
+
+// A column dragged by its heading with EnhRowColMove, from a form's events file: arrows in
+// ArrowColor mark the line right of the column it would drop on, the release moves the column
+// there, and the moved column edits its own field.
+TEST_F(GridProgram, ColumnDraggedByItsHeadingShowsArrowsAndMovesItsField) {
+    const std::string form = R"(object ColsForm: TQELForm
+  Caption = 'Columns'
+  ClientHeight = 260
+  ClientWidth = 320
+  OnStart = 'START'
+  object Lines: TQELDataGrid
+    Left = 8
+    Top = 8
+    Width = 280
+    Height = 150
+    EnhRowColMove = True
+    ArrowColor = 65280
+    Options = [goFixedVertLine, goFixedHorzLine, goVertLine, goHorzLine, goColMoving, goEditing]
+    Columns = <
+      item
+        FieldName = 'CODE'
+        Header = 'Code'
+        Name = 'CODECOL'
+        Width = 80
+      end
+      item
+        FieldName = 'NAME'
+        Header = 'Name'
+        Name = 'NAMECOL'
+        Width = 80
+      end
+      item
+        FieldName = 'CITY'
+        Header = 'City'
+        Name = 'CITYCOL'
+        Width = 80
+      end>
+  end
+  object DoneBtn: TButton
+    Left = 8
+    Top = 220
+    Width = 60
+    Height = 24
+    Caption = 'Done'
+  end
+end
+)";
+    const std::string source = R"(#WINFORM COLS
+DEFINE CODE TYPE A SIZE 4 ARRAY 4
+DEFINE NAME TYPE A SIZE 8 ARRAY 4
+DEFINE CITY TYPE A SIZE 8 ARRAY 4
+DEFINE CNT, ACT TYPE R
+START:
+TRACE START "COLS.LOG"
+CODE[1] = "A1"
+NAME[1] = "Ann"
+CITY[1] = "Rome"
+ACT = 1
+WLISTM "LINES" SETUP COUNTER_FLD CNT ACTIVE_ELEMENTS ACT MAX_ELEMENTS 4
+RET
+DONEBTN.CLICK:
+TRACE WRITE TRIM(CODE[1]) + "," + TRIM(NAME[1]) + "," + TRIM(CITY[1])
+WLISTM "LINES" CLOSE
+QUIT
+RET
+)";
+    // Code dragged onto Name; then the first cell, now Name's, is clicked and typed into.
+    const auto run = runForm("COLS", form, source,
+                             "press Lines 0,0\nmove Lines 1,0\ngrab Lines ARROWS.PNG\nrelease Lines 1,0\n"
+                             "grab Lines DROPPED.PNG\npress Lines 0,1\nrelease Lines 0,1\nkey Lines F2\ntype Lines zz\n"
+                             "key Lines Return\nclick DoneBtn\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = traceLines(file("COLS.LOG"));
+    EXPECT_NE(log.find("A1,"), std::string::npos) << log << run.err;
+    EXPECT_NE(log.find("zz,Rome|"), std::string::npos) << log << run.err;   // Name took the typing
+
+    // The pure green pixels of an image.
+    auto marks = [&](const char* name) {
+        const QImage img(QString::fromStdString((app() / name).string()));
+        QRect box;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (img.pixelColor(x, y) == QColor(0, 255, 0)) box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const QRect arrows = marks("ARROWS.PNG");
+    ASSERT_FALSE(arrows.isEmpty()) << run.err;
+    // Around x = 159 of the cells (the right edge of the second column), frame included; from
+    // under the heading to the bottom.
+    EXPECT_NEAR(arrows.center().x(), 160, 3);
+    EXPECT_LE(arrows.width(), 10);
+    EXPECT_GT(arrows.top(), 10);
+    EXPECT_GT(arrows.height(), 100);
+    EXPECT_TRUE(marks("DROPPED.PNG").isEmpty());
+}
 }  // namespace
 }  // namespace qv::test
