@@ -276,6 +276,32 @@ QUIT
     EXPECT_EQ(inst.logLines("LIST.LOG"), std::vector<std::string>{"EVE"}) << run.describe();
 }
 
+// The vertical thumb with the fourth of five records selected: by per cent of the file, or,
+// with FOR, only at the top while the page starts the list.
+TEST(ListScrollBars, ThumbByPerCentOrTopMiddleEnd) {
+    struct Case {
+        const char* name;
+        const char* options;
+        std::vector<std::string> bar;   // column 12 of rows 1 to 4
+    };
+    const Case cases[] = {
+        {"BARPERC", "", {"▲", "░", "█", "▼"}},
+        {"BARFOR", " FOR (CUSTNO <> \"\")", {"▲", "█", "░", "▼"}},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        inst.describe(Installation::exampleFiles());
+        const ScreenRun run = screenOf(inst, c.name,
+                                       kWide + "LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF \" \"" + c.options + "\nQUIT\n",
+                                       {"key DOWN", "key DOWN", "key DOWN", "dump", "key ESC"});
+        ASSERT_EQ(run.result.exitCode, 0) << c.name << run.describe();
+        ASSERT_EQ(run.shots.size(), 1u) << c.name << run.describe();
+        std::vector<std::string> bar;
+        for (const std::string& r : rows(run.shots[0], 1, 4)) bar.push_back(r.substr(11));   // after the 11 cells of text
+        EXPECT_EQ(bar, c.bar) << c.name << run.describe();
+    }
+}
+
 // NOSHIFT: no horizontal bar, the last row is a list line and a line's end is never shown;
 // all five records fit, so there is no vertical bar either.
 TEST(ListScrollBars, NoShiftKeepsTheLinesCut) {
