@@ -406,5 +406,53 @@ TEST(PostedMouse, TheListsBarsShiftAndPageTheList) {
     EXPECT_EQ(inst.logLines("GUILIST.LOG"), std::vector<std::string>{"EVE"});
 }
 
+// A memory list's vertical thumb dragged to the bar's end shows the list from the last
+// element on release; Enter chooses it.
+TEST(PostedMouse, TheMemoryListsThumbDraggedShowsTheListFromThatElement) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile("GUIDRAG", "DEFINE NM TYPE A SIZE 8 ARRAY 14\nDEFINE C, A, I TYPE I\n"
+                                                  "TRACE START \"GUIDRAG.LOG\"\nFOR (I; 1; 12; 1)\nNM[I] = \"n\" + I\nNEXT\n"
+                                                  "A = 12\nWINDOW AT 1,1 LEN 4 WDT 20\nLISTM NM CNTR C ACTV A\n"
+                                                  "TRACE WRITE C\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    std::string before, firstRow;
+    int stage = 0;
+    QTimer mouse;
+    mouse.setInterval(5);
+    QObject::connect(&mouse, &QTimer::timeout, [&] {
+        BaseFormView* view = baseFormView();
+        core::TPrgData* prg = core::PrgData;
+        if (!view || !prg || !oldstyle::listRunning() || !oldstyle::inputState(*prg).scrollActions.empty()) return;
+        view->sync();
+        auto* vert = view->findChild<QScrollBar*>("listVertBar");
+        if (!vert || !vert->isVisible()) return;
+        const std::vector<std::string> dump = oldstyle::screenDump();
+        const std::string row = dump.empty() ? std::string() : dump.front();
+        if (stage == 0) {
+            before = row;
+            const QRect thumb = barPart(*vert, QStyle::SC_ScrollBarSlider);
+            const QRect end = barPart(*vert, QStyle::SC_ScrollBarAddPage);
+            QTest::mousePress(vert, Qt::LeftButton, {}, thumb.center());
+            QTest::mouseMove(vert, QPoint(thumb.center().x(), end.bottom()));
+            QTest::mouseRelease(vert, Qt::LeftButton, {}, QPoint(thumb.center().x(), end.bottom()));
+            stage = 1;
+        } else if (stage == 1) {
+            if (row == before) return;
+            firstRow = row;
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            stage = 2;
+        }
+    });
+    mouse.start();
+    const Observed seen = runWithPostedKeys(inst, "GUIDRAG.RUN", {});
+    mouse.stop();
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_EQ(before.substr(0, 6), "n    1") << before;
+    EXPECT_EQ(firstRow.substr(0, 6), "n   12") << firstRow;
+    EXPECT_EQ(inst.logLines("GUIDRAG.LOG"), std::vector<std::string>{"12"});
+}
+
 }  // namespace
 }  // namespace qv::ui::cellview
