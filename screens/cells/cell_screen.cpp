@@ -15,6 +15,38 @@ bool CellWindow::contentCell(std::int32_t row, std::int32_t col, std::size_t& li
     return true;
 }
 
+namespace {
+std::int32_t trackCells(const ScrollBar& b) { return std::max(1, b.length - 2); }
+}  // namespace
+
+std::int32_t ScrollBar::thumbCell() const {
+    const std::int32_t n = trackCells(*this);
+    if (max <= min || n < 2) return 0;
+    const std::int64_t p = std::clamp(pos, min, max) - min;
+    return static_cast<std::int32_t>((p * (n - 1) + (max - min) / 2) / (max - min));
+}
+
+std::int32_t ScrollBar::posAt(std::int32_t trackCell) const {
+    const std::int32_t n = trackCells(*this);
+    if (max <= min || n < 2) return min;
+    const std::int64_t t = std::clamp(trackCell, 0, n - 1);
+    return min + static_cast<std::int32_t>((t * (max - min) + (n - 1) / 2) / (n - 1));
+}
+
+ScrollBar::Part ScrollBar::partAt(std::int32_t offset) const {
+    if (offset < 0 || offset >= length) return Part::None;
+    if (offset == 0) return Part::LineBack;
+    if (offset == length - 1) return Part::LineForward;
+    const std::int32_t t = offset - 1, thumb = thumbCell();
+    return t < thumb ? Part::PageBack : t == thumb ? Part::Thumb : Part::PageForward;
+}
+
+bool ScrollBar::contains(std::int32_t contentRow, std::int32_t contentCol) const {
+    if (!shown) return false;
+    if (vertical) return contentCol == col && contentRow >= row && contentRow < row + length;
+    return contentRow == row && contentCol >= col && contentCol < col + length;
+}
+
 CellScreen::CellScreen(Geometry g, Color formBkg, Color formText) : geometry_(g), formBkg_(formBkg), formText_(formText) {}
 
 namespace {
@@ -230,6 +262,26 @@ void CellScreen::composeWindow(const CellWindow& w, std::vector<std::vector<Cell
             const auto ch = static_cast<unsigned char>(shown[static_cast<std::size_t>(i)]);
             c.ch = ch == 0 ? static_cast<unsigned char>(' ') : ch;
             c.field = true;
+        }
+    }
+    // Scroll bars over the content: arrows, the track and its thumb (code page 437).
+    for (const ScrollBar* bar : {&w.vertBar, &w.horzBar}) {
+        if (!bar->shown) continue;
+        for (std::int32_t i = 0; i < bar->length; ++i) {
+            const std::int32_t cr = bar->vertical ? bar->row + i : bar->row, cc = bar->vertical ? bar->col : bar->col + i;
+            if (cr < 1 || cc < 1 || cr > w.maxRows || cc > w.maxCols) continue;
+            const std::int32_t y = w.top + w.tOffset + cr - 1, x = w.left + w.lOffset + cc - 1;
+            if (x < l || x > r || y < t || y > b) continue;
+            unsigned char ch = 176;
+            switch (bar->partAt(i)) {
+            case ScrollBar::Part::LineBack: ch = bar->vertical ? 30 : 17; break;
+            case ScrollBar::Part::LineForward: ch = bar->vertical ? 31 : 16; break;
+            case ScrollBar::Part::Thumb: ch = 219; break;
+            default: break;
+            }
+            Cell& c = grid[static_cast<std::size_t>(y - 1)][static_cast<std::size_t>(x - 1)];
+            c.ch = ch;
+            c.field = false;
         }
     }
     for (std::uint32_t child : children(w.handle)) composeWindow(*windows_.at(child), grid, l, t, r, b);

@@ -58,6 +58,26 @@ struct DrawnBox {
     bool operator==(const DrawnBox&) const = default;
 };
 
+// A scroll bar over a window's content cells (from 1): an arrow cell at each end, the track
+// between them and the thumb cell in it where the position lies in min..max.
+struct ScrollBar {
+    bool shown = false, vertical = true;
+    std::int32_t row = 1, col = 1, length = 3;
+    std::int32_t min = 1, max = 1, pos = 1;
+    enum class Part { None, LineBack, PageBack, Thumb, PageForward, LineForward };
+    // The track cell (from 0, after the first arrow) the thumb is on.
+    std::int32_t thumbCell() const;
+    // What the bar's cell at offset (from 0 along it) is.
+    Part partAt(std::int32_t offset) const;
+    // The position a track cell stands for.
+    std::int32_t posAt(std::int32_t trackCell) const;
+    bool contains(std::int32_t contentRow, std::int32_t contentCol) const;
+    std::int32_t offsetOf(std::int32_t contentRow, std::int32_t contentCol) const {
+        return vertical ? contentRow - row : contentCol - col;
+    }
+    bool operator==(const ScrollBar&) const = default;
+};
+
 struct CellWindow {
     std::uint32_t handle = 0;
     std::uint32_t parent = 0;          // 0: the base form
@@ -79,6 +99,8 @@ struct CellWindow {
     std::vector<std::optional<Color>> lineBkg, lineText;
     std::vector<ScreenField> fields;
     std::vector<DrawnBox> drawn;
+    // The record list's bars (shown only while a list runs on the window).
+    ScrollBar vertBar, horzBar{false, false};
 
     // Content cell (row, col from 1) as a position in `lines`; false outside the content.
     bool contentCell(std::int32_t row, std::int32_t col, std::size_t& line, std::size_t& column) const;

@@ -24,6 +24,8 @@
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 
 #include <array>
@@ -95,6 +97,8 @@ public:
     }
 
     void syncFields(const cells::CellWindow& w);
+    void syncBars(const cells::CellWindow& w);
+    QScrollBar* bar(bool vertical) const { return vertical ? vbar_ : hbar_; }
     QWidget* field(const std::string& name) const {
         auto it = fields_.find(name);
         return it == fields_.end() ? nullptr : it->second;
@@ -158,6 +162,8 @@ private:
     cells::CellScreen& screen_;
     std::uint32_t handle_;
     std::map<std::string, QWidget*> fields_;
+    QScrollBar* vbar_ = nullptr;
+    QScrollBar* hbar_ = nullptr;
 };
 
 namespace {
@@ -218,6 +224,62 @@ void WindowPanel::syncFields(const cells::CellWindow& w) {
     fields_ = std::move(kept);
 }
 
+namespace {
+
+void pushScroll(std::uint32_t window, bool vertical, cells::ScrollBar::Part part, std::int32_t pos) {
+    core::TPrgData* prg = core::PrgData;
+    if (!prg || prg->WinPrg) return;
+    oldstyle::inputState(*prg).scrollActions.push_back({window, vertical, part, pos});
+}
+
+// A bar's user actions become the program's scroll actions; the model sets its value back.
+QScrollBar* makeBar(bool vertical, std::uint32_t window, QWidget* parent) {
+    auto* b = new QScrollBar(vertical ? Qt::Vertical : Qt::Horizontal, parent);
+    b->setObjectName(vertical ? "listVertBar" : "listHorzBar");
+    b->setFocusPolicy(Qt::NoFocus);
+    using Part = cells::ScrollBar::Part;
+    QObject::connect(b, &QAbstractSlider::actionTriggered, b, [b, vertical, window](int action) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: pushScroll(window, vertical, Part::LineBack, 0); break;
+        case QAbstractSlider::SliderSingleStepAdd: pushScroll(window, vertical, Part::LineForward, 0); break;
+        case QAbstractSlider::SliderPageStepSub: pushScroll(window, vertical, Part::PageBack, 0); break;
+        case QAbstractSlider::SliderPageStepAdd: pushScroll(window, vertical, Part::PageForward, 0); break;
+        case QAbstractSlider::SliderMove:
+            // The horizontal bar follows the thumb while it is dragged; the vertical one on release.
+            if (!vertical) pushScroll(window, vertical, Part::Thumb, b->sliderPosition());
+            break;
+        default: break;
+        }
+    });
+    QObject::connect(b, &QAbstractSlider::sliderReleased, b,
+                     [b, vertical, window] { pushScroll(window, vertical, Part::Thumb, b->sliderPosition()); });
+    return b;
+}
+
+}  // namespace
+
+void WindowPanel::syncBars(const cells::CellWindow& w) {
+    const cells::Geometry& g = screen_.geometry();
+    for (const cells::ScrollBar* m : {&w.vertBar, &w.horzBar}) {
+        QScrollBar*& b = m->vertical ? vbar_ : hbar_;
+        if (!m->shown) {
+            if (b) b->hide();
+            continue;
+        }
+        if (!b) b = makeBar(m->vertical, handle_, this);
+        const int x = (m->col - 1 + w.lOffset) * g.colPixels + w.lShadow;
+        const int y = (m->row - 1 + w.tOffset) * g.rowPixels + w.tShadow;
+        b->setGeometry(x, y, (m->vertical ? 1 : m->length) * g.colPixels, (m->vertical ? m->length : 1) * g.rowPixels);
+        if (!b->isSliderDown()) {
+            const QSignalBlocker quiet(b);
+            b->setRange(m->min, m->max);
+            b->setValue(m->pos);
+        }
+        b->show();
+        b->raise();
+    }
+}
+
 BaseFormView::BaseFormView(cells::CellScreen& screen, QWidget* parent) : QWidget(parent), screen_(screen) {
     const cells::Geometry& g = screen.geometry();
     setFixedSize(g.cols * g.colPixels, g.rows * g.rowPixels);
@@ -253,6 +315,7 @@ void BaseFormView::syncChildren(std::uint32_t parent, QWidget* parentWidget, con
         panel->setEnabled(w->enabled);
         panel->raise();
         panel->syncFields(*w);
+        panel->syncBars(*w);
         panel->update();
         syncChildren(h, panel, w->pixels);
     }

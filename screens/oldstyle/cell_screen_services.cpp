@@ -158,10 +158,14 @@ void setProgramScreenEndingObserver(void (*observer)()) { endingObserver = obser
 
 void programScreenEnding(const std::string& programName) {
     if (endingObserver && baseScreen()) endingObserver();
+    writeScreenDump(programName);
+}
+
+void writeScreenDump(const std::string& name) {
     const char* file = std::getenv("QV7_SCREEN_DUMP");
     if (!file || !*file || !baseScreen()) return;
     std::ofstream out(file, std::ios::app | std::ios::binary);
-    out << "==== " << programName << "\n";
+    out << "==== " << name << "\n";
     for (const std::string& l : screenDump()) out << l << "\n";
     out << "----\n";
 }

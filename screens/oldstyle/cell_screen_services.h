@@ -95,6 +95,9 @@ std::vector<std::string> screenDump();
 // program appends its screen there (its name line, the dump, a line "----"), so runs
 // without a display can be checked.
 void programScreenEnding(const std::string& programName);
+// The screen as it is now appended to the QV7_SCREEN_DUMP file under the name given (the
+// keys file's dump step).
+void writeScreenDump(const std::string& name);
 // Told at that moment as well (a view that keeps a picture of the last screen).
 void setProgramScreenEndingObserver(void (*observer)());
 

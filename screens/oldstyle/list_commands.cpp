@@ -37,7 +37,7 @@ namespace at {
 constexpr std::int32_t fields = 0, cntr = 5, actv = 10, oth = 22, srch = 27, file = 32, key = 37, doFor = 42,
                        doWhile = 47, start = 52, noWait = 57, enter = 58, noAdd = 63, maxa = 64, help = 69,
                        ccolor = 74, up = 79, onMove = 80, styp = 85, atEnd = 90, fline = 91, cbf = 96, blnes = 101,
-                       ecolor = 107, useTraps = 112, ctxtColor = 115, etxtColor = 120, useColors = 125;
+                       noShift = 106, ecolor = 107, useTraps = 112, ctxtColor = 115, etxtColor = 120, useColors = 125;
 }
 constexpr std::int32_t kCounterType = 24, kEmptyNoAdd = 69, kTooManyFields = 414, kBadField = 415, kNoFields = 416,
                        kLostEntry = 418, kListFull = 267;
@@ -105,6 +105,15 @@ public:
             s += (e ? valueText(p_, *e) : std::string()) + cbf_;
         }
         return s;
+    }
+    // Display width of each field's values.
+    std::vector<std::int32_t> widths() {
+        std::vector<std::int32_t> out;
+        for (const auto& f : fields_) {
+            const auto e = data::RangeElement(p_, f, 1);
+            out.push_back(e ? std::max(0, e->dsize) : 0);
+        }
+        return out;
     }
     std::string firstText(std::int32_t elem) {
         const auto e = fields_.empty() ? std::nullopt : data::RangeElement(p_, fields_[0], elem);
@@ -225,6 +234,20 @@ public:
         }
         return true;
     }
+    std::vector<std::int32_t> widths() {
+        std::vector<std::int32_t> out;
+        for (const auto& f : fields_) {
+            core::TGetFldInfo info;
+            p_.GetFld(f.Typ, f.Loc, info);
+            out.push_back(info.typ ? std::max(0, info.dsize) : 0);
+        }
+        return out;
+    }
+    // The record at a per cent of the file, under the list's key.
+    bool byPercent(std::int32_t percent) {
+        return b_.FindRec(handle_, '%', 0, percent, false, true, false, {}, doWhile, doFor, key_) == 0;
+    }
+    std::int32_t percentage() { return b_.GetPercentage(handle_); }
     void clearBuffer() { b_.ClearBuffer(handle_, false, true); }
     bool save() { return b_.SaveRec(handle_, true, true); }
     bool remove() { return b_.DelRec(handle_); }
@@ -253,6 +276,11 @@ struct ListRun {
     std::int32_t firstLine = 1;   // content row of the first list line
     core::TSpecLinePtr enter{}, srch{}, oth{}, help{}, onMove{};
     bool noAdd = false, upper = false, useTraps = false;
+    // Horizontal shifting: the start column of each field in a line's text, the text's width
+    // and the first column shown. Vertical bar: per cent of the file (no FOR or WHILE).
+    std::vector<std::int32_t> stops;
+    std::int32_t totWidth = 0, currentPos = 1;
+    bool shifts = false, percentBar = false;
     cells::Color regBkg = 0, regText = 0, selBkg = 0, selText = 0;
     RunningList shared;
 
@@ -266,7 +294,8 @@ struct ListRun {
         if (!window || !list) return;
         for (std::int32_t l = 0; l < list->lines(); ++l) {
             const std::int32_t row = firstLine + l;
-            std::string t = list->text(l);
+            const std::string& whole = list->text(l);
+            std::string t = whole.substr(std::min(whole.size(), static_cast<std::size_t>(currentPos - 1)));
             t.resize(static_cast<std::size_t>(std::max(0, window->maxCols)), ' ');
             s->writeContent(handle, row, 1, t);
             std::size_t li = 0, col = 0;
@@ -275,7 +304,88 @@ struct ListRun {
             window->lineBkg[li] = sel ? selBkg : regBkg;
             window->lineText[li] = sel ? selText : regText;
         }
+        setBars(*window);
         s->changed();
+    }
+
+    // The vertical bar shows while entries lie beyond the page; the two bars never overlap.
+    void setBars(cells::CellWindow& w) {
+        cells::ScrollBar& v = w.vertBar;
+        cells::ScrollBar& h = w.horzBar;
+        v.shown = list->top() != 0 || list->end() != 0;
+        v.vertical = true;
+        v.row = 1;
+        v.col = w.maxCols;
+        v.length = w.maxRows - (shifts ? 1 : 0);
+        v.min = 1;
+        const std::int32_t id = list->id(std::max(0, list->selected()));
+        if (memory) {
+            v.max = std::max(1, memory->active);
+            v.pos = id != 0 ? id : v.max;
+        } else if (percentBar) {
+            v.max = 100;
+            if (id != 0 && file->go(id)) v.pos = file->percentage();
+        } else {
+            v.max = 3;
+            v.pos = list->top() == 0 ? 1 : list->end() == 0 ? 3 : 2;
+        }
+        v.pos = std::clamp(v.pos, v.min, v.max);
+        h.shown = shifts;
+        h.vertical = false;
+        h.row = w.maxRows;
+        h.col = 1;
+        h.length = w.maxCols - (v.shown ? 1 : 0);
+        h.min = 1;
+        h.max = totWidth;
+        h.pos = currentPos;
+    }
+
+    // A scroll bar's action: the vertical one moves as the keys do, the horizontal one shifts
+    // the lines by a column, to the previous or next field's start, or to the thumb.
+    void scroll(const ScrollAction& a) {
+        using Part = cells::ScrollBar::Part;
+        if (a.vertical) {
+            switch (a.part) {
+            case Part::LineBack: list->up(); break;
+            case Part::LineForward: list->down(canAdd()); break;
+            case Part::PageBack: list->pageUp(); break;
+            case Part::PageForward: list->pageDown(); break;
+            case Part::Thumb:
+                if (memory) {
+                    if (a.pos >= 1 && a.pos <= memory->active) list->showFrom(a.pos);
+                } else if (percentBar) {
+                    if (file->byPercent(std::clamp(a.pos, 1, 100))) list->showFrom(file->current());
+                } else if (a.pos <= 1) {
+                    list->home();
+                } else if (list->end() != 0) {
+                    list->toEnd();
+                }
+                break;
+            case Part::None: break;
+            }
+            return;
+        }
+        if (!shifts) return;
+        switch (a.part) {
+        case Part::LineBack: currentPos = std::max(1, currentPos - 1); break;
+        case Part::LineForward: currentPos = std::min(totWidth, currentPos + 1); break;
+        case Part::PageBack: {
+            std::int32_t to = 1;
+            for (std::int32_t s0 : stops)
+                if (s0 < currentPos) to = s0;
+            currentPos = to;
+            break;
+        }
+        case Part::PageForward:
+            for (std::int32_t s0 : stops)
+                if (s0 > currentPos) {
+                    currentPos = s0;
+                    break;
+                }
+            break;
+        case Part::Thumb: currentPos = std::clamp(a.pos, 1, totWidth); break;
+        case Part::None: break;
+        }
     }
 
     bool call(const core::TSpecLinePtr& routine) {
@@ -292,6 +402,8 @@ struct ListRun {
         }
         st.changeArrows = arrows;
         p.KeyPressed = false;
+        // The bars take nothing while a routine runs.
+        st.scrollActions.clear();
         return result;
     }
 
@@ -529,6 +641,7 @@ void runList(bool fileList) {
         const char t = letterOperand(p, at::styp);
         file->sTyp = t ? t : 'A';
         run.source = run.file = file.get();
+        run.percentBar = file->doFor.Typ == 0 && file->doWhile.Typ == 0;
     } else {
         core::TGetFldInfo cntr;
         p.GetSLFld(at::cntr, cntr);
@@ -565,13 +678,27 @@ void runList(bool fileList) {
         }
         baseScreen()->writeContent(run.handle, firstLine++, 1, line);
     }
-    const std::int32_t lines = std::min(c->maxRows, cells::CellScreen::MaxLines) - firstLine + 1;
+    // Lines wider than the window shift under a horizontal bar on the window's last line.
+    const std::vector<std::int32_t> widths = memory ? memory->widths() : file->widths();
+    std::int32_t nextStop = 1;
+    for (std::int32_t w0 : widths) {
+        run.stops.push_back(nextStop);
+        nextStop += w0 + static_cast<std::int32_t>(cbf.size());
+    }
+    const std::int32_t textWidth = nextStop - 1;
+    run.totWidth = std::max(textWidth, c->maxCols);
+    if (run.totWidth < 65500) run.totWidth += 100;
+    run.shifts = textWidth > c->maxCols && !p.GetSLFlag(at::noShift);
+    const std::int32_t lines =
+        std::min(c->maxRows - (run.shifts ? 1 : 0), cells::CellScreen::MaxLines) - firstLine + 1;
     if (lines < 1) return;
     run.firstLine = firstLine;
     run.list = std::make_unique<RecordList>(*run.source, lines);
     RecordList& list = *run.list;
 
     InputState& st = inputState(p);
+    const cells::ScrollBar keptVert = c->vertBar, keptHorz = c->horzBar;
+    st.scrollActions.clear();
     const bool wasArrows = st.changeArrows, wasEntering = st.duringEnter;
     st.changeArrows = true;
     st.duringEnter = false;
@@ -609,6 +736,16 @@ void runList(bool fileList) {
             core::DoWarnErr(kLostEntry);
             escaped = true;
             break;
+        }
+        if (!st.scrollActions.empty() && !p.KeyPressed && !p.TrapWaiting && !p.EscPressed) {
+            const ScrollAction a = st.scrollActions.front();
+            st.scrollActions.pop_front();
+            if (a.window != run.handle) continue;
+            const std::int32_t before = list.selected(), beforeId = list.id(before);
+            run.scroll(a);
+            if (list.selected() != before || list.id(list.selected()) != beforeId) run.moved();
+            run.show();
+            continue;
         }
         if (!p.KeyPressed && !p.TrapWaiting && !p.EscPressed) {
             if (!waitStep(p)) break;
@@ -712,6 +849,8 @@ void runList(bool fileList) {
                 cw->lineText[li] = run.regText;
             }
         }
+        cw->vertBar = keptVert;
+        cw->horzBar = keptHorz;
         baseScreen()->changed();
     }
     running = run.shared.previous;

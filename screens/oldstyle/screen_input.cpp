@@ -11,6 +11,7 @@
 #include "core/traps/trap_operations.h"
 #include "platform/files/whole_file.h"
 #include "platform/host.h"
+#include "screens/oldstyle/cell_screen_services.h"
 #include "screens/oldstyle/key_buttons.h"
 #include "screens/oldstyle/old_screen.h"
 
@@ -114,6 +115,7 @@ void applyEvent(core::TPrgData& prg, const InputEvent& ev) {
     case InputEvent::Kind::Click: deliverClick(prg, ev.col, ev.row); break;
     case InputEvent::Kind::Paste: pasteText(prg, ev.text); break;
     case InputEvent::Kind::Answer: break;   // no question is waiting for it
+    case InputEvent::Kind::Dump: writeScreenDump("(keys)"); break;
     }
 }
 
@@ -165,6 +167,10 @@ bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, 
             if (!(at >> col >> comma >> row) || comma != ',' || col < 1 || row < 1)
                 return bad("a click needs COL,ROW");
             events.push_back({InputEvent::Kind::Click, 0, 0, 0, col, row, {}});
+        } else if (verb == "dump") {
+            InputEvent ev;
+            ev.kind = InputEvent::Kind::Dump;
+            events.push_back(std::move(ev));
         } else if (verb == "answer") {
             std::string w = rest;
             for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -172,7 +178,7 @@ bool parseInputScript(const std::string& text, std::vector<InputEvent>& events, 
             if (w != "yes" && w != "no" && w != "ok" && w != "cancel") return bad("answer yes, no, ok or cancel");
             events.push_back({InputEvent::Kind::Answer, 0, 0, static_cast<std::uint16_t>(w == "yes" || w == "ok" ? 'Y' : 'N'), 0, 0, {}});
         } else {
-            return bad("\"" + verb + "\" is not key, type, paste, click or answer");
+            return bad("\"" + verb + "\" is not key, type, paste, click, answer or dump");
         }
     }
     return true;
@@ -346,6 +352,14 @@ void deliverClick(core::TPrgData& prg, std::int32_t col, std::int32_t row) {
     const cells::Cell& cell = cells[static_cast<std::size_t>(col - 1)];
     const cells::CellWindow* w = screen->find(cell.window);
     if (!w) return;
+    // A scroll bar's cells: its arrows step, the track pages (the thumb itself is dragged).
+    const std::int32_t contentRow = row - w->top - w->tOffset + 1, contentCol = col - w->left - w->lOffset + 1;
+    for (const cells::ScrollBar* bar : {&w->vertBar, &w->horzBar}) {
+        if (!bar->contains(contentRow, contentCol)) continue;
+        const cells::ScrollBar::Part part = bar->partAt(bar->offsetOf(contentRow, contentCol));
+        if (part != cells::ScrollBar::Part::Thumb) st.scrollActions.push_back({w->handle, bar->vertical, part, 0});
+        return;
+    }
     const cells::CellWindow* menu = st.inOldMenu && st.menuWindow != 0 && !st.duringEnter &&
                                             (w->handle == st.menuWindow || w->parent == st.menuWindow)
                                         ? screen->find(st.menuWindow)

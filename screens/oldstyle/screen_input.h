@@ -10,11 +10,13 @@
 //   click COL,ROW   a click on that cell of the screen
 //   paste TEXT      TEXT pasted into the field being entered
 //   answer WORD     the next question (ASK) answered yes, no, ok or cancel
+//   dump            the screen as it is now appended to the QV7_SCREEN_DUMP file
 // Blank lines and lines starting with "#" are skipped. When a wait finds the keys used up
 // and nobody can type, the program stops (reported on stderr) instead of waiting for ever.
 
 #include "core/program/prg_data.h"
 #include "core/traps/trap_seams.h"
+#include "screens/cells/cell_screen.h"
 #include "screens/oldstyle/key_translator.h"
 
 #include <cstdint>
@@ -25,7 +27,7 @@
 namespace qv::ui::oldstyle {
 
 struct InputEvent {
-    enum class Kind { Key, Char, Click, Answer, Paste } kind = Kind::Key;
+    enum class Kind { Key, Char, Click, Answer, Paste, Dump } kind = Kind::Key;
     std::int32_t key = 0;           // virtual key code
     std::uint8_t shift = 0;
     std::uint16_t character = 0;    // Char: the character typed (CP1252); Answer: 'Y' or 'N'
@@ -60,6 +62,15 @@ struct EntryEdit {
     char fieldType = 'A';
 };
 
+// A user's action on a window's scroll bar (a click on its cells, or the view's bar); the
+// running record list takes it. Thumb carries the position the thumb was moved to.
+struct ScrollAction {
+    std::uint32_t window = 0;
+    bool vertical = true;
+    cells::ScrollBar::Part part = cells::ScrollBar::Part::None;
+    std::int32_t pos = 0;
+};
+
 // The base form's state of the program beyond TPrgData's own key fields.
 struct InputState final : core::ProgramState {
     bool duringEnter = false, doCheckValid = true, restoreField = false, doCheckUpArrow = false;
@@ -75,6 +86,7 @@ struct InputState final : core::ProgramState {
     // click on a window the menu holds counts as a click on the menu.
     std::uint32_t menuWindow = 0;
     std::int32_t menuClick = 0, menuClickCol = 0;
+    std::deque<ScrollAction> scrollActions;
 };
 InputState& inputState(core::TPrgData& prg);
 

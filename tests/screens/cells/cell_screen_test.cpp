@@ -118,5 +118,62 @@ TEST(BoxConversion, SettingsChangeBoxCharactersAsMountCopiesThem) {
     }
 }
 
+// A bar's cells: the thumb's track cell for a position, what a click on each cell is, the
+// position a track cell stands for, and the cells compose draws over a window's content.
+TEST(ScrollBarCells, ThumbPartsAndPositions) {
+    using P = ScrollBar::Part;
+    struct Case {
+        const char* what;
+        std::int32_t length, min, max, pos;
+        std::int32_t thumb;
+        std::vector<P> parts;
+    };
+    const Case cases[] = {
+        {"top", 6, 1, 100, 1, 0, {P::LineBack, P::Thumb, P::PageForward, P::PageForward, P::PageForward, P::LineForward}},
+        {"end", 6, 1, 100, 100, 3, {P::LineBack, P::PageBack, P::PageBack, P::PageBack, P::Thumb, P::LineForward}},
+        {"middle rounds", 6, 1, 3, 2, 2, {P::LineBack, P::PageBack, P::PageBack, P::Thumb, P::PageForward, P::LineForward}},
+        {"beyond the range", 5, 1, 6, 40, 2, {P::LineBack, P::PageBack, P::PageBack, P::Thumb, P::LineForward}},
+        {"one track cell", 3, 1, 6, 6, 0, {P::LineBack, P::Thumb, P::LineForward}},
+        {"empty range", 4, 1, 1, 1, 0, {P::LineBack, P::Thumb, P::PageForward, P::LineForward}},
+    };
+    for (const Case& c : cases) {
+        ScrollBar b;
+        b.shown = true;
+        b.length = c.length;
+        b.min = c.min;
+        b.max = c.max;
+        b.pos = c.pos;
+        EXPECT_EQ(b.thumbCell(), c.thumb) << c.what;
+        std::vector<P> parts;
+        for (std::int32_t i = 0; i < c.length; ++i) parts.push_back(b.partAt(i));
+        EXPECT_EQ(parts, c.parts) << c.what;
+        EXPECT_EQ(b.partAt(-1), P::None) << c.what;
+        EXPECT_EQ(b.partAt(c.length), P::None) << c.what;
+        // With at least a position per track cell, a cell's position puts the thumb back on it.
+        const std::int32_t track = std::max(1, c.length - 2);
+        if (c.max - c.min < track - 1) continue;
+        for (std::int32_t t = 0; t < track; ++t) {
+            b.pos = b.posAt(t);
+            EXPECT_EQ(b.thumbCell(), t) << c.what << " cell " << t;
+        }
+    }
+
+    CellScreen screen(Geometry{10, 20});
+    const std::uint32_t h = screen.createWindow(spec(1, 1, 4, 6));
+    screen.writeContent(h, 1, 1, "abcdef");
+    CellWindow& w = *screen.find(h);
+    w.vertBar = ScrollBar{true, true, 1, 6, 3, 1, 3, 3};
+    w.horzBar = ScrollBar{true, false, 4, 1, 5, 1, 9, 1};
+    EXPECT_TRUE(w.vertBar.contains(3, 6));
+    EXPECT_FALSE(w.vertBar.contains(4, 6));
+    EXPECT_TRUE(w.horzBar.contains(4, 5));
+    EXPECT_FALSE(w.horzBar.contains(4, 6));
+    const std::vector<std::string> text = screen.textLines();
+    EXPECT_EQ(text[0], "abcde▲");
+    EXPECT_EQ(text[1], "     █");
+    EXPECT_EQ(text[2], "     ▼");
+    EXPECT_EQ(text[3], "◄█░░►");
+}
+
 }  // namespace
 }  // namespace qv::ui::cells

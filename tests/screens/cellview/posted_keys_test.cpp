@@ -9,6 +9,7 @@
 #include "screens/cellview/base_form_view.h"
 #include "screens/programstart/program_runner.h"
 #include "screens/oldstyle/cell_screen_services.h"
+#include "screens/oldstyle/list_commands.h"
 #include "screens/oldstyle/old_screen.h"
 #include "screens/oldstyle/screen_input.h"
 #include "screens/programstart/start_up_wiring.h"
@@ -28,6 +29,10 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -335,6 +340,118 @@ TEST(PostedKeys, ALockedRecordShowsTheLockMessageAtTheBottomWhileItRetries) {
     EXPECT_NE(seen[at - 1].find("\u250C"), std::string::npos) << seen[at - 1];
     EXPECT_NE(seen[at + 1].find("\u2514"), std::string::npos) << seen[at + 1];
     EXPECT_EQ(inst.logLines("LOCKED.LOG"), std::vector<std::string>{"Held elsewhere"});
+}
+
+// Where a part of a bar lies (an arrow, the track beyond the thumb) in the bar's style.
+QRect barPart(const QScrollBar& b, QStyle::SubControl part) {
+    QStyleOptionSlider o;
+    o.initFrom(&b);
+    o.orientation = b.orientation();
+    o.minimum = b.minimum();
+    o.maximum = b.maximum();
+    o.sliderPosition = b.sliderPosition();
+    o.sliderValue = b.value();
+    o.singleStep = b.singleStep();
+    o.pageStep = b.pageStep();
+    o.subControls = QStyle::SC_All;
+    return b.style()->subControlRect(QStyle::CC_ScrollBar, &o, part, &b);
+}
+
+// The record list's bars on the windowed screen take the mouse: the horizontal bar's right
+// arrow shifts the lines by a column, the vertical track below the thumb pages down, and
+// Enter then chooses the selected (last) record.
+TEST(PostedMouse, TheListsBarsShiftAndPageTheList) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    inst.describe(test::Installation::exampleFiles());
+    std::string source = "DEFINE H TYPE R\nTRACE START \"GUILIST.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n";
+    for (const auto& [no, name] : {std::pair{"C001", "ALICE"}, {"C002", "BOB"}, {"C003", "CHARLIE"}, {"C004", "DORA"},
+                                   {"C005", "EVE"}})
+        source += std::string("CUSTNO = \"") + no + "\"\nCUSTNAME = \"" + name + "\"\nSAVE @H NOCNF\n";
+    source += "CLR @H\nWINDOW AT 1,1 LEN 5 WDT 12\nLISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF \" \"\n"
+              "TRACE WRITE CUSTNAME\nTRACE STOP\nQUIT\n";
+    const auto compiled = inst.compile("GUILIST", source);
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    std::vector<std::string> firstRows;   // the first row at each step
+    int stage = 0;
+    QTimer mouse;
+    mouse.setInterval(5);
+    QObject::connect(&mouse, &QTimer::timeout, [&] {
+        BaseFormView* view = baseFormView();
+        core::TPrgData* prg = core::PrgData;
+        if (!view || !prg || !oldstyle::listRunning() || !oldstyle::inputState(*prg).scrollActions.empty()) return;
+        view->sync();
+        auto* vert = view->findChild<QScrollBar*>("listVertBar");
+        auto* horz = view->findChild<QScrollBar*>("listHorzBar");
+        if (!vert || !horz || !vert->isVisible() || !horz->isVisible()) return;
+        const std::vector<std::string> dump = oldstyle::screenDump();
+        const std::string row = dump.empty() ? std::string() : dump.front();
+        if (!firstRows.empty() && row == firstRows.back()) return;   // the last click not shown yet
+        firstRows.push_back(row);
+        if (stage == 0) {
+            QTest::mouseClick(horz, Qt::LeftButton, {}, barPart(*horz, QStyle::SC_ScrollBarAddLine).center());
+        } else if (stage == 1) {
+            QTest::mouseClick(vert, Qt::LeftButton, {}, barPart(*vert, QStyle::SC_ScrollBarAddPage).center());
+        } else if (stage == 2) {
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        }
+        ++stage;
+    });
+    mouse.start();
+    const Observed seen = runWithPostedKeys(inst, "GUILIST.RUN", {});
+    mouse.stop();
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_EQ(firstRows, (std::vector<std::string>{"C001     AL▲", "001     ALI▲", "004     DOR▲"}));
+    EXPECT_EQ(inst.logLines("GUILIST.LOG"), std::vector<std::string>{"EVE"});
+}
+
+// A memory list's vertical thumb dragged to the bar's end shows the list from the last
+// element on release; Enter chooses it.
+TEST(PostedMouse, TheMemoryListsThumbDraggedShowsTheListFromThatElement) {
+    test::fixedGuiApp();
+    test::Installation inst;
+    const auto compiled = inst.compile("GUIDRAG", "DEFINE NM TYPE A SIZE 8 ARRAY 14\nDEFINE C, A, I TYPE I\n"
+                                                  "TRACE START \"GUIDRAG.LOG\"\nFOR (I; 1; 12; 1)\nNM[I] = \"n\" + I\nNEXT\n"
+                                                  "A = 12\nWINDOW AT 1,1 LEN 4 WDT 20\nLISTM NM CNTR C ACTV A\n"
+                                                  "TRACE WRITE C\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(compiled.exitCode, 0) << compiled.err << compiled.out;
+    std::string before, firstRow;
+    int stage = 0;
+    QTimer mouse;
+    mouse.setInterval(5);
+    QObject::connect(&mouse, &QTimer::timeout, [&] {
+        BaseFormView* view = baseFormView();
+        core::TPrgData* prg = core::PrgData;
+        if (!view || !prg || !oldstyle::listRunning() || !oldstyle::inputState(*prg).scrollActions.empty()) return;
+        view->sync();
+        auto* vert = view->findChild<QScrollBar*>("listVertBar");
+        if (!vert || !vert->isVisible()) return;
+        const std::vector<std::string> dump = oldstyle::screenDump();
+        const std::string row = dump.empty() ? std::string() : dump.front();
+        if (stage == 0) {
+            before = row;
+            const QRect thumb = barPart(*vert, QStyle::SC_ScrollBarSlider);
+            const QRect end = barPart(*vert, QStyle::SC_ScrollBarAddPage);
+            QTest::mousePress(vert, Qt::LeftButton, {}, thumb.center());
+            QTest::mouseMove(vert, QPoint(thumb.center().x(), end.bottom()));
+            QTest::mouseRelease(vert, Qt::LeftButton, {}, QPoint(thumb.center().x(), end.bottom()));
+            stage = 1;
+        } else if (stage == 1) {
+            if (row == before) return;
+            firstRow = row;
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
+            QCoreApplication::postEvent(view, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+            stage = 2;
+        }
+    });
+    mouse.start();
+    const Observed seen = runWithPostedKeys(inst, "GUIDRAG.RUN", {});
+    mouse.stop();
+    EXPECT_FALSE(seen.watchdogFired);
+    EXPECT_EQ(before.substr(0, 6), "n    1") << before;
+    EXPECT_EQ(firstRow.substr(0, 6), "n   12") << firstRow;
+    EXPECT_EQ(inst.logLines("GUIDRAG.LOG"), std::vector<std::string>{"12"});
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case InputEvent::Kind::Answer:
                 if (e.character != 'Y' && e.character != 'N') std::abort();
                 break;
-            case InputEvent::Kind::Key: break;
+            case InputEvent::Kind::Key:
+            case InputEvent::Kind::Dump: break;
         }
     }
     if (typed > size) std::abort();

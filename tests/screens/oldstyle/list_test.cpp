@@ -241,5 +241,110 @@ RET (1 = 1)
     EXPECT_EQ(inst.logLines("LIST.LOG"), (std::vector<std::string>{"A", "D", "ZED"})) << run.describe();
 }
 
+
+// Scroll bars on the list's window, as the screen shows them while the list runs (the keys'
+// dump steps): the vertical one over the last column while entries lie beyond the page, its
+// thumb at the selected entry; the horizontal one on the last row when lines are wider than
+// the window. Clicks on their arrows and tracks move and shift the list.
+const std::string kWide = kCustomers + "WINDOW AT 1,1 LEN 5 WDT 12\n";
+
+TEST(ListScrollBars, FileListShiftsAndPagesByItsBars) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const ScreenRun run = screenOf(inst, "LISTBARS", kWide + R"(LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF " "
+TRACE WRITE CUSTNAME
+TRACE STOP
+QUIT
+)", {"dump", "click 6,5", "dump", "click 2,5", "click 11,5", "dump", "click 12,3", "dump", "key ENTER"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.shots.size(), 4u) << run.describe();
+    // The first page: four list lines, the vertical bar's thumb at the top (the first record),
+    // the horizontal one at column 1 of 140 (the 40 columns of a line and 100 more).
+    EXPECT_EQ(rows(run.shots[0], 1, 5), (std::vector<std::string>{"C001     AL▲", "C002     BO█", "C003     CH░",
+                                                                   "C004     DO▼", "◄█░░░░░░░░►"}))
+        << run.describe();
+    // The track right of the thumb: to the next field's start.
+    EXPECT_EQ(rows(run.shots[1], 1, 5), (std::vector<std::string>{"ALICE      ▲", "BOB        █", "CHARLIE    ░",
+                                                                   "DORA       ▼", "◄░█░░░░░░░►"}))
+        << run.describe();
+    // Left of the thumb back to the first field, then the right arrow by one column.
+    EXPECT_EQ(rows(run.shots[2], 1, 2), (std::vector<std::string>{"001     ALI▲", "002     BOB█"})) << run.describe();
+    // The vertical track below the thumb pages down; the thumb goes to the last record.
+    EXPECT_EQ(rows(run.shots[3], 1, 4), (std::vector<std::string>{"004     DOR▲", "005     EVE░", "           █",
+                                                                   "           ▼"}))
+        << run.describe();
+    EXPECT_EQ(inst.logLines("LIST.LOG"), std::vector<std::string>{"EVE"}) << run.describe();
+}
+
+// The vertical thumb with the fourth of five records selected: by per cent of the file, or,
+// with FOR, only at the top while the page starts the list.
+TEST(ListScrollBars, ThumbByPerCentOrTopMiddleEnd) {
+    struct Case {
+        const char* name;
+        const char* options;
+        std::vector<std::string> bar;   // column 12 of rows 1 to 4
+    };
+    const Case cases[] = {
+        {"BARPERC", "", {"▲", "░", "█", "▼"}},
+        {"BARFOR", " FOR (CUSTNO <> \"\")", {"▲", "█", "░", "▼"}},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        inst.describe(Installation::exampleFiles());
+        const ScreenRun run = screenOf(inst, c.name,
+                                       kWide + "LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF \" \"" + c.options + "\nQUIT\n",
+                                       {"key DOWN", "key DOWN", "key DOWN", "dump", "key ESC"});
+        ASSERT_EQ(run.result.exitCode, 0) << c.name << run.describe();
+        ASSERT_EQ(run.shots.size(), 1u) << c.name << run.describe();
+        std::vector<std::string> bar;
+        for (const std::string& r : rows(run.shots[0], 1, 4)) bar.push_back(r.substr(11));   // after the 11 cells of text
+        EXPECT_EQ(bar, c.bar) << c.name << run.describe();
+    }
+}
+
+// NOSHIFT: no horizontal bar, the last row is a list line and a line's end is never shown;
+// all five records fit, so there is no vertical bar either.
+TEST(ListScrollBars, NoShiftKeepsTheLinesCut) {
+    Installation inst;
+    inst.describe(Installation::exampleFiles());
+    const ScreenRun run = screenOf(inst, "LISTNOSH", kWide + R"(LISTF CUSTNO, CUSTNAME FILE @H KEY CUSTKEY CBF " " NOSHIFT
+QUIT
+)", {"dump", "click 11,5", "dump", "key ESC"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.shots.size(), 2u) << run.describe();
+    const std::vector<std::string> cut = {"C001     ALI", "C002     BOB", "C003     CHA", "C004     DOR", "C005     EVE"};
+    EXPECT_EQ(rows(run.shots[0], 1, 5), cut) << run.describe();
+    EXPECT_EQ(rows(run.shots[1], 1, 5), cut) << run.describe();
+}
+
+// A memory list's bar runs over the active elements: its thumb follows the selected element
+// whether keys or the bar move it; the track pages; the bars go with the list.
+TEST(ListScrollBars, MemoryListBarFollowsTheSelectedElement) {
+    Installation inst;
+    const ScreenRun run = screenOf(inst, "LISTMBAR", kFruit + "LISTM NM CNTR C ACTV A\nTRACE WRITE C\nTRACE STOP\nQUIT\n",
+                                   {"dump", "key DOWN", "click 20,4", "click 20,4", "dump", "click 20,1", "click 20,1",
+                                    "click 20,1", "click 20,3", "dump", "key ENTER"});
+    ASSERT_EQ(run.result.exitCode, 0) << run.describe();
+    ASSERT_EQ(run.shots.size(), 3u) << run.describe();
+    // A line's text, then the bar's cell in the window's last column.
+    const auto line = [](std::string text, const char* bar) {
+        text.resize(19, ' ');
+        return text + bar;
+    };
+    EXPECT_EQ(rows(run.shots[0], 1, 4), (std::vector<std::string>{line("apple", "▲"), line("banana", "█"),
+                                                                   line("cherry", "░"), line("date", "▼")}))
+        << run.describe();
+    // Element 4 of 6 selected: the thumb in the lower half of the track.
+    EXPECT_EQ(rows(run.shots[1], 2, 3), (std::vector<std::string>{line("banana", "░"), line("cherry", "█")}))
+        << run.describe();
+    // Up three times back to the first, then the track below the thumb: the next page.
+    EXPECT_EQ(rows(run.shots[2], 1, 4), (std::vector<std::string>{line("date", "▲"), line("elder", "░"),
+                                                                   line("fig", "█"), line("", "▼")}))
+        << run.describe();
+    EXPECT_EQ(inst.logLines("LIST.LOG"), std::vector<std::string>{"6"}) << run.describe();
+    // Once the list has ended no bar is left on the window.
+    EXPECT_EQ(rows(run, 1, 4), (std::vector<std::string>{"date", "elder", "fig", ""})) << run.describe();
+}
+
 }  // namespace
 }  // namespace qv::test

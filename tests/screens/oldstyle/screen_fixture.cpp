@@ -35,10 +35,23 @@ ScreenRun screenOf(const Installation& inst, const std::string& name, const std:
     std::vector<std::string> last;
     std::string line;
     std::vector<std::string> block;
+    bool shot = false;
     while (std::getline(in, line)) {
-        if (line.rfind("==== ", 0) == 0) block.clear();
-        else if (line == "----") last = block;
-        else block.push_back(line);
+        if (line.rfind("==== ", 0) == 0) {
+            block.clear();
+            shot = line == "==== (keys)";
+        } else if (line == "----" && shot) {
+            std::vector<std::string> text;
+            for (const auto& l : block) {
+                if (l == "#colours") break;
+                text.push_back(l);
+            }
+            run.shots.push_back(std::move(text));
+        } else if (line == "----") {
+            last = block;
+        } else {
+            block.push_back(line);
+        }
     }
     std::vector<std::string>* into = &run.text;
     for (const auto& l : last) {
@@ -51,9 +64,14 @@ ScreenRun screenOf(const Installation& inst, const std::string& name, const std:
 }
 
 std::vector<std::string> rows(const ScreenRun& run, std::size_t first, std::size_t last, std::size_t cols) {
+    return rows(run.text, first, last, cols);
+}
+
+std::vector<std::string> rows(const std::vector<std::string>& text, std::size_t first, std::size_t last,
+                              std::size_t cols) {
     std::vector<std::string> out;
     for (std::size_t r = first; r <= last; ++r) {
-        std::string l = r <= run.text.size() ? run.text[r - 1] : std::string();
+        std::string l = r <= text.size() ? text[r - 1] : std::string();
         // Cut by characters, not bytes (box characters take three bytes in UTF-8).
         std::size_t n = 0, i = 0;
         while (i < l.size() && n < cols) {
