@@ -9,6 +9,9 @@ namespace qv::core {
 
 namespace {
 
+// Nested pumps (a routine run from a message) count each.
+int pumping = 0;
+
 struct StandInStack final : ProgramState {
     std::vector<std::int32_t> values;
 };
@@ -32,7 +35,11 @@ public:
     void runWaitingTrap(TPrgData&) override {}
     std::int32_t fileStatus() override { return status_; }
     void setFileStatus(std::int32_t status) override { status_ = status; }
-    void processMessages() override { platform::host().pumpEvents(); }
+    void processMessages() override {
+        ++pumping;
+        platform::host().pumpEvents();
+        --pumping;
+    }
     bool messagesPossible() override { return platform::host().eventsPossible(); }
 
 private:
@@ -45,6 +52,8 @@ InterpreterSeams* installed = nullptr;
 }  // namespace
 
 InterpreterSeams& interpreterSeams() { return installed ? *installed : standIn; }
+bool commandsLetEventsThrough() { return pumping > 0; }
+
 void setInterpreterSeams(InterpreterSeams* seams) {
     installed = seams;
     detail::quietCommands = 0;

@@ -33,6 +33,10 @@ public:
 InterpreterSeams& interpreterSeams();
 void setInterpreterSeams(InterpreterSeams* seams);  // nullptr: the stand-in
 
+// True while the interpreter lets waiting messages through between two commands of a routine
+// (the program is busy, not waiting for its user).
+bool commandsLetEventsThrough();
+
 namespace detail {
 // Commands the loop runs before it asks again whether messages can be waiting (0: after the
 // next); new seams and every run of the loop start at 0.

@@ -1,6 +1,7 @@
 #include "screens/forms/form_event_script.h"
 
 #include "controls/gridview/data_grid.h"
+#include "core/interpreter/interpreter_seams.h"
 #include "controls/widgets/navigator.h"
 #include "platform/files/whole_file.h"
 #include "screens/forms/form_screen_services.h"
@@ -14,6 +15,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -90,6 +92,9 @@ FormEventScript& scriptState() {
     return state;
 }
 
+// How long a step waits for its part while the program is busy, before it is reported missing.
+constexpr qint64 kPartWaitMs = 20000;
+
 class Player final : public QObject {
 public:
     Player() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
@@ -135,6 +140,11 @@ protected:
             QCoreApplication::postEvent(this, new QEvent(QEvent::User));
             return;
         }
+        if (waitsForItsPart(*form, steps()[next_])) {
+            QTimer::singleShot(20, this, [this] { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); });
+            return;
+        }
+        waiting_.invalidate();
         const Step step = steps()[next_++];
         // A dialog of the run time's own (not a form) takes the steps while it shows.
         QWidget* modal = QApplication::activeModalWidget();
@@ -171,6 +181,21 @@ private:
         // Printable ASCII keys are their upper-case codes.
         keyTo(&w, ch.unicode() < 128 ? static_cast<int>(ch.toUpper().unicode()) : static_cast<int>(Qt::Key_unknown), QString(ch));
     }
+    // A step for a part that is not there while the program is still in a routine that lets
+    // events through (the click's routine, before the dialog it opens shows) waits for it, as a
+    // person waits for the window a click brings.
+    bool waitsForItsPart(TQELForm& form, const Step& s) {
+        if (!core::commandsLetEventsThrough() || s.name.empty() || QApplication::activeModalWidget()) return false;
+        static const char* const named[] = {"click", "type", "append", "key", "text", "menu",
+                                             "press", "move", "release", "slide", "grab", "hint"};
+        if (std::find(std::begin(named), std::end(named), s.verb) == std::end(named)) return false;
+        if (form.findComponent(s.name) ||
+            QString::fromStdString(s.name).compare(QString::fromStdString(form.name()), Qt::CaseInsensitive) == 0)
+            return false;
+        if (!waiting_.isValid()) waiting_.start();
+        return waiting_.elapsed() < kPartWaitMs;
+    }
+
     static void clickOn(QWidget* w) {
         // A grid or memo takes clicks in its viewport, as a user's click lands there.
         if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
@@ -439,6 +464,7 @@ private:
 
     std::size_t next_ = 0;
     int hops_ = 0;
+    QElapsedTimer waiting_;
     QPointer<QWidget> shown_;
     // The rest of a "type" or "append" step and the control it goes to.
     QString typing_;

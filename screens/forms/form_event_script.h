@@ -22,7 +22,9 @@
 // pageOf, zoomKind, zoomPercent, searchText, findNext, print, close. There
 //   text NAME              writes the text the part shows to stderr
 // Blank lines and lines starting with "#" are skipped. A step whose component is missing is
-// reported on stderr and skipped.
+// reported on stderr and skipped; while the program is still in a routine that lets events
+// through, such a step first waits for it (up to 20 s), as a person waits for the window a
+// click brings.
 
 #include <string>
 

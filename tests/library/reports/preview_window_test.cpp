@@ -130,9 +130,9 @@ click close
 TEST(ReportPreviewWindow, ClosingTheFormWhileItsReportRunsIsRefused) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X server (the test runs under xvfb-run)";
     TempDir tmp;
-    const auto r = previewRun(tmp.path(), "click PreviewBtn\nclose\nanswer OK\nclick close\n");
+    const auto r = previewRun(tmp.path(), "click PreviewBtn\ntext pageOf\nclose\nanswer OK\nclick close\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("events line 3: the box says: You have a report running for this program and cannot exit "
+    EXPECT_NE(r.err.find("events line 4: the box says: You have a report running for this program and cannot exit "
                          "until it is done."),
               std::string::npos)
         << r.err;
