@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -43,6 +45,11 @@ TEST_F(InstalledTree, LaysOutProgramsPartsDataAndPages) {
     EXPECT_TRUE(fs::exists(p / "share/qv7/example/DEMO.RUN"));
     EXPECT_TRUE(fs::exists(p / "share/qv7/example/DICT"));
     EXPECT_TRUE(fs::exists(p / "share/doc/qv7/installing.md"));
+    // The documentation as the help opens it: the index and the reference's entries by anchor.
+    EXPECT_TRUE(fs::exists(p / "share/doc/qv7/index.html"));
+    std::ifstream commands(p / "share/doc/qv7/reference/commands.html");
+    const std::string html((std::istreambuf_iterator<char>(commands)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find("id=\"cmd-FINDV\""), std::string::npos);
     // Every installed program has its page, and groff reads each without a complaint.
     for (const auto& entry : fs::directory_iterator(p / "bin")) {
         const std::string name = entry.path().filename().string();
