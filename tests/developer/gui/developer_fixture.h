@@ -17,6 +17,7 @@
 #include <QToolButton>
 
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -30,6 +31,25 @@ inline QStringList column0(QTableWidget* g) {
     for (int r = 0; r < g->rowCount(); ++r) out << (g->item(r, 0) ? g->item(r, 0)->text() : QString());
     return out;
 }
+
+// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus then);
+// a watch that saw none stops with its scope.
+class ModalWatch {
+public:
+    explicit ModalWatch(std::function<void(QWidget&)> fn) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
+            timer_.stop();
+            fn(*modal);
+        });
+        timer_.start();
+    }
+
+private:
+    QTimer timer_;
+};
 
 // The tool bar's Open button dropped down as a person does: its entries as offered, then Down
 // pressed `downs` times and Return.

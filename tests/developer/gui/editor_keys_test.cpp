@@ -43,25 +43,6 @@ namespace {
 
 using namespace ui::dev;
 
-// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus
-// then); a watch that saw none stops with its scope.
-class ModalWatch {
-public:
-    explicit ModalWatch(std::function<void(QWidget&)> fn) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
-            timer_.stop();
-            fn(*modal);
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 // In the real file dialog as a user chooses: Tab to the filter box, Down `downs` times,
 // click into the name box, type `typed` over what is there, Enter. Returns the filter chosen
 // (-1 when the dialog was not the one expected).

@@ -27,25 +27,6 @@
 
 namespace qv::test {
 
-// Runs `fn` on the next modal dialog once it is the active window (keys go to its focus then);
-// a watch that saw none stops with its scope.
-class WhenModal {
-public:
-    explicit WhenModal(std::function<void(QWidget&)> fn) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, fn] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible() || !modal->isActiveWindow()) return;
-            timer_.stop();
-            fn(*modal);
-        });
-        timer_.start();
-    }
-
-private:
-    QTimer timer_;
-};
-
 class PainterTest : public DeveloperTest {
 protected:
     void open() {

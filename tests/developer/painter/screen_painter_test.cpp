@@ -445,7 +445,7 @@ TEST_F(PainterTest, InspectorEditsByKindWithDropDownsAndDialogs) {
     } colours[] = {{"#ff0000", 0x0000FF, "clRed"}, {"#123456", 0x563412, "$00563412"}};
     for (const Colour& c : colours) {
         bool seen = false;
-        WhenModal watch([&](QWidget& w) {
+        ModalWatch watch([&](QWidget& w) {
             seen = qobject_cast<QColorDialog*>(&w) != nullptr;
             QLineEdit* html = nullptr;
             for (auto* e : w.findChildren<QLineEdit*>())
@@ -472,7 +472,7 @@ TEST_F(PainterTest, InspectorEditsByKindWithDropDownsAndDialogs) {
     // The font dialog: a face, a style and a size chosen; Font.Name, .Height and .Style follow.
     const auto before = component("QELENTER1")->getProperty("Font.Name")->bytes();
     bool fontSeen = false;
-    WhenModal watch([&](QWidget& w) {
+    ModalWatch watch([&](QWidget& w) {
         fontSeen = qobject_cast<QFontDialog*>(&w) != nullptr;
         auto lists = w.findChildren<QListView*>();
         auto pick = [&](const QString& entry) {
