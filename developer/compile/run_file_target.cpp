@@ -37,7 +37,7 @@ core::TFldSpec temporaryField(std::int32_t n) {
     const std::string name = std::string(1, core::runfile::TempFieldMark) + "TEMP" + std::to_string(n);
     core::setPadded(f.Name, name);
     // Written without storage (the loader gives it its place) but marked ready, as loaders
-    // that take the specification as it stands expect.
+    // that take the field description as it stands expect.
     f.RdyToUse = true;
     return f;
 }

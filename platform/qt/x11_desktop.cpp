@@ -17,7 +17,7 @@ Display* x11Display() {
 }
 
 // A mapped window's state belongs to the window manager: the change is asked of it, as the
-// desktop specification has clients do.
+// desktop's window-manager rules have clients do.
 bool askWindowState(Display* d, Window window, bool add, const char* state) {
     XEvent e{};
     e.xclient.type = ClientMessage;

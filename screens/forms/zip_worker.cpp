@@ -32,7 +32,7 @@ std::string lower(std::string s) {
     return s;
 }
 
-// A Windows file specification against a name: "*.*" is every name, case does not count.
+// A Windows file pattern against a name: "*.*" is every name, case does not count.
 bool matches(std::string spec, const std::string& name) {
     spec = slashed(spec);
     if (spec == "*.*") spec = "*";
@@ -65,8 +65,8 @@ bool storedSuffix(const ZipOptions& o, const std::string& entry) {
     return false;
 }
 
-// The files one specification names under root, as entry names relative to it; with
-// recurse, those of the directories below the specification's directory too.
+// The files one pattern names under root, as entry names relative to it; with
+// recurse, those of the directories below the pattern's directory too.
 std::vector<std::string> filesOf(const fs::path& root, const std::string& spec, bool recurse) {
     std::vector<std::string> found;
     const std::string s = slashed(spec);

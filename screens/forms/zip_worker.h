@@ -37,12 +37,12 @@ struct ZipOutcome {
 };
 
 // Paths are host paths already resolved by the caller: the archive, the directory file
-// specifications are relative to, and the directory extracted names go under.
+// patterns are relative to, and the directory extracted names go under.
 struct ZipPlaces {
     std::filesystem::path archive, root, base;
 };
 
-// recurse: the specifications name files in the directories below theirs as well.
+// recurse: the patterns name files in the directories below theirs as well.
 ZipOutcome zipAdd(const ZipOptions& o, const ZipPlaces& at, const std::string& password, bool recurse);
 // Entries whose names would leave the base directory (absolute, "..") are refused; without
 // dirNames the files are written under their file names alone, straight into the base.

@@ -188,7 +188,7 @@ TRACE START "TREE.LOG"
 N = STRINGS("ZIPPER", "FSPECARGS", 106, "", 0)
 N = STRINGS("ZIPPER", "FSPECARGS", 107, "*.TXT", 0)
 IF N = 1
-  TRACE WRITE "one specification"
+  TRACE WRITE "one pattern"
 ENDIF
 R = SET_OBJ_PROP("ZIPPER", "BEGINADD", 1)
 T = GET_OBJ_PROP("ZIPPER", "SUCCESSCNT")
@@ -205,8 +205,8 @@ RET
     ASSERT_EQ(compile("TREE.SRC"), 0);
     const auto r = run("TREE.RWN");
     EXPECT_EQ(r.status, 0) << r.err;
-    // One specification in the list; three files added, three extracted each time.
-    EXPECT_EQ(log("TREE.LOG"), (std::vector<std::string>{"one specification", "added 3", "flat 3", "kept 3"})) << r.err;
+    // One pattern in the list; three files added, three extracted each time.
+    EXPECT_EQ(log("TREE.LOG"), (std::vector<std::string>{"one pattern", "added 3", "flat 3", "kept 3"})) << r.err;
     EXPECT_EQ(tool({"/usr/bin/unzip", "-Z1", "TREE.ZIP"}, app()), "sub/deeper/two.txt\nsub/one.txt\ntop.txt\n");
     struct Where {
         const char* path;
