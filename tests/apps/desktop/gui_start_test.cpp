@@ -102,6 +102,36 @@ TEST(GuiProgramStart, ToolsAnswerHelpAndVersionAndNeedNoDisplay) {
     EXPECT_EQ(r.err.find("Reinstalling"), std::string::npos) << r.err;
 }
 
+// A damaged stream given to the converter ends it with status 1 and the reader's reason, at
+// once and with nothing written: a stream that ends in a caret once made the reader loop for ever.
+TEST(GuiProgramStart, ConverterRefusesDamagedStreamsWithTheirReason) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"caret as the last byte", "object A:X\n  P = (^", "line 2"},
+        {"binary stream cut short", std::string("TPF0\x09TQEL", 9), "ends early"},
+    };
+    for (const auto& c : cases) {
+        for (const char* direction : {"--to-text", "--to-binary"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + direction);
+            TempDir home;
+            const fs::path in = home.write("damaged.dfm", c.bytes);
+            const fs::path out = home.path() / "out.dfm";
+            auto o = withoutDisplay(home);
+            o.timeout = std::chrono::seconds(20);
+            const auto r = runProcess({QVFORMCONV_EXE, direction, in.string(), out.string()}, o);
+            EXPECT_FALSE(r.timedOut);
+            EXPECT_EQ(r.exitCode, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("qvformconv: " + in.string() + ": ", 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(out));
+        }
+    }
+}
+
 TEST(GuiProgramStart, HelpOfTheDeveloperWithADirectoryRecordsNoLocation) {
     TempDir home;
     TempDir install;
