@@ -81,6 +81,19 @@ TEST_F(RuntimeForms, FormEndingInsideAControlCharacterIsRefusedWithItsLine) {
     EXPECT_NE(r.err.find("Unable to load form due to an exception"), std::string::npos) << r.err;
 }
 
+// A currency literal past the 64-bit range is refused with the load failure, not stored
+// with its sign flipped.
+TEST_F(RuntimeForms, FormWithACurrencyPastItsRangeIsRefused) {
+    write("BIG.DFM", "object A: TQELForm\nend\n");
+    write("BIG.SRC", "#WINFORM BIG\nSTART:\nQUIT\nRET\n");
+    ASSERT_EQ(compile("BIG.SRC"), 0);
+    write("BIG.DFM", "object A: TQELForm\n  Tag = 922337203685478c\nend\n");
+    const auto r = run("BIG.RWN");
+    EXPECT_LT(r.status, 128) << r.err;
+    EXPECT_NE(r.err.find("BIG.DFM: the currency value 922337203685478 is out of range (line 2)"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Unable to load form due to an exception"), std::string::npos) << r.err;
+}
+
 TEST_F(RuntimeForms, StreamConversionsFromACompiledProgram) {
     write("CONVERT.SRC", R"(DEFINE OK TYPE L
 OK = DFM_TO_TXT("CUSTFORM.XYZ", "CUSTTEXT")
