@@ -57,6 +57,13 @@ std::int16_t move(MDB_cursor* cur, MDB_val& k, MDB_cursor_op how, std::int16_t m
     return rc == 0 ? status::Success : statusFromMdb(rc);
 }
 
+// Whether the cursor already stands on `at`, as the last find of a kept snapshot leaves it:
+// then a step needs no search from the root. An unpositioned cursor answers no.
+bool standsOn(MDB_cursor* cur, const void* at, std::size_t size, MDB_val& k) {
+    MDB_val v;
+    return mdb_cursor_get(cur, &k, &v, MDB_GET_CURRENT) == 0 && k.mv_size == size && std::memcmp(k.mv_data, at, size) == 0;
+}
+
 // The current record's entry on a key path: from the position block when it holds it, else
 // from the record itself.
 std::int16_t currentEntry(const Bound& b, ReadView& view, std::size_t path, Hit& hit) {
@@ -153,6 +160,10 @@ std::int16_t positionKeyed(Call& c, const Bound& b, ReadView& view, std::size_t 
             Hit at;
             if ((s = currentEntry(b, view, path, at))) return s;
             seek = entryKey(at.encoded, at.id);
+            if (standsOn(cur, seek.data(), seek.size(), k)) {
+                if ((s = move(cur, k, c.base == op::GetNext ? MDB_NEXT : MDB_PREV, status::EndOfFile))) return s;
+                break;
+            }
             k = mdbVal(seek);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
             if (c.base == op::GetNext) {
@@ -185,6 +196,11 @@ std::int16_t positionPhysical(Call& c, const Bound& b, ReadView& view, Hit& hit)
         case op::StepNext:
             if (!b.pos.hasRecord) return status::InvalidPositioning;
             if (b.pos.recordId == 0xFFFFFFFF) return status::EndOfFile;
+            storeBe32(seek, b.pos.recordId);
+            if (standsOn(cur, seek, 4, k)) {
+                s = move(cur, k, MDB_NEXT, status::EndOfFile);
+                break;
+            }
             storeBe32(seek, b.pos.recordId + 1);
             k = mdbVal(seek, 4);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
@@ -192,6 +208,10 @@ std::int16_t positionPhysical(Call& c, const Bound& b, ReadView& view, Hit& hit)
         case op::StepPrevious:
             if (!b.pos.hasRecord) return status::InvalidPositioning;
             storeBe32(seek, b.pos.recordId);
+            if (standsOn(cur, seek, 4, k)) {
+                s = move(cur, k, MDB_PREV, status::EndOfFile);
+                break;
+            }
             k = mdbVal(seek, 4);
             s = move(cur, k, MDB_SET_RANGE, status::EndOfFile);
             if (s == status::EndOfFile) s = move(cur, k, MDB_LAST, status::EndOfFile);
@@ -309,7 +329,8 @@ std::int16_t readOperation(Engine& e, Call& c) {
             if (std::int16_t s = position(c, b, view, path, hit)) return s;
             if (!c.lock || hit.id == b.slot->lockedId) {
                 StoredRecord rec;
-                int rc = getRecord(view.txn(), f, hit.id, rec);
+                MDB_cursor* records = view.cursor(0);
+                int rc = records ? getRecord(records, hit.id, rec) : getRecord(view.txn(), f, hit.id, rec);
                 if (rc == MDB_NOTFOUND)
                     return c.base == op::GetDirect ? status::InvalidRecordAddress : status::IoError;
                 if (rc) return statusFromMdb(rc);

@@ -145,18 +145,33 @@ std::int16_t WriteScope::commit() {
     return statusFromMdb(rc);
 }
 
-int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& out) {
-    std::uint8_t k[4];
-    storeBe32(k, id);
-    MDB_val key = mdbVal(k, 4), val;
-    int rc = mdb_get(txn, f.records, &key, &val);
-    if (rc != 0) return rc;
+namespace {
+
+int storedRecord(const MDB_val& val, StoredRecord& out) {
     if (val.mv_size < 4) return MDB_CORRUPTED;
     const auto* p = static_cast<const std::uint8_t*>(val.mv_data);
     out.counter = loadU32(p);
     out.bytes = p + 4;
     out.length = val.mv_size - 4;
     return 0;
+}
+
+}  // namespace
+
+int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& out) {
+    std::uint8_t k[4];
+    storeBe32(k, id);
+    MDB_val key = mdbVal(k, 4), val;
+    int rc = mdb_get(txn, f.records, &key, &val);
+    return rc != 0 ? rc : storedRecord(val, out);
+}
+
+int getRecord(MDB_cursor* records, std::uint32_t id, StoredRecord& out) {
+    std::uint8_t k[4];
+    storeBe32(k, id);
+    MDB_val key = mdbVal(k, 4), val;
+    int rc = mdb_cursor_get(records, &key, &val, MDB_SET_KEY);
+    return rc != 0 ? rc : storedRecord(val, out);
 }
 
 std::string entryKey(const std::string& encoded, std::uint32_t id) {

@@ -68,6 +68,9 @@ struct StoredRecord {
     std::size_t length = 0;
 };
 int getRecord(MDB_txn* txn, const FileState& f, std::uint32_t id, StoredRecord& out);
+// The same through a cursor on the records: a cursor kept from the last get searches only its
+// page when the id is on it, as ids near the last one mostly are.
+int getRecord(MDB_cursor* records, std::uint32_t id, StoredRecord& out);
 
 std::string entryKey(const std::string& encoded, std::uint32_t id);
 

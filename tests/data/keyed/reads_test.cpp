@@ -165,6 +165,36 @@ TEST_F(SampleFile, AnotherClientsKeyChangeLeavesOurNextFromTheOldPlace) {
     other.close();
 }
 
+// Steps of two clients of one file interleaved, on the same key path and in record order, with
+// gets between them and the other's write in the middle: each goes on from its own record.
+TEST_F(SampleFile, InterleavedStepsOfTwoClientsKeepTheirOwnPlaces) {
+    Opened other(clientId(2));
+    ASSERT_EQ(other.open(file), st::Success);
+    auto step = [](Opened& o, std::uint16_t operation, std::int8_t key) {
+        Result r = o.call(operation, recordBuffer(), std::string(255, '\0'), key);
+        return r.status == st::Success ? recordNumber(r.data) : -r.status;
+    };
+    std::vector<int> ours, theirs;
+    ours.push_back(step(f, op::GetFirst, 1));     // ADAMS
+    theirs.push_back(step(other, op::GetLast, 1));  // smith
+    ours.push_back(step(f, op::GetNext, 1));
+    theirs.push_back(step(other, op::GetPrevious, 1));
+    ours.push_back(step(f, op::GetNext, 1));
+    ASSERT_EQ(other.call(op::GetEqual, recordBuffer(), intKey(4), 0).status, st::Success);
+    theirs.push_back(step(other, op::StepNext, 0));
+    ours.push_back(step(f, op::GetPrevious, 1));
+    ASSERT_EQ(other.call(op::Update, sampleRecord(5, "jones", 31, "C"), std::string(255, '\0'), 0).status, st::Success);
+    ours.push_back(step(f, op::GetNext, 1));
+    ours.push_back(step(f, op::GetNext, 1));
+    theirs.push_back(step(other, op::StepPrevious, 0));
+    theirs.push_back(step(other, op::StepPrevious, 0));
+    ours.push_back(step(f, op::GetNext, 1));
+    ours.push_back(step(f, op::GetNext, 1));
+    EXPECT_EQ(ours, (std::vector<int>{4, 2, 5, 2, 5, 1, 3, -st::EndOfFile}));
+    EXPECT_EQ(theirs, (std::vector<int>{3, 1, 5, 4, 3}));
+    other.close();
+}
+
 TEST_F(SampleFile, PositionsAndPercentages) {
     EXPECT_EQ(readWith(op::GetByPercentage, 0, 0), 1);
     EXPECT_EQ(readWith(op::GetByPercentage, 1, 5000), 5);  // middle of ADAMS JONES jones SMITH smith
