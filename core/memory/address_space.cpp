@@ -78,10 +78,24 @@ void AddressSpace::forget(Addr start, std::size_t size) noexcept {
     }
 }
 
+void AddressSpace::hold(Addr addr) {
+    if (addr != 0 && !held(addr)) held_.push_back(addr);
+}
+
+bool AddressSpace::held(Addr addr) const noexcept {
+    return std::find(held_.begin(), held_.end(), addr) != held_.end();
+}
+
+void AddressSpace::releaseHeld(Addr addr) {
+    const auto it = std::find(held_.begin(), held_.end(), addr);
+    if (it != held_.end()) held_.erase(it);
+    release(addr);
+}
+
 void AddressSpace::release(Addr addr) {
     if (addr == 0) return;
     const std::ptrdiff_t i = find(addr);
-    if (i < 0 || live_[static_cast<std::size_t>(i)].start != addr)
+    if (i < 0 || live_[static_cast<std::size_t>(i)].start != addr || held(addr))
         throw RunError::direct("Invalid memory release at address " + std::to_string(addr));
     Addr start = addr;
     forget(start, live_[static_cast<std::size_t>(i)].size);
@@ -125,7 +139,12 @@ Addr AddressSpace::reallocate(Addr addr, std::size_t newSize) {
     const Addr fresh = allocate(newSize);
     if (!fresh) return 0;
     std::memcpy(base_ + fresh, base_ + addr, old.size < newSize ? old.size : newSize);
-    release(addr);
+    if (held(addr)) {
+        releaseHeld(addr);
+        hold(fresh);
+    } else {
+        release(addr);
+    }
     return fresh;
 }
 

@@ -35,8 +35,13 @@ public:
     // region has no room.
     Addr allocate(std::size_t size);
     // Releases a block by its start address. Releasing 0 does nothing; an address that does
-    // not start a live block throws RunError.
+    // not start a live block, or starts one an owner holds, throws RunError.
     void release(Addr addr);
+    // A held block belongs to an owner (an AddressBlock): only the owner releases it, so an
+    // address a damaged program steers cannot free a program's own segments under it.
+    void hold(Addr addr);
+    bool held(Addr addr) const noexcept;
+    void releaseHeld(Addr addr);
     // A new block of newSize holding the old contents (cut or zero-extended); the old block
     // is released. 0 (and the old block kept) when there is no room.
     Addr reallocate(Addr addr, std::size_t newSize);
@@ -86,6 +91,7 @@ private:
     // Live blocks sorted by start; size as asked (the block takes it rounded up to Alignment).
     std::vector<Block> live_;
     std::map<Addr, std::size_t> free_;   // start -> size, coalesced
+    std::vector<Addr> held_;             // a handful: each program's segments and cells
     std::size_t inUse_ = 0;
     // The blocks found last, one slot per 16-byte stretch of addresses (direct-mapped): a
     // program touches a handful of blocks (its fields, its temporaries, its constants) over
@@ -120,7 +126,9 @@ inline AddressSpace& addressSpace() {
 class AddressBlock {
 public:
     AddressBlock() = default;
-    explicit AddressBlock(std::size_t size) : addr_(addressSpace().allocate(size)), size_(addr_ ? size : 0) {}
+    explicit AddressBlock(std::size_t size) : addr_(addressSpace().allocate(size)), size_(addr_ ? size : 0) {
+        if (addr_) addressSpace().hold(addr_);
+    }
     ~AddressBlock() { reset(); }
     AddressBlock(AddressBlock&& o) noexcept : addr_(o.addr_), size_(o.size_) { o.addr_ = 0; o.size_ = 0; }
     AddressBlock& operator=(AddressBlock&& o) noexcept {
@@ -137,7 +145,7 @@ public:
     std::span<std::uint8_t> span() { return {data(), size_}; }
     // Grows or shrinks in place of the old block; false (contents kept) when there is no room.
     bool resize(std::size_t newSize);
-    void reset() { if (addr_) addressSpace().release(addr_); addr_ = 0; size_ = 0; }
+    void reset() { if (addr_) addressSpace().releaseHeld(addr_); addr_ = 0; size_ = 0; }
 
 private:
     Addr addr_ = 0;

@@ -66,7 +66,7 @@ void TPrgData::Destroy() {
         for (std::int32_t i = FPci.NumTempFlds; i < static_cast<std::int32_t>(FFieldList.size()); ++i) {
             TFldSpec& f = FFieldList[i];
             if (!f.Alloc || f.FileFld || !f.RdyToUse || f.Pos == 0 || ownSegment(f.Pos)) continue;
-            if (space.blockOf(f.Pos).start == f.Pos) space.release(f.Pos);
+            if (space.blockOf(f.Pos).start == f.Pos && !space.held(f.Pos)) space.release(f.Pos);
             f.Pos = 0;
             f.RdyToUse = false;
         }

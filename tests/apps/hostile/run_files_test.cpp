@@ -93,6 +93,20 @@ QUIT
     }
 }
 
+// A damaged run file whose field claims the program's own temporary area as storage it
+// allocated: the program ends with its error, and freeing it does not abort the run time.
+TEST_F(RunFiles, AFieldClaimingTheProgramsOwnSegmentDoesNotAbortTheEnd) {
+    write("SEGMENT.RUN", readFile(fs::path(QV_DAMAGED_RUNS) / "frees_its_own_segment.RUN"));
+    ProcessOptions o;
+    o.timeout = std::chrono::seconds(60);
+    const auto r = inst.run("SEGMENT.RUN", {}, o);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_EQ(r.exitCode, 1) << describe(r);
+    EXPECT_NE(r.err.find("[Fatal Error]"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << describe(r);
+}
+
 // A site that changed its Run File Phrase: qvcompile reads it from the installation's
 // settings file, the run time runs the result, and a run time with another phrase says so.
 TEST(SitePhrases, RunFileCompiledUnderTheSitePhraseRunsThere) {

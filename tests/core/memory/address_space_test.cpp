@@ -46,6 +46,22 @@ TEST_F(AddressSpaceTest, CheckedAccessStaysInsideOneBlock) {
     EXPECT_THROW(space.bytes(b, 1), RunError);  // released memory is no longer reachable
 }
 
+// A held block (a program's segment) is freed only by its owner, also after it has moved.
+TEST_F(AddressSpaceTest, AHeldBlockIsReleasedOnlyByItsOwner) {
+    Addr a = space.allocate(64);
+    space.hold(a);
+    EXPECT_THROW(space.release(a), RunError);
+    EXPECT_TRUE(space.valid(a, 64));
+    const Addr moved = space.reallocate(a, 4096);
+    ASSERT_NE(moved, 0u);
+    EXPECT_TRUE(space.held(moved));
+    EXPECT_FALSE(space.held(a));
+    EXPECT_THROW(space.release(moved), RunError);
+    space.releaseHeld(moved);
+    EXPECT_FALSE(space.valid(moved, 1));
+    EXPECT_FALSE(space.held(moved));
+}
+
 TEST_F(AddressSpaceTest, ReleaseOfAnAddressThatStartsNoBlockIsAnError) {
     const Addr a = space.allocate(64);
     EXPECT_THROW(space.release(a + 16), RunError);
