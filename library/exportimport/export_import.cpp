@@ -454,9 +454,12 @@ void r_import() {
     Dbase3Counts counts;
     if (layout == 'D') {
         std::uint8_t head[32];
+        // A file too short for its header, or whose records have no length, is no table.
         if (!in.read(reinterpret_cast<char*>(head), sizeof head) || !readDbase3Counts(head, counts) ||
-            counts.recordLength < 1)
+            counts.recordLength < 1) {
+            core::DoWarnErrMsg(0, core::err_import_file, trimmed(name), 0);
             return;
+        }
         in.seekg(counts.headerLength);
     }
     RangeCounter counter(*prg, sl::import_cntr_typ, true);

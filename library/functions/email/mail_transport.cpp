@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -102,6 +103,17 @@ struct Pop3Session::Impl {
     }
 };
 
+int countListedMessages(std::string_view listing) {
+    int n = 0;
+    for (std::size_t pos = 0; pos < listing.size();) {
+        std::size_t end = listing.find('\n', pos);
+        if (end == std::string_view::npos) end = listing.size();
+        if (end > pos && std::isdigit(static_cast<unsigned char>(listing[pos]))) ++n;
+        pos = end + 1;
+    }
+    return n;
+}
+
 Pop3Session::Pop3Session(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Pop3Session::~Pop3Session() = default;
 
@@ -122,14 +134,7 @@ platform::Result<std::unique_ptr<Pop3Session>> Pop3Session::open(const MailServe
 platform::Result<int> Pop3Session::count() {
     auto r = impl_->request("", nullptr, false);
     if (!r) return fail(r.error());
-    int n = 0;
-    for (std::size_t pos = 0; pos < r->size();) {
-        std::size_t end = r->find('\n', pos);
-        if (end == std::string::npos) end = r->size();
-        if (end > pos && std::isdigit(static_cast<unsigned char>((*r)[pos]))) ++n;
-        pos = end + 1;
-    }
-    return n;
+    return countListedMessages(*r);
 }
 
 platform::Result<std::string> Pop3Session::headers(int n) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::lang::mail {
@@ -43,6 +44,9 @@ private:
     explicit Pop3Session(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// The messages a LIST reply names: its lines that start with a message number.
+int countListedMessages(std::string_view listing);
 
 // Sends one message (CR LF lines) to every recipient.
 platform::Result<void> sendMail(const MailServer& server, const std::string& fromAddress,

@@ -223,13 +223,17 @@ platform::Result<std::vector<std::string>> FtpClient::list(const std::string& pa
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, toString);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
     if (auto r = impl_->perform(); !r) return fail(r.error());
+    return listedNames(body, pattern);
+}
+
+std::vector<std::string> listedNames(std::string_view listing, const std::string& pattern) {
     const bool all = pattern.empty() || pattern == "*.*" || pattern == "*";
     std::vector<std::string> names;
     std::size_t start = 0;
-    while (start < body.size()) {
-        std::size_t end = body.find('\n', start);
-        if (end == std::string::npos) end = body.size();
-        std::string name = body.substr(start, end - start);
+    while (start < listing.size()) {
+        std::size_t end = listing.find('\n', start);
+        if (end == std::string_view::npos) end = listing.size();
+        std::string name(listing.substr(start, end - start));
         if (!name.empty() && name.back() == '\r') name.pop_back();
         start = end + 1;
         if (name.empty()) continue;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::lang::ftp {
@@ -51,5 +52,8 @@ private:
     explicit FtpClient(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
+
+// The names of a name listing (one a line, CR LF or LF) that match a pattern as list() takes it.
+std::vector<std::string> listedNames(std::string_view listing, const std::string& pattern);
 
 }  // namespace qv::lang::ftp

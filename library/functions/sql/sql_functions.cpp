@@ -8,6 +8,7 @@
 #include "data/dictionary/dict_globals.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
+#include "library/functions/sql/result_values.h"
 #include "library/functions/sql/sql_connection.h"
 #include "language/values/program_values.h"
 
@@ -44,40 +45,10 @@ std::string boundText(const TGetFldInfo& f, const core::TPrgData& prg) {
     return s;
 }
 
-std::vector<TGetFldInfo> elementsOf(const TGetFldInfo& f) {
-    std::vector<TGetFldInfo> out;
-    if (f.arrayNum <= 0) {
-        out.push_back(f);
-        return out;
-    }
-    for (std::int32_t n = 1; n <= f.arrayNum; ++n)
-        if (auto e = GetArrayLoc2(n, f)) out.push_back(*e);
-    return out;
-}
-
-// Stores a text into a field through the value layer, converted to the field's type.
-void storeText(core::TPrgData& prg, const TGetFldInfo& target, std::string_view text) {
-    const std::size_t len = std::max<std::size_t>(text.size(), 1);
-    core::AddressBlock scratch(len);
-    if (!scratch) return;
-    std::memset(scratch.data(), ' ', len);
-    std::memcpy(scratch.data(), text.data(), text.size());
-    const TGetFldInfo source = fieldInfo('A', scratch.addr(), static_cast<std::int32_t>(text.size()),
-                                         static_cast<std::int32_t>(text.size()));
-    SaveFldValue(prg, target, 0, source);
-}
-
 platform::Result<void> writeRows(const std::string& name, const sql::SqlResult& result) {
     auto path = data::dataPathResolver().resolve(name);
     if (!path) return platform::fail(path.error());
-    std::string text;
-    for (const auto& row : result.rows) {
-        for (const auto& v : row) {
-            text += ' ';
-            if (v) text += *v;
-        }
-        text += "\r\n";
-    }
+    const std::string text = rowLines(result);
     // Written beside and renamed, so a failed write leaves any earlier file whole.
     const std::string target = path->string();
     const std::string part = target + ".part";
@@ -132,15 +103,7 @@ std::string runQuery(TFuncOps& fo) {
     if (!result) return result.error();
 
     if (toArray) {
-        const auto elements = elementsOf(output);
-        std::size_t count = 0;
-        for (const auto& row : result->rows) count += row.size();
-        if (count > elements.size())
-            return fmt::format("The result has {} values but the array holds {}", count, elements.size());
-        std::size_t i = 0;
-        for (const auto& row : result->rows)
-            for (const auto& v : row) storeText(prg, elements[i++], v ? *v : std::string{});
-        for (; i < elements.size(); ++i) storeText(prg, elements[i], {});
+        if (auto stored = storeRowsInArray(prg, output, *result); !stored.empty()) return stored;
     } else if (!outputName.empty()) {
         if (auto written = writeRows(outputName, *result); !written) return written.error();
     }

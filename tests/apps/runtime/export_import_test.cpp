@@ -271,5 +271,33 @@ TRACE WRITE RTXNAME
                                "\"R001\",\"one\"\r\n\"R002\",\"two\"\r\n");
 }
 
+// A table too short for its header, or whose records have no length, is refused with the
+// reading error naming the file: nothing is taken and the counter keeps its value.
+TEST_F(ExportImport, DamagedTableIsRefusedWithTheReadingError) {
+    std::string zeroLength(33, '\0');
+    zeroLength[0] = 3;
+    zeroLength.replace(4, 4, std::string{1, 0, 0, 0});
+    zeroLength.replace(8, 2, le16(33));
+    zeroLength[32] = '\r';
+    zeroLength += " ABCDE";
+    const std::map<std::string, std::string> files{{"SHORT.DBF", std::string("\x03\x7c\x05\x11", 4) + "ABCDEFGH"},
+                                                   {"EMPTY.DBF", ""},
+                                                   {"ZERO.DBF", zeroLength}};
+    std::string body = "DEFINE NAMES TYPE A SIZE 5 ARRAY 3\nCNT = 7\n";
+    for (const auto& [n, content] : files) {
+        std::ofstream(inst.path(n), std::ios::binary) << content;
+        body += "IMPORT NAMES FROM \"" + n + "\" TYPE \"D\" MEM MAXA 3 CNTR CNT\nTRACE WRITE CNT\n";
+    }
+    run("DAMAGED", body, 3);
+    const auto log = inst.logLines("DAMAGED.LOG");
+    ASSERT_EQ(log.size(), 6u) << lastErr;
+    std::size_t i = 0;
+    for (const auto& [n, content] : files) {
+        EXPECT_EQ(log[i], "*** ERROR *** An error occurred while reading the import file " + n) << lastErr;
+        EXPECT_EQ(log[i + 1], "7");
+        i += 2;
+    }
+}
+
 }  // namespace
 }  // namespace qv::test

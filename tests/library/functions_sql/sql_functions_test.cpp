@@ -96,6 +96,29 @@ QUIT
     server->admin("DROP TABLE shop.cust");
 }
 
+// Fewer values than elements: the values go first, NULL as an empty element, and every
+// element after them is cleared of what it held.
+TEST_F(SqlProgram, ArrayElementsPastTheResultAreCleared) {
+    Installation inst;
+    auto r = inst.run("SQLREST", fmt::format(R"SRC(DEFINE RES TYPE A SIZE 200
+DEFINE OUT TYPE A SIZE 10 ARRAY 4
+DEFINE I TYPE R
+TRACE START "LOG.TXT"
+FOR(I;1;4;1)
+  OUT[I] = "old"
+NEXT
+RES = MYSQL_QUERY({0}, "SELECT 'first', NULL", OUT)
+TRACE WRITE RES
+FOR(I;1;4;1)
+  TRACE WRITE "[" + OUT[I] + "]"
+NEXT
+QUIT
+)SRC", logon()));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(inst.logLines(), (std::vector<std::string>{"[first     ]", "[          ]", "[          ]", "[          ]"}))
+        << r.err;
+}
+
 TEST_F(SqlProgram, EmptyOutputFileRunsTheQueryAndWritesNothing) {
     Installation inst;
     auto r = inst.run("SQLNOOUT", fmt::format(R"SRC(DEFINE RES TYPE A SIZE 200
