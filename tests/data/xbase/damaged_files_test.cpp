@@ -64,5 +64,53 @@ TEST_F(XbaseDamaged, DanglingMemoPointerReadsEmptyWithAnError) {
     d4changed(d, 0);
 }
 
+// Before-image journals a dead writer left, damaged: what does not belong to the
+// transaction is not undone, and no file but the journal is removed.
+TEST_F(XbaseDamaged, DamagedBeforeImageJournalTouchesOnlyWhatItJournaled) {
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    add(d, "b", "b", 2, 0, true);
+    add(d, "c", "c", 3, 0, true);
+    const std::size_t width = static_cast<std::size_t>(d4recWidthLow(d));
+    ASSERT_EQ(d4go(d, 2), r4success);
+    std::string image(d4recordLow(d), width);
+    image.replace(1, 1, "z");  // record 2 as it was before the dead transaction changed it
+    d4close(d);
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto header = [&](std::uint32_t start) {
+        return std::string("QVTBI1\0\0", 8) + u32(start) + std::string{char(width), char(width >> 8), 0, 0};
+    };
+    std::string noFlag = image;
+    noFlag[0] = '\0';
+    struct Case {
+        const char* name;
+        std::string journal;
+        const char* second;  // record 2's name afterwards
+    };
+    const Case cases[] = {
+        {"image undone", header(3) + "B" + u32(2) + image, "z"},
+        {"tied to the memo file", header(3) + "B" + u32(2) + image + "J" + u32(std::uint32_t(path("CUST.DBT").size())) + path("CUST.DBT"), "z"},
+        {"image without a deletion flag", header(3) + "B" + u32(2) + noFlag, "b"},
+        {"append entry for a record it had", header(9) + "A" + u32(1) + "A" + u32(10), "b"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("CUST_1.TBI"), std::ios::binary) << c.journal;
+        d = d4open(lib.c4, path("CUST.DBF"));
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path("CUST_1.TBI"))) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(path("CUST.DBT"))) << c.name;
+        EXPECT_EQ(d4recCountDo(d), 3) << c.name;
+        ASSERT_EQ(d4go(d, 1), r4success);
+        EXPECT_EQ(d4deleted(d), 0) << c.name;
+        EXPECT_EQ(name(d), "a") << c.name;
+        ASSERT_EQ(d4go(d, 2), r4success);
+        EXPECT_EQ(name(d), c.second) << c.name;
+        // Back as it was for the next case.
+        f4assign(d4field(d, "NAME"), "b");
+        ASSERT_EQ(d4write(d, -1), r4success);
+        d4close(d);
+    }
+}
+
 }  // namespace
 }  // namespace qv::data::xbase::test
