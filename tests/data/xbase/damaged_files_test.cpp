@@ -1,3 +1,5 @@
+#include <lmdb.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -44,6 +46,29 @@ TEST_F(XbaseDamaged, EachFileGivesItsOwnClearError) {
         dir.write(c.file, saved);
         EXPECT_EQ(openError(), 0) << c.what;
     }
+}
+
+// An index whose pages are sound but which does not read as ours is refused saying why.
+TEST_F(XbaseDamaged, IndexThatIsNotOursIsRefusedWithTheCause) {
+    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
+    {
+        MDB_env* env = nullptr;
+        ASSERT_EQ(mdb_env_create(&env), 0);
+        mdb_env_set_maxdbs(env, 64);
+        ASSERT_EQ(mdb_env_open(env, path("CUST.MDX").c_str(), MDB_NOSUBDIR, 0644), 0);
+        MDB_txn* txn = nullptr;
+        MDB_dbi meta;
+        ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+        ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+        MDB_val k{6, const_cast<char*>("format")};
+        ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
+        ASSERT_EQ(mdb_txn_commit(txn), 0);
+        mdb_env_close(env);
+    }
+    EXPECT_EQ(openError(), e4index);
+    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX cannot be used: not an index of this library");
+    dir.write("CUST.MDX", saved);
+    EXPECT_EQ(openError(), 0);
 }
 
 TEST_F(XbaseDamaged, MissingCompanionFiles) {
