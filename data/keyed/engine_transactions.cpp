@@ -11,6 +11,7 @@
 #include "data/keyed/key_codec.h"
 #include "data/keyed/lmdb_view.h"
 #include "data/keyed/lock_ranges.h"
+#include "data/keyed/owner_hash.h"
 #include "platform/locks/ofd_lock.h"
 
 namespace qv::data::keyed {
@@ -70,6 +71,15 @@ int applyRecord(MDB_txn* txn, const FileState& f, const RecordImage& r) {
         if ((rc = mdb_put(txn, f.keyDbs[i], &ek, &ev, 0))) return rc;
     }
     return 0;
+}
+
+// A commit's images hold the id counter and the owner record and nothing else of the file's
+// own: any other meta image is a damaged journal's, and would rewrite the layout.
+bool metaImageSound(const MetaImage& m) {
+    if (!m.value) return m.key == kOwnerKey;
+    std::uint8_t mode = 0;
+    if (m.key == kNextIdKey) return m.value->size() == 4;
+    return m.key == kOwnerKey && ownerRecordMode(*m.value, mode);
 }
 
 std::vector<ClientFile*> writtenFiles(const ClientState& client) {
@@ -167,6 +177,8 @@ std::int16_t Engine::addToJournal(const ClientId& id, IntentJournal& journal) {
 bool Engine::replay(const KeyedFileImage& image) {
     struct stat st{};
     if (::stat(image.path.c_str(), &st) != 0) return errno == ENOENT;  // a file removed since takes nothing
+    for (const auto& m : image.meta)
+        if (!metaImageSound(m)) return false;
     std::shared_ptr<FileState> f = files_[{st.st_dev, st.st_ino}].lock();
     if (!f) {
         if (openFileState(image.path, st.st_dev, st.st_ino, f) != status::Success) return false;

@@ -105,15 +105,22 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
     int rc = createEnv(&f->env);
     if (rc == 0) rc = pagecheck::reserveLockFile(path);
     if (rc == 0) rc = mdb_env_open(f->env, path.c_str(), kEnvFlags, 0664);
-    if (rc != 0) return statusFromMdb(rc);
+    if (rc != 0) {
+        openDamage = mdb_strerror(rc);
+        return statusFromMdb(rc);
+    }
     int dead = 0;
     mdb_reader_check(f->env, &dead);
 
     MDB_txn* txn = nullptr;
     rc = mdb_txn_begin(f->env, nullptr, MDB_RDONLY, &txn);
-    if (rc != 0) return statusFromMdb(rc);
-    auto fail = [&](std::int16_t st) {
+    if (rc != 0) {
+        openDamage = mdb_strerror(rc);
+        return statusFromMdb(rc);
+    }
+    auto fail = [&](std::int16_t st, const char* why = nullptr) {
         mdb_txn_abort(txn);
+        if (why) openDamage = why;
         return st;
     };
     if (meta.fileSize <= kWalkAtOpenLimit) {
@@ -124,18 +131,22 @@ std::int16_t openFileState(const std::string& path, dev_t device, ino_t inode, s
             if (version) filecheck::rememberChecked(path, *version);
         }
     }
-    if (mdb_dbi_open(txn, kMetaDb, 0, &f->meta) != 0) return fail(status::IoError);
+    // Sound pages may still hold no file of ours, or a layout that does not read.
+    if (mdb_dbi_open(txn, kMetaDb, 0, &f->meta) != 0) return fail(status::IoError, "no file layout");
     MDB_val k = valOf(kSpecKey), v;
-    if (mdb_get(txn, f->meta, &k, &v) != 0) return fail(status::IoError);
+    if (mdb_get(txn, f->meta, &k, &v) != 0) return fail(status::IoError, "no file layout");
     if (!deserializeLayout(std::string(static_cast<const char*>(v.mv_data), v.mv_size), f->layout))
-        return fail(status::IoError);
-    if (mdb_dbi_open(txn, kRecordsDb, 0, &f->records) != 0) return fail(status::IoError);
+        return fail(status::IoError, "the file layout is damaged");
+    if (mdb_dbi_open(txn, kRecordsDb, 0, &f->records) != 0) return fail(status::IoError, "no records");
     for (std::size_t i = 0; i < f->layout.keys.size(); ++i) {
         MDB_dbi d;
-        if (mdb_dbi_open(txn, keyDbName(i).c_str(), 0, &d) != 0) return fail(status::IoError);
+        if (mdb_dbi_open(txn, keyDbName(i).c_str(), 0, &d) != 0) return fail(status::IoError, "a key is missing");
         f->keyDbs.push_back(d);
     }
-    if (mdb_txn_commit(txn) != 0) return status::IoError;
+    if (rc = mdb_txn_commit(txn); rc != 0) {
+        openDamage = mdb_strerror(rc);
+        return status::IoError;
+    }
     f->readCursors.assign(1 + f->keyDbs.size(), nullptr);
     out = std::move(f);
     return status::Success;

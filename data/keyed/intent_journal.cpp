@@ -313,6 +313,10 @@ void IntentJournal::finish() {
 }
 
 bool recoverTransaction(const fs::path& journal) {
+    // A name read from a pointer or a before-image journal may be damaged: a file that is not
+    // named as a journal is never read as one, nor removed.
+    const std::string name = journal.filename().string();
+    if (name.rfind("QVTX", 0) != 0 || upperExtension(journal) != kIntentExtension) return false;
     std::error_code ec;
     if (!fs::exists(journal, ec)) return true;
     const int fd = takeDeadWritersFile(journal);
@@ -322,8 +326,10 @@ bool recoverTransaction(const fs::path& journal) {
     if (contents) {
         for (const auto& k : contents->keyed)
             if (!applyKeyedImage(k)) done = false;
+        // Only before-image journals go: a damaged name must not take another file with it.
         if (done)
-            for (const auto& t : contents->tableJournals) fs::remove(t, ec);
+            for (const auto& t : contents->tableJournals)
+                if (upperExtension(t) == ".TBI") fs::remove(t, ec);
     }
     // A journal that does not read whole was never renamed into place by us: nothing in it
     // was committed.

@@ -130,8 +130,15 @@ std::optional<std::filesystem::path> intentOf(const std::filesystem::path& journ
         const std::uint32_t n = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
         pos += sizeof(JournalEntryBytes);
         if (kind == 'B') pos += width;
-        else if (kind == 'J') return pos + n <= bytes.size() ? std::optional<std::filesystem::path>(bytes.substr(pos, n)) : std::nullopt;
-        else if (kind != 'A') break;
+        else if (kind == 'J') {
+            if (pos + n > bytes.size()) return std::nullopt;
+            // Only an intent journal's name: recovery takes a file that does not read as one
+            // for a commit that never happened, and removes it.
+            std::filesystem::path intent(bytes.substr(pos, n));
+            const std::string name = upper(intent.filename().string());
+            if (name.rfind("QVTX", 0) != 0 || upper(intent.extension().string()) != keyed::kIntentExtension) return std::nullopt;
+            return intent;
+        } else if (kind != 'A') break;
     }
     return std::nullopt;
 }
@@ -156,6 +163,9 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
         pos += sizeof(JournalEntryBytes);
         if (kind == 'B') {
             if (pos + width > bytes.size()) break;  // torn last entry: its change never started
+            // An image is a record copied from the table: without a deletion flag the journal
+            // is damaged from here on.
+            if (width == 0 || (bytes[pos] != ' ' && bytes[pos] != '*')) break;
             images.emplace(recNo, bytes.substr(pos, width));
             pos += width;
         } else if (kind == 'A') {
@@ -191,7 +201,8 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
         } else {
             // Others appended after us: our records stay, blanked and marked deleted.
             for (std::uint32_t r : appended) {
-                if (!table.readRecord(r, current.data())) continue;
+                // Records the table had when the transaction began were never appended by it.
+                if (r <= startCount || !table.readRecord(r, current.data())) continue;
                 std::vector<char> gone(width, ' ');
                 gone[0] = '*';
                 for (const auto& f : table.header.fields)

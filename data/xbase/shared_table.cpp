@@ -357,8 +357,14 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
         // Nothing is rebuilt behind the user's back: the index and the table stay as they are.
         if (!t->index && c4 && why.rfind("index damaged", 0) == 0)
             c4->errorCause = "the index " + t->mdxPath.filename().string() + " is damaged (it can be rebuilt from the table)";
-        if (t->index && t->index->formatVersion() < 2 && !t->upgradeIndex(why)) { rc = setError(c4, e4index); return nullptr; }
-        if (!t->index || !t->loadTags(why)) { rc = setError(c4, e4index); return nullptr; }
+        // Every refused index says why: one that opens but does not read as ours is refused too.
+        auto refuse = [&] {
+            if (c4 && c4->errorCause.empty()) c4->errorCause = "the index " + t->mdxPath.filename().string() + " cannot be used: " + why;
+            rc = setError(c4, e4index);
+            return nullptr;
+        };
+        if (t->index && t->index->formatVersion() < 2 && !t->upgradeIndex(why)) return refuse();
+        if (!t->index || !t->loadTags(why)) return refuse();
     }
     // A writer that died leaves its session counted, or a journal; put it right while no
     // other writer is active.

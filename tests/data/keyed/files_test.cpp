@@ -117,6 +117,49 @@ TEST(KeyedFiles, MissingForeignAndDamagedFilesGiveAStatus) {
     EXPECT_EQ(f.open(other), st::IoError);
 }
 
+// Sound pages that hold no file of ours, or a layout that does not read: the open is refused
+// and says why, as it does for damaged pages.
+TEST(KeyedFiles, SoundPagesWithoutAUsableLayoutAreRefusedWithTheReason) {
+    struct Case {
+        const char* name;
+        const char* db;   // the database changed in a file of ours
+        const char* key;  // its entry replaced (nullptr: the database dropped)
+        const char* why;
+    };
+    const Case cases[] = {
+        {"layout unreadable", "meta", "spec", "the file layout is damaged"},
+        {"layout gone", "meta", nullptr, "no file layout"},
+        {"records gone", "rec", nullptr, "no records"},
+        {"key gone", "k2", nullptr, "a key is missing"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto file = dir.path() / "LAYOUT.B01";
+        ASSERT_EQ(createFile(file, sampleSpec()), st::Success);
+        {
+            MDB_env* env = nullptr;
+            ASSERT_EQ(mdb_env_create(&env), 0);
+            mdb_env_set_maxdbs(env, 30);
+            ASSERT_EQ(mdb_env_open(env, file.c_str(), MDB_NOSUBDIR, 0664), 0);
+            MDB_txn* txn = nullptr;
+            MDB_dbi dbi;
+            ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+            ASSERT_EQ(mdb_dbi_open(txn, c.db, 0, &dbi), 0);
+            if (c.key) {
+                MDB_val k{std::strlen(c.key), const_cast<char*>(c.key)}, v{5, const_cast<char*>("\x01\x02\x03\x04\x05")};
+                ASSERT_EQ(mdb_put(txn, dbi, &k, &v, 0), 0);
+            } else {
+                ASSERT_EQ(mdb_drop(txn, dbi, 1), 0);
+            }
+            ASSERT_EQ(mdb_txn_commit(txn), 0);
+            mdb_env_close(env);
+        }
+        Opened f;
+        EXPECT_EQ(f.open(file), st::IoError) << c.name;
+        EXPECT_EQ(rm::lastOpenDamage(), c.why) << c.name;
+    }
+}
+
 TEST(KeyedFiles, OwnerNameGuardsTheFileAndIsNotStoredInClear) {
     TempDir dir;
     const auto file = dir.path() / "OWNED.B01";

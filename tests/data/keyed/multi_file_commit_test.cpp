@@ -233,3 +233,76 @@ TEST_F(MultiFileCommit, TwoKeyedFilesKilledBetweenTheirCommitsKeepBoth) {
 
 }  // namespace
 }  // namespace qv::test::keyed
+
+namespace qv::test::keyed {
+namespace {
+
+// Journals a dead writer left that hold what no commit writes: recovery applies none of it,
+// and removes no file but the before-image journals named.
+TEST(DamagedIntentJournal, RecoveryKeepsTheLayoutAndRemovesOnlyBeforeImageJournals) {
+    namespace kd = qv::data::keyed;
+    struct Case {
+        const char* name;
+        std::vector<kd::MetaImage> meta;
+        bool applied;
+    };
+    const Case cases[] = {
+        {"counter and owner", {{"next_id", std::string("\x09\0\0\0", 4)}, {"owner", std::nullopt}}, true},
+        {"layout", {{"spec", std::string(20, '\xff')}}, false},
+        {"counter of two bytes", {{"next_id", std::string("\x09\0", 2)}}, false},
+        {"owner record garbage", {{"owner", std::string("xyz")}}, false},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const auto file = dir.path() / "K.B01";
+        ASSERT_EQ(createFile(file, sampleSpec()), st::Success);
+        {
+            Opened o;
+            ASSERT_EQ(o.open(file), st::Success);
+            ASSERT_EQ(o.call(op::Insert, sampleRecord(1, "one", 1)).status, st::Success);
+            o.close();
+        }
+        const auto other = dir.write("NOTES.TXT", "kept");
+        const auto before = dir.write("T_1.TBI", "undo");
+        std::filesystem::path journal;
+        {
+            kd::IntentJournal j;
+            kd::KeyedFileImage image;
+            image.path = file.string();
+            image.meta = c.meta;
+            image.records.push_back({1, std::string("\x02\0\0\0", 4) + sampleRecord(1, "changed", 1)});
+            j.addKeyedFile(image);
+            j.addTableJournal(dir.path() / "T.DBF", before);
+            j.addTableJournal(dir.path() / "NOTES.DBF", other);
+            std::string why;
+            ASSERT_TRUE(j.write(why) && j.commit(why)) << why;
+            journal = j.path();
+        }  // the writer is gone; its committed journal stays
+        Opened o;
+        ASSERT_EQ(o.open(file), st::Success) << c.name;
+        Result r = o.call(op::GetFirst, recordBuffer(), std::string(255, '\0'), 0);
+        ASSERT_EQ(r.status, st::Success) << c.name;
+        EXPECT_EQ(r.data.substr(4, 10), c.applied ? "changed   " : "one       ") << c.name;
+        EXPECT_EQ(std::filesystem::exists(journal), !c.applied) << c.name;
+        EXPECT_EQ(std::filesystem::exists(before), !c.applied) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(other)) << c.name;
+        o.close();
+    }
+}
+
+// A dead writer's pointer that names a file which is not an intent journal: the file stays.
+TEST(DamagedIntentJournal, PointerToAnotherFileRemovesNothing) {
+    TempDir dir;
+    const auto file = dir.path() / "K.B01";
+    ASSERT_EQ(createFile(file, sampleSpec()), st::Success);
+    const auto other = dir.write("NOTES.TXT", "kept");
+    const auto pointer = dir.write("QVTX9_9.TXP", other.string());
+    Opened o;
+    ASSERT_EQ(o.open(file), st::Success);
+    o.close();
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_TRUE(std::filesystem::exists(pointer));
+}
+
+}  // namespace
+}  // namespace qv::test::keyed

@@ -1,3 +1,5 @@
+#include <lmdb.h>
+
 #include <cstring>
 #include <fstream>
 
@@ -46,6 +48,29 @@ TEST_F(XbaseDamaged, EachFileGivesItsOwnClearError) {
     }
 }
 
+// An index whose pages are sound but which does not read as ours is refused saying why.
+TEST_F(XbaseDamaged, IndexThatIsNotOursIsRefusedWithTheCause) {
+    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
+    {
+        MDB_env* env = nullptr;
+        ASSERT_EQ(mdb_env_create(&env), 0);
+        mdb_env_set_maxdbs(env, 64);
+        ASSERT_EQ(mdb_env_open(env, path("CUST.MDX").c_str(), MDB_NOSUBDIR, 0644), 0);
+        MDB_txn* txn = nullptr;
+        MDB_dbi meta;
+        ASSERT_EQ(mdb_txn_begin(env, nullptr, 0, &txn), 0);
+        ASSERT_EQ(mdb_dbi_open(txn, "meta", 0, &meta), 0);
+        MDB_val k{6, const_cast<char*>("format")};
+        ASSERT_EQ(mdb_del(txn, meta, &k, nullptr), 0);
+        ASSERT_EQ(mdb_txn_commit(txn), 0);
+        mdb_env_close(env);
+    }
+    EXPECT_EQ(openError(), e4index);
+    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX cannot be used: not an index of this library");
+    dir.write("CUST.MDX", saved);
+    EXPECT_EQ(openError(), 0);
+}
+
 TEST_F(XbaseDamaged, MissingCompanionFiles) {
     std::filesystem::rename(path("CUST.DBT"), path("CUST.OLD"));
     EXPECT_EQ(openError(), e4memo);
@@ -62,6 +87,54 @@ TEST_F(XbaseDamaged, DanglingMemoPointerReadsEmptyWithAnError) {
     EXPECT_EQ(f4memoStr(d4field(d, "NOTE")), "");
     EXPECT_EQ(code4errorCode(lib.c4), e4memo);
     d4changed(d, 0);
+}
+
+// Before-image journals a dead writer left, damaged: what does not belong to the
+// transaction is not undone, and no file but the journal is removed.
+TEST_F(XbaseDamaged, DamagedBeforeImageJournalTouchesOnlyWhatItJournaled) {
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    add(d, "b", "b", 2, 0, true);
+    add(d, "c", "c", 3, 0, true);
+    const std::size_t width = static_cast<std::size_t>(d4recWidthLow(d));
+    ASSERT_EQ(d4go(d, 2), r4success);
+    std::string image(d4recordLow(d), width);
+    image.replace(1, 1, "z");  // record 2 as it was before the dead transaction changed it
+    d4close(d);
+    auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    auto header = [&](std::uint32_t start) {
+        return std::string("QVTBI1\0\0", 8) + u32(start) + std::string{char(width), char(width >> 8), 0, 0};
+    };
+    std::string noFlag = image;
+    noFlag[0] = '\0';
+    struct Case {
+        const char* name;
+        std::string journal;
+        const char* second;  // record 2's name afterwards
+    };
+    const Case cases[] = {
+        {"image undone", header(3) + "B" + u32(2) + image, "z"},
+        {"tied to the memo file", header(3) + "B" + u32(2) + image + "J" + u32(std::uint32_t(path("CUST.DBT").size())) + path("CUST.DBT"), "z"},
+        {"image without a deletion flag", header(3) + "B" + u32(2) + noFlag, "b"},
+        {"append entry for a record it had", header(9) + "A" + u32(1) + "A" + u32(10), "b"},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(path("CUST_1.TBI"), std::ios::binary) << c.journal;
+        d = d4open(lib.c4, path("CUST.DBF"));
+        ASSERT_NE(d, nullptr) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(path("CUST_1.TBI"))) << c.name;
+        EXPECT_TRUE(std::filesystem::exists(path("CUST.DBT"))) << c.name;
+        EXPECT_EQ(d4recCountDo(d), 3) << c.name;
+        ASSERT_EQ(d4go(d, 1), r4success);
+        EXPECT_EQ(d4deleted(d), 0) << c.name;
+        EXPECT_EQ(name(d), "a") << c.name;
+        ASSERT_EQ(d4go(d, 2), r4success);
+        EXPECT_EQ(name(d), c.second) << c.name;
+        // Back as it was for the next case.
+        f4assign(d4field(d, "NAME"), "b");
+        ASSERT_EQ(d4write(d, -1), r4success);
+        d4close(d);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// Puts fuzz input beside a table as the before-image journal of a writer that died, and opens
+// the table, whose open undoes the journal. The first byte picks the table (bit 0: one with an
+// index); the rest is the journal. The name /dev/shm/qvfuzz-bij-XXXXXX in it stands for the
+// table's folder; an input whose journal names a file outside it is not run, since the
+// recovery completes the commit an intent journal named there holds.
+//
+// Whatever the journal holds: the open undoes it and removes it, or fails with an error; no
+// file but the journal goes; the table ends with no more records than it had, each with a
+// deletion flag, and a journal that is not one of this table's leaves every record as it was.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/xbase/before_image_journal.h"
+#include "data/xbase/table_library.h"
+
+using namespace qv::data::xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kPlaceholder = "/dev/shm/qvfuzz-bij-XXXXXX";
+constexpr int kRecords = 22;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void put(const fs::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) std::abort();
+}
+
+// One table as our library wrote it: its files' bytes and its records.
+struct Table {
+    std::string dbf, dbt, mdx;
+    std::vector<std::string> records;
+};
+
+struct Workspace {
+    fs::path dir;
+    Table tables[2];
+    Workspace() {
+        // The same length on either file system, so that the placeholder is replaced in place.
+        char shm[] = "/dev/shm/qvfuzz-bij-XXXXXX";
+        char tmp[] = "/tmp/qvfuzz-bimages-XXXXXX";
+        static_assert(sizeof shm == sizeof tmp);
+        const char* made = mkdtemp(shm);
+        dir = made ? made : mkdtemp(tmp);
+        tables[0] = build({});
+        tables[1] = build({{"NAME", "UPPER(NAME)", ".NOT. DELETED()", 0, 0}, {"DUE", "DTOS(DUE)", "", r4unique, 0}});
+        put(dir / "KEEP.TXT", "kept");
+    }
+    ~Workspace() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    Table build(const std::vector<TAG4INFO>& tags) {
+        CODE4* c4 = code4init();
+        code4safety(c4, 0);
+        const std::vector<FIELD4INFO> fields = {{"NAME", 'C', 8, 0}, {"QTY", 'N', 6, 1}, {"DUE", 'D', 8, 0}, {"NOTE", 'M', 10, 0}};
+        DATA4* d = d4create(c4, (dir / "T.DBF").string(), fields, tags);
+        Table t;
+        for (int i = 0; i < kRecords && d; ++i) {
+            d4appendStart(d, 0);
+            d4blank(d);
+            f4assign(d4field(d, "NAME"), "n" + std::to_string(i));
+            f4assignDouble(d4field(d, "QTY"), i);
+            f4assignLong(d4field(d, "DUE"), 2450000 + i);
+            f4memoAssign(d4field(d, "NOTE"), std::string(static_cast<std::size_t>(i * 13), 'm'));
+            d4append(d);
+            t.records.emplace_back(d4recordLow(d), static_cast<std::size_t>(d4recWidthLow(d)));
+        }
+        code4initUndo(c4);
+        t.dbf = slurp(dir / "T.DBF");
+        t.dbt = slurp(dir / "T.DBT");
+        t.mdx = tags.empty() ? std::string() : slurp(dir / "T.MDX");
+        return t;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Workspace ws;
+    if (size < 1) return 0;
+    const Table& table = ws.tables[data[0] & 1];
+    std::string journal(reinterpret_cast<const char*>(data) + 1, size - 1);
+    for (std::size_t at = 0; (at = journal.find(kPlaceholder, at)) != std::string::npos; at += kPlaceholder.size())
+        journal.replace(at, kPlaceholder.size(), ws.dir.string());
+    std::error_code ec;
+    put(ws.dir / "T.DBF", table.dbf);
+    put(ws.dir / "T.DBT", table.dbt);
+    if (table.mdx.empty()) fs::remove(ws.dir / "T.MDX", ec);
+    else put(ws.dir / "T.MDX", table.mdx);
+    const fs::path tbi = ws.dir / "T_1.TBI";
+    put(tbi, journal);
+    const std::size_t width = table.records.front().size();
+    if (const auto intent = intentOf(tbi, width)) {
+        const std::string named = intent->lexically_normal().string(), folder = ws.dir.string() + "/";
+        if (named.compare(0, folder.size(), folder) != 0) return 0;
+    }
+    const bool ours = journal.size() >= 16 && journal.compare(0, 8, std::string_view("QVTBI1\0\0", 8)) == 0 &&
+                      std::size_t(std::uint8_t(journal[12]) | std::uint8_t(journal[13]) << 8) == width;
+
+    CODE4* c4 = code4init();
+    DATA4* d = d4open(c4, (ws.dir / "T.DBF").string());
+    if (!d) {
+        if (code4errorCode(c4) >= 0) std::abort();
+    } else {
+        if (fs::exists(tbi, ec)) std::abort();
+        const long count = d4recCountDo(d);
+        if (count < 0 || count > kRecords) std::abort();
+        for (long r = 1; r <= count; ++r) {
+            if (d4go(d, r) != r4success) std::abort();
+            const std::string_view now(d4recordLow(d), width);
+            if (now[0] != ' ' && now[0] != '*') std::abort();
+            if (!ours && now != table.records[static_cast<std::size_t>(r - 1)]) std::abort();
+            (void)f4memoLen(d4field(d, "NOTE"));
+        }
+        if (!ours && count != kRecords) std::abort();
+        for (TAG4* tag = d4tagNext(d, nullptr); tag; tag = d4tagNext(d, tag)) {
+            d4tagSelectP(d, tag);
+            int steps = 0;
+            for (int rc = d4top(d); rc == r4success; rc = d4skip(d, 1))
+                if (++steps > count) std::abort();
+        }
+        d4close(d);
+    }
+    code4initUndo(c4);
+    if (!fs::exists(ws.dir / "KEEP.TXT", ec) || !fs::exists(ws.dir / "T.DBT", ec)) std::abort();
+    if (!table.mdx.empty() && !fs::exists(ws.dir / "T.MDX", ec)) std::abort();
+    fs::remove(tbi, ec);
+    return 0;
+}
