@@ -13,9 +13,12 @@
 
 namespace {
 
-// The program compiled into, one image per style, built once.
+// The program compiled into, one image per style, built once. It has room for few added
+// fields at a time, so that each input's program is small and the compile grows its field
+// list often.
 const std::vector<std::uint8_t>& programImage(qv::test::Style style) {
     static const auto build = [](qv::test::Style st) {
+        qv::core::AutoAddFlds = 8;
         qv::test::RunFileBuilder b(st);
         b.field("OLD", 'A', 10);
         b.label("BASE");

@@ -40,6 +40,9 @@ struct World {
     std::unique_ptr<core::TPrgData> prg;
     World() {
         platform::setHost(&host);
+        // Room for few added fields at a time: the field list, compared after every run, stays
+        // short, and grows where an expression adds fields.
+        core::AutoAddFlds = 8;
         lang::installExpressionEvaluator();
         lang::installValueReader();
         core::registerFunction(1, echoFunction);
