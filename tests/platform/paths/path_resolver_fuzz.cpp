@@ -15,15 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// In memory where the machine has it: every name looks its components up on disk.
-fs::path treeRoot() {
-    const fs::path dir = ::access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm") : fs::temp_directory_path();
-    return dir / ("qv_path_fuzz_" + std::to_string(::getpid()));
-}
-
 const fs::path& tree() {
     static const fs::path root = [] {
-        fs::path r = treeRoot();
+        fs::path r = fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid()));
         fs::create_directories(r / "data" / "Reports");
         fs::create_directories(r / "other");
         fs::create_directories(r / "work" / "Sub");
@@ -34,7 +28,7 @@ const fs::path& tree() {
         fs::create_symlink(r / "other", r / "data" / "Away", ec);
         std::atexit([] {
             std::error_code e;
-            fs::remove_all(treeRoot(), e);
+            fs::remove_all(fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid())), e);
         });
         return r;
     }();
