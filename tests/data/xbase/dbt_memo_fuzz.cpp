@@ -60,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         auto value = memo.read(block);
         if (block == 0 && value) std::abort();
         if (value && value->size() > kMaxMemoLength) std::abort();
-        before.push_back(std::move(value));
+        // Only the length-prefixed layout's memos are read again; in the older one each read
+        // runs to the file's end, and keeping them all would hold the file 64 times over.
+        if (!dBase3) before.push_back(std::move(value));
     }
     const std::string added = "a memo written after " + std::to_string(size) + " bytes";
     const std::uint32_t block = memo.append(added);

@@ -11,16 +11,31 @@
 #include "tests/support/recording_host.h"
 #include "tests/support/run_file_builder.h"
 
+namespace {
+
+// The program compiled into, one image per style, built once. It has room for few added
+// fields at a time, so that each input's program is small and the compile grows its field
+// list often.
+const std::vector<std::uint8_t>& programImage(qv::test::Style style) {
+    static const auto build = [](qv::test::Style st) {
+        qv::core::AutoAddFlds = 8;
+        qv::test::RunFileBuilder b(st);
+        b.field("OLD", 'A', 10);
+        b.label("BASE");
+        b.command(87, qv::test::Ops().zeros(5));
+        return b.build();
+    };
+    static const std::vector<std::uint8_t> old = build(qv::test::Style::Old), windows = build(qv::test::Style::Windows);
+    return style == qv::test::Style::Old ? old : windows;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static qv::test::RecordingHost host;
     qv::platform::ScopedHost scoped(host);
     host.boxes.clear();
-    qv::test::RunFileBuilder b(size % 2 ? qv::test::Style::Old : qv::test::Style::Windows);
-    b.field("OLD", 'A', 10);
-    b.label("BASE");
-    b.command(87, qv::test::Ops().zeros(5));
-    auto image = b.build();
-    qv::core::TPrgData prg(image, "F.RUN", !(size % 2), nullptr);
+    qv::core::TPrgData prg(programImage(size % 2 ? qv::test::Style::Old : qv::test::Style::Windows), "F.RUN", !(size % 2), nullptr);
     if (!prg.ProgramFound) return 0;
     qv::core::PrgData = &prg;
     std::vector<std::string> lines;

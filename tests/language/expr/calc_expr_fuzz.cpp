@@ -40,6 +40,9 @@ struct World {
     std::unique_ptr<core::TPrgData> prg;
     World() {
         platform::setHost(&host);
+        // Room for few added fields at a time: the field list, compared after every run, stays
+        // short, and grows where an expression adds fields.
+        core::AutoAddFlds = 8;
         lang::installExpressionEvaluator();
         lang::installValueReader();
         core::registerFunction(1, echoFunction);
@@ -68,38 +71,38 @@ struct World {
     std::vector<std::uint8_t> storage;
 };
 
-// Where the live field segment differs from its first state, as [first, last): the segment
-// is large and an expression touches little of it, so only that much is compared and restored.
-std::pair<std::size_t, std::size_t> dirtyRange(const std::uint8_t* live, const std::vector<std::uint8_t>& pristine) {
-    constexpr std::size_t kChunk = 4096;
-    const std::size_t size = pristine.size();
-    const std::uint8_t* base = pristine.data();
-    std::size_t lo = 0;
-    while (lo < size && std::memcmp(live + lo, base + lo, std::min(kChunk, size - lo)) == 0) lo += kChunk;
-    if (lo >= size) return {0, 0};
-    while (live[lo] == base[lo]) ++lo;
-    std::size_t hi = size;
-    while (hi - lo > kChunk && std::memcmp(live + hi - kChunk, base + hi - kChunk, kChunk) == 0) hi -= kChunk;
-    while (live[hi - 1] == base[hi - 1]) --hi;
-    return {lo, hi};
+// The field segment is large and an expression touches little of it, so it is compared and
+// restored by the chunks that differ from its first state.
+constexpr std::size_t kChunk = 4096;
+
+std::vector<std::size_t> dirtyChunks(const std::uint8_t* live, const std::vector<std::uint8_t>& pristine) {
+    std::vector<std::size_t> dirty;
+    for (std::size_t at = 0; at < pristine.size(); at += kChunk)
+        if (std::memcmp(live + at, pristine.data() + at, std::min(kChunk, pristine.size() - at)) != 0) dirty.push_back(at);
+    return dirty;
 }
 
-// The program as an expression leaves it; of the field segment, only what it changed.
+// The program as an expression leaves it; of the field segment and the field list, only what
+// differs from their first state.
 struct State {
     std::vector<std::uint8_t> specs, storage, temps;
-    std::size_t storageAt = 0;
+    std::vector<std::size_t> storageAt, specAt;
+    std::size_t specCount = 0;
     std::int32_t used = 0, lastFld = 0, result = 0;
     std::string error;
     std::size_t boxes = 0;
     bool operator==(const State&) const = default;
 };
 
-void resetState(World& w) {
+// `dirty`: the chunks known to differ, when the caller has just looked; otherwise they are found.
+void resetState(World& w, const std::vector<std::size_t>* dirty = nullptr) {
     core::TPrgData& prg = *w.prg;
     for (std::int32_t k = 0; k < prg.NumTempFlds(); ++k)
         if (core::TFldSpec* t = prg.TempFieldSpec(k * prg.PrgFldSpecSize)) *t = w.specs[static_cast<std::size_t>(k)];
     std::uint8_t* seg = core::addressSpace().at(prg.FDefPtr[0].addr());
-    if (const auto [lo, hi] = dirtyRange(seg, w.storage); lo < hi) std::memcpy(seg + lo, w.storage.data() + lo, hi - lo);
+    const std::vector<std::size_t> found = dirty ? std::vector<std::size_t>() : dirtyChunks(seg, w.storage);
+    for (const std::size_t at : dirty ? *dirty : found)
+        std::memcpy(seg + at, w.storage.data() + at, std::min(kChunk, w.storage.size() - at));
     std::memset(core::addressSpace().at(prg.TempData), 0, 4096);
     prg.TempDataUsed = 0;
     prg.LastFldLoc = 0;
@@ -108,9 +111,9 @@ void resetState(World& w) {
     w.host.boxes.clear();
 }
 
-State runFromConstant(World& w) {
+State runFromConstant(World& w, const std::vector<std::size_t>* dirty) {
     core::TPrgData& prg = *w.prg;
-    resetState(w);
+    resetState(w, dirty);
     State s;
     try {
         s.result = lang::CalcExpr(prg, w.scratch);
@@ -118,13 +121,22 @@ State runFromConstant(World& w) {
         s.error = e.what();
     }
     core::DoQuit(prg);
+    // The field list is long (room for added fields) and mostly as it started: only the specs
+    // that differ from their first state are kept.
     const auto& list = prg.FieldList();
-    s.specs.assign(reinterpret_cast<const std::uint8_t*>(list.data()),
-                   reinterpret_cast<const std::uint8_t*>(list.data() + list.size()));
+    s.specCount = list.size();
+    const bool sameSpecs = list.size() == w.specs.size() &&
+                           std::memcmp(list.data(), w.specs.data(), list.size() * sizeof(core::TFldSpec)) == 0;
+    for (std::size_t i = 0; !sameSpecs && i < list.size(); ++i) {
+        if (i < w.specs.size() && std::memcmp(&list[i], &w.specs[i], sizeof(core::TFldSpec)) == 0) continue;
+        s.specAt.push_back(i);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&list[i]);
+        s.specs.insert(s.specs.end(), bytes, bytes + sizeof(core::TFldSpec));
+    }
     const std::uint8_t* seg = core::addressSpace().at(prg.FDefPtr[0].addr());
-    const auto [lo, hi] = dirtyRange(seg, w.storage);
-    s.storageAt = lo;
-    s.storage.assign(seg + lo, seg + hi);
+    s.storageAt = dirtyChunks(seg, w.storage);
+    for (const std::size_t at : s.storageAt)
+        s.storage.insert(s.storage.end(), seg + at, seg + at + std::min(kChunk, w.storage.size() - at));
     const std::int32_t used = std::clamp(prg.TempDataUsed, 0, 4096);
     const std::uint8_t* t = core::addressSpace().at(prg.TempData);
     s.temps.assign(t, t + used);
@@ -158,14 +170,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     head[3] = static_cast<std::uint8_t>(n >> 8);
     if (n) std::memcpy(head + 4, data, n);
     lang::setDecodedExpressions(false);
-    const State generic = runFromConstant(world);
+    const State generic = runFromConstant(world, nullptr);
     lang::setDecodedExpressions(true);
     for (int round = 0; round < 2; ++round) {
-        if (!(runFromConstant(world) == generic)) {
+        // Each run starts from the chunks the run before it changed, found as it ended.
+        if (!(runFromConstant(world, &generic.storageAt) == generic)) {
             std::fprintf(stderr, "decoded and generic evaluation differ (round %d)\n", round);
             std::abort();
         }
     }
-    resetState(world);
+    resetState(world, &generic.storageAt);
     return 0;
 }
