@@ -163,7 +163,8 @@ void GetNext(benchmark::State& state) {
 template <EntryFile& (*File)()>
 void Insert(benchmark::State& state) {
     EntryFile& f = File();
-    std::uint32_t n = 2 * kRecords + 1;
+    // The benchmark calls this several times on the same file: the keys go on from the last call.
+    static std::uint32_t n = 2 * kRecords + 1;
     for (auto _ : state) {
         makeRecord(f.rec, n += 2);
         if (f.call(rm::op::Insert) != 0) state.SkipWithError("insert failed");
@@ -197,7 +198,8 @@ void DirectGetNext(benchmark::State& state) {
 void DirectInsert(benchmark::State& state) {
     serverFile();
     static Direct d;
-    std::uint32_t n = 4 * kRecords + 1;
+    // Clear of the back end's inserts into the same table, however many there are.
+    static std::uint32_t n = (1u << 31) + 1;
     std::uint8_t rec[kRecLen];
     for (auto _ : state) {
         makeRecord(rec, n += 2);

@@ -5,8 +5,9 @@
 # in one transaction. xBase: sums in index order, a scan in record order, the load in one
 # transaction. With --plain the loads also run without a transaction. Prints wall seconds, CPU
 # seconds and peak memory, and the ratios; refuses to time when the engines disagree on the
-# count and the total.
-#   datajobs.py BUILD-DIR ROUNDS [--plain] N [N ...]
+# count and the total. With --reads the loads run once, to make the files, and only the jobs
+# that read them are timed.
+#   datajobs.py BUILD-DIR ROUNDS [--plain] [--reads] N [N ...]
 import os
 import shutil
 import subprocess
@@ -17,7 +18,8 @@ import time
 here = os.path.dirname(os.path.abspath(__file__))
 args = sys.argv[1:]
 plain = "--plain" in args
-args = [a for a in args if a != "--plain"]
+reads = "--reads" in args
+args = [a for a in args if a not in ("--plain", "--reads")]
 build, rounds, sizes = os.path.abspath(args[0]), int(args[1]), [int(a) for a in args[2:]]
 runtime = os.path.join(build, "bin", "qv7runtime")
 compiler = os.path.join(build, "bin", "qvcompile")
@@ -118,6 +120,7 @@ def main():
                 jobs.insert(2, ("keyed load, no transaction", {"qv": (qv("KLOADP"), "keyed"), "txn": (qv("KLOAD"), "keyed")}))
                 jobs.insert(3, ("xbase load, no transaction", {"qv": (qv("XLOADP"), "xbase"), "txn": (qv("XLOAD"), "xbase")}))
             loads = [job for job, engines in jobs if any(files for _argv, files in engines.values())]
+            timed = [(job, engines) for job, engines in jobs if not (reads and job in loads)]
 
             # The files loaded once, then the results compared.
             for engine in ("keyed", "xbase", "lmdb", "sqlite"):
@@ -142,7 +145,7 @@ def main():
 
             best = {}
             for _ in range(rounds):
-                for job, engines in jobs:
+                for job, engines in timed:
                     for name, (argv, files) in engines.items():
                         if files:
                             fresh(root, files)
@@ -154,7 +157,7 @@ def main():
 
             print("%d records, best of %d interleaved rounds: wall seconds (CPU seconds, peak MB)" % (n, rounds))
             cell = lambda b: "%7.3f (%6.3f, %5.0f)" % b
-            for job, engines in jobs:
+            for job, engines in timed:
                 names = list(engines)
                 line = "%-28s" % job
                 for name in names:

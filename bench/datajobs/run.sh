@@ -2,8 +2,9 @@
 # The data jobs (keyed and xBase sums, a keyed report with a line per record, an xBase scan in
 # record order, keyed and xBase loads in one transaction) through qv7runtime --batch against
 # Python over LMDB, SQLite and dbfread.
-#   bench/datajobs/run.sh [build-dir] [rounds] [--plain] [sizes...]   (default: build-rel,
-#   5 rounds, 100000 and 1000000 records; --plain adds the loads without a transaction)
+#   bench/datajobs/run.sh [build-dir] [rounds] [--plain] [--reads] [sizes...]   (default:
+#   build-rel, 5 rounds, 100000 and 1000000 records; --plain adds the loads without a
+#   transaction, --reads times only the jobs that read, the files loaded once)
 # The build directory is a Release tree: cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release
 # The files live under $TMPDIR (default /var/tmp); TMPDIR=/dev/shm times them on tmpfs.
 set -eu

@@ -1,5 +1,5 @@
-// Test-only stand-in for the reports part's devices, preloaded into qv7runtime until the
-// devices land: the part's entry finds installReportDevices here. Each report run writes
+// Test-only stand-in for the reports part's devices, preloaded into qv7runtime: the part's
+// entry is found here, so the reports part is never loaded. Each report run writes
 // its page texts (with their font sizes) to the request's file, or for the screen and the
 // printer to $QV_TEST_REPORT_LOG, and every request is logged there too.
 #include "reports/devices/install_report_devices.h"
@@ -72,3 +72,5 @@ void installReportDevices() {
 }
 
 }  // namespace qv::reports
+
+extern "C" void qv7_report_devices() { qv::reports::installReportDevices(); }
