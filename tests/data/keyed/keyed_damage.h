@@ -15,6 +15,7 @@
 #include <string>
 
 #include "tests/data/keyed/keyed_fixture.h"
+#include "tests/support/fuzz_damage.h"
 
 namespace qv::test::keyed {
 
@@ -63,22 +64,7 @@ inline void put(const std::filesystem::path& path, const std::string& bytes) {
 
 inline std::string damaged(const Workspace& ws, const std::uint8_t* data, std::size_t size) {
     if ((data[0] & 3) == 3) return std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
-    std::string bytes = ws.templates[(data[0] & 3) == 1 ? 1 : 0];
-    std::size_t at = 1;
-    if ((data[0] & 0x80) && size >= 3) {
-        bytes.resize(std::min<std::size_t>(bytes.size(), (data[1] | std::size_t(data[2]) << 8) * 256));
-        at = 3;
-    }
-    while (at + 5 <= size && !bytes.empty()) {
-        std::size_t offset = data[at] | std::size_t(data[at + 1]) << 8 | std::size_t(data[at + 2]) << 16 |
-                             std::size_t(data[at + 3]) << 24;
-        offset %= bytes.size();
-        std::size_t n = std::min<std::size_t>(data[at + 4], size - at - 5);
-        n = std::min(n, bytes.size() - offset);
-        bytes.replace(offset, n, reinterpret_cast<const char*>(data) + at + 5, n);
-        at += 5 + data[at + 4];
-    }
-    return bytes;
+    return damagedCopy(ws.templates[(data[0] & 3) == 1 ? 1 : 0], data, size, 256);
 }
 
 }  // namespace qv::test::keyed

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "data/xbase/table_library.h"
+#include "tests/support/fuzz_damage.h"
 
 using namespace qv::data::xbase;
 
@@ -71,22 +72,7 @@ struct Workspace {
 };
 
 std::string damaged(const std::string& original, const std::uint8_t* data, std::size_t size) {
-    std::string bytes = original;
-    std::size_t at = 1;
-    if ((data[0] & 0x80) && size >= 3) {
-        bytes.resize(std::min<std::size_t>(bytes.size(), (data[1] | std::size_t(data[2]) << 8) * 256));
-        at = 3;
-    }
-    while (at + 5 <= size && !bytes.empty()) {
-        std::size_t offset = data[at] | std::size_t(data[at + 1]) << 8 | std::size_t(data[at + 2]) << 16 |
-                             std::size_t(data[at + 3]) << 24;
-        offset %= bytes.size();
-        std::size_t n = std::min<std::size_t>(data[at + 4], size - at - 5);
-        n = std::min(n, bytes.size() - offset);
-        bytes.replace(offset, n, reinterpret_cast<const char*>(data) + at + 5, n);
-        at += 5 + data[at + 4];
-    }
-    return bytes;
+    return qv::test::damagedCopy(original, data, size, 256);
 }
 
 void walkTags(DATA4* d) {
