@@ -30,14 +30,7 @@ filecheck::FileVersion pairVersion(const struct stat& dbf, const struct stat& md
     for (std::uint64_t v : {std::uint64_t(mdx.st_dev), std::uint64_t(mdx.st_ino), std::uint64_t(mdx.st_size),
                             std::uint64_t(nanoseconds(mdx.st_mtim)), std::uint64_t(nanoseconds(mdx.st_ctim))})
         folded = mix(folded, v);
-    filecheck::FileVersion v;
-    v.device = dbf.st_dev;
-    v.inode = dbf.st_ino;
-    v.size = static_cast<std::uint64_t>(dbf.st_size);
-    v.modified = nanoseconds(dbf.st_mtim);
-    v.changed = nanoseconds(dbf.st_ctim);
-    v.txnId = folded;
-    return v;
+    return filecheck::versionOf(dbf, folded);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "tests/data/dictionary/fixture_dictionary.h"
 #include "tests/support/fuzz_damage.h"
 #include "tests/support/recording_host.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::data;
 
@@ -51,16 +52,8 @@ const DictTable kTables[] = {
     {"WQELFMGR", "WQELFMGR.DBT", &TCBMgr::FileMgrHandle, &TCBMgr::GetFileMgrSpecs},
 };
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
+using qv::test::put;
+using qv::test::slurp;
 
 struct Workspace {
     std::filesystem::path dir;

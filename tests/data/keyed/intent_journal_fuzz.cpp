@@ -18,6 +18,7 @@
 
 #include "data/keyed/intent_journal.h"
 #include "tests/data/keyed/keyed_fixture.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::test::keyed;
 namespace op = rm::op;
@@ -29,16 +30,8 @@ namespace {
 constexpr std::string_view kPlaceholder = "/dev/shm/qvfuzz-ij-XXXXXX";
 constexpr int kMaxSteps = 2000;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
+using qv::test::put;
+using qv::test::slurp;
 
 struct Workspace {
     fs::path dir, file, journal;

@@ -20,6 +20,7 @@
 
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/table_library.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::data::xbase;
 namespace fs = std::filesystem;
@@ -29,16 +30,8 @@ namespace {
 constexpr std::string_view kPlaceholder = "/dev/shm/qvfuzz-bij-XXXXXX";
 constexpr int kRecords = 22;
 
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
+using qv::test::put;
+using qv::test::slurp;
 
 // One table as our library wrote it: its files' bytes and its records.
 struct Table {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "data/xbase/dbt_memo_file.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::data::xbase;
 
@@ -21,21 +22,11 @@ namespace {
 
 constexpr std::uint32_t kBlocksRead = 64;
 
+// In memory where the machine has it; sparse files cost nothing there either.
 const std::filesystem::path& scratch() {
-    static const std::filesystem::path path = [] {
-        // In memory where the machine has it; sparse files cost nothing there either.
-        const std::filesystem::path dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return dir / ("qvfuzz-dbt-" + std::to_string(getpid()) + ".DBT");
-    }();
-    return path;
+    static const qv::test::ScratchFile file("qvfuzz-dbt-", ".DBT");
+    return file.path();
 }
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        std::filesystem::remove(scratch(), ec);
-    }
-} cleanup;
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "data/xbase/table_library.h"
 #include "tests/support/fuzz_damage.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::data::xbase;
 
@@ -24,16 +25,8 @@ namespace {
 
 constexpr int kRecords = 60;
 
-std::string slurp(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void put(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::abort();
-}
+using qv::test::put;
+using qv::test::slurp;
 
 struct Workspace {
     std::filesystem::path dir;

@@ -16,6 +16,7 @@
 
 #include "platform/settings/ini_file.h"
 #include "platform/settings/registry_store.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::platform;
 
@@ -24,19 +25,9 @@ namespace {
 constexpr const char* kWritten = "Software\\Fuzz\\Written";
 
 const std::filesystem::path& scratch() {
-    static const std::filesystem::path path = [] {
-        const std::filesystem::path dir = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        return dir / ("qvfuzz-registry-" + std::to_string(getpid()) + ".ini");
-    }();
-    return path;
+    static const qv::test::ScratchFile file("qvfuzz-registry-", ".ini");
+    return file.path();
 }
-
-struct Cleanup {
-    ~Cleanup() {
-        std::error_code ec;
-        std::filesystem::remove(scratch(), ec);
-    }
-} cleanup;
 
 bool under(const std::string& key, const std::string& prefix) {
     if (key.size() < prefix.size()) return false;
