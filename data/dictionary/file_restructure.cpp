@@ -316,7 +316,6 @@ platform::Result<RestructureOutcome> restructureTable(const fs::path& path, cons
         std::error_code e;
         for (const char* ext : {".DBF", ".MDX", ".DBT", ".FPT"}) fs::remove(fs::path(made).replace_extension(ext), e);
         fs::remove(filecheck::stampPath(fs::path(made).replace_extension(".MDX").string()), e);
-        fs::remove(filecheck::stampPath(made.string()), e);
     };
     auto fail = [&](const std::string& why) {
         discard();

@@ -42,10 +42,6 @@ std::string stampPath(const std::string& path) { return path + "-checked"; }
 std::optional<FileVersion> versionOf(const std::string& path, std::uint64_t txnId) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return versionOf(st, txnId);
-}
-
-FileVersion versionOf(const struct stat& st, std::uint64_t txnId) {
     FileVersion v;
     v.device = st.st_dev;
     v.inode = st.st_ino;

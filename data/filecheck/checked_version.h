@@ -6,8 +6,6 @@
 // unchanged file does not walk it again. Any write changes the change time, which no program
 // can set back, and a copied file has another inode: both are walked again.
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,8 +22,6 @@ struct FileVersion {
 // The version of the file at `path` with the snapshot's transaction id; nullopt when it
 // cannot be read.
 std::optional<FileVersion> versionOf(const std::string& path, std::uint64_t txnId);
-// The same from a file's status already read.
-FileVersion versionOf(const struct stat& st, std::uint64_t txnId);
 
 // True when exactly this version was found sound before, here or by another process.
 bool checkedBefore(const std::string& path, const FileVersion& version);

@@ -370,10 +370,6 @@ QUIT
         {"a key's bytes", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2X ") + std::string("\0\0\0\2", 4))},
         {"an entry's record", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2  ") + std::string("\0\0\0\3", 4))},
     };
-    // The versions of the two files found to agree are stamped beside the table, so the next
-    // program does not compare them again; a pair that disagrees is never stamped.
-    const fs::path stamp = inst.path("CLIENTS.DBF-checked");
-    const std::string stampBefore = readFile(stamp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(mdx, std::ios::binary | std::ios::trunc) << c.hurt;
@@ -384,18 +380,12 @@ QUIT
             << describe(r);
         EXPECT_EQ(readFile(mdx), c.hurt);
         EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
-        EXPECT_EQ(readFile(stamp), stampBefore);
     }
     std::ofstream(mdx, std::ios::binary | std::ios::trunc) << whole;
     fs::remove(mdx.string() + "-lock");
     const auto r = inst.run("CLIF.RUN");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(squeezedLog("CLIF.LOG"), std::vector<std::string>{"found K2"});
-    const std::string stamped = readFile(stamp);
-    EXPECT_NE(stamped.rfind("qv-checked ", 0), std::string::npos) << stamped;
-    EXPECT_NE(stamped, stampBefore);
-    EXPECT_EQ(inst.run("CLIF.RUN").exitCode, 0);
-    EXPECT_EQ(readFile(stamp), stamped);
 }
 
 // A memo whose length word says 0x7fffffff reads as empty with a message naming the record,
