@@ -23,6 +23,7 @@
 #include "language/compiler/rt_compiler.h"
 #include "platform/paths/path_resolver.h"
 #include "tests/support/recording_host.h"
+#include "tests/language/compiler/fuzz_program_image.h"
 #include "tests/support/run_file_builder.h"
 
 namespace {
@@ -80,21 +81,7 @@ std::vector<std::string> linesOf(std::string_view text) {
     return lines;
 }
 
-// The program compiled into, one image per style, built once. It has room for few added
-// fields at a time, so that each input's program is small and the compile grows its field
-// list often.
-const std::vector<std::uint8_t>& programImage(qv::test::Style style) {
-    static const auto build = [](qv::test::Style st) {
-        qv::core::AutoAddFlds = 8;
-        qv::test::RunFileBuilder b(st);
-        b.field("OLD", 'A', 10);
-        b.label("BASE");
-        b.command(87, qv::test::Ops().zeros(5));
-        return b.build();
-    };
-    static const std::vector<std::uint8_t> old = build(qv::test::Style::Old), windows = build(qv::test::Style::Windows);
-    return style == qv::test::Style::Old ? old : windows;
-}
+const std::vector<std::uint8_t>& programImage(qv::test::Style style) { return qv::test::fuzzProgramImage(style); }
 
 }  // namespace
 
