@@ -30,6 +30,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -60,6 +61,14 @@ Qt::KeyboardModifiers modifiersOf(std::string& k) {
     }
 }
 
+// Digits only: "F1x" or "12abc" is a typing slip, not F1 or 12.
+std::optional<int> wholeNumber(std::string_view t) {
+    int n = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+    if (t.empty() || ec != std::errc{} || end != t.data() + t.size() || n < 0) return std::nullopt;
+    return n;
+}
+
 std::optional<int> keyOf(std::string k) {
     modifiersOf(k);
     if (k == "Tab") return Qt::Key_Tab;
@@ -78,8 +87,8 @@ std::optional<int> keyOf(std::string k) {
     if (k == "Backspace") return Qt::Key_Backspace;
     if (k == "Space") return Qt::Key_Space;
     if (k.size() >= 2 && k[0] == 'F') {
-        const int n = std::atoi(k.c_str() + 1);
-        if (n >= 1 && n <= 12) return Qt::Key_F1 + n - 1;
+        const auto n = wholeNumber(std::string_view(k).substr(1));
+        if (n && *n >= 1 && *n <= 12) return Qt::Key_F1 + *n - 1;
     }
     return std::nullopt;
 }
@@ -339,8 +348,8 @@ private:
             if (!s.arg.empty())
                 if (auto* h = dynamic_cast<HolderComponent*>(c))
                     if (auto* nav = dynamic_cast<TQELNavigator*>(h->holder())) {
-                        const int b = std::atoi(s.arg.c_str());
-                        if (b >= 0 && b < kNavButtons) w = nav->button(b);
+                        const auto b = wholeNumber(s.arg);
+                        if (b && *b < kNavButtons) w = nav->button(*b);
                     }
             clickOn(w);
             return;
@@ -401,7 +410,7 @@ private:
             }
             // Held until the next release, moving as a dragged thumb moves.
             bar->setSliderDown(true);
-            bar->setSliderPosition(std::atoi(s.arg.c_str()));
+            bar->setSliderPosition(*wholeNumber(s.arg));
             slid_ = bar;
             return;
         }
@@ -492,13 +501,13 @@ bool parseFormEventScript(const std::string& text, std::string& error) {
         words >> s.verb >> s.name;
         std::getline(words >> std::ws, s.arg);
         const bool ok = s.verb == "close" || s.verb == "popup" ||
-                        ((s.verb == "click" || s.verb == "menu" || s.verb == "running" || s.verb == "answer" ||
-                          s.verb == "activate") &&
+                        (s.verb == "click" && !s.name.empty() && (s.arg.empty() || wholeNumber(s.arg))) ||
+                        ((s.verb == "menu" || s.verb == "running" || s.verb == "answer" || s.verb == "activate") &&
                          !s.name.empty()) ||
                         (s.verb == "select" && !s.name.empty() && !s.arg.empty()) ||
                         ((s.verb == "type" || s.verb == "append") && !s.name.empty()) || (s.verb == "key" && keyOf(s.arg)) ||
-                        ((s.verb == "press" || s.verb == "move" || s.verb == "slide" || s.verb == "grab") && !s.name.empty() &&
-                         !s.arg.empty()) ||
+                        ((s.verb == "press" || s.verb == "move" || s.verb == "grab") && !s.name.empty() && !s.arg.empty()) ||
+                        (s.verb == "slide" && !s.name.empty() && wholeNumber(s.arg)) ||
                         ((s.verb == "release" || s.verb == "hint" || s.verb == "text") && !s.name.empty());
         if (!ok) {
             error = "events line " + std::to_string(n) + " is not understood: " + line;

@@ -33,6 +33,9 @@ fs::path copyExample(const TempDir& dir) {
     fs::copy(QV_DEMO_APP_DIR, app, fs::copy_options::recursive);
     dir.write("app/STEPS.NONE", "# nothing is done and nothing closes the form\n");
     dir.write("app/STEPS.HALF", "type FindNo c002\nclick FindBtn\n");
+    // Numbers with a slip after them, which were once taken for F1 and 0.
+    dir.write("app/STEPS.BADKEY", "type FindNo c002\nkey FindNo F1x\n");
+    dir.write("app/STEPS.BADSLIDE", "slide Grid 3O\n");
     return app;
 }
 
@@ -46,6 +49,10 @@ TEST(UnattendedRun, EndsWithAMessageInsteadOfWaitingForEver) {
          "the events file has ended and the program's form is still open"},
         {"an events file that ends with the form open", "CUSTWIN.RWN", {{"QV7_FORM_EVENTS", "@/STEPS.HALF"}}, "",
          "the events file has ended and the program's form is still open"},
+        {"an events file naming a key that is not one", "CUSTWIN.RWN", {{"QV7_FORM_EVENTS", "@/STEPS.BADKEY"}}, "",
+         "events line 2 is not understood: key FindNo F1x"},
+        {"an events file sliding to a place that is not a number", "CUSTWIN.RWN",
+         {{"QV7_FORM_EVENTS", "@/STEPS.BADSLIDE"}}, "", "events line 1 is not understood: slide Grid 3O"},
         {"an old-style program and no keys file", "OLDMAINT.RUN", {}, "",
          "The program waits for a key, and there is nobody to press one."},
         {"a main form that is not there", "CUSTWIN.RWN", {{"QV7_FORM_EVENTS", "@/CUSTWIN.EVENTS"}}, "CUSTFORM.DFM",
