@@ -61,8 +61,8 @@ enum class Tree { Free, Main, Sub };
 
 class Walker {
 public:
-    Walker(const std::uint8_t* file, std::size_t size, std::size_t psize, std::uint64_t lastPage)
-        : f_(file), size_(size), psize_(psize), last_(lastPage), seen_(lastPage + 1, false) {}
+    Walker(const std::uint8_t* file, std::size_t size, std::size_t psize, std::uint64_t lastPage, std::uint64_t txnid)
+        : f_(file), size_(size), psize_(psize), last_(lastPage), txnid_(txnid), seen_(lastPage + 1, false) {}
 
     // The free list and the main tree of one meta page (a copy of it), then the free pages:
     // LMDB hands a free page out again, so one that a tree still uses would be written over.
@@ -207,6 +207,9 @@ private:
                 if (n * 8 + 8 != dsize) return fail(why, "bad free list length");
                 std::uint64_t txn = 0;
                 std::memcpy(&txn, keyOf(i).data(), 8);
+                // Freed by a commit of this file, so from 1 to this one. LMDB reads the entry of
+                // key 0 again and again as if never taken, and hands its pages out twice.
+                if (txn < 1 || txn > txnid_) return fail(why, "free list entry of a commit the file never made");
                 for (std::uint64_t k = 1; k <= n; ++k) {
                     const std::uint64_t pgno = le64(d + 8 * k);
                     if (pgno > last_) return fail(why, "free page out of range");
@@ -230,6 +233,7 @@ private:
     const std::uint8_t* f_;
     std::size_t size_, psize_;
     std::uint64_t last_;
+    std::uint64_t txnid_;  // the snapshot's commit
     std::vector<bool> seen_;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> free_;  // freeing transaction, page
 };
@@ -359,7 +363,7 @@ bool checkPages(const std::filesystem::path& path, std::uint64_t txnid, std::str
     // Rewritten between the look above and the copy, it names another snapshot, whose pages
     // may lie past the size measured: the caller takes a new snapshot instead.
     if (txnid && metaTxn(copy) != txnid) return staleness();
-    Walker newer(map.bytes, map.size, psize, le64(copy + kMetaLast));
+    Walker newer(map.bytes, map.size, psize, le64(copy + kMetaLast), metaTxn(copy));
     if (!newer.snapshot(copy, why)) {
         if (txnid && std::memcmp(copy, page, sizeof copy) != 0) return staleness();
         return false;
@@ -373,7 +377,7 @@ bool checkPages(const std::filesystem::path& path, std::uint64_t txnid, std::str
     std::uint8_t otherCopy[kMetaLast + 16];
     std::memcpy(otherCopy, otherPage, sizeof otherCopy);
     if (metaTxn(otherCopy) + 1 != metaTxn(copy)) return true;
-    Walker older(map.bytes, map.size, psize, le64(otherCopy + kMetaLast));
+    Walker older(map.bytes, map.size, psize, le64(otherCopy + kMetaLast), metaTxn(otherCopy));
     std::string otherWhy;
     if (older.snapshot(otherCopy, otherWhy) && olderFitsNewer(older, newer, metaTxn(copy), otherWhy)) return true;
     if (std::memcmp(otherCopy, otherPage, sizeof otherCopy) != 0) return true;

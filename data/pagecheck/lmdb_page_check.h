@@ -19,10 +19,11 @@ struct MetaInfo {
 bool checkMeta(const std::filesystem::path& path, MetaInfo& info, std::string& why);
 
 // Walks every tree that the meta page of transaction `txnid` reaches (0: the newest): the free
-// list, the main tree, each sub-database; page numbers, kinds, bounds, node sizes, key order
-// and that no page is reached twice. The caller keeps that snapshot alive (a read transaction)
-// while another process may write. False with `why` when damaged; `stale` when no meta page
-// holds `txnid` any more (a writer moved on twice: the caller may retry).
+// list (each entry of a commit from 1 to this one), the main tree, each sub-database; page
+// numbers, kinds, bounds, node sizes, key order and that no page is reached twice. The caller
+// keeps that snapshot alive (a read transaction) while another process may write. False with
+// `why` when damaged; `stale` when no meta page holds `txnid` any more (a writer moved on
+// twice: the caller may retry).
 bool checkPages(const std::filesystem::path& path, std::uint64_t txnid, std::string& why, bool* stale = nullptr);
 
 }  // namespace qv::data::pagecheck

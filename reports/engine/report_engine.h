@@ -16,6 +16,9 @@
 //
 // Guards: a band that cannot fit on an empty page (and cannot break: a line taller than the
 // page, a band of fixed height) is clipped onto a page of its own once;
+// the bands that start a page (its header, group headers reprinted there) start no pages:
+// a section sub-report in one prints in place as a child does, and a page break that a
+// child sub-report there asks for is not taken;
 // a pipeline that does not move on when traversed ends its report; a run stops after
 // kMaxPages pages (or the report's PageLimit); a page with no room between its margins
 // fails the run before anything is printed.

@@ -179,6 +179,9 @@ void ReportRun::finishPage(bool last) {
 }
 
 void ReportRun::newPage() {
+    // The bands that start a page stay on it: a break asked for there would start the next
+    // page, whose start asks for it again.
+    if (inFurniture_) return;
     finishPage(false);
     startPage();
 }
@@ -622,7 +625,13 @@ void ReportRun::runSubReport(const Component& sub, const PrintState& state, cons
             break;
         }
         case PrintBehavior::pbSection: {
-            // A section prints on pages of its own, framed by its own header and footer.
+            // A section prints on pages of its own, framed by its own header and footer; in a
+            // band that starts a page it prints in place, as a child does, since every page
+            // it started would start it again.
+            if (inFurniture_) {
+                runBody(*child, inner);
+                break;
+            }
             if (page_ && cursor_ > contentTop_) finishPage(false);
             else if (page_) {
                 page_.reset();

@@ -346,6 +346,56 @@ TEST(Layout, BandTallerThanThePageIsClippedOntoAPageOfItsOwn) {
     for (const auto& page : out.sink.pages) EXPECT_EQ(pageTexts(page).size(), 1u);
 }
 
+// The bands that start a page (the page header, a group header reprinted there) cannot start
+// pages themselves: a section sub-report in one prints in place as a child does, and a break
+// a child there asks for is not taken. Each page would otherwise start the next from its start.
+TEST(Layout, BandsThatStartAPageStartNoPagesThemselves) {
+    auto label = [](std::string_view caption) {
+        return "object l" + std::string(caption) + ": TppLabel\nCaption = '" + std::string(caption) +
+               "'\nmmHeight = 3000\nmmWidth = 20000\nend\n";
+    };
+    auto subReport = [](std::string_view behavior, std::string_view child) {
+        return "object s: TppSubReport\nPrintBehavior = " + std::string(behavior) +
+               "\nmmHeight = 5000\nmmWidth = 80000\nobject cr: TppChildReport\n" + std::string(child) + "end\nend\n";
+    };
+    auto groupHeaderWith = [](const std::string& content) {
+        return "object g: TppGroup\nBreakName = 'K'\nobject gh: TppGroupHeaderBand\nmmHeight = 5000\n" + content + "end\nend\n";
+    };
+    const std::string detail = "mmHeight = 20000\n" + dbText("n", "NAME");
+    const struct {
+        std::string name;
+        std::string extra;
+        std::vector<std::vector<std::string>> pages;
+    } cases[] = {
+        {"a section that prints nothing in a reprinted group header",
+         groupHeaderWith(subReport("pbSection", "object d2: TppDetailBand\nVisible = False\nend\n")),
+         {{"r0", "r1", "r2", "r3"}, {"r4", "r5", "r6", "r7"}, {"r8", "r9"}}},
+        {"a section in a reprinted group header",
+         groupHeaderWith(subReport("pbSection", "object d2: TppDetailBand\nmmHeight = 3000\n" + label("sec") + "end\n")),
+         {{"sec"}, {"r0", "r1", "r2", "r3"}, {"sec", "r4", "r5", "r6", "r7"}, {"sec", "r8", "r9"}}},
+        {"a page header's child that asks for new pages",
+         "object h: TppHeaderBand\nmmHeight = 5000\n" +
+             subReport("pbChild", "DataPipeline = plTwo\nobject t: TppTitleBand\nNewPage = True\nmmHeight = 3000\n" + label("t") +
+                                      "end\nobject d2: TppDetailBand\nmmHeight = 0\nend\nobject g2: TppGroup\nBreakName = 'K'\n"
+                                      "NewPage = True\nobject gh2: TppGroupHeaderBand\nmmHeight = 0\nend\nend\n") +
+             "end\n",
+         {{"t", "r0", "r1", "r2", "r3"}, {"t", "r4", "r5", "r6", "r7"}, {"t", "r8", "r9"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto report = loadReport(smallReport(detail, c.extra));
+        TablePipeline data("plData", {"K", "NAME"});
+        for (int i = 0; i < 10; ++i) data.addRow({"a", "r" + std::to_string(i)});
+        TablePipeline two("plTwo", {"K"});
+        two.addRow({"x"});
+        two.addRow({"y"});
+        const auto out = runWith(*report, {{"plData", &data}, {"plTwo", &two}});
+        ASSERT_TRUE(out.error.empty()) << out.error;
+        ASSERT_EQ(out.sink.pages.size(), c.pages.size());
+        for (std::size_t p = 0; p < c.pages.size(); ++p) EXPECT_EQ(out.texts(static_cast<int>(p + 1)), c.pages[p]) << "page " << p + 1;
+    }
+}
+
 TEST(Layout, HostileTemplatesEndWithAnErrorOrAGuardedLayout) {
     std::string million;
     million.reserve(2'000'000);

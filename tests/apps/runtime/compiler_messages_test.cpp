@@ -66,6 +66,20 @@ TEST(CompilerMessages, EachSourceShowsItsMessageOrNone) {
     }
 }
 
+// A main source without lines fails the compile as a whole, under no line; an include that is
+// missing is an error at the line of the #INC that names it.
+TEST(CompilerMessages, NoMainSourceHasNoLineAndAMissingIncludeHasItsInc) {
+    Installation inst;
+    const auto empty = inst.compile("EMPTY", "", {"--gnu-errors"});
+    EXPECT_EQ(empty.exitCode, 1);
+    EXPECT_NE(empty.err.find(":0: error: " + std::string(lang::rtcomp_msg::NoSourceForm)), std::string::npos) << empty.err;
+    EXPECT_FALSE(std::filesystem::exists(inst.path("EMPTY.RUN")));
+    const auto missing = inst.compile("MISSING", sourceLines({"DEFINE N TYPE N SIZE 5", "#INC NOFILE", "QUIT"}), {"--gnu-errors"});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.err.find("MISSING.SRC:2: error: The file: NOFILE.SRC could not be found"), std::string::npos)
+        << missing.err;
+}
+
 // A warning alone leaves a program that runs, and the run file beside it.
 TEST(CompilerMessages, IfRetWarningStillWritesARunnableProgram) {
     Installation inst;

@@ -1,5 +1,6 @@
 #include <lmdb.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 
@@ -67,6 +68,42 @@ TEST_F(XbaseDamaged, IndexThatIsNotOursIsRefusedWithTheCause) {
     }
     EXPECT_EQ(openError(), e4index);
     EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX cannot be used: not an index of this library");
+    dir.write("CUST.MDX", saved);
+    EXPECT_EQ(openError(), 0);
+}
+
+// A free-list entry whose commit is 0, which LMDB never writes: LMDB takes that entry's
+// pages again each time it looks for free pages, hands them out twice and aborts at the
+// commit. The open must refuse the index instead.
+TEST_F(XbaseDamaged, FreeListEntryOfNoCommitIsRefusedAtTheOpen) {
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    for (int i = 0; i < 20; ++i) add(d, "n" + std::to_string(i), "c" + std::to_string(i), i, 0, true);
+    d4close(d);
+    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
+    constexpr std::size_t kPage = 4096, kDbs = 16 + 24, kTxn = kDbs + 2 * 48 + 8;
+    auto u64 = [&](std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, saved.data() + at, 8);
+        return v;
+    };
+    const std::size_t newer = u64(kTxn) > u64(kPage + kTxn) ? 0 : kPage;
+    const std::uint64_t freeRoot = u64(newer + kDbs + 40);
+    ASSERT_NE(freeRoot, ~std::uint64_t{0}) << "the index has a free list";
+    std::uint16_t node;
+    std::memcpy(&node, saved.data() + freeRoot * kPage + 16, 2);
+    patch("CUST.MDX", static_cast<std::streamoff>(freeRoot * kPage + node + 8), std::string(8, '\0'));
+
+    code4errorCode(lib.c4, 0);
+    d = d4open(lib.c4, path("CUST.DBF"));
+    if (d) {
+        // Unmended, the first write reaches LMDB's own check and the process ends here.
+        add(d, "new", "new", 1, 0, true);
+        d4close(d);
+    }
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(code4errorCode(lib.c4), e4index);
+    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX is damaged (it can be rebuilt from the table)");
     dir.write("CUST.MDX", saved);
     EXPECT_EQ(openError(), 0);
 }

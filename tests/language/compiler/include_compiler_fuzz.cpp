@@ -2,7 +2,7 @@
 // at lines "----" into the main source and up to three files, A.SRC, B.SRC and C.LIB, written to
 // one scratch folder per process that the compiler's names resolve in; a part left out is a
 // missing file. Includes may name themselves or each other. The compile must end, and every
-// error it reports must name a source and a line of it.
+// error it reports must name a source and a line of it, but for the whole compile's failure.
 #include <unistd.h>
 
 #include <chrono>
@@ -141,8 +141,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& d : diag.all) {
         if (d.warning) continue;
         if (!d.placed) {
-            // Only a compile that fails as a whole speaks of no line.
-            if (d.message != qv::lang::rtcomp_msg::FatalDuringCompile) fault("an error without a place: " + d.message);
+            // Only a compile that fails as a whole speaks of no line: one cancelled, or one
+            // without a main source to start from (a missing include has its #INC's place).
+            const bool noMainSource =
+                parts[0].empty() && d.message == std::string(qv::lang::rtcomp_msg::NoSourceForm) + "FUZZ";
+            if (d.message != qv::lang::rtcomp_msg::FatalDuringCompile && !noMainSource)
+                fault("an error without a place: " + d.message);
             continue;
         }
         if (d.name.empty() || d.line < 1) fault("an error without a source and line: " + d.message);
