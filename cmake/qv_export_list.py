@@ -27,11 +27,11 @@ def symbols(argv):
             yield parts[0], parts[1]
 
 
-engine = {name for archive in archives for name, _kind in symbols(["-g", "--defined-only", archive])}
-wanted = set()
-for plugin in plugins:
-    wanted |= {name for name, _kind in symbols(["-D", "--undefined-only", plugin]) if name in engine}
-    wanted |= {name for name, kind in symbols(["-D", "--defined-only", plugin]) if kind in DATA and name in engine}
+# One nm for all the files of a kind: a start of nm for each of some eighty archives took most
+# of a build step that the run time's link waits for.
+engine = {name for name, _kind in symbols(["-g", "--defined-only"] + archives)}
+wanted = {name for name, _kind in symbols(["-D", "--undefined-only"] + plugins) if name in engine}
+wanted |= {name for name, kind in symbols(["-D", "--defined-only"] + plugins) if kind in DATA and name in engine}
 
 text = "{\n" + "".join('  "%s";\n' % name for name in sorted(wanted)) + "};\n"
 try:

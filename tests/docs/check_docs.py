@@ -13,7 +13,11 @@
    In the reference each entry (### heading) starts in an empty directory; a guide page runs
    all its programs in one directory, in order, as its reader does.
 
-usage: check_docs.py ROOT QVCOMPILE QV7RUNTIME QVDICTBUILD
+With --shard K/N only every N-th of those units (reference entries and guide pages, counted
+over all pages in order) is checked, from the K-th on, and the vocabulary check runs in shard
+0: the N shards together check everything, side by side.
+
+usage: check_docs.py ROOT QVCOMPILE QV7RUNTIME QVDICTBUILD [--shard K/N]
 """
 import os
 import re
@@ -48,10 +52,17 @@ def blocks(text):
 
 
 class Runner:
-    def __init__(self, compiler, runtime, dictbuild):
+    def __init__(self, compiler, runtime, dictbuild, shard=0, shards=1):
         self.compiler, self.runtime, self.dictbuild = compiler, runtime, dictbuild
         self.failures = []
         self.work = None
+        self.shard, self.shards = shard, shards
+        self.unit = -1  # the unit being read: one a reference entry (and a page's opening), one a guide page
+
+    def next_unit(self):
+        """Starts the next unit; True when this shard checks it."""
+        self.unit += 1
+        return self.unit % self.shards == self.shard
 
     def fresh(self):
         if self.work:
@@ -80,6 +91,7 @@ class Runner:
     def page(self, page, root):
         in_reference = page.parent.name == "reference"
         pending = None  # (where, source name) of a run whose output block has not come yet
+        mine = self.next_unit()
         self.fresh()
         for line, classes, attrs, body in blocks(page.read_text(encoding="utf-8")):
             where = "%s:%d" % (page.relative_to(root), line)
@@ -88,7 +100,11 @@ class Runner:
                     self.fail(pending[0], "a runnable example without an {.output} block")
                     pending = None
                 if in_reference:
-                    self.fresh()
+                    mine = self.next_unit()
+                    if mine:
+                        self.fresh()
+                continue
+            if not mine:
                 continue
             self.check_file(page, attrs, body, where)
             if "put" in classes:
@@ -151,14 +167,22 @@ class Runner:
 
 
 def main(argv):
+    shard, shards = 0, 1
+    if len(argv) == 6 and argv[4] == "--shard":
+        shard, shards = (int(n) for n in argv[5].split("/"))
+        argv = argv[:4]
+    if len(argv) != 4 or not 0 <= shard < shards:
+        print(__doc__.rsplit("usage: ", 1)[1].strip(), file=sys.stderr)
+        return 2
     root = Path(argv[0]).resolve()
     compiler, runtime, dictbuild = (str(Path(a).resolve()) for a in argv[1:4])
     failures = []
-    skeleton = subprocess.run([sys.executable, str(root / "scripts/reference_skeleton"), "--check", str(root)],
-                              capture_output=True, text=True)
-    if skeleton.returncode != 0:
-        failures.append(skeleton.stderr.strip())
-    runner = Runner(compiler, runtime, dictbuild)
+    if shard == 0:
+        skeleton = subprocess.run([sys.executable, str(root / "scripts/reference_skeleton"), "--check", str(root)],
+                                  capture_output=True, text=True)
+        if skeleton.returncode != 0:
+            failures.append(skeleton.stderr.strip())
+    runner = Runner(compiler, runtime, dictbuild, shard, shards)
     for page in sorted((root / "docs").rglob("*.md")):
         runner.page(page, root)
     failures += runner.failures

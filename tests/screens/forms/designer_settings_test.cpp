@@ -264,50 +264,66 @@ protected:
     void SetUp() override { copyExample(); }
 };
 
-TEST_F(DesignerSettings, EachClassLoadsSavesAndReloadsItsSettings) {
-    write("SAVER.SRC", R"(#WINFORM DESFORM
+// One case a class, so that the test program's shards share the classes out between them.
+class DesignerSettingsOf : public DesignerSettings, public ::testing::WithParamInterface<std::size_t> {
+protected:
+    // The two programs read nothing of the form's objects: they are compiled in the first
+    // case's directory and their run files copied into the others'.
+    void SetUp() override {
+        DesignerSettings::SetUp();
+        static std::string saver, reload;
+        if (saver.empty()) {
+            write("SAVER.SRC", R"(#WINFORM DESFORM
 START:
 SAVE_FORM "DesForm" TO "SAVED"
 QUIT
 RET
 )");
-    write("RELOAD.SRC", R"(#WINFORM SAVED
+            write("RELOAD.SRC", R"(#WINFORM SAVED
 START:
 TRACE START "RELOAD.LOG"
 TRACE WRITE "reloaded"
 QUIT
 RET
 )");
-    // The compiler reads each form: both are there while the programs compile, the one a
-    // program saves is made by the run afterwards.
-    form("DESFORM", formText(kClasses[0]));
-    form("SAVED", formText(kClasses[0]));
-    ASSERT_EQ(compile("SAVER.SRC"), 0);
-    ASSERT_EQ(compile("RELOAD.SRC"), 0);
-    std::filesystem::remove(app() / "SAVED.DFM");
-    for (const auto& c : kClasses) {
-        SCOPED_TRACE(c.cls);
-        std::filesystem::remove(app() / "SAVED.dfm");
-        std::filesystem::remove(app() / "RELOAD.LOG");
-        // The grid's classes join the registry when the run time starts its programs.
-        if (componentRegistry().has(c.cls)) {
-            EXPECT_EQ(refusedSettings(c), std::vector<std::string>{});
+            // The compiler reads each form: both are there while the programs compile, the one
+            // a program saves is made by the run afterwards.
+            form("DESFORM", formText(kClasses[0]));
+            form("SAVED", formText(kClasses[0]));
+            ASSERT_EQ(compile("SAVER.SRC"), 0);
+            ASSERT_EQ(compile("RELOAD.SRC"), 0);
+            std::filesystem::remove(app() / "SAVED.DFM");
+            saver = file("SAVER.RWN");
+            reload = file("RELOAD.RWN");
+            ASSERT_FALSE(saver.empty());
+            ASSERT_FALSE(reload.empty());
+        } else {
+            write("SAVER.RWN", saver);
+            write("RELOAD.RWN", reload);
         }
-        form("DESFORM", formText(c));
-        const auto saving = run("SAVER.RWN");
-        EXPECT_EQ(saving.status, 0) << saving.err;
-        EXPECT_EQ(saving.err.find("Unable to load form"), std::string::npos) << saving.err;
-        if (test::runTool({QVFORMCONV_EXE, "--to-text", "SAVED.dfm", "SAVED.out"}, app()) != 0) {
-            ADD_FAILURE() << "nothing saved\n" << saving.err;
-            continue;
-        }
-        const std::string saved = file("SAVED.out");
-        for (const auto& s : c.settings) EXPECT_TRUE(kept(saved, s)) << s;
-        const auto again = run("RELOAD.RWN");
-        EXPECT_EQ(again.err.find("Unable to load form"), std::string::npos) << again.err;
-        EXPECT_EQ(test::traceLines(app() / "RELOAD.LOG"), std::vector<std::string>{"reloaded"}) << again.err;
     }
+};
+
+TEST_P(DesignerSettingsOf, LoadsSavesAndReloadsItsSettings) {
+    const DesignedClass& c = kClasses[GetParam()];
+    // The grid's classes join the registry when the run time starts its programs.
+    if (componentRegistry().has(c.cls)) {
+        EXPECT_EQ(refusedSettings(c), std::vector<std::string>{});
+    }
+    form("DESFORM", formText(c));
+    const auto saving = run("SAVER.RWN");
+    EXPECT_EQ(saving.status, 0) << saving.err;
+    EXPECT_EQ(saving.err.find("Unable to load form"), std::string::npos) << saving.err;
+    ASSERT_EQ(test::runTool({QVFORMCONV_EXE, "--to-text", "SAVED.dfm", "SAVED.out"}, app()), 0) << "nothing saved\n" << saving.err;
+    const std::string saved = file("SAVED.out");
+    for (const auto& s : c.settings) EXPECT_TRUE(kept(saved, s)) << s;
+    const auto again = run("RELOAD.RWN");
+    EXPECT_EQ(again.err.find("Unable to load form"), std::string::npos) << again.err;
+    EXPECT_EQ(test::traceLines(app() / "RELOAD.LOG"), std::vector<std::string>{"reloaded"}) << again.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(EachClass, DesignerSettingsOf, ::testing::Range<std::size_t>(0, std::size(kClasses)),
+                         [](const ::testing::TestParamInfo<std::size_t>& info) { return std::string(kClasses[info.param].cls); });
 
 // A class the run time registers and the table leaves out would go untried.
 TEST(DesignedClasses, TheTableHoldsEveryRegisteredClass) {
