@@ -39,6 +39,8 @@ std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 10
 
 std::string stampPath(const std::string& path) { return path + "-checked"; }
 
+void removeStamp(const std::string& path) { ::unlink(stampPath(path).c_str()); }
+
 std::optional<FileVersion> versionOf(const std::string& path, std::uint64_t txnId) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;

@@ -33,4 +33,9 @@ void rememberChecked(const std::string& path, const FileVersion& version);
 // The stamp's file name.
 std::string stampPath(const std::string& path);
 
+// Removes the stamp of the file at `path`: whatever removes or renames a file removes its
+// stamp with it, so that none outlives its file (a renamed file's change time moves, so its
+// stamp would not be trusted under the new name either).
+void removeStamp(const std::string& path);
+
 }  // namespace qv::data::filecheck
