@@ -7,11 +7,13 @@
 #include "data/dictionary/dictionary_reader.h"
 #include "data/dictionary/file_restructure.h"
 #include "data/dictionary/file_description.h"
+#include "data/filecheck/checked_version.h"
 #include "core/cipher/cipher_phrases.h"
 #include "core/startup/settings_reader.h"
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/file_move.h"
 #include "data/serverdb/server_back_end.h"
+#include "data/xbase/table_files.h"
 #include "data/serverchoice/server_settings.h"
 #include "platform/files/whole_file.h"
 #include "platform/settings/ini_file.h"
@@ -84,15 +86,19 @@ std::string useServerOf(const fs::path& settingsFile, const fs::path& dataDir, b
     return {};
 }
 
-// The data file (and a table's index and memo companions) renamed to `copy`.
+// The data file (and a table's index and memo companions) renamed to `copy`; the stamps of
+// their checks go, since they name the files no longer there.
 bool keepCopy(const fs::path& path, const fs::path& copy, char recType) {
     std::error_code ec;
     fs::rename(path, copy, ec);
     if (ec) return false;
-    if (recType == 'C')
-        for (const char* ext : {".MDX", ".DBT", ".FPT"})
-            if (const fs::path side = fs::path(path).replace_extension(ext); fs::exists(side, ec))
-                fs::rename(side, copy.string() + ext, ec);
+    qv::data::filecheck::removeStamp(path.string());
+    if (recType == 'C') {
+        const auto files = qv::data::xbase::tableFiles(path);
+        qv::data::xbase::removeStamps(files);
+        for (const fs::path& side : {files.mdx, files.dbt, files.fpt})
+            if (fs::exists(side, ec)) fs::rename(side, copy.string() + side.extension().string(), ec);
+    }
     return true;
 }
 
@@ -175,6 +181,7 @@ int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
             fs::rename(path, copy, ec);
             if (ec) return failWith("cannot set " + path + " aside as " + copy.string() + ": " + ec.message());
             fs::remove(path + "-lock", ec);
+            qv::data::filecheck::removeStamp(path);
             after = "; this machine's copy is kept as " + copy.string();
         } else if (std::string why; !sdb::dropServerFile(path, why)) {
             return failWith("moved " + path + " back, but its table stays on the server: " + why);

@@ -3,6 +3,7 @@
 #include "data/dbfile/btrv_support.h"
 #include "data/dbfile/file_program_state.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/filecheck/checked_version.h"
 
 #include <algorithm>
 #include <cstring>
@@ -60,7 +61,7 @@ void TBtrv::closeOne(std::int32_t handle, bool delFile) {
     GloLastFileHndl = 0;
     if (delFile && !fileName.empty()) {
         std::error_code ec;
-        std::filesystem::remove(fileName, ec);
+        if (std::filesystem::remove(fileName, ec)) filecheck::removeStamp(fileName);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "data/dictionary/cb_records.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/errmsg_texts.h"
+#include "data/filecheck/checked_version.h"
 #include "data/keyed/record_manager.h"
 #include "data/pagecheck/disk_space.h"
 #include "data/xbase/table_library.h"
@@ -15,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <variant>
 
 namespace qv::data {
@@ -367,9 +369,14 @@ platform::Result<void> buildDictionary(const std::filesystem::path& dir, const D
     }
     for (fs::directory_iterator it(stage, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        // Lock files belong to the tables' engines, which have closed them.
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, "-lock") == 0) continue;
+        // Lock files belong to the tables' engines, which have closed them; the stamps of the
+        // checks at open name the files as they were in the stage, and those replaced here.
+        auto endsWith = [&](std::string_view tail) {
+            return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+        };
+        if (endsWith("-lock") || endsWith("-checked")) continue;
         ::unlink((dir / (name + "-lock")).c_str());
+        filecheck::removeStamp((dir / name).string());
         if (::rename(it->path().c_str(), (dir / name).c_str()) != 0) {
             const int err = errno;
             fs::remove_all(stage, ec);

@@ -4,6 +4,7 @@
 #include "data/filecheck/checked_version.h"
 #include "data/keyed/file_layout.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/table_files.h"
 #include "data/xbase/table_library.h"
 
 #include <fmt/format.h>
@@ -182,7 +183,8 @@ platform::Result<void> swapIn(const fs::path& path, const fs::path& made, const 
     }
     // The lock companions and check stamps belong to the files they were made for.
     fs::remove(fs::path(made.string() + "-lock"), ec);
-    fs::remove(filecheck::stampPath(made.string()), ec);
+    filecheck::removeStamp(made.string());
+    filecheck::removeStamp(path.string());
     return {};
 }
 
@@ -223,7 +225,7 @@ platform::Result<RestructureOutcome> restructureKeyed(const fs::path& path, cons
         std::error_code e;
         fs::remove(made, e);
         fs::remove(fs::path(made.string() + "-lock"), e);
-        fs::remove(filecheck::stampPath(made.string()), e);
+        filecheck::removeStamp(made.string());
     };
     auto fail = [&](const std::string& why) {
         discard();
@@ -312,10 +314,12 @@ platform::Result<RestructureOutcome> restructureTable(const fs::path& path, cons
     std::error_code ec;
     fs::remove(made, ec);
     if (auto created = createDescribedFile(made, after); !created) return platform::fail(created.error());
+    const xb::TableFiles madeFiles = xb::tableFiles(made), liveFiles = xb::tableFiles(path);
     auto discard = [&] {
         std::error_code e;
-        for (const char* ext : {".DBF", ".MDX", ".DBT", ".FPT"}) fs::remove(fs::path(made).replace_extension(ext), e);
-        fs::remove(filecheck::stampPath(fs::path(made).replace_extension(".MDX").string()), e);
+        for (const auto& f : madeFiles.data()) fs::remove(f, e);
+        fs::remove(madeFiles.mdxLock, e);
+        xb::removeStamps(madeFiles);
     };
     auto fail = [&](const std::string& why) {
         discard();
@@ -397,18 +401,23 @@ platform::Result<RestructureOutcome> restructureTable(const fs::path& path, cons
         return out;
     }
     out.keptCopy = keptCopyName(path);
-    // The table's companions (index, memo) go with it under the kept name.
+    // The table's companions (index, memo) go with it under the kept name; its stamps go.
     const std::string keptStem = out.keptCopy.string();
-    for (const char* ext : {".MDX", ".DBT", ".FPT"}) {
-        const fs::path side = fs::path(path).replace_extension(ext);
-        if (fs::exists(side, ec)) fs::rename(side, keptStem + ext, ec);
+    const std::vector<fs::path> liveSides{liveFiles.mdx, liveFiles.dbt, liveFiles.fpt};
+    const std::vector<fs::path> madeSides{madeFiles.mdx, madeFiles.dbt, madeFiles.fpt};
+    xb::removeStamps(liveFiles);
+    for (const fs::path& side : liveSides)
+        if (fs::exists(side, ec)) fs::rename(side, keptStem + side.extension().string(), ec);
+    if (auto swapped = swapIn(path, made, out.keptCopy); !swapped) {
+        for (const fs::path& side : liveSides)
+            if (const fs::path kept = keptStem + side.extension().string(); fs::exists(kept, ec)) fs::rename(kept, side, ec);
+        return fail(swapped.error());
     }
-    if (auto swapped = swapIn(path, made, out.keptCopy); !swapped) return fail(swapped.error());
-    for (const char* ext : {".MDX", ".DBT", ".FPT"}) {
-        const fs::path side = fs::path(made).replace_extension(ext);
-        if (fs::exists(side, ec)) fs::rename(side, fs::path(path).replace_extension(ext), ec);
-    }
-    fs::remove(filecheck::stampPath(fs::path(made).replace_extension(".MDX").string()), ec);
+    for (std::size_t i = 0; i < madeSides.size(); ++i)
+        if (fs::exists(madeSides[i], ec)) fs::rename(madeSides[i], liveSides[i], ec);
+    // The new index's lock file was made for its old name, which nobody opens now.
+    fs::remove(madeFiles.mdxLock, ec);
+    xb::removeStamps(madeFiles);
     return out;
 }
 

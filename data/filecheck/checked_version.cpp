@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <filesystem>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -39,9 +42,37 @@ std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 10
 
 std::string stampPath(const std::string& path) { return path + "-checked"; }
 
+void removeStamp(const std::string& path) { ::unlink(stampPath(path).c_str()); }
+
+std::int64_t fileSystemNow(const std::string& path) {
+    std::string dir = std::filesystem::path(path).parent_path().string();
+    if (dir.empty()) dir = ".";
+    // Unnamed where the file system allows it, so that nothing is left behind by a kill.
+    int fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    std::string named;
+    if (fd < 0 && errno != EACCES && errno != EROFS) {
+        named = stampPath(path) + ".now" + std::to_string(::getpid());
+        fd = ::open(named.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) named.clear();
+    }
+    struct stat st{};
+    const bool read = fd >= 0 && ::fstat(fd, &st) == 0;
+    if (fd >= 0) ::close(fd);
+    if (!named.empty()) ::unlink(named.c_str());
+    if (read) return nanoseconds(st.st_mtim);
+    // Coarse enough for any file system's time granularity.
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return nanoseconds(now) - std::int64_t(2) * 1000000000;
+}
+
 std::optional<FileVersion> versionOf(const std::string& path, std::uint64_t txnId) {
     struct stat st{};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return versionOf(st, txnId);
+}
+
+FileVersion versionOf(const struct stat& st, std::uint64_t txnId) {
     FileVersion v;
     v.device = st.st_dev;
     v.inode = st.st_ino;

@@ -213,6 +213,7 @@ std::int16_t createDataFile(const std::string& path, const FileLayout& layout) {
         ::unlink(temp.c_str());
         return status::CreateIoError;
     }
+    filecheck::removeStamp(path);  // it named the file replaced
     return status::Success;
 }
 

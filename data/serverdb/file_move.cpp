@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "data/filecheck/checked_version.h"
 #include "data/keyed/file_layout.h"
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/server_back_end.h"
@@ -163,6 +164,7 @@ void removeLocal(const std::string& path) {
     std::error_code ec;
     std::filesystem::remove(path, ec);
     std::filesystem::remove(path + "-lock", ec);
+    filecheck::removeStamp(path);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "data/xbase/data4_helpers.h"
+#include "data/xbase/table_files.h"
 #include "platform/host.h"
 #include "platform/locks/ofd_lock.h"
 
@@ -20,16 +21,6 @@ std::filesystem::path tablePath(std::string_view name) {
     std::filesystem::path p{std::string(name)};
     if (!p.has_extension()) p += ".DBF";
     return p;
-}
-
-std::filesystem::path sibling(const std::filesystem::path& dbf, const char* ext) {
-    std::string e(ext);
-    const std::string own = dbf.extension().string();
-    if (!own.empty() && std::islower(static_cast<unsigned char>(own.back())))
-        for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto out = dbf;
-    out.replace_extension(e);
-    return out;
 }
 
 DATA4* makeHandle(CODE4* c4, std::shared_ptr<SharedTable> table) {
@@ -147,8 +138,11 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
     h.day = tm.tm_mday;
     auto bytes = encodeDbfHeader(h);
     bytes.push_back(kDbfFileEnd);
-    for (const auto& j : {sibling(dbf, ".DBT"), sibling(dbf, ".MDX")}) std::filesystem::remove(j, ec);
-    MdxIndex::removeFiles(sibling(dbf, ".MDX"));
+    // A table made anew: no companion of the old one is kept, nor a stamp of its checks.
+    const TableFiles files = tableFiles(dbf);
+    std::filesystem::remove(files.dbt, ec);
+    MdxIndex::removeFiles(files.mdx);
+    removeStamps(files);
     // The cause is kept as it happened: what runs after a failed write (closing, the error
     // handler) may change errno.
     auto failed = [&](std::string cause) -> DATA4* {
@@ -158,8 +152,8 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
     };
     c4->errorCause.clear();
     if (!writeFile(dbf, bytes)) return failed(std::strerror(errno));
-    if (h.hasMemo() && !DbtMemoFile::create(sibling(dbf, ".DBT"), dbf.stem().string())) return failed(std::strerror(errno));
-    if (h.hasMdx && !MdxIndex::create(sibling(dbf, ".MDX"), tags, why)) return failed(why);
+    if (h.hasMemo() && !DbtMemoFile::create(files.dbt, dbf.stem().string())) return failed(std::strerror(errno));
+    if (h.hasMdx && !MdxIndex::create(files.mdx, tags, why)) return failed(why);
     return d4open(c4, dbf.string());
 }
 

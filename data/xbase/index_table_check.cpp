@@ -5,9 +5,8 @@
 
 #include <algorithm>
 #include <map>
-#include <mutex>
-#include <tuple>
 
+#include "data/filecheck/checked_version.h"
 #include "data/xbase/table_internals.h"
 
 namespace qv::data::xbase {
@@ -18,20 +17,20 @@ namespace {
 // compared on request.
 constexpr std::uint64_t kCompareAtOpenLimit = std::uint64_t(64) << 20;
 
-using Stamp = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::int64_t>;
+std::int64_t nanoseconds(const timespec& t) { return std::int64_t(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-Stamp stampOf(const struct stat& dbf, const struct stat& mdx) {
-    auto ns = [](const struct stat& s) { return std::int64_t(s.st_mtim.tv_sec) * 1000000000 + s.st_mtim.tv_nsec; };
-    return {std::int64_t(dbf.st_size), ns(dbf), std::int64_t(mdx.st_size), ns(mdx)};
-}
-
-struct Compared {
-    std::mutex mutex;
-    std::map<std::pair<dev_t, ino_t>, Stamp> sound;
-};
-Compared& compared() {
-    static Compared c;
-    return c;
+// The version of the pair: the table's own, with the index's folded into the place a
+// snapshot's id takes, so that a change to either file compares them again.
+filecheck::FileVersion pairVersion(const struct stat& dbf, const struct stat& mdx) {
+    auto mix = [](std::uint64_t h, std::uint64_t v) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        return h;
+    };
+    std::uint64_t folded = 0;
+    for (std::uint64_t v : {std::uint64_t(mdx.st_dev), std::uint64_t(mdx.st_ino), std::uint64_t(mdx.st_size),
+                            std::uint64_t(nanoseconds(mdx.st_mtim)), std::uint64_t(nanoseconds(mdx.st_ctim))})
+        folded = mix(folded, v);
+    return filecheck::versionOf(dbf, folded);
 }
 
 }  // namespace
@@ -39,15 +38,20 @@ Compared& compared() {
 bool SharedTable::indexMatchesTable(std::string& why) {
     if (!index) return true;
     struct stat dbf{}, mdx{};
-    if (fstat(fd, &dbf) != 0 || ::stat(mdxPath.c_str(), &mdx) != 0) return true;
+    auto statBoth = [&] { return fstat(fd, &dbf) == 0 && ::stat(mdxPath.c_str(), &mdx) == 0; };
+    if (!statBoth()) return true;
     if (std::uint64_t(dbf.st_size) > kCompareAtOpenLimit) return true;
-    const auto id = std::make_pair(mdx.st_dev, mdx.st_ino);
-    const Stamp stamp = stampOf(dbf, mdx);
-    {
-        std::lock_guard lock(compared().mutex);
-        auto it = compared().sound.find(id);
-        if (it != compared().sound.end() && it->second == stamp) return true;
-    }
+    // Once per version of the two files, by any process: the stamp beside the table says so.
+    if (filecheck::checkedBefore(dbfPath.string(), pairVersion(dbf, mdx))) return true;
+    // A version is stamped only when both files were last changed before a reading of the
+    // file system's clock taken before the version was read: any later write, even within the
+    // same tick, then changes what the stamp holds. The table library's own writes need not
+    // drop the stamp: a writing session changes both files at its first write (the header's
+    // date, the index's writer count), and none can start while this holds the writer lock.
+    const std::int64_t now = filecheck::fileSystemNow(dbfPath.string());
+    if (!statBoth()) return true;
+    const filecheck::FileVersion version = pairVersion(dbf, mdx);
+    const bool settled = nanoseconds(dbf.st_ctim) < now && nanoseconds(mdx.st_ctim) < now;
     // Each record's key per tag; a unique tag holds one entry per distinct key.
     std::vector<std::map<std::uint32_t, std::string>> keyOf(tags.size());
     const std::uint32_t count = recordCount();
@@ -85,8 +89,7 @@ bool SharedTable::indexMatchesTable(std::string& why) {
             return false;
         }
     }
-    std::lock_guard lock(compared().mutex);
-    compared().sound[id] = stamp;
+    if (settled) filecheck::rememberChecked(dbfPath.string(), version);
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include "data/xbase/data4_helpers.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
+#include "data/xbase/table_files.h"
 #include "platform/locks/ofd_lock.h"
 
 namespace qv::data::xbase {
@@ -149,10 +150,10 @@ void finishInterruptedCompress(const std::filesystem::path& dbf) {
     }
     if (std::filesystem::exists(marker, ec)) {
         // Past the point of no return: both new files were whole; finish the renames.
-        auto dbt = dbf;
-        dbt.replace_extension(std::islower(static_cast<unsigned char>(dbf.extension().string().back())) ? ".dbt" : ".DBT");
-        if (std::filesystem::exists(newDbt, ec)) std::filesystem::rename(newDbt, dbt, ec);
+        const TableFiles files = tableFiles(dbf);
+        if (std::filesystem::exists(newDbt, ec)) std::filesystem::rename(newDbt, files.dbt, ec);
         if (std::filesystem::exists(newDbf, ec)) std::filesystem::rename(newDbf, dbf, ec);
+        removeStamps(files);
         std::filesystem::remove(marker, ec);
     } else {
         std::filesystem::remove(newDbf, ec);
@@ -175,6 +176,8 @@ int d4pack(DATA4* d) {
     std::error_code ec;
     std::filesystem::rename(tmp, t.dbfPath, ec);
     if (ec) { std::filesystem::remove(tmp, ec); return setError(d->code, e4write); }
+    // The stamps name the files replaced.
+    removeStamps(tableFiles(t.dbfPath));
     if ((rc = reopenTable(t)) != r4success) return setError(d->code, rc);
     resetHandlesOf(d->code, &t, false);
     // A crash before this leaves the writer session counted, and the next open rebuilds.
@@ -230,6 +233,7 @@ int d4memoCompress(DATA4* d) {
     std::filesystem::rename(newDbt, t.dbtPath, ec);
     if (!ec) std::filesystem::rename(newDbf, t.dbfPath, ec);
     if (ec) return setError(d->code, e4write);  // the marker makes the next open finish it
+    removeStamps(tableFiles(t.dbfPath));
     std::filesystem::remove(marker, ec);
     if ((rc = reopenTable(t)) != r4success) return setError(d->code, rc);
     if (!t.memo.open(t.dbtPath, true, t.header.version == kDbfVersionDb3Memo, why)) return setError(d->code, e4memo);

@@ -13,6 +13,7 @@
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
+#include "data/xbase/table_files.h"
 #include "data/xbase/table_internals.h"
 #include "platform/host.h"
 #include "platform/locks/ofd_lock.h"
@@ -41,17 +42,6 @@ bool writeAt(int fd, const void* in, std::size_t n, off_t at) {
         at += w;
     }
     return true;
-}
-
-std::filesystem::path withExtension(const std::filesystem::path& p, const char* upper) {
-    // Keep the case style of the table's own extension (".dbf" gives ".dbt").
-    std::string ext = p.extension().string();
-    std::string e(upper);
-    if (!ext.empty() && std::islower(static_cast<unsigned char>(ext.back())))
-        for (auto& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto out = p;
-    out.replace_extension(e);
-    return out;
 }
 
 }  // namespace
@@ -348,10 +338,10 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     if (!h) { rc = setError(c4, e4data); return nullptr; }
     t->header = std::move(*h);
     if (t->header.hasMemo()) {
-        t->dbtPath = withExtension(dbf, ".DBT");
+        t->dbtPath = tableFiles(dbf).dbt;
         if (!t->memo.open(t->dbtPath, t->writable, t->header.version == kDbfVersionDb3Memo, why)) { rc = setError(c4, e4memo); return nullptr; }
     }
-    t->mdxPath = withExtension(dbf, ".MDX");
+    t->mdxPath = tableFiles(dbf).mdx;
     if (t->header.hasMdx) {
         t->index = MdxIndex::open(t->mdxPath, why);
         // Nothing is rebuilt behind the user's back: the index and the table stay as they are.

@@ -12,6 +12,7 @@
 #include "data/dbfile/file_program_state.h"
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/filecheck/checked_version.h"
 #include "language/values/program_values.h"
 #include "language/vocabulary/specline.h"
 #include "platform/files/rename_no_replace.h"
@@ -349,7 +350,8 @@ void r_delete_file() {
     // A missing file is nothing to delete; a name with no host path is said.
     if (!path) return core::DoWarnErrDirect(path.error());
     std::error_code ec;
-    std::filesystem::remove(*path, ec);
+    // The stamp of its check at open is ours: it goes with the file.
+    if (std::filesystem::remove(*path, ec)) filecheck::removeStamp(path->string());
 }
 
 void r_rename_file() {
@@ -364,8 +366,12 @@ void r_rename_file() {
     const bool bare = toName.find_first_of("\\/:") == std::string::npos;
     auto to = resolveDataPath(bare ? (from->parent_path() / toName).string() : toName);
     if (!to) return core::DoWarnErrDirect(to.error());
-    // An existing file of the new name is never replaced (its contents would be lost).
-    platform::renameNoReplace(*from, *to);
+    // An existing file of the new name is never replaced (its contents would be lost). A
+    // stamp of either name names a file no longer there.
+    if (platform::renameNoReplace(*from, *to)) {
+        filecheck::removeStamp(from->string());
+        filecheck::removeStamp(to->string());
+    }
 }
 
 void r_reset_file() {

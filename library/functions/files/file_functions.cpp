@@ -11,6 +11,7 @@
 #include "data/dbfile/btrv.h"
 #include "library/filecmds/do_open.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/filecheck/checked_version.h"
 #include "data/xbase/table_library.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
@@ -158,7 +159,12 @@ void rf_trc(TFuncOps& fo) {
 void rf_ren_file(TFuncOps& fo) {
     const auto from = hostPath(trimmedRight(opText(fo, 1)));
     const auto to = hostPath(trimmedRight(opText(fo, 2)));
-    SaveLogical(from && to && platform::renameNoReplace(*from, *to), fo.RecvFld);
+    const bool renamed = from && to && platform::renameNoReplace(*from, *to);
+    if (renamed) {
+        data::filecheck::removeStamp(from->string());
+        data::filecheck::removeStamp(to->string());
+    }
+    SaveLogical(renamed, fo.RecvFld);
 }
 
 void rf_ifna(TFuncOps& fo) {
@@ -210,7 +216,9 @@ void rf_file_time(TFuncOps& fo) {
 void rf_del_file(TFuncOps& fo) {
     const auto path = hostPath(trimmedRight(opText(fo, 1)));
     std::error_code ec;
-    SaveLogical(path && fs::is_regular_file(*path, ec) && fs::remove(*path, ec), fo.RecvFld);
+    const bool removed = path && fs::is_regular_file(*path, ec) && fs::remove(*path, ec);
+    if (removed) data::filecheck::removeStamp(path->string());
+    SaveLogical(removed, fo.RecvFld);
 }
 
 void rf_mid_rec(TFuncOps& fo) {

@@ -13,12 +13,12 @@
 #include "core/program/prg_data.h"
 #include "core/shared/date_helpers.h"
 #include "data/dbfile/btrv.h"
-#include "data/filecheck/checked_version.h"
 #include "library/filecmds/do_open.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/field_lists.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/table_files.h"
 #include "data/xbase/table_library.h"
 #include "data/xbase/xbase_codes.h"
 #include "language/functions/frame/function_frame.h"
@@ -56,11 +56,11 @@ bool osRemove(const fs::path& file) {
 bool renameFile(const fs::path& from, const fs::path& to) { return gFileOps ? gFileOps->rename(from, to) : osRename(from, to); }
 bool removeFile(const fs::path& file) { return gFileOps ? gFileOps->remove(file) : osRemove(file); }
 
-// An index's companions: its lock file and the stamp of its last check (ours, not the
-// table's: it goes even where the table's files are kept).
-void removeIndexCompanions(const fs::path& mdx) {
-    removeFile(fs::path(mdx.string() + "-lock"));
-    osRemove(fs::path(data::filecheck::stampPath(mdx.string())));
+// What is ours beside a table: the index's lock file and the stamps of the checks at open
+// (the stamps go even where the table's files are kept: they are not the table's).
+void removeOwnCompanions(const xb::TableFiles& t) {
+    removeFile(t.mdxLock);
+    xb::removeStamps(t);
 }
 
 std::string upper(std::string s) {
@@ -423,21 +423,11 @@ void rf_convert_to_dbf(TFuncOps& fo) {
     SaveLogical(ok, fo.RecvFld);
 }
 
-struct TableFiles {
-    fs::path dbf, mdx, dbt;
-    std::vector<fs::path> all(bool memo) const {
-        std::vector<fs::path> v{dbf, mdx};
-        if (memo) v.push_back(dbt);
-        return v;
-    }
-};
-
-TableFiles filesOf(const fs::path& dbf) {
-    TableFiles t;
-    t.dbf = dbf;
-    t.mdx = fs::path(dbf).replace_extension(".MDX");
-    t.dbt = fs::path(dbf).replace_extension(".DBT");
-    return t;
+// The table, its index and (with a memo) its memo file.
+std::vector<fs::path> dataFilesOf(const xb::TableFiles& t, bool memo) {
+    std::vector<fs::path> v{t.dbf, t.mdx};
+    if (memo) v.push_back(t.dbt);
+    return v;
 }
 
 // Copies the old record's columns into the new blank record, pairing columns by name.
@@ -476,7 +466,7 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
     if (!row) return false;
     const auto dbfPath = dataFile(row->directory, fileName, "DBF");
     if (!dbfPath) return false;
-    const TableFiles live = filesOf(*dbfPath);
+    const xb::TableFiles live = xb::tableFiles(*dbfPath);
     std::error_code ec;
     if (!fs::exists(live.dbf, ec)) return false;
     const bool memo = fs::exists(live.dbt, ec);
@@ -497,18 +487,19 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
 
     // A name of its own, so that two restructures in one directory never meet.
     const std::string stem = "$R" + std::to_string(getpid()) + "_" + std::to_string(++gRestructureSequence);
-    const TableFiles temp = filesOf(live.dbf.parent_path() / (stem + ".DBF"));
+    const xb::TableFiles temp = xb::tableFiles(live.dbf.parent_path() / (stem + ".DBF"));
     std::vector<std::pair<fs::path, fs::path>> moved;
     bool created = false;
     auto restore = [&] {
         // A new table made under the live names goes; the original files come back.
         xb::error4set(c4, 0);
         if (created) {
-            for (const auto& f : live.all(true)) removeFile(f);
-            removeIndexCompanions(live.mdx);
+            for (const auto& f : dataFilesOf(live, true)) removeFile(f);
+            removeOwnCompanions(live);
         }
         bool back = true;
         for (auto it = moved.rbegin(); it != moved.rend(); ++it) back = renameFile(it->second, it->first) && back;
+        if (back) removeOwnCompanions(temp);
         if (!back)
             warn("The table " + live.dbf.string() + " could not be restored; its data is kept in " + temp.dbf.string() + ".");
         return false;
@@ -518,7 +509,7 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
         if (!renameFile(from, to)) return restore();
         moved.emplace_back(from, to);
     }
-    removeIndexCompanions(live.mdx);
+    removeOwnCompanions(live);
 
     xb::DATA4* fresh = DoCodeBaseCreate(prg, fileName, rtrim(row->buffName), row->directory, false, compCode);
     created = true;  // a failed create may leave files of its own
@@ -557,8 +548,8 @@ bool DoRestructureDBF(core::TPrgData& prg, std::string_view fileName, std::strin
     xb::d4close(fresh);
     if (!ok) return restore();
     // The new table holds everything now; a temporary file that will not go is only a copy.
-    for (const auto& f : temp.all(memo)) removeFile(f);
-    removeIndexCompanions(temp.mdx);
+    for (const auto& f : dataFilesOf(temp, memo)) removeFile(f);
+    removeOwnCompanions(temp);
     xb::error4set(c4, 0);
     return true;
 }

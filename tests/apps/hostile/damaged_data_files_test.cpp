@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -370,6 +374,10 @@ QUIT
         {"a key's bytes", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2X ") + std::string("\0\0\0\2", 4))},
         {"an entry's record", replaced(std::string("K2  ") + std::string("\0\0\0\2", 4), std::string("K2  ") + std::string("\0\0\0\3", 4))},
     };
+    // The versions of the two files found to agree are stamped beside the table, so the next
+    // program does not compare them again; a pair that disagrees is never stamped.
+    const fs::path stamp = inst.path("CLIENTS.DBF-checked");
+    const std::string stampBefore = readFile(stamp);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::ofstream(mdx, std::ios::binary | std::ios::trunc) << c.hurt;
@@ -380,12 +388,117 @@ QUIT
             << describe(r);
         EXPECT_EQ(readFile(mdx), c.hurt);
         EXPECT_EQ(readFile(inst.path("CLIENTS.DBF")), table);
+        EXPECT_EQ(readFile(stamp), stampBefore);
     }
     std::ofstream(mdx, std::ios::binary | std::ios::trunc) << whole;
     fs::remove(mdx.string() + "-lock");
     const auto r = inst.run("CLIF.RUN");
     EXPECT_EQ(r.exitCode, 0) << describe(r);
     EXPECT_EQ(squeezedLog("CLIF.LOG"), std::vector<std::string>{"found K2"});
+    const std::string stamped = readFile(stamp);
+    EXPECT_NE(stamped.rfind("qv-checked ", 0), std::string::npos) << stamped;
+    EXPECT_NE(stamped, stampBefore);
+    EXPECT_EQ(inst.run("CLIF.RUN").exitCode, 0);
+    EXPECT_EQ(readFile(stamp), stamped);
+}
+
+// Bytes changed in place, every copy alike, with the file's size, inode and modification
+// time kept: only its change time tells of the write.
+void changeInPlace(const fs::path& p, const std::string& from, const std::string& to) {
+    struct stat before{};
+    ASSERT_EQ(::stat(p.c_str(), &before), 0);
+    const std::string bytes = readFile(p);
+    const int fd = ::open(p.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    int n = 0;
+    for (auto at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at + 1), ++n)
+        EXPECT_EQ(::pwrite(fd, to.data(), to.size(), static_cast<off_t>(at)), static_cast<ssize_t>(to.size()));
+    ::close(fd);
+    EXPECT_GT(n, 0) << "no " << from << " in " << p;
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, 0), 0);
+    struct stat after{};
+    ::stat(p.c_str(), &after);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_size, before.st_size);
+}
+
+// The stamp as a program that compared the two files leaves it: its text, inode and time.
+struct StampSeen {
+    std::string text;
+    ino_t inode = 0;
+    std::int64_t modified = 0;
+    bool operator==(const StampSeen&) const = default;
+};
+StampSeen stampSeen(const fs::path& p) {
+    struct stat st{};
+    if (::stat(p.c_str(), &st) != 0) return {};
+    return {readFile(p), st.st_ino, std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// The first program to open a version of the table and its index compares them and stamps it;
+// the next program finds the stamp and compares nothing. A change to either file after the
+// stamp, even one that keeps its size, inode and modification time, is compared again and
+// found; put back, the pair is compared and stamped anew.
+TEST_F(DamagedFiles, TableAndIndexAreComparedOncePerVersionAndEveryLaterChangeIsFound) {
+    runWell("CLIW", R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = "K1"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K2"
+SAVE @HL NOCNF
+QUIT
+)");
+    ASSERT_EQ(inst.compile("CLIF", R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+TRACE START "CLIF.LOG"
+FINDV M FNUM HL KEY CLIKEY VAL "K2" ERR NONE
+TRACE WRITE "found " + CLINO
+QUIT
+NONE: TRACE WRITE "none"
+QUIT
+)").exitCode, 0);
+    const fs::path stamp = inst.path("CLIENTS.DBF-checked");
+    auto findsK2 = [&] {
+        const auto r = inst.run("CLIF.RUN");
+        EXPECT_EQ(r.exitCode, 0) << describe(r);
+        EXPECT_EQ(squeezedLog("CLIF.LOG"), std::vector<std::string>{"found K2"});
+    };
+    findsK2();
+    const StampSeen first = stampSeen(stamp);
+    EXPECT_EQ(first.text.rfind("qv-checked ", 0), 0u) << first.text;
+    // A comparison writes its stamp anew (a new file renamed over the old): this one did not.
+    findsK2();
+    EXPECT_EQ(stampSeen(stamp), first);
+
+    struct Case {
+        const char* what;
+        fs::path file;
+        std::string from, to;
+    };
+    const Case cases[] = {
+        {"the table's key column", inst.path("CLIENTS.DBF"), "K2", "K9"},
+        {"the index's key", inst.path("CLIENTS.MDX"), std::string("K2  ") + std::string("\0\0\0\2", 4),
+         std::string("K2X ") + std::string("\0\0\0\2", 4)},
+    };
+    StampSeen sound = first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        changeInPlace(c.file, c.from, c.to);
+        const auto r = inst.run("CLIF.RUN");
+        EXPECT_EQ(r.signal, 0) << describe(r);
+        EXPECT_NE(r.err.find("The index CLIENTS.MDX is damaged (it can be rebuilt from the table)."), std::string::npos)
+            << describe(r);
+        EXPECT_EQ(stampSeen(stamp), sound) << "a pair that disagrees is never stamped";
+        changeInPlace(c.file, c.to, c.from);
+        findsK2();
+        const StampSeen again = stampSeen(stamp);
+        EXPECT_EQ(again.text.rfind("qv-checked ", 0), 0u) << again.text;
+        EXPECT_NE(again.text, sound.text);
+        sound = again;
+    }
 }
 
 // A memo whose length word says 0x7fffffff reads as empty with a message naming the record,

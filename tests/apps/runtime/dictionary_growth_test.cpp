@@ -135,6 +135,49 @@ QUIT
         << describe(r);
 }
 
+// The stamps of the checks at open name the files as they were: a restructure by qvdictbuild
+// removes those of the files it replaces and leaves none of the files it made them from.
+TEST_F(DictionaryGrowth, LeavesNoStampOfAReplacedFile) {
+    const auto read = inst.compileAndRun("READ", R"(DEFINE HC, HN TYPE R
+OPENV "CUSTOMER" FNUM HC
+FINDV F FNUM HC KEY CUSTKEY
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY
+QUIT
+)");
+    ASSERT_EQ(read.exitCode, 0) << describe(read);
+    for (const char* stamp : {"CUSTOMER.B-checked", "NOTES.DBF-checked", "NOTES.MDX-checked"})
+        EXPECT_TRUE(std::filesystem::exists(inst.path(stamp))) << stamp;
+    describeAs(R"(FILE CUSTOMER KEYED BUFFER CUST
+  FIELD CUSTNO A 6 UPPER
+  FIELD CUSTNAME A 40
+  FIELD BALANCE N 10 2
+  KEY CUSTKEY 1 CUSTNO UNIQUE
+END
+FILE NOTES XBASE BUFFER NOTE
+  FIELD NOTEID A 4
+  FIELD NOTETEXT A 60
+  KEY NOTEKEY 1 NOTEID UNIQUE
+END
+)");
+    const auto grown = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
+    ASSERT_EQ(grown.exitCode, 0) << describe(grown);
+    for (const char* stamp : {"CUSTOMER.B-checked", "NOTES.DBF-checked", "NOTES.MDX-checked"})
+        EXPECT_FALSE(std::filesystem::exists(inst.path(stamp))) << stamp;
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+    // Stamped again by a read, then replaced by --force, the old files kept under other names.
+    ASSERT_EQ(inst.compileAndRun("READ", R"(DEFINE HC, HN TYPE R
+OPENV "CUSTOMER" FNUM HC
+FINDV F FNUM HC KEY CUSTKEY
+OPENV "NOTES.DBF" FNUM HN
+FINDV F FNUM HN KEY NOTEKEY
+QUIT
+)").exitCode, 0);
+    const auto forced = dictBuild(inst, {"--force", "--files", "FILES.TXT", "DICT"});
+    ASSERT_EQ(forced.exitCode, 0) << describe(forced);
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+}
+
 // Each change would lose a stored value: refused, with the files and the dictionary as they were.
 TEST_F(DictionaryGrowth, RefusesAChangeThatLosesAValue) {
     struct Case {

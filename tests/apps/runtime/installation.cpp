@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 
@@ -215,6 +216,19 @@ std::string squeezed(const std::string& s) {
         if (c != ' ' || (!r.empty() && r.back() != ' ')) r += c;
     while (!r.empty() && r.front() == ' ') r.erase(0, 1);
     return r;
+}
+
+std::vector<std::string> strayStamps(const std::filesystem::path& dir) {
+    const std::string tail = "-checked";
+    std::vector<std::string> stray;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+        const std::string name = e.path().filename().string();
+        const auto at = name.find(tail);
+        if (at == std::string::npos) continue;
+        if (at + tail.size() != name.size() || !std::filesystem::exists(dir / name.substr(0, at))) stray.push_back(name);
+    }
+    std::sort(stray.begin(), stray.end());
+    return stray;
 }
 
 }  // namespace qv::test

@@ -60,4 +60,8 @@ private:
 // "a   b" -> "a b".
 std::string squeezed(const std::string& s);
 
+// The stamps of the checks at open in `dir` (NAME-checked) whose file is not there, and any
+// stamp's temporary file: what a change to the files must never leave behind.
+std::vector<std::string> strayStamps(const std::filesystem::path& dir);
+
 }  // namespace qv::test

@@ -209,6 +209,47 @@ TRACE WRITE "restructured " + OK
 QUIT
 )";
 
+// The stamps of the checks at open go with the files they name: converted, restructured
+// (its temporary table too), packed, renamed and deleted by a program, a table leaves none.
+TEST_F(XbaseConvert, NoStampOutlivesTheFilesItNames) {
+    const std::string read = "DEFINE H TYPE R\nOPENV \"SHIPMENT.C01\" FNUM H\nFINDV F FNUM H KEY SH_AMT\nQUIT\n";
+    auto stampedByARead = [&] {
+        runWell("READ", read);
+        EXPECT_TRUE(fs::exists(inst.path("SHIPMENT.DBF-checked")));
+        EXPECT_TRUE(fs::exists(inst.path("SHIPMENT.MDX-checked")));
+        EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+    };
+    runWell("WRITE", kWrite);
+    runWell("CONV", "DEFINE OK TYPE L\nOK = CONVERT_TO_DBF(\"SHIPMENT\", \"B01\", .T., .F.)\nQUIT\n", 3);
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+    stampedByARead();
+
+    ASSERT_TRUE(data::buildDictionary(inst.path("DICT"), content(true)).ok());
+    runWell("RESTR", kRestructure);
+    EXPECT_EQ(inst.logLines("RESTR.LOG"), std::vector<std::string>{"restructured .T."});
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+    stampedByARead();
+
+    runWell("PACK", R"(DEFINE H TYPE R
+DEFINE OK TYPE L
+OPENV "SHIPMENT.C01" FNUM H
+FINDV F FNUM H KEY SH_AMT
+DEL @H NOCNF
+OK = PACK_DBF(H)
+TRACE START "PACK.LOG"
+TRACE WRITE "packed " + OK
+QUIT
+)");
+    EXPECT_EQ(inst.logLines("PACK.LOG"), std::vector<std::string>{"packed .T."});
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+    stampedByARead();
+
+    runWell("MOVE", "RENF \"SHIPMENT.DBF\" TO \"SHIPOLD.DBF\"\nDELF \"SHIPMENT.MDX\"\nQUIT\n");
+    EXPECT_TRUE(fs::exists(inst.path("SHIPOLD.DBF")));
+    EXPECT_FALSE(fs::exists(inst.path("SHIPMENT.MDX")));
+    EXPECT_EQ(strayStamps(inst.dir()), std::vector<std::string>{});
+}
+
 // The file system refuses a rename or a removal, through a library preloaded into the run time.
 TEST_F(XbaseConvert, RestructureRefusedByTheFileSystemLosesNothing) {
     runWell("WRITE", kWrite);

@@ -10,7 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace qv::test {
 namespace {
@@ -96,6 +99,28 @@ TEST(CheckedVersionAcrossProcesses, StampBesideTheFileIsReadByAnotherProcess) {
     auto other = *v;
     other.txnId = 4;
     EXPECT_FALSE(fc::checkedBefore(file, other)) << "a newer snapshot of the file";
+}
+
+// A version is stamped only when its files were last changed before a reading of the file
+// system's clock taken before the version was read: then a write after the reading, however
+// soon, always moves the change time past what the stamp holds. The reading leaves nothing.
+TEST(FileSystemNow, AFileWrittenAfterTheReadingIsNeverOlderThanIt) {
+    TempDir dir;
+    const std::string file = dir.write("DATA.B01", std::string(64, 'x')).string();
+    const int fd = ::open(file.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 200; ++i) {
+        const std::int64_t now = fc::fileSystemNow(file);
+        ASSERT_EQ(::pwrite(fd, "y", 1, i % 64), 1);
+        struct stat after{};
+        ASSERT_EQ(::fstat(fd, &after), 0);
+        const std::int64_t changed = std::int64_t(after.st_ctim.tv_sec) * 1000000000 + after.st_ctim.tv_nsec;
+        ASSERT_GE(changed, now) << "write " << i;
+    }
+    ::close(fd);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"DATA.B01"});
 }
 
 }  // namespace
