@@ -26,14 +26,10 @@ Result read(Opened& f, std::uint16_t operation, const std::string& key, std::int
     return r;
 }
 
-// A step of a walk in the walk's own buffers: a walk takes thousands of steps, and under the
+// A step of a walk, in the walk's own buffers: a walk takes thousands of steps, and under the
 // sanitizers fresh buffers for each cost more than the step.
 std::int16_t step(Opened& f, std::uint16_t operation, std::string& data, std::string& key, std::int8_t keyNumber) {
-    data.assign(kBuffer, '\0');
-    std::uint32_t length = kBuffer;
-    const std::int16_t status = rm::recordManagerCall(operation, f.pb, data.data(), length, key.data(),
-                                                      std::uint8_t(key.size()), keyNumber, f.client());
-    if (length <= data.size()) data.resize(length);
+    const std::int16_t status = f.step(operation, data, kBuffer, key, keyNumber);
     if (data.size() > kBuffer || key.size() != 255) std::abort();
     return status;
 }
