@@ -126,6 +126,8 @@ std::int16_t Engine::open(Call& c) {
 
     std::shared_ptr<FileState> file = files_[{st.st_dev, st.st_ino}].lock();
     if (!file) {
+        // Files closed since, or replaced by another of the same name, leave only dead entries.
+        std::erase_if(files_, [](const auto& e) { return e.second.expired(); });
         std::int16_t s = openFileState(path, st.st_dev, st.st_ino, file);
         if (s != status::Success) return s;
         files_[{st.st_dev, st.st_ino}] = file;
@@ -133,6 +135,7 @@ std::int16_t Engine::open(Call& c) {
     ClientState& client = clientFor(*c.clientId);
     std::shared_ptr<ClientFile> cf = client.files[file.get()].lock();
     if (!cf) {
+        std::erase_if(client.files, [](const auto& e) { return e.second.expired(); });
         cf = std::make_shared<ClientFile>();
         cf->file = file;
         cf->client = &client;

@@ -62,13 +62,15 @@ struct Workspace {
     }
 };
 
-// The records reached along one key (or physically), within the step limit.
+// The records reached along one key (or physically), within the step limit; in buffers of
+// the walk's own, not fresh ones for every step.
 int count(Opened& f, std::int8_t key, std::uint16_t first, std::uint16_t next) {
-    Result r = f.call(first, std::string(2048, '\0'), std::string(255, '\0'), key);
+    std::string data, position(255, '\0');
+    std::int16_t status = f.step(first, data, 2048, position, key);
     int n = 0;
-    while (r.status == st::Success) {
-        if (++n > kMaxSteps || r.data.size() > 2048) std::abort();
-        r = f.call(next, std::string(2048, '\0'), r.key, key);
+    while (status == st::Success) {
+        if (++n > kMaxSteps || data.size() > 2048) std::abort();
+        status = f.step(next, data, 2048, position, key);
     }
     return n;
 }

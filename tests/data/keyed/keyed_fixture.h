@@ -88,6 +88,19 @@ public:
         if (len <= data.size()) data.resize(len);
         return {st, data, key};
     }
+    // A call in the caller's buffers, for loops of many calls (walks): `data` is cleared to
+    // `capacity` bytes and cut to the length the call gives back, `key` is read and written
+    // in place.
+    std::int16_t step(std::uint16_t op, std::string& data, std::uint32_t capacity, std::string& key,
+                      std::int8_t keyNumber = 0) {
+        data.assign(capacity, '\0');
+        std::uint32_t len = capacity;
+        std::int16_t st = rm::recordManagerCall(op, pb, data.empty() ? nullptr : data.data(), len,
+                                                key.empty() ? nullptr : key.data(), std::uint8_t(key.size()),
+                                                keyNumber, client_);
+        if (len <= data.size()) data.resize(len);
+        return st;
+    }
     std::int16_t open(const std::filesystem::path& file, std::int8_t mode = 0, const std::string& owner = "") {
         std::string name = file.string();
         name.resize(255, '\0');

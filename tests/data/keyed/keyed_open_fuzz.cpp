@@ -26,12 +26,21 @@ Result read(Opened& f, std::uint16_t operation, const std::string& key, std::int
     return r;
 }
 
+// A step of a walk, in the walk's own buffers: a walk takes thousands of steps, and under the
+// sanitizers fresh buffers for each cost more than the step.
+std::int16_t step(Opened& f, std::uint16_t operation, std::string& data, std::string& key, std::int8_t keyNumber) {
+    const std::int16_t status = f.step(operation, data, kBuffer, key, keyNumber);
+    if (data.size() > kBuffer || key.size() != 255) std::abort();
+    return status;
+}
+
 // A walk along a key ends: the page check has found every tree finite and acyclic.
 void walk(Opened& f, std::int8_t keyNumber, std::uint16_t first, std::uint16_t next) {
-    Result r = read(f, first, std::string(255, '\0'), keyNumber);
-    for (int steps = 0; r.status == st::Success; ++steps) {
+    std::string data, key(255, '\0');
+    std::int16_t status = step(f, first, data, key, keyNumber);
+    for (int steps = 0; status == st::Success; ++steps) {
         if (steps > kMaxSteps) std::abort();
-        r = read(f, next, r.key, keyNumber);
+        status = step(f, next, data, key, keyNumber);
     }
 }
 

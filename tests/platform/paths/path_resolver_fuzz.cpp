@@ -16,8 +16,17 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path& tree() {
+    // In memory where the machine has it, a few empty folders down: a name that climbs out
+    // of the tree with ".." is matched against the entries of each folder above it, and a
+    // shared /tmp or /dev/shm may hold thousands.
     static const fs::path root = [] {
-        fs::path r = fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid()));
+        char shm[] = "/dev/shm/qvfuzz-paths-XXXXXX";
+        char tmp[] = "/tmp/qvfuzz-paths-XXXXXX";
+        const char* made = mkdtemp(shm);
+        if (!made) made = mkdtemp(tmp);
+        if (!made) std::abort();
+        static const fs::path scratch = made;
+        fs::path r = scratch / "a" / "b" / "c" / "tree";
         fs::create_directories(r / "data" / "Reports");
         fs::create_directories(r / "other");
         fs::create_directories(r / "work" / "Sub");
@@ -28,7 +37,7 @@ const fs::path& tree() {
         fs::create_symlink(r / "other", r / "data" / "Away", ec);
         std::atexit([] {
             std::error_code e;
-            fs::remove_all(fs::temp_directory_path() / ("qv_path_fuzz_" + std::to_string(::getpid())), e);
+            fs::remove_all(scratch, e);
         });
         return r;
     }();
