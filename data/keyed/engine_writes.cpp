@@ -40,15 +40,20 @@ std::int16_t recordBytes(const FileState& f, const Call& c, std::size_t& length)
     return status::Success;
 }
 
-bool prefixExists(MDB_txn* txn, MDB_dbi dbi, const std::string& encoded, int& rc) {
-    MDB_cursor* cur = nullptr;
-    rc = mdb_cursor_open(txn, dbi, &cur);
-    if (rc) return false;
+bool prefixExists(MDB_cursor* cur, const std::string& encoded, int& rc) {
     std::string seek = entryKey(encoded, 0);
     MDB_val k = mdbVal(seek), v;
     rc = mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE);
     bool found = rc == 0 && k.mv_size >= encoded.size() && std::memcmp(k.mv_data, encoded.data(), encoded.size()) == 0;
     if (rc == MDB_NOTFOUND) rc = 0;
+    return found;
+}
+
+bool prefixExists(MDB_txn* txn, MDB_dbi dbi, const std::string& encoded, int& rc) {
+    MDB_cursor* cur = nullptr;
+    rc = mdb_cursor_open(txn, dbi, &cur);
+    if (rc) return false;
+    const bool found = prefixExists(cur, encoded, rc);
     mdb_cursor_close(cur);
     return found;
 }
@@ -159,8 +164,12 @@ std::int16_t insertRecord(Engine& e, Call& c) {
         putLe(rec + seg.offset, seg.length, next);
     }
 
+    // Through the scope's cursors: inside a transaction those of a load stay on its last
+    // pages from one insert to the next.
+    MDB_cursor* metaCursor = w.cursor(WriteScope::kMetaCursor);
+    if (!metaCursor) return status::IoError;
     MDB_val nk = metaKey(kNextIdKey), nv;
-    if ((rc = mdb_get(txn, f.meta, &nk, &nv))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_get(metaCursor, &nk, &nv, MDB_SET_KEY))) return statusFromMdb(rc);
     if (nv.mv_size != 4) return status::IoError;
     const std::uint32_t id = loadU32(static_cast<const std::uint8_t*>(nv.mv_data));
     if (id == 0 || id == 0xFFFFFFFF) return status::DiskFull;
@@ -171,7 +180,9 @@ std::int16_t insertRecord(Engine& e, Call& c) {
         const KeyDef& key = f.layout.keys[k];
         if (!encodeKeyFromRecord(key, rec, encoded)) continue;
         if (!key.duplicates) {
-            bool dup = prefixExists(txn, f.keyDbs[k], encoded, rc);
+            MDB_cursor* cur = w.cursor(1 + k);
+            if (!cur) return status::IoError;
+            bool dup = prefixExists(cur, encoded, rc);
             if (rc) return statusFromMdb(rc);
             if (dup) return status::DuplicateKey;
         }
@@ -179,18 +190,22 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (entries[k].empty()) continue;
+        MDB_cursor* cur = w.cursor(1 + k);
+        if (!cur) return status::IoError;
         MDB_val ek = mdbVal(entries[k]), ev = mdbVal("", 0);
-        if ((rc = mdb_put(txn, f.keyDbs[k], &ek, &ev, 0))) return statusFromMdb(rc);
+        if ((rc = mdb_cursor_put(cur, &ek, &ev, 0))) return statusFromMdb(rc);
     }
+    MDB_cursor* records = w.cursor(0);
+    if (!records) return status::IoError;
     const std::string rk = idKey(id), rv = storedValue(1, rec, length);
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
-    if ((rc = mdb_put(txn, f.records, &k, &v, MDB_APPEND))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_put(records, &k, &v, MDB_APPEND))) return statusFromMdb(rc);
     std::uint8_t next[4];
     storeU32(next, id + 1);
     nv = mdbVal(next, 4);
-    if ((rc = mdb_put(txn, f.meta, &nk, &nv, 0))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_put(metaCursor, &nk, &nv, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     std::memcpy(c.data, rec, length);  // autoincrement values go back to the caller
     placeOn(b, f, path, id, 1, rec, c.key);
@@ -252,7 +267,7 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
     if ((rc = mdb_put(txn, f.records, &k, &v, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     placeOn(b, f, path, id, counter, newRec, c.key);
@@ -292,7 +307,7 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk);
     if ((rc = mdb_del(txn, f.records, &k, nullptr))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     // The position keeps the deleted record's place, so next and previous go on from there.
