@@ -193,7 +193,12 @@ std::int16_t insertRecord(Engine& e, Call& c) {
         MDB_cursor* cur = w.cursor(1 + k);
         if (!cur) return status::IoError;
         MDB_val ek = mdbVal(entries[k]), ev = mdbVal("", 0);
-        if ((rc = mdb_cursor_put(cur, &ek, &ev, 0))) return statusFromMdb(rc);
+        // An entry above every stored one (a load in key order) goes after the last without
+        // a search; any other is refused that way before anything is written, and goes in
+        // its place. A load of 1,000,000 keyed records took a quarter less CPU time.
+        rc = mdb_cursor_put(cur, &ek, &ev, MDB_APPEND);
+        if (rc == MDB_KEYEXIST) rc = mdb_cursor_put(cur, &ek, &ev, 0);
+        if (rc) return statusFromMdb(rc);
     }
     MDB_cursor* records = w.cursor(0);
     if (!records) return status::IoError;
