@@ -1,6 +1,7 @@
 // Insert, update and delete.
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -230,8 +231,11 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     const std::uint32_t id = b.pos.recordId;
     if (lockedByOther(b, id)) return status::RecordLocked;
 
+    // Every refusal is found before the first write, so that inside a transaction the update
+    // writes straight into it (each key's database is its own: a key's check does not depend
+    // on another key's change).
     WriteScope w(*b.cf);
-    if (std::int16_t s = w.begin()) return s;
+    if (std::int16_t s = w.begin(true)) return s;
     MDB_txn* txn = w.txn();
     StoredRecord old;
     int rc = getRecord(txn, f, id, old);
@@ -243,6 +247,11 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     const auto* oldRec = reinterpret_cast<const std::uint8_t*>(before.data());
     const std::uint8_t* newRec = c.data;
 
+    struct KeyChange {
+        std::size_t key;
+        std::optional<std::string> removed, added;  // entries
+    };
+    std::vector<KeyChange> changes;
     std::string oldKey, newKey;
     for (std::size_t k = 0; k < f.layout.keys.size(); ++k) {
         const KeyDef& key = f.layout.keys[k];
@@ -255,16 +264,19 @@ std::int16_t updateRecord(Engine& e, Call& c) {
             if (rc) return statusFromMdb(rc);
             if (dup) return status::DuplicateKey;
         }
-        if (hadOld) {
-            std::string entry = entryKey(oldKey, id);
-            MDB_val ek = mdbVal(entry);
-            rc = mdb_del(txn, f.keyDbs[k], &ek, nullptr);
+        KeyChange& ch = changes.emplace_back(KeyChange{k, std::nullopt, std::nullopt});
+        if (hadOld) ch.removed = entryKey(oldKey, id);
+        if (hasNew) ch.added = entryKey(newKey, id);
+    }
+    for (const KeyChange& ch : changes) {
+        if (ch.removed) {
+            MDB_val ek = mdbVal(*ch.removed);
+            rc = mdb_del(txn, f.keyDbs[ch.key], &ek, nullptr);
             if (rc && rc != MDB_NOTFOUND) return statusFromMdb(rc);
         }
-        if (hasNew) {
-            std::string entry = entryKey(newKey, id);
-            MDB_val ek = mdbVal(entry), ev = mdbVal("", 0);
-            if ((rc = mdb_put(txn, f.keyDbs[k], &ek, &ev, 0))) return statusFromMdb(rc);
+        if (ch.added) {
+            MDB_val ek = mdbVal(*ch.added), ev = mdbVal("", 0);
+            if ((rc = mdb_put(txn, f.keyDbs[ch.key], &ek, &ev, 0))) return statusFromMdb(rc);
         }
     }
     const std::uint32_t counter = old.counter + 1;
@@ -289,8 +301,10 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     const std::uint32_t id = b.pos.recordId;
     if (lockedByOther(b, id)) return status::RecordLocked;
 
+    // Nothing refuses the delete after its first write: inside a transaction it writes
+    // straight into it.
     WriteScope w(*b.cf);
-    if (std::int16_t s = w.begin()) return s;
+    if (std::int16_t s = w.begin(true)) return s;
     MDB_txn* txn = w.txn();
     StoredRecord old;
     int rc = getRecord(txn, f, id, old);

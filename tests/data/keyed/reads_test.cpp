@@ -331,8 +331,8 @@ TEST(KeyedKeys, DuplicateInATransactionLeavesNoEntryBehind) {
     f.close();
 }
 
-// A load in one transaction keeps its cursors from insert to insert: updates and deletes in
-// between (each in a transaction of its own inside it), refused duplicates, an abort and the
+// A load in one transaction keeps its cursors from insert to insert, and its updates and
+// deletes write straight into it: refused inserts and updates in between, an abort and the
 // next transaction must find every entry where it belongs.
 TEST(KeyedKeys, LoadInATransactionMixedWithUpdatesDeletesAndRefusals) {
     TempDir dir;
@@ -347,7 +347,11 @@ TEST(KeyedKeys, LoadInATransactionMixedWithUpdatesDeletesAndRefusals) {
         r.replace(4, 8, name);
         return r;
     };
-    auto nameOf = [](std::uint32_t n) { return "n" + std::to_string(100000 + n); };
+    auto nameOf = [](std::uint32_t n) {
+        std::string name = "n" + std::to_string(100000 + n);
+        name.resize(8, ' ');  // as the key holds it
+        return name;
+    };
     auto get = [&](std::int8_t key, std::string value) {
         value.resize(255, '\0');
         return f.call(rm::op::GetEqual, std::string(16, '\0'), value, key);
@@ -366,6 +370,10 @@ TEST(KeyedKeys, LoadInATransactionMixedWithUpdatesDeletesAndRefusals) {
         Result r = get(0, intKey(500));
         ASSERT_EQ(r.status, rm::status::Success);
         ASSERT_EQ(f.call(rm::op::Update, rec(500, "renamed")).status, rm::status::Success);
+        // Updates refused for a name another record has, and for a number (not modifiable).
+        ASSERT_EQ(get(0, intKey(600)).status, rm::status::Success);
+        EXPECT_EQ(f.call(rm::op::Update, rec(600, nameOf(601))).status, rm::status::DuplicateKey);
+        EXPECT_EQ(f.call(rm::op::Update, rec(6000, "other")).status, rm::status::ModifiableKeyError);
         ASSERT_EQ(get(0, intKey(700)).status, rm::status::Success);
         ASSERT_EQ(f.call(rm::op::Delete, rec(700, nameOf(700))).status, rm::status::Success);
         EXPECT_EQ(f.call(rm::op::Insert, rec(10, "fresh")).status, rm::status::DuplicateKey);
@@ -390,6 +398,11 @@ TEST(KeyedKeys, LoadInATransactionMixedWithUpdatesDeletesAndRefusals) {
     EXPECT_NE(get(0, intKey(2050)).status, rm::status::Success);
     EXPECT_NE(get(0, intKey(5000)).status, rm::status::Success);
     EXPECT_NE(get(1, "fresh   ").status, rm::status::Success);
+    const Result r600 = get(1, nameOf(600));
+    ASSERT_EQ(r600.status, rm::status::Success);
+    EXPECT_EQ(recordNumber(r600.data), 600);
+    EXPECT_NE(get(1, "other   ").status, rm::status::Success);
+    EXPECT_NE(get(0, intKey(6000)).status, rm::status::Success);
     f.close();
 }
 
