@@ -299,8 +299,9 @@ int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {
         return 0;
     }
     keyed::IntentJournal journal;
-    const bool keyedOpen = keyed::addTransactionToJournal(clientFor(prg), journal) == ks::Success;
     int rc = xbase::code4tranPrepare(c4, journal);
+    // The keyed files' after-images are copied only when the tables and files are two or more.
+    const bool keyedOpen = keyed::addTransactionToJournal(clientFor(prg), journal, journal.participants()) == ks::Success;
     if (rc == 0) rc = xbase::code4tranTie(c4, journal);
     std::string why;
     if (rc != 0 || (journal.participants() >= 2 && (!journal.write(why) || !journal.commit(why)))) {

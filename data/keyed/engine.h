@@ -85,7 +85,7 @@ public:
     std::int16_t bind(Call& c, Bound& b);
     // Recovery: writes a committed transaction's after-images into their file.
     bool replay(const KeyedFileImage& image);
-    std::int16_t addToJournal(const ClientId& id, IntentJournal& journal);
+    std::int16_t addToJournal(const ClientId& id, IntentJournal& journal, int others = 0);
     void storePosition(Call& c, const Bound& b) { writePosition(*c.pb, b.pos); }
     std::int16_t lockRecord(Bound& b, std::uint32_t id, bool wait);
     void unlockRecord(OpenSlot& slot, ClientFile& cf);

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "data/keyed/byte_order.h"
@@ -94,6 +95,8 @@ void endFile(ClientFile& cf) {
     f.txn = nullptr;
     f.txnOwner = nullptr;
     f.txnTouched.clear();
+    f.txnTouchedUnique = 0;
+    f.txnCursors.clear();  // freed with the transaction
     platform::ofdUnlock(cf.fd, lock_range::Transaction, 1);
 }
 
@@ -108,12 +111,12 @@ std::int16_t beginTransaction(ClientState& client) {
 
 void collectImages(const ClientState& client, IntentJournal& journal) {
     for (ClientFile* cf : writtenFiles(client)) {
-        const FileState& f = *cf->file;
+        FileState& f = *cf->file;
         KeyedFileImage image;
         image.path = f.path;
         int rc = 0;
         for (const char* key : {kNextIdKey, kOwnerKey}) image.meta.push_back(MetaImage{key, getValue(f.txn, f.meta, key, rc)});
-        for (std::uint32_t id : f.txnTouched) image.records.push_back(RecordImage{id, getValue(f.txn, f.records, idKey(id), rc)});
+        for (std::uint32_t id : f.touched()) image.records.push_back(RecordImage{id, getValue(f.txn, f.records, idKey(id), rc)});
         journal.addKeyedFile(std::move(image));
     }
 }
@@ -166,10 +169,11 @@ std::int16_t endTransaction(ClientState& client, bool commit) {
     return result;
 }
 
-std::int16_t Engine::addToJournal(const ClientId& id, IntentJournal& journal) {
+std::int16_t Engine::addToJournal(const ClientId& id, IntentJournal& journal, int others) {
     auto it = clients_.find(id);
     if (it == clients_.end() || !it->second->inTransaction) return status::TransactionError;
-    collectImages(*it->second, journal);
+    // A load into one file would copy every record it wrote for a journal never written.
+    if (writtenFiles(*it->second).size() + std::size_t(std::max(others, 0)) >= 2) collectImages(*it->second, journal);
     it->second->journaled = true;
     return status::Success;
 }

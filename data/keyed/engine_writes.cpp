@@ -1,6 +1,7 @@
 // Insert, update and delete.
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,15 +41,20 @@ std::int16_t recordBytes(const FileState& f, const Call& c, std::size_t& length)
     return status::Success;
 }
 
-bool prefixExists(MDB_txn* txn, MDB_dbi dbi, const std::string& encoded, int& rc) {
-    MDB_cursor* cur = nullptr;
-    rc = mdb_cursor_open(txn, dbi, &cur);
-    if (rc) return false;
+bool prefixExists(MDB_cursor* cur, const std::string& encoded, int& rc) {
     std::string seek = entryKey(encoded, 0);
     MDB_val k = mdbVal(seek), v;
     rc = mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE);
     bool found = rc == 0 && k.mv_size >= encoded.size() && std::memcmp(k.mv_data, encoded.data(), encoded.size()) == 0;
     if (rc == MDB_NOTFOUND) rc = 0;
+    return found;
+}
+
+bool prefixExists(MDB_txn* txn, MDB_dbi dbi, const std::string& encoded, int& rc) {
+    MDB_cursor* cur = nullptr;
+    rc = mdb_cursor_open(txn, dbi, &cur);
+    if (rc) return false;
+    const bool found = prefixExists(cur, encoded, rc);
     mdb_cursor_close(cur);
     return found;
 }
@@ -159,8 +165,12 @@ std::int16_t insertRecord(Engine& e, Call& c) {
         putLe(rec + seg.offset, seg.length, next);
     }
 
+    // Through the scope's cursors: inside a transaction those of a load stay on its last
+    // pages from one insert to the next.
+    MDB_cursor* metaCursor = w.cursor(WriteScope::kMetaCursor);
+    if (!metaCursor) return status::IoError;
     MDB_val nk = metaKey(kNextIdKey), nv;
-    if ((rc = mdb_get(txn, f.meta, &nk, &nv))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_get(metaCursor, &nk, &nv, MDB_SET_KEY))) return statusFromMdb(rc);
     if (nv.mv_size != 4) return status::IoError;
     const std::uint32_t id = loadU32(static_cast<const std::uint8_t*>(nv.mv_data));
     if (id == 0 || id == 0xFFFFFFFF) return status::DiskFull;
@@ -171,7 +181,9 @@ std::int16_t insertRecord(Engine& e, Call& c) {
         const KeyDef& key = f.layout.keys[k];
         if (!encodeKeyFromRecord(key, rec, encoded)) continue;
         if (!key.duplicates) {
-            bool dup = prefixExists(txn, f.keyDbs[k], encoded, rc);
+            MDB_cursor* cur = w.cursor(1 + k);
+            if (!cur) return status::IoError;
+            bool dup = prefixExists(cur, encoded, rc);
             if (rc) return statusFromMdb(rc);
             if (dup) return status::DuplicateKey;
         }
@@ -179,18 +191,27 @@ std::int16_t insertRecord(Engine& e, Call& c) {
     }
     for (std::size_t k = 0; k < entries.size(); ++k) {
         if (entries[k].empty()) continue;
+        MDB_cursor* cur = w.cursor(1 + k);
+        if (!cur) return status::IoError;
         MDB_val ek = mdbVal(entries[k]), ev = mdbVal("", 0);
-        if ((rc = mdb_put(txn, f.keyDbs[k], &ek, &ev, 0))) return statusFromMdb(rc);
+        // An entry above every stored one (a load in key order) goes after the last without
+        // a search; any other is refused that way before anything is written, and goes in
+        // its place. A load of 1,000,000 keyed records took a quarter less CPU time.
+        rc = mdb_cursor_put(cur, &ek, &ev, MDB_APPEND);
+        if (rc == MDB_KEYEXIST) rc = mdb_cursor_put(cur, &ek, &ev, 0);
+        if (rc) return statusFromMdb(rc);
     }
+    MDB_cursor* records = w.cursor(0);
+    if (!records) return status::IoError;
     const std::string rk = idKey(id), rv = storedValue(1, rec, length);
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
-    if ((rc = mdb_put(txn, f.records, &k, &v, MDB_APPEND))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_put(records, &k, &v, MDB_APPEND))) return statusFromMdb(rc);
     std::uint8_t next[4];
     storeU32(next, id + 1);
     nv = mdbVal(next, 4);
-    if ((rc = mdb_put(txn, f.meta, &nk, &nv, 0))) return statusFromMdb(rc);
+    if ((rc = mdb_cursor_put(metaCursor, &nk, &nv, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     std::memcpy(c.data, rec, length);  // autoincrement values go back to the caller
     placeOn(b, f, path, id, 1, rec, c.key);
@@ -210,8 +231,11 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     const std::uint32_t id = b.pos.recordId;
     if (lockedByOther(b, id)) return status::RecordLocked;
 
+    // Every refusal is found before the first write, so that inside a transaction the update
+    // writes straight into it (each key's database is its own: a key's check does not depend
+    // on another key's change).
     WriteScope w(*b.cf);
-    if (std::int16_t s = w.begin()) return s;
+    if (std::int16_t s = w.begin(true)) return s;
     MDB_txn* txn = w.txn();
     StoredRecord old;
     int rc = getRecord(txn, f, id, old);
@@ -223,6 +247,11 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     const auto* oldRec = reinterpret_cast<const std::uint8_t*>(before.data());
     const std::uint8_t* newRec = c.data;
 
+    struct KeyChange {
+        std::size_t key;
+        std::optional<std::string> removed, added;  // entries
+    };
+    std::vector<KeyChange> changes;
     std::string oldKey, newKey;
     for (std::size_t k = 0; k < f.layout.keys.size(); ++k) {
         const KeyDef& key = f.layout.keys[k];
@@ -235,16 +264,19 @@ std::int16_t updateRecord(Engine& e, Call& c) {
             if (rc) return statusFromMdb(rc);
             if (dup) return status::DuplicateKey;
         }
-        if (hadOld) {
-            std::string entry = entryKey(oldKey, id);
-            MDB_val ek = mdbVal(entry);
-            rc = mdb_del(txn, f.keyDbs[k], &ek, nullptr);
+        KeyChange& ch = changes.emplace_back(KeyChange{k, std::nullopt, std::nullopt});
+        if (hadOld) ch.removed = entryKey(oldKey, id);
+        if (hasNew) ch.added = entryKey(newKey, id);
+    }
+    for (const KeyChange& ch : changes) {
+        if (ch.removed) {
+            MDB_val ek = mdbVal(*ch.removed);
+            rc = mdb_del(txn, f.keyDbs[ch.key], &ek, nullptr);
             if (rc && rc != MDB_NOTFOUND) return statusFromMdb(rc);
         }
-        if (hasNew) {
-            std::string entry = entryKey(newKey, id);
-            MDB_val ek = mdbVal(entry), ev = mdbVal("", 0);
-            if ((rc = mdb_put(txn, f.keyDbs[k], &ek, &ev, 0))) return statusFromMdb(rc);
+        if (ch.added) {
+            MDB_val ek = mdbVal(*ch.added), ev = mdbVal("", 0);
+            if ((rc = mdb_put(txn, f.keyDbs[ch.key], &ek, &ev, 0))) return statusFromMdb(rc);
         }
     }
     const std::uint32_t counter = old.counter + 1;
@@ -252,7 +284,7 @@ std::int16_t updateRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk), v = mdbVal(rv);
     if ((rc = mdb_put(txn, f.records, &k, &v, 0))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     placeOn(b, f, path, id, counter, newRec, c.key);
@@ -269,8 +301,10 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     const std::uint32_t id = b.pos.recordId;
     if (lockedByOther(b, id)) return status::RecordLocked;
 
+    // Nothing refuses the delete after its first write: inside a transaction it writes
+    // straight into it.
     WriteScope w(*b.cf);
-    if (std::int16_t s = w.begin()) return s;
+    if (std::int16_t s = w.begin(true)) return s;
     MDB_txn* txn = w.txn();
     StoredRecord old;
     int rc = getRecord(txn, f, id, old);
@@ -292,7 +326,7 @@ std::int16_t deleteRecord(Engine& e, Call& c) {
     MDB_val k = mdbVal(rk);
     if ((rc = mdb_del(txn, f.records, &k, nullptr))) return statusFromMdb(rc);
     if (std::int16_t s = w.commit()) return s;
-    if (b.cf->client->inTransaction) f.txnTouched.insert(id);
+    if (b.cf->client->inTransaction) f.touch(id);
 
     if (b.slot->lockedId == id) e.unlockRecord(*b.slot, *b.cf);
     // The position keeps the deleted record's place, so next and previous go on from there.

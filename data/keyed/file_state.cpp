@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,19 @@ LockOwners* FileState::lockOwners() {
         owners = LockOwners::open(device, inode);
     }
     return owners.get();
+}
+
+void FileState::touch(std::uint32_t id) {
+    if (!txnTouched.empty() && txnTouched.back() == id) return;
+    txnTouched.push_back(id);
+    if (txnTouched.size() >= 2 * txnTouchedUnique + 1024) touched();
+}
+
+const std::vector<std::uint32_t>& FileState::touched() {
+    if (!std::is_sorted(txnTouched.begin(), txnTouched.end())) std::sort(txnTouched.begin(), txnTouched.end());
+    txnTouched.erase(std::unique(txnTouched.begin(), txnTouched.end()), txnTouched.end());
+    txnTouchedUnique = txnTouched.size();
+    return txnTouched;
 }
 
 void FileState::dropReadSnapshot() {

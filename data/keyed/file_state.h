@@ -52,8 +52,17 @@ struct FileState {
     // The write transaction of the client whose transaction has touched this file.
     MDB_txn* txn = nullptr;
     ClientState* txnOwner = nullptr;
-    // Records that transaction wrote: their after-images go into the intent journal.
-    std::set<std::uint32_t> txnTouched;
+    // Records that transaction wrote: their after-images go into the intent journal. A list
+    // in the order written, made unique when it has doubled (and before it is read): a
+    // load's ids come one after the other, and a tree node per id cost more than its save.
+    std::vector<std::uint32_t> txnTouched;
+    std::size_t txnTouchedUnique = 0;
+    void touch(std::uint32_t id);
+    const std::vector<std::uint32_t>& touched();
+    // Cursors of that transaction kept from save to save (0 the records, 1 + k key k, then
+    // the meta database): a cursor already on the last page finds the next key of a load
+    // there without a search from the root. The transaction's end frees them.
+    std::vector<MDB_cursor*> txnCursors;
 
     // Record locks taken by clients of this process: a wait lock on one of them answers 84.
     std::unordered_map<std::uint32_t, const ClientFile*> lockHolders;

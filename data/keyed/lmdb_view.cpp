@@ -134,6 +134,17 @@ std::int16_t WriteScope::begin(bool direct) {
     return status::Success;
 }
 
+MDB_cursor* WriteScope::cursor(std::size_t which) {
+    FileState& f = *cf_.file;
+    const std::size_t slots = f.keyDbs.size() + 2;
+    const std::size_t at = which == kMetaCursor ? slots - 1 : which;
+    if (!txn_ || at >= slots) return nullptr;
+    std::vector<MDB_cursor*>& kept = direct_ ? f.txnCursors : own_;
+    if (kept.size() < slots) kept.resize(slots, nullptr);
+    if (!kept[at] && mdb_cursor_open(txn_, which == kMetaCursor ? f.meta : f.dbi(which), &kept[at]) != 0) kept[at] = nullptr;
+    return kept[at];
+}
+
 std::int16_t WriteScope::commit() {
     if (direct_) {
         txn_ = nullptr;  // the client's transaction commits at its end

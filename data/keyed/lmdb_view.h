@@ -47,12 +47,18 @@ public:
     // that fails then can no longer be taken back alone.
     std::int16_t begin(bool direct = false);
     MDB_txn* txn() const { return txn_; }
+    // A cursor in the transaction (0 the records, 1 + k key k, kMetaCursor the meta
+    // database); null when LMDB refused. Writing straight into the client's transaction it
+    // is the one kept there, else one of this scope's, freed with its transaction.
+    static constexpr std::size_t kMetaCursor = static_cast<std::size_t>(-1);
+    MDB_cursor* cursor(std::size_t which);
     std::int16_t commit();
 
 private:
     void releaseGate();
     ClientFile& cf_;
     MDB_txn* txn_ = nullptr;
+    std::vector<MDB_cursor*> own_;
     bool gate_ = false;
     bool direct_ = false;  // txn_ is the client's transaction, not ours to end
 };

@@ -85,14 +85,14 @@ std::string lastCallReason() {
     return route && route->reason ? route->reason() : std::string();
 }
 
-std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal) {
+std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal, int others) {
     // The server's transaction is no part of a local journal: open or not is all the caller asks.
     if (const RecordManagerRoute* route = gRoute.load())
         return route->inTransaction(clientId) ? status::Success : status::TransactionError;
     std::lock_guard<std::mutex> lock(gMutex);
     InEngine inside;
     try {
-        return engine().addToJournal(clientId, journal);
+        return engine().addToJournal(clientId, journal, others);
     } catch (const std::bad_alloc&) {
         return status::IoError;
     }

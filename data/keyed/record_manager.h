@@ -161,8 +161,10 @@ std::string lastCallReason();
 
 class IntentJournal;
 // For a commit that also covers other stores (xBase tables): the after-images of this
-// client's open transaction go into the caller's journal. The caller commits the journal and
-// then ends the transaction as usual (EndTransaction), which then only commits each file.
-std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal);
+// client's open transaction go into the caller's journal, unless the files it wrote and the
+// caller's `others` make fewer than two (no journal is written then). The caller commits the
+// journal and then ends the transaction as usual (EndTransaction), which then only commits
+// each file.
+std::int16_t addTransactionToJournal(const ClientId& clientId, IntentJournal& journal, int others = 0);
 
 }  // namespace qv::data::keyed

@@ -180,7 +180,7 @@ int d4skip(DATA4* d, long n) {
         }
         const std::size_t width = t.header.recordLength;
         const std::uint64_t at = t.recordOffset(next);
-        if (at + width <= t.knownSize) {
+        if (at + width <= t.knownSize && !t.appendWaiting(next)) {
             // A page ahead (not past the file): one call per record leaves too little
             // overlap for the processor to keep the next lines coming on its own.
             __builtin_prefetch(t.map + std::min<std::uint64_t>(at + 4096, t.knownSize - 1));

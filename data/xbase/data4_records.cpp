@@ -158,7 +158,9 @@ int appendRecord(DATA4* d) {
         d->code->lockItem = -1;
         return r4locked;
     }
-    if (ofdIsLockedByOther(t.fd, lockbytes::kFileMark, 1, LockKind::Exclusive)) {
+    // Held appends hold the whole-file mark (shared) or this description's lock of the whole
+    // table: nobody else can have locked it since.
+    if (!(held && (t.fileMarkShared || t.fileLocks > 0)) && ofdIsLockedByOther(t.fd, lockbytes::kFileMark, 1, LockKind::Exclusive)) {
         d->code->lockItem = -1;
         return r4locked;
     }
@@ -173,13 +175,17 @@ int appendRecord(DATA4* d) {
     struct stat before {};
     const bool sized = !held && ::fstat(t.fd, &before) == 0;
     // Record bytes past the count first: until the count names them nobody reads them.
-    if (!t.writeRecord(recNo, d->record.data())) return setError(d->code, e4write);
+    // Inside the transaction they wait in memory for the others that follow.
+    if (!(held ? t.bufferAppend(recNo, d->record.data()) : t.writeRecord(recNo, d->record.data())))
+        return setError(d->code, e4write);
     const auto changes = keyChanges(t, nullptr, d->record.data(), recNo);
     if (t.index && (rc = t.index->apply(changes, !held)) != r4success) {
         // The end mark goes back over the refused record, and the file to its old length.
         if (held) {
-            (void)::ftruncate(t.fd, static_cast<off_t>(t.recordOffset(recNo)));
-            t.writeEndMark(count);
+            if (!t.dropWaitingAppend(recNo)) {
+                (void)::ftruncate(t.fd, static_cast<off_t>(t.recordOffset(recNo)));
+                t.writeEndMark(count);
+            }
         } else {
             t.writeCount(count);
             if (sized) (void)::ftruncate(t.fd, before.st_size);
@@ -325,7 +331,11 @@ int d4lockAll(DATA4* d) {
         if (res != LockResult::Acquired) return setError(d->code, e4lock);
         res = ofdLock(t.fd, lockbytes::kRecords, lockbytes::kRecordSpan, LockKind::Exclusive, false);
         if (res != LockResult::Acquired) {
-            ofdUnlock(t.fd, lockbytes::kFileMark, 1);
+            // Back to shared for held appends (the exclusive lock replaced it), else let go.
+            if (!t.fileMarkShared || ofdLock(t.fd, lockbytes::kFileMark, 1, LockKind::Shared, false) != LockResult::Acquired) {
+                ofdUnlock(t.fd, lockbytes::kFileMark, 1);
+                t.fileMarkShared = false;
+            }
             d->code->lockItem = 0;
             return res == LockResult::Busy ? r4locked : setError(d->code, e4lock);
         }
@@ -356,6 +366,9 @@ void releaseLocks(DATA4* d) {
         }
         ofdUnlock(t.fd, from, lockbytes::kRecords + lockbytes::kRecordSpan - from);
         ofdUnlock(t.fd, lockbytes::kFileMark, 1);
+        // The held appends keep the mark shared (unlocking gave it up with the exclusive one).
+        if (t.fileMarkShared && ofdLock(t.fd, lockbytes::kFileMark, 1, LockKind::Shared, false) != LockResult::Acquired)
+            t.fileMarkShared = false;
     }
     d->fileLocked = false;
     d->unlockDeferred = false;

@@ -1,5 +1,6 @@
 // Column values in a handle's record buffer, memo values, and expressions.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,9 +30,41 @@ void putRightAligned(char* p, int width, std::string_view text) {
     std::memcpy(p + width - static_cast<int>(text.size()), text.data(), text.size());
 }
 
+// "%*.*f" for a value whose scaled value v * 10^dec is a whole number below 2^52 as the
+// product is rounded: the exact product lies within a quarter of that number, so printf's
+// rounding gives the same digits. False when the value needs printf.
+bool formatWhole(double v, int dec, char* out, int& length) {
+    static constexpr double kPowers[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (dec < 0 || dec > 15) return false;
+    const double scaled = v * kPowers[dec];
+    if (!(std::fabs(scaled) < 4503599627370496.0) || scaled != std::trunc(scaled) || (scaled == 0 && std::signbit(v))) return false;
+    std::uint64_t n = static_cast<std::uint64_t>(std::fabs(scaled));
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    while (count < dec + 1) digits[count++] = '0';  // a zero before the point at least
+    length = 0;
+    if (scaled < 0) out[length++] = '-';
+    for (int i = count - 1; i >= 0; --i) {
+        out[length++] = digits[i];
+        if (i == dec && dec > 0) out[length++] = '.';
+    }
+    return true;
+}
+
 std::string formatNumber(double v, int width, int dec) {
     char buf[400];
     if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(width), '*');
+    // A saved amount or count mostly is such a value: printf costs more than the save.
+    int length = 0;
+    if (width >= 0 && width < 100 && formatWhole(v, dec, buf, length)) {
+        if (length > width) return std::string(static_cast<std::size_t>(width), '*');
+        std::string s(static_cast<std::size_t>(width - length), ' ');
+        return s.append(buf, static_cast<std::size_t>(length));
+    }
     std::snprintf(buf, sizeof buf, "%*.*f", width, dec, v);
     std::string s(buf);
     if (static_cast<int>(s.size()) > width) return std::string(static_cast<std::size_t>(width), '*');

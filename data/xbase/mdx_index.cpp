@@ -387,33 +387,43 @@ int MdxIndex::apply(const std::vector<KeyChange>& changes, bool durable) {
     MDB_txn* txn = beginWrite();
     if (!txn) return e4index;
     int result = r4success;
+    // The held transaction's cursors, else ones of this transaction (its end frees them).
+    std::vector<MDB_cursor*> own;
+    std::vector<MDB_cursor*>& cursors = txn == held_ ? heldCursors_ : own;
+    cursors.resize(tagDbis_.size(), nullptr);
+    auto cursorOf = [&](int tag) {
+        MDB_cursor*& c = cursors[static_cast<std::size_t>(tag)];
+        if (!c && mdb_cursor_open(txn, tagDbis_[static_cast<std::size_t>(tag)], &c) != 0) c = nullptr;
+        return c;
+    };
     // Unique checks first, against the index as it stands less this record's old keys.
     for (const auto& ch : changes) {
         const auto& tag = tags_[static_cast<std::size_t>(ch.tag)];
         if (!tag.unique || !ch.addKey || (ch.removeKey && *ch.removeKey == *ch.addKey)) continue;
-        MDB_cursor* cur = nullptr;
-        mdb_cursor_open(txn, tagDbis_[static_cast<std::size_t>(ch.tag)], &cur);
+        MDB_cursor* cur = cursorOf(ch.tag);
+        if (!cur) { result = e4index; break; }
         MDB_val k = val(*ch.addKey), v;
         for (int rc = mdb_cursor_get(cur, &k, &v, MDB_SET_RANGE); rc == 0; rc = mdb_cursor_get(cur, &k, &v, MDB_NEXT)) {
             if (k.mv_size != ch.addKey->size() + 4 || std::memcmp(k.mv_data, ch.addKey->data(), ch.addKey->size()) != 0) break;
             if (loadBe32(static_cast<const std::uint8_t*>(k.mv_data) + ch.addKey->size()) != ch.recNo) { result = r4unique; break; }
         }
-        mdb_cursor_close(cur);
         if (result != r4success) break;
     }
     for (std::size_t i = 0; result == r4success && i < changes.size(); ++i) {
         const auto& ch = changes[i];
-        const MDB_dbi dbi = tagDbis_[static_cast<std::size_t>(ch.tag)];
+        MDB_cursor* cur = cursorOf(ch.tag);
+        if (!cur) { result = e4index; break; }
         if (ch.removeKey) {
             const std::string k = entryKey(IndexEntry{*ch.removeKey, ch.recNo});
-            MDB_val kv = val(k);
-            const int rc = mdb_del(txn, dbi, &kv, nullptr);
+            MDB_val kv = val(k), vv;
+            int rc = mdb_cursor_get(cur, &kv, &vv, MDB_SET);
+            if (rc == 0) rc = mdb_cursor_del(cur, 0);
             if (rc != 0 && rc != MDB_NOTFOUND) result = e4index;
         }
         if (result == r4success && ch.addKey) {
             const std::string k = entryKey(IndexEntry{*ch.addKey, ch.recNo});
             MDB_val kv = val(k), vv{0, nullptr};
-            if (mdb_put(txn, dbi, &kv, &vv, 0) != 0) result = e4index;
+            if (mdb_cursor_put(cur, &kv, &vv, 0) != 0) result = e4index;
         }
     }
     if (result == r4unique) {  // refused before any write
@@ -443,6 +453,7 @@ bool MdxIndex::endWrite(MDB_txn* txn, bool ok, bool durable) {
         // table's transaction cannot commit.
         mdb_txn_abort(held_);
         held_ = nullptr;
+        heldCursors_.clear();
         heldLost_ = true;
         if (holding == this) holding = nullptr;
         platform::releaseWrites(*this);
@@ -473,6 +484,7 @@ bool MdxIndex::release() {
     if (!held_) return true;
     MDB_txn* txn = held_;
     held_ = nullptr;
+    heldCursors_.clear();  // freed with the transaction
     if (holding == this) holding = nullptr;
     platform::releaseWrites(*this);
     return endWrite(txn, true, false);

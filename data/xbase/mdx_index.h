@@ -113,6 +113,9 @@ private:
     std::vector<StoredTag> tags_;
     MDB_txn* reader_ = nullptr;
     MDB_txn* held_ = nullptr;
+    // Cursors of the held transaction, one per tag, kept from change to change: a load's
+    // next key is found on the page the cursor stands on. Its end frees them.
+    std::vector<MDB_cursor*> heldCursors_;
     bool heldLost_ = false;
     bool readerActive_ = false;
     bool damaged_ = false;

@@ -93,6 +93,14 @@ bool SharedTable::ensureMapped(std::uint64_t end) {
 
 bool SharedTable::readRecord(std::uint32_t recNo, char* out) {
     if (recNo < 1 || recNo > recordCount()) return false;
+    if (appendWaiting(recNo)) {
+        SharedTable* holder = appendHolder();
+        if (holder == this) {
+            std::memcpy(out, appendBuffer.data() + std::size_t(recNo - appendFrom) * header.recordLength, header.recordLength);
+            return true;
+        }
+        if (!holder->flushAppends()) return false;
+    }
     const std::uint64_t at = recordOffset(recNo);
     if (!ensureMapped(at + header.recordLength)) return false;
     std::memcpy(out, map + at, header.recordLength);
@@ -100,7 +108,43 @@ bool SharedTable::readRecord(std::uint32_t recNo, char* out) {
 }
 
 bool SharedTable::writeRecord(std::uint32_t recNo, const char* bytes) {
-    return writable && writeAt(fd, bytes, header.recordLength, static_cast<off_t>(recordOffset(recNo)));
+    if (!writable) return false;
+    if (appendWaiting(recNo)) {
+        SharedTable* holder = appendHolder();
+        if (holder == this) {
+            std::memcpy(appendBuffer.data() + std::size_t(recNo - appendFrom) * header.recordLength, bytes, header.recordLength);
+            return true;
+        }
+        if (!holder->flushAppends()) return false;
+    }
+    return writeAt(fd, bytes, header.recordLength, static_cast<off_t>(recordOffset(recNo)));
+}
+
+bool SharedTable::bufferAppend(std::uint32_t recNo, const char* bytes) {
+    if (!writable || !appendHeld) return false;
+    // A write of about 64 KiB: one call for a thousand short records, and a buffer that stays
+    // small however long the transaction.
+    const bool follows = appendFrom && recNo == appendFrom + appendBuffer.size() / header.recordLength;
+    if ((appendFrom && !follows) || appendBuffer.size() >= (std::size_t{1} << 16))
+        if (!flushAppends()) return false;
+    if (!appendFrom) appendFrom = recNo;
+    appendBuffer.append(bytes, header.recordLength);
+    return true;
+}
+
+bool SharedTable::dropWaitingAppend(std::uint32_t recNo) {
+    if (!waiting(recNo) || recNo - appendFrom + 1 != appendBuffer.size() / header.recordLength) return false;
+    appendBuffer.resize(appendBuffer.size() - header.recordLength);
+    if (appendBuffer.empty()) appendFrom = 0;
+    return true;
+}
+
+bool SharedTable::flushAppends() {
+    if (!appendFrom) return true;
+    if (!writeAt(fd, appendBuffer.data(), appendBuffer.size(), static_cast<off_t>(recordOffset(appendFrom)))) return false;
+    appendBuffer.clear();
+    appendFrom = 0;
+    return true;
 }
 
 bool SharedTable::writeCount(std::uint32_t count) {
@@ -138,6 +182,18 @@ int SharedTable::holdAppend() {
         return r4locked;
     }
     if (r != LockResult::Acquired) return setError(code, e4lock);
+    // Held by this description's own whole-file lock, the mark must not be taken shared: that
+    // would give up the exclusive lock.
+    if (fileLocks == 0) {
+        const LockResult mark = ofdLock(fd, lockbytes::kFileMark, 1, LockKind::Shared, false);
+        if (mark != LockResult::Acquired) {
+            ofdUnlock(fd, lockbytes::kAppend, 1);
+            if (mark != LockResult::Busy) return setError(code, e4lock);
+            if (code) code->lockItem = -1;
+            return r4locked;
+        }
+        fileMarkShared = true;
+    }
     heldCount = recordCount();  // after the lock: others' appends are in
     appendHeld = true;
     // A child made by fork() holds nothing of its parent's.
@@ -151,10 +207,13 @@ bool SharedTable::releaseAppend() {
     if (!appendHeld) return true;
     bool ok = true;
     if (TransactionTable* t = transactionOf(code, this)) ok = flushJournal(*t) == r4success;
+    ok = flushAppends() && ok;
     const std::uint32_t count = heldCount;
     std::erase(appendHolders, this);
     appendHeld = false;
     ok = ok && writeCount(count);
+    if (fileMarkShared && fileLocks == 0) ofdUnlock(fd, lockbytes::kFileMark, 1);
+    fileMarkShared = false;
     ofdUnlock(fd, lockbytes::kAppend, 1);
     return ok;
 }

@@ -83,15 +83,36 @@ struct SharedTable {
     // process take the count from the holder.
     bool appendHeld = false;
     std::uint32_t heldCount = 0;
+    // While the appends are held the whole-file mark is held shared too: a lock of the whole
+    // table by another waits for the commit, and no append needs to ask whether one was taken.
+    bool fileMarkShared = false;
     static inline std::vector<SharedTable*> appendHolders;
     SharedTable* appendHolder() const;
     // The append lock, waiting a little while another holds it; Busy when it stays held.
     platform::LockResult lockAppend();
     // Takes the append lock for the rest of the transaction; r4success, r4locked or an error.
     int holdAppend();
-    // Writes the held count and end mark (after the journal's buffered entries) and lets the
-    // lock go; false on a write error.
+    // Writes the held count and end mark (after the journal's buffered entries and the
+    // waiting records) and lets the lock go; false on a write error.
     bool releaseAppend();
+    // The records appended while the lock is held wait here (from appendFrom on, 0: none) and
+    // reach the file in large writes: before the count that names them, and before any
+    // other description of the file in this process reads or writes one of them.
+    std::string appendBuffer;
+    std::uint32_t appendFrom = 0;
+    bool waiting(std::uint32_t recNo) const {
+        return appendFrom && recNo >= appendFrom && recNo - appendFrom < appendBuffer.size() / header.recordLength;
+    }
+    // True when record recNo waits in the buffer of this process's holder of the appends.
+    bool appendWaiting(std::uint32_t recNo) const {
+        if (appendHolders.empty()) return false;
+        const SharedTable* holder = appendHolder();
+        return holder && holder->waiting(recNo);
+    }
+    bool bufferAppend(std::uint32_t recNo, const char* bytes);
+    // Takes back the last record appended when it still waits; false when it does not.
+    bool dropWaitingAppend(std::uint32_t recNo);
+    bool flushAppends();
 
     std::uint32_t recordCount() const {
         if (!appendHolders.empty())

@@ -331,5 +331,80 @@ TEST(KeyedKeys, DuplicateInATransactionLeavesNoEntryBehind) {
     f.close();
 }
 
+// A load in one transaction keeps its cursors from insert to insert, and its updates and
+// deletes write straight into it: refused inserts and updates in between, an abort and the
+// next transaction must find every entry where it belongs.
+TEST(KeyedKeys, LoadInATransactionMixedWithUpdatesDeletesAndRefusals) {
+    TempDir dir;
+    const auto file = dir.path() / "LOAD.B01";
+    ASSERT_EQ(createFile(file, makeSpec(16, {{{1, 4, kExt, 1}}, {{5, 8, kMod, 0}}})), rm::status::Success);
+    Opened f;
+    ASSERT_EQ(f.open(file), rm::status::Success);
+    auto rec = [](std::uint32_t n, std::string name) {
+        std::string r(16, '\0');
+        putLe32(r, 0, n);
+        name.resize(8, ' ');
+        r.replace(4, 8, name);
+        return r;
+    };
+    auto nameOf = [](std::uint32_t n) {
+        std::string name = "n" + std::to_string(100000 + n);
+        name.resize(8, ' ');  // as the key holds it
+        return name;
+    };
+    auto get = [&](std::int8_t key, std::string value) {
+        value.resize(255, '\0');
+        return f.call(rm::op::GetEqual, std::string(16, '\0'), value, key);
+    };
+    auto walk = [&](std::int8_t key) {
+        std::vector<int> numbers;
+        for (Result r = f.call(rm::op::GetFirst, std::string(16, '\0'), std::string(255, '\0'), key);
+             r.status == rm::status::Success; r = f.call(rm::op::GetNext, std::string(16, '\0'), std::string(255, '\0'), key))
+            numbers.push_back(recordNumber(r.data));
+        return numbers;
+    };
+    ASSERT_EQ(f.call(rm::op::BeginTransaction, "").status, rm::status::Success);
+    for (std::uint32_t n = 1; n <= 2000; ++n) {
+        ASSERT_EQ(f.call(rm::op::Insert, rec(n, nameOf(n))).status, rm::status::Success) << n;
+        if (n != 1000) continue;
+        Result r = get(0, intKey(500));
+        ASSERT_EQ(r.status, rm::status::Success);
+        ASSERT_EQ(f.call(rm::op::Update, rec(500, "renamed")).status, rm::status::Success);
+        // Updates refused for a name another record has, and for a number (not modifiable).
+        ASSERT_EQ(get(0, intKey(600)).status, rm::status::Success);
+        EXPECT_EQ(f.call(rm::op::Update, rec(600, nameOf(601))).status, rm::status::DuplicateKey);
+        EXPECT_EQ(f.call(rm::op::Update, rec(6000, "other")).status, rm::status::ModifiableKeyError);
+        ASSERT_EQ(get(0, intKey(700)).status, rm::status::Success);
+        ASSERT_EQ(f.call(rm::op::Delete, rec(700, nameOf(700))).status, rm::status::Success);
+        EXPECT_EQ(f.call(rm::op::Insert, rec(10, "fresh")).status, rm::status::DuplicateKey);
+        EXPECT_EQ(f.call(rm::op::Insert, rec(5000, nameOf(20))).status, rm::status::DuplicateKey);
+    }
+    ASSERT_EQ(f.call(rm::op::EndTransaction, "").status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::BeginTransaction, "").status, rm::status::Success);
+    for (std::uint32_t n = 2001; n <= 2100; ++n) ASSERT_EQ(f.call(rm::op::Insert, rec(n, nameOf(n))).status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::AbortTransaction, "").status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::BeginTransaction, "").status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::Insert, rec(3000, nameOf(3000))).status, rm::status::Success);
+    ASSERT_EQ(f.call(rm::op::EndTransaction, "").status, rm::status::Success);
+
+    std::vector<int> expected;
+    for (int n = 1; n <= 2000; ++n)
+        if (n != 700) expected.push_back(n);
+    expected.push_back(3000);
+    EXPECT_EQ(walk(0), expected);
+    EXPECT_EQ(walk(1).size(), expected.size());
+    EXPECT_EQ(get(1, "renamed ").status, rm::status::Success);
+    EXPECT_NE(get(1, nameOf(500)).status, rm::status::Success);
+    EXPECT_NE(get(0, intKey(2050)).status, rm::status::Success);
+    EXPECT_NE(get(0, intKey(5000)).status, rm::status::Success);
+    EXPECT_NE(get(1, "fresh   ").status, rm::status::Success);
+    const Result r600 = get(1, nameOf(600));
+    ASSERT_EQ(r600.status, rm::status::Success);
+    EXPECT_EQ(recordNumber(r600.data), 600);
+    EXPECT_NE(get(1, "other   ").status, rm::status::Success);
+    EXPECT_NE(get(0, intKey(6000)).status, rm::status::Success);
+    f.close();
+}
+
 }  // namespace
 }  // namespace qv::test::keyed

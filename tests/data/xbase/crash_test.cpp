@@ -124,47 +124,55 @@ TEST_F(XbaseProcesses, OpensDuringOthersAppendsAreNeverRefused) {
     expectIndexMatchesTable(d);
 }
 
+// Killed with its appends all in memory, or with most of them written past the count and part
+// of their journal entries in the journal.
 TEST_F(XbaseProcesses, WriterKilledMidTransactionLeavesTableAsBefore) {
-    DATA4* d = createCustomers();
-    for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
-    d4close(d);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = spawn([&](CODE4* c4) {
-        if (code4logCreate(c4, path("QELPRO7.LOG"), "child") != r4success) return 2;
-        DATA4* t = d4open(c4, path("CUST.DBF"));
-        if (!t || code4tranStart(c4) != r4success) return 3;
-        d4go(t, 2);
-        f4assign(d4field(t, "NAME"), "changed");
-        f4assign(d4field(t, "CITY"), "moved");
-        f4memoAssign(d4field(t, "NOTE"), "lost memo");
-        if (d4write(t, -1) != r4success) return 4;
-        for (int i = 0; i < 5; ++i)
-            if (add(t, "new", "new" + std::to_string(i), 1, 0, true) != r4success) return 5;
-        [[maybe_unused]] auto w = write(ready[1], "x", 1);
-        pause();
-        return 0;
-    });
-    close(ready[1]);
-    char c;
-    const bool childReady = read(ready[0], &c, 1) == 1;
-    kill(child, SIGKILL);
-    EXPECT_EQ(waitFor(child), 128 + SIGKILL);
-    close(ready[0]);
-    ASSERT_TRUE(childReady);
+    for (const int appends : {5, 14000}) {
+        SCOPED_TRACE(appends);
+        DATA4* d = createCustomers();
+        for (const char* n : {"a", "b", "c"}) add(d, n, n, 1, 0, true);
+        d4close(d);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = spawn([&](CODE4* c4) {
+            if (code4logCreate(c4, path("QELPRO7.LOG"), "child") != r4success) return 2;
+            DATA4* t = d4open(c4, path("CUST.DBF"));
+            if (!t || code4tranStart(c4) != r4success) return 3;
+            d4go(t, 2);
+            f4assign(d4field(t, "NAME"), "changed");
+            f4assign(d4field(t, "CITY"), "moved");
+            f4memoAssign(d4field(t, "NOTE"), "lost memo");
+            if (d4write(t, -1) != r4success) return 4;
+            for (int i = 0; i < appends; ++i)
+                if (add(t, "new", "new" + std::to_string(i), 1, 0, true) != r4success) return 5;
+            [[maybe_unused]] auto w = write(ready[1], "x", 1);
+            pause();
+            return 0;
+        });
+        close(ready[1]);
+        char c;
+        const bool childReady = read(ready[0], &c, 1) == 1;
+        kill(child, SIGKILL);
+        EXPECT_EQ(waitFor(child), 128 + SIGKILL);
+        close(ready[0]);
+        ASSERT_TRUE(childReady);
 
-    d = d4open(lib.c4, path("CUST.DBF"));
-    ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d4recCountDo(d), 3);
-    ASSERT_EQ(d4go(d, 2), r4success);
-    EXPECT_EQ(name(d), "b");
-    EXPECT_EQ(trimmed(f4str(d4field(d, "CITY"))), "b");
-    EXPECT_EQ(f4memoLen(d4field(d, "NOTE")), 0);
-    d4tagSelectP(d, tagNamed(d, "CITYU"));
-    EXPECT_EQ(d4seek(d, "moved"), r4eof);
-    EXPECT_EQ(d4seek(d, "new0"), r4eof);
-    expectIndexMatchesTable(d);
-    EXPECT_TRUE(journalsAreGone());
+        d = d4open(lib.c4, path("CUST.DBF"));
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(d4recCountDo(d), 3);
+        ASSERT_EQ(d4go(d, 2), r4success);
+        EXPECT_EQ(name(d), "b");
+        EXPECT_EQ(trimmed(f4str(d4field(d, "CITY"))), "b");
+        EXPECT_EQ(f4memoLen(d4field(d, "NOTE")), 0);
+        d4tagSelectP(d, tagNamed(d, "CITYU"));
+        EXPECT_EQ(d4seek(d, "moved"), r4eof);
+        EXPECT_EQ(d4seek(d, "new0"), r4eof);
+        expectIndexMatchesTable(d);
+        EXPECT_TRUE(journalsAreGone());
+        EXPECT_EQ(add(d, "after", "after", 1, 0, true), r4success);  // the next append takes the place
+        EXPECT_EQ(d4recCountDo(d), 4);
+        d4close(d);
+    }
 }
 
 // A transaction's appends reach others at its commit: before, another process counts the

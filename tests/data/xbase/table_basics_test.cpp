@@ -52,6 +52,31 @@ TEST_F(XbaseBasics, NumberTooWideForItsColumnBecomesStars) {
     EXPECT_EQ(f4str(d4field(d, "QTY")), "*******");
 }
 
+// Whole scaled values take a short path of their own; halves, long fractions and signed
+// zero go through printf. Both must give printf's digits.
+TEST_F(XbaseBasics, NumbersAreStoredAsPrintfRoundsThem) {
+    const std::vector<FIELD4INFO> fields = {{"N72", 'N', 7, 2}, {"N30", 'N', 3, 0}, {"N104", 'N', 10, 4}, {"N200", 'N', 20, 0}};
+    DATA4* d = d4create(lib.c4, path("NUMS.DBF"), fields, {});
+    ASSERT_NE(d, nullptr);
+    struct Case { const char* field; double value; const char* stored; };
+    const Case cases[] = {
+        {"N72", 12.5, "  12.50"},     {"N72", -3.25, "  -3.25"},  {"N72", 0, "   0.00"},
+        {"N72", -0.0, "  -0.00"},     {"N72", 0.125, "   0.12"},  {"N72", 2.675, "   2.67"},
+        {"N72", 0.1, "   0.10"},      {"N72", 9999.99, "9999.99"}, {"N72", 10000, "*******"},
+        {"N72", -999.99, "-999.99"},  {"N30", 999, "999"},        {"N30", 999.5, "***"},
+        {"N30", 998.5, "998"},        {"N30", -99, "-99"},        {"N30", 1000, "***"},
+        {"N104", 1.00005, "    1.0001"}, {"N104", 123456.7891, "**********"}, {"N104", -1234.5678, "-1234.5678"}, {"N104", -12345.6789, "**********"},
+        {"N200", 1e15, "    1000000000000000"}, {"N200", 4503599627370497.0, "    4503599627370497"},
+        {"N200", -12345678901234567.0, "  -12345678901234568"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(d4appendStart(d, 0), r4success);
+        d4blank(d);
+        EXPECT_EQ(f4assignDouble(d4field(d, c.field), c.value), r4success);
+        EXPECT_EQ(f4str(d4field(d, c.field)), c.stored) << c.field << " " << c.value;
+    }
+}
+
 TEST_F(XbaseBasics, WriteChangedFlagAndMovingWritesPendingChanges) {
     DATA4* d = createCustomers();
     add(d, "Ann", "A", 1, 0, true);

@@ -92,6 +92,64 @@ TEST_F(XbaseTransactions, AppendsThroughTwoDescriptionsCountAsOne) {
     EXPECT_TRUE(journalsAreGone());
 }
 
+// A transaction's appends wait in memory and reach the file in large writes: the holder reads
+// and changes them there, a second description of the table finds them in the file, and the
+// commit leaves the table as if each had been written at once.
+TEST_F(XbaseTransactions, AppendsWaitingInMemoryReadAndChangeAsWritten) {
+    DATA4* other = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(code4tranStart(lib.c4), r4success);
+    const int appended = 3000;  // over two of the 64 KiB writes
+    for (int i = 1; i <= appended; ++i) ASSERT_EQ(add(d, "x" + std::to_string(i), std::to_string(i), 1, 0, true), r4success);
+    const long last = 3 + appended;
+    rename(last, "changed");
+    ASSERT_EQ(d4go(d, last - 1), r4success);
+    EXPECT_EQ(name(d), "x" + std::to_string(appended - 1));
+    int seen = 0;
+    for (int rc = d4top(d); rc == r4success; rc = d4skip(d, 1)) ++seen;
+    EXPECT_EQ(seen, last);
+    ASSERT_EQ(d4go(other, last), r4success);
+    EXPECT_EQ(name(other), "changed");
+    ASSERT_EQ(add(d, "after", "after", 1, 0, true), r4success);
+    ASSERT_EQ(code4tranCommit(lib.c4), r4success);
+    d4close(other);
+    d4close(d);
+
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d4recCountDo(d), last + 1);
+    ASSERT_EQ(d4go(d, last), r4success);
+    EXPECT_EQ(name(d), "changed");
+    EXPECT_EQ(f4memoStr(d4field(d, "NOTE")), "memo of changed");
+    ASSERT_EQ(d4go(d, last + 1), r4success);
+    EXPECT_EQ(name(d), "after");
+    d4tagSelectP(d, tagNamed(d, "CITYU"));
+    EXPECT_EQ(d4seek(d, "2999"), r4success);
+    EXPECT_EQ(d4recNoLow(d), last - 1);
+    EXPECT_TRUE(journalsAreGone());
+}
+
+// While a transaction holds the appends, a lock of the whole table by another waits for the
+// commit, also after the transaction's own handle locked and unlocked the table.
+TEST_F(XbaseTransactions, HeldAppendsKeepOthersFromLockingTheTable) {
+    DATA4* other = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(code4tranStart(lib.c4), r4success);
+    ASSERT_EQ(add(d, "a1", "a1", 1, 0, true), r4success);
+    EXPECT_EQ(d4lockAll(other), r4locked);
+    EXPECT_EQ(code4lockItem(lib.c4), -1);
+    ASSERT_EQ(d4lockAll(d), r4success);
+    ASSERT_EQ(add(d, "a2", "a2", 1, 0, true), r4success);
+    ASSERT_EQ(d4unlock(d), r4success);  // deferred to the end of the transaction
+    EXPECT_EQ(d4lockAll(other), r4locked);
+    ASSERT_EQ(code4tranCommit(lib.c4), r4success);
+    EXPECT_EQ(d4lockAll(other), r4success);
+    EXPECT_EQ(d4recCountDo(other), 5);
+    EXPECT_EQ(add(d, "a3", "a3", 1, 0, true), r4locked);
+    ASSERT_EQ(d4unlock(other), r4success);
+    EXPECT_EQ(add(d, "a3", "a3", 1, 0, true), r4success);
+}
+
 TEST_F(XbaseTransactions, OutOfOrderCallsAreRefused) {
     EXPECT_EQ(code4tranCommit(lib.c4), e4trans);
     EXPECT_EQ(code4tranRollback(lib.c4), e4trans);
