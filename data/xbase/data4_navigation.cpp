@@ -37,6 +37,7 @@ void positionTagAtRecord(DATA4* d) {
 }
 
 int loadRecord(DATA4* d, std::uint32_t recNo) {
+    if (d->table->remote) return loadRemoteRecord(d, recNo);
     if (!d->table->readRecord(recNo, d->record.data())) return setError(d->code, e4read);
     d->recNo = recNo;
     d->memos.clear();
@@ -52,15 +53,17 @@ namespace {
 // Index entries for records past the count belong to an append that did not finish.
 std::optional<IndexEntry> validForward(DATA4* d, std::optional<IndexEntry> e) {
     auto& t = *d->table;
+    if (t.remote) return e;  // the server's index holds only its records
     const std::uint32_t count = t.recordCount();
-    while (e && e->recNo > count) e = t.index->after(d->selected->index, *e);
+    while (e && e->recNo > count) e = t.reads()->after(d->selected->index, *e);
     return e;
 }
 
 std::optional<IndexEntry> validBackward(DATA4* d, std::optional<IndexEntry> e) {
     auto& t = *d->table;
+    if (t.remote) return e;
     const std::uint32_t count = t.recordCount();
-    while (e && e->recNo > count) e = t.index->before(d->selected->index, *e);
+    while (e && e->recNo > count) e = t.reads()->before(d->selected->index, *e);
     return e;
 }
 
@@ -73,8 +76,8 @@ int loadEntry(DATA4* d, const IndexEntry& e) {
 int stepForward(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
-        auto e = d->tagPos ? validForward(d, t.index->after(d->selected->index, *d->tagPos)) : std::nullopt;
-        if (!e && t.index->damaged()) return setError(d->code, e4index);
+        auto e = d->tagPos ? validForward(d, t.reads()->after(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.reads()->damaged()) return setError(d->code, e4index);
         if (!e) { setEof(d); return r4eof; }
         return loadEntry(d, *e);
     }
@@ -85,8 +88,8 @@ int stepForward(DATA4* d) {
 int stepBack(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
-        auto e = d->tagPos ? validBackward(d, t.index->before(d->selected->index, *d->tagPos)) : std::nullopt;
-        if (!e && t.index->damaged()) return setError(d->code, e4index);
+        auto e = d->tagPos ? validBackward(d, t.reads()->before(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.reads()->damaged()) return setError(d->code, e4index);
         if (!e) { d->bof = true; return r4bof; }
         return loadEntry(d, *e);
     }
@@ -107,7 +110,7 @@ int d4top(DATA4* d) {
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (d->selected) {
-        auto e = validForward(d, d->table->index->first(d->selected->index));
+        auto e = validForward(d, d->table->reads()->first(d->selected->index));
         if (!e) return emptyResult(d);
         return loadEntry(d, *e);
     }
@@ -120,7 +123,7 @@ int d4bottom(DATA4* d) {
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (d->selected) {
-        auto e = validBackward(d, d->table->index->last(d->selected->index));
+        auto e = validBackward(d, d->table->reads()->last(d->selected->index));
         if (!e) return emptyResult(d);
         return loadEntry(d, *e);
     }
@@ -210,7 +213,7 @@ int d4seek(DATA4* d, std::string_view key) {
     if (rc != r4success) return rc;
     const auto& tag = *d->selected;
     const std::string prefix = MdxIndex::encode(tag.info, tag.expr->storedKey(key));
-    auto e = validForward(d, d->table->index->seek(tag.index, prefix));
+    auto e = validForward(d, d->table->reads()->seek(tag.index, prefix));
     if (!e) {
         setEof(d);
         return r4eof;
@@ -227,9 +230,9 @@ double d4position(DATA4* d) {
     if (d->eof) return 1.0;
     if (d->recNo == 0) return 0.0;
     if (d->selected && d->tagPos) {
-        const auto n = d->table->index->count(d->selected->index);
+        const auto n = d->table->reads()->count(d->selected->index);
         if (n <= 1) return 0.0;
-        const auto r = d->table->index->rank(d->selected->index, *d->tagPos);
+        const auto r = d->table->reads()->rank(d->selected->index, *d->tagPos);
         return std::min(1.0, static_cast<double>(r) / static_cast<double>(n - 1));
     }
     const std::uint32_t count = d->table->recordCount();
@@ -244,9 +247,9 @@ int d4positionSet(DATA4* d, double fraction) {
     if (!(fraction >= 0.0)) fraction = 0.0;
     if (fraction > 1.0) fraction = 1.0;
     if (d->selected) {
-        const auto n = d->table->index->count(d->selected->index);
+        const auto n = d->table->reads()->count(d->selected->index);
         if (n == 0) return emptyResult(d);
-        auto e = d->table->index->nth(d->selected->index, static_cast<std::uint64_t>(std::llround(fraction * static_cast<double>(n - 1))));
+        auto e = d->table->reads()->nth(d->selected->index, static_cast<std::uint64_t>(std::llround(fraction * static_cast<double>(n - 1))));
         e = validBackward(d, e);
         if (!e) return d4top(d);
         return loadEntry(d, *e);
