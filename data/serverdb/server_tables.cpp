@@ -186,8 +186,9 @@ class MariaTables;
 
 class MariaTable final : public xb::RemoteTable {
 public:
-    MariaTable(MariaTables& owner, std::string table, const xb::DbfHeader& h, const std::vector<xb::StoredTag>& tags)
-        : owner_(owner), table_(std::move(table)), header_(h), tagCount_(tags.size()) {}
+    MariaTable(std::shared_ptr<MariaTables> owner, std::string table, const xb::DbfHeader& h,
+               const std::vector<xb::StoredTag>& tags)
+        : keep_(std::move(owner)), owner_(*keep_), table_(std::move(table)), header_(h), tagCount_(tags.size()) {}
     ~MariaTable() override;
 
     std::uint32_t count() override;
@@ -226,6 +227,7 @@ private:
                             const std::vector<std::optional<std::string>>& keys, bool& ok);
     std::string q() const { return quoteName(table_); }
 
+    std::shared_ptr<MariaTables> keep_;
     MariaTables& owner_;
     std::string table_;
     xb::DbfHeader header_;
@@ -239,7 +241,7 @@ private:
     std::string reason_;
 };
 
-class MariaTables final : public xb::ServerTables {
+class MariaTables final : public xb::ServerTables, public std::enable_shared_from_this<MariaTables> {
 public:
     MariaTables(ServerLogon logon, std::string root) : logon_(std::move(logon)), root_(std::move(root)) {
         while (!root_.empty() && root_.back() == '/') root_.pop_back();
@@ -305,7 +307,7 @@ public:
             rc = xb::e4data;
             return nullptr;
         }
-        auto t = std::make_unique<MariaTable>(*this, table, header, tags);
+        auto t = std::make_unique<MariaTable>(shared_from_this(), table, header, tags);
         if ((rc = t->openMark(exclusive, why)) != xb::r4success) return nullptr;
         return t;
     }
@@ -601,15 +603,16 @@ int MariaTable::append(const char* bytes, const std::map<int, std::string>& memo
     // The next number is the highest plus one. Two workstations taking the same number at
     // once meet at the key: the later one takes the next.
     for (int attempt = 0;; ++attempt) {
+        // LAST_INSERT_ID(n) keeps the number for this session alone.
         const std::string sql = fmt::format(
-            "INSERT INTO {0} SET qv_recno = (SELECT n FROM (SELECT COALESCE(MAX(qv_recno), 0) + 1 AS n FROM {0}) AS "
-            "next), {1}",
+            "INSERT INTO {0} SET qv_recno = LAST_INSERT_ID((SELECT n FROM (SELECT COALESCE(MAX(qv_recno), 0) + 1 AS n "
+            "FROM {0}) AS next)), {1}",
             q(), set);
         if (c->exec(sql)) break;
         const bool samePlace = c->errorNumber() == kDuplicateEntry && c->errorText().find("PRIMARY") != std::string::npos;
         if (!samePlace || attempt == 20) return statementFailure(xb::e4write);
     }
-    const auto v = c->value(fmt::format("SELECT MAX(qv_recno) FROM {}", q()));
+    const auto v = c->value("SELECT LAST_INSERT_ID()");
     if (!v) return fail(xb::e4write);
     recNo = static_cast<std::uint32_t>(std::stoul(*v));
     if (owner_.inTransaction()) owner_.keepForTransaction(recordLock(recNo));
@@ -742,9 +745,9 @@ std::uint64_t MariaTable::rank(int tag, const xb::IndexEntry& at) {
 
 }  // namespace
 
-std::unique_ptr<xb::ServerTables> connectServerTables(const ServerLogon& logon, const std::string& dataRoot,
+std::shared_ptr<xb::ServerTables> connectServerTables(const ServerLogon& logon, const std::string& dataRoot,
                                                       std::string& why) {
-    auto t = std::make_unique<MariaTables>(logon, dataRoot);
+    auto t = std::make_shared<MariaTables>(logon, dataRoot);
     if (!t->connect(why)) return nullptr;
     return t;
 }

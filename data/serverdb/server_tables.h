@@ -16,9 +16,9 @@
 namespace qv::data::serverdb {
 
 // Connected, or nullptr with the server's reason.
-std::unique_ptr<xbase::ServerTables> connectServerTables(const ServerLogon& logon, const std::string& dataRoot,
+std::shared_ptr<xbase::ServerTables> connectServerTables(const ServerLogon& logon, const std::string& dataRoot,
                                                          std::string& why);
-// The server's name of a table's column of field f (as the server shows it to other programs).
+// Each table's fields and tags; the record locks held, for a lock of a whole table to see.
 inline constexpr const char* kTableCatalogue = "qv_tables";
 inline constexpr const char* kTableLocks = "qv_table_locks";
 

@@ -9,8 +9,8 @@ namespace qv::data::xbase {
 
 namespace {
 
-std::unique_ptr<ServerTables>& installed() {
-    static std::unique_ptr<ServerTables> tables;
+std::shared_ptr<ServerTables>& installed() {
+    static std::shared_ptr<ServerTables> tables;
     return tables;
 }
 
@@ -44,7 +44,7 @@ int joinTransaction(DATA4* d) {
 }  // namespace
 
 ServerTables* serverTables() { return installed().get(); }
-void setServerTables(std::unique_ptr<ServerTables> tables) { installed() = std::move(tables); }
+void setServerTables(std::shared_ptr<ServerTables> tables) { installed() = std::move(tables); }
 
 TagReads* SharedTable::reads() const {
     if (remote) return remote.get();

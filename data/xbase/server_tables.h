@@ -62,9 +62,10 @@ public:
     virtual int rollback() = 0;
 };
 
-// nullptr: tables are files on this machine.
+// nullptr: tables are files on this machine. Tables open on the server keep their store alive
+// after it is replaced.
 ServerTables* serverTables();
-void setServerTables(std::unique_ptr<ServerTables> tables);
+void setServerTables(std::shared_ptr<ServerTables> tables);
 
 // A table of the server: opened there, made there, and whether a handle is one of them.
 DATA4* d4openServer(CODE4* c4, std::string_view fileName);
