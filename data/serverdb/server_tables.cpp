@@ -424,6 +424,10 @@ public:
     std::string fileLockName(const std::string& table) const {
         return fmt::format("qvu{:016x}", nameHash(logon_.database + '\0' + table));
     }
+    // Held by the one open that keeps the table to itself (LOCK D or F at the open).
+    std::string exclusiveName(const std::string& table) const {
+        return fmt::format("qvx{:016x}", nameHash(logon_.database + '\0' + table));
+    }
     std::string markName(const std::string& table) const {
         return fmt::format("qvm{:016x}:{}", nameHash(logon_.database + '\0' + table), conn_ ? conn_->id() : 0);
     }
@@ -470,7 +474,7 @@ private:
 MariaTable::~MariaTable() {
     unlockAll();
     for (std::uint32_t r : std::set<std::uint32_t>(locked_)) unlock(r);
-    if (exclusive_) owner_.release(owner_.fileLockName(table_), this);
+    if (exclusive_) owner_.release(owner_.exclusiveName(table_), this);
     if (marked_) owner_.release(owner_.markName(table_), &owner_);
 }
 
@@ -486,7 +490,7 @@ int MariaTable::openMark(bool exclusive, std::string& why) {
     }
     // The session's mark is shared by its opens: counted, and let go by the last.
     marked_ = true;
-    const std::string whole = owner_.fileLockName(table_);
+    const std::string whole = owner_.exclusiveName(table_);
     if (exclusive) {
         bool others = false;
         const int got = owner_.take(whole, this);

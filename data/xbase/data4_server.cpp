@@ -99,6 +99,7 @@ DATA4* d4createServer(CODE4* c4, std::string_view fileName, std::span<const FIEL
     if (!describeTable(c4, fields, tagInfo, h, tags)) return nullptr;
     const std::string name = tableName(fileName);
     if (c4->safety && server->exists(name)) {
+        c4->errorCause = "the table " + std::filesystem::path(name).filename().string() + " is on the server already";
         setError(c4, e4create);
         return nullptr;
     }

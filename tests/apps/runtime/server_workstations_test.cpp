@@ -121,16 +121,20 @@ INSTANTIATE_TEST_SUITE_P(Files, ServerLocks,
 
 // The server ends the run time's connection between two saves: the second save is the file
 // error with the server's reason, and it is not made behind the program's back afterwards.
-TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
+class ServerConnectionLost : public ::testing::TestWithParam<LockedFile> {};
+
+TEST_P(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
+    const LockedFile& f = GetParam();
+    const std::string no = f.no, text = f.text, key = f.key;
     Installation inst;
     inst.describe(Installation::exampleFiles());
     const auto compiled = inst.compile("LOST", "DEFINE H TYPE R\nDEFINE W TYPE R\nDEFINE L TYPE L\n"
-                                               "TRACE START \"LOST.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
-                                               "CUSTNO = \"C001\"\nCUSTNAME = \"before\"\nSAVE @H NOCNF\n"
+                                               "TRACE START \"LOST.LOG\"\nOPENV \"" + std::string(f.file) + "\" FNUM H\n" +
+                                               no + " = \"C001\"\n" + text + " = \"before\"\nSAVE @H NOCNF\n"
                                                "TRACE WRITE \"saved\"\nTRACE STOP\n"
                                                "W = 1\nFOR(W;1;300;1)\n  L = FILE_EXISTS(\"GO.TXT\", .F.)\n"
-                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 1\n  ENDIF\nNEXT\n"
-                                               "CUSTNO = \"C002\"\nCUSTNAME = \"after\"\nSAVE @H NOCNF\n"
+                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 1\n  ENDIF\nNEXT\n" +
+                                               no + " = \"C002\"\n" + text + " = \"after\"\nSAVE @H NOCNF\n"
                                                "TRACE START \"LOST2.LOG\"\nTRACE WRITE \"went on\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << describeRun(compiled);
     ProcessResult r;
@@ -150,12 +154,18 @@ TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
     std::ofstream(inst.path("GO.TXT")) << "go";
     run.join();
     EXPECT_NE(r.err.find("The connection to the server was lost"), std::string::npos) << describeRun(r);
-    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
-                                                   "FINDV F FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\n"
-                                                   "FINDV L FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\n"
+    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\nOPENV \"" +
+                                                       std::string(f.file) + "\" FNUM H\n"
+                                                   "FINDV F FNUM H KEY " + key + "\nTRACE WRITE " + text + "\n"
+                                                   "FINDV L FNUM H KEY " + key + "\nTRACE WRITE " + text + "\n"
                                                    "TRACE STOP\nQUIT\n");
     EXPECT_EQ(inst.logLines("CHECK.LOG"), (std::vector<std::string>{"before", "before"})) << describeRun(check);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ServerConnectionLost,
+                         ::testing::Values(LockedFile{"Keyed", "CUSTOMER", "CUSTNO", "CUSTNAME", "CUSTKEY"},
+                                           LockedFile{"Xbase", "CLIENTS.DBF", "CLINO", "CLINAME", "CLIKEY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test
