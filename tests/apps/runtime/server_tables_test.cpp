@@ -145,7 +145,8 @@ TEST_F(ServerOrderBook, MoveIsNotRepeatedOverTheServersTable) {
     EXPECT_EQ(sql("SELECT COUNT(*) FROM CUSTOMER_DBF"), "3\n");
 }
 
-// The program's texts are the table's bytes on the server: Windows ANSI, trailing blanks and all.
+// The program's texts are the table's bytes on the server (Windows ANSI, as written), a deleted
+// record is flagged and counted there, and a pack is refused with its reason.
 TEST(ServerTables, TextsKeepTheirBytesAndWhatCannotBeDoneSaysSo) {
     Installation inst;
     inst.describe(Installation::exampleFiles());
@@ -154,18 +155,61 @@ TEST(ServerTables, TextsKeepTheirBytesAndWhatCannotBeDoneSaysSo) {
                                               "CLINO = \"C\x80\xE9 \"\nCLINAME = \"Caf\xE9 \x80 \"\nSAVE @H NOCNF\n"
                                               "CLINAME = \"\"\nK = \"C\x80\xE9\"\nFINDV M FNUM H KEY CLIKEY VAL K\n"
                                               "TRACE START \"CAFE.LOG\"\nTRACE WRITE CLINAME\nT = \"not packed\"\n"
-                                              "IF PACK_DBF(H)\n  T = \"packed\"\nENDIF\nTRACE WRITE T\nTRACE STOP\nQUIT\n");
+                                              "IF PACK_DBF(H)\n  T = \"packed\"\nENDIF\nTRACE WRITE T\n"
+                                              "DEL @H NOCNF\nT = TRIM(STR(CBDELETED(H), 4, 0), \"L\")\nTRACE WRITE T\n"
+                                              "TRACE STOP\nQUIT\n");
     // Ends with "warnings only": the pack was refused, and said so.
     ASSERT_EQ(r.exitCode, 3) << describeRun(r);
     std::smatch m;
     const std::string settings = inst.settings();
     ASSERT_TRUE(std::regex_search(settings, m, std::regex("Database=(\\w+)")));
-    const std::string stored = serverAdmin("SELECT HEX(CLINO), HEX(CLINAME) FROM " + m[1].str() + ".CLIENTS_DBF");
-    EXPECT_EQ(stored, "4380E9\t436166E92080\n");
+    // Deleted, the record stays with its flag set, as in a table file.
+    const std::string stored =
+        serverAdmin("SELECT qv_deleted, HEX(CLINO), HEX(CLINAME) FROM " + m[1].str() + ".CLIENTS_DBF");
+    EXPECT_EQ(stored, "1\t4380E9\t436166E92080\n");
     const std::string refused = "PACK_DBF() cannot pack CLIENTS.DBF: the table is on the database server.";
     EXPECT_EQ(inst.logLines("CAFE.LOG"),
-              (std::vector<std::string>{"Caf\xE9 \x80", "*** ERROR *** " + refused, "not packed"}));
+              (std::vector<std::string>{"Caf\xE9 \x80", "*** ERROR *** " + refused, "not packed", "1"}));
     EXPECT_NE(r.err.find(refused), std::string::npos) << describeRun(r);
+}
+
+// qvdictbuild with the settings of a server makes the described tables there (typed columns, a
+// unique index per unique key), and a key that ignores case orders the records so on the server.
+TEST(ServerTables, DescribedTablesAreMadeOnTheServerWithTheirKeysRules) {
+    Installation inst;
+    std::ofstream(inst.path("FILES.TXT")) << "FILE PEOPLE XBASE BUFFER PEOPLE\n"
+                                             "  FIELD PNO A 4\n  FIELD PNAME A 20\n  FIELD PPAY N 8 2\n"
+                                             "  FIELD PBORN D 10\n  FIELD POK L 1\n  FIELD PNOTE M 10\n"
+                                             "  KEY PKEY 1 PNO UNIQUE\n  KEY PNAMEKEY 2 PNAME NOCASE\nEND\n";
+    ProcessOptions o = inst.processOptions();
+    const auto built = runProcess({QVDICTBUILD_EXE, "--settings", inst.path("QELPRO7.INI").string(), "--files",
+                                   inst.path("FILES.TXT").string(), inst.path("DICT").string()},
+                                  o);
+    ASSERT_EQ(built.exitCode, 0) << describeRun(built);
+    EXPECT_FALSE(fs::exists(inst.path("PEOPLE.DBF")));
+    std::string source = "DEFINE H TYPE R\nOPENV \"PEOPLE.DBF\" FNUM H\n";
+    for (const char* row : {"P1 bob", "P2 Alice", "P3 carol"})
+        source += std::string("PNO = \"") + std::string(row).substr(0, 2) + "\"\nPNAME = \"" + (row + 3) +
+                  "\"\nPPAY = 12.5\nSAVE @H NOCNF\n";
+    source += "TRACE START \"NAMES.LOG\"\nFINDV F FNUM H KEY PNAMEKEY ERR DONE\nMORE:\nTRACE WRITE PNAME\n"
+              "FINDV N FNUM H KEY PNAMEKEY ERR DONE\nGOTO MORE\nDONE:\nFINDV L FNUM H KEY PNAMEKEY\nTRACE WRITE PNAME\n"
+              "PNO = \"P2\"\nPNAME = \"dup\"\nSAVE @H NOCNF\nTRACE STOP\nQUIT\n";
+    const auto r = inst.compileAndRun("NAMES", source);
+    // The second P2 is refused by the unique key: the run ends with that warning only.
+    EXPECT_EQ(r.exitCode, 3) << describeRun(r);
+    EXPECT_EQ(inst.logLines("NAMES.LOG"),
+              (std::vector<std::string>{"Alice", "bob", "carol", "carol",
+                                        "*** ERROR *** CodeBase Error - " + inst.path("PEOPLE.DBF").string() + " Status: 20"}));
+    std::smatch m;
+    const std::string settings = inst.settings();
+    ASSERT_TRUE(std::regex_search(settings, m, std::regex("Database=(\\w+)")));
+    const std::string db = m[1].str();
+    EXPECT_EQ(serverAdmin("SELECT PNO, PNAME, PPAY, PBORN IS NULL, POK IS NULL, PNOTE IS NULL FROM " + db +
+                          ".PEOPLE_DBF ORDER BY qv_recno"),
+              "P1\tbob\t12.50\t1\t1\t1\nP2\tAlice\t12.50\t1\t1\t1\nP3\tcarol\t12.50\t1\t1\t1\n");
+    EXPECT_EQ(serverAdmin("SELECT INDEX_NAME, NON_UNIQUE FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" + db +
+                          "' AND TABLE_NAME = 'PEOPLE_DBF' AND SEQ_IN_INDEX = 1 ORDER BY INDEX_NAME"),
+              "PRIMARY\t0\nqv_k1_i\t0\nqv_k2_i\t1\n");
 }
 
 }  // namespace
