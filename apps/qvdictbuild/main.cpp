@@ -13,8 +13,9 @@
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/file_move.h"
 #include "data/serverdb/server_back_end.h"
-#include "data/xbase/table_files.h"
 #include "data/serverchoice/server_settings.h"
+#include "data/xbase/server_tables.h"
+#include "data/xbase/table_files.h"
 #include "platform/files/whole_file.h"
 #include "platform/settings/ini_file.h"
 
@@ -52,6 +53,7 @@ bool onServer = false;
 // A described file is there: on the database server a keyed file is a table, not a file on disk.
 bool fileExists(const fs::path& path, char recType) {
     std::error_code ec;
+    if (onServer && recType == 'C') return qv::data::xbase::serverTables()->exists(path.string());
     if (!onServer || recType != 'B') return fs::exists(path, ec);
     namespace kd = qv::data::keyed;
     kd::PositionBlock pos{};
@@ -128,7 +130,7 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
                 lines.push_back("Created " + path.string());
                 continue;
             }
-            if (onServer && f.recType == 'B')
+            if (onServer && (f.recType == 'B' || f.recType == 'C'))
                 return failWith(path.string() + " is on the database server, where a changed description cannot be "
                                                 "taken yet (nothing was changed)");
             auto done = qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
@@ -163,12 +165,15 @@ int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
     namespace sdb = qv::data::serverdb;
     auto files = qv::data::readDescribedFiles(dir);
     if (!files.ok()) return failWith(files.error());
-    std::vector<std::string> paths;
+    std::vector<std::pair<std::string, char>> paths;
     for (const auto& f : files.value())
-        if (f.recType == 'B') paths.push_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string());
-    paths.push_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string());
-    for (const std::string& path : paths) {
-        const auto done = toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path);
+        if (f.recType == 'B' || f.recType == 'C')
+            paths.emplace_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string(), f.recType);
+    paths.emplace_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string(), 'B');
+    for (const auto& [path, recType] : paths) {
+        const bool table = recType == 'C';
+        const auto done = table ? (toServer ? sdb::copyTableToServer(path) : sdb::copyTableFromServer(path))
+                                : (toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path));
         if (done.missing) {
             std::printf("Not %s: %s\n", toServer ? "on this machine" : "on the server", path.c_str());
             continue;
@@ -178,12 +183,12 @@ int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
         if (toServer) {
             const fs::path copy = qv::data::keptCopyName(path);
             std::error_code ec;
-            fs::rename(path, copy, ec);
-            if (ec) return failWith("cannot set " + path + " aside as " + copy.string() + ": " + ec.message());
+            if (!keepCopy(path, copy, recType)) return failWith("cannot set " + path + " aside as " + copy.string());
             fs::remove(path + "-lock", ec);
-            qv::data::filecheck::removeStamp(path);
+            // keepCopy took the stamps; LMDB's lock file of the index moved away goes too.
+            if (table) fs::remove(qv::data::xbase::tableFiles(path).mdxLock, ec);
             after = "; this machine's copy is kept as " + copy.string();
-        } else if (std::string why; !sdb::dropServerFile(path, why)) {
+        } else if (std::string why; !(table ? sdb::dropServerTable(path, why) : sdb::dropServerFile(path, why))) {
             return failWith("moved " + path + " back, but its table stays on the server: " + why);
         }
         std::printf("Moved %s %s: %ld records checked%s\n", path.c_str(), toServer ? "to the server" : "from the server",
@@ -268,7 +273,7 @@ int main(int argc, char** argv) {
             for (const auto& f : content.files) {
                 const auto path = qv::data::describedFilePath(f, dataDir);
                 if (!fileExists(path, f.recType)) continue;
-                if (onServer && f.recType == 'B')
+                if (onServer && (f.recType == 'B' || f.recType == 'C'))
                     return failWith(path.string() + " is on the database server: --force does not replace it there");
                 const auto records = qv::data::recordCount(path, f.recType);
                 if (records && *records == 0) continue;

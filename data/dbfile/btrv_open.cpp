@@ -1,4 +1,5 @@
 #include "data/dbfile/btrv.h"
+#include "data/xbase/server_tables.h"
 #include "data/dbfile/status_causes.h"
 
 #include "core/errors/error_report.h"
@@ -150,7 +151,9 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
 
     if (recType == 'C') {
         auto table = std::make_unique<XbaseBackEnd>();
-        const int rc = host.empty() ? e4open : table->open(CBase_, host, lock == 'D' || lock == 'F');
+        // With a database server the data files are its tables; the dictionary stays here.
+        const bool onServer = !dictFile && xbase::serverTables() != nullptr;
+        const int rc = host.empty() ? e4open : table->open(CBase_, host, lock == 'D' || lock == 'F', onServer);
         if (rc != 0) {
             FStat = rc;
             // Never a silent failure: a damaged or unreadable table is named.

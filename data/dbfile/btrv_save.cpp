@@ -312,7 +312,8 @@ int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {
     }
     if (keyedOpen) Trans(20);
     else FStat = ks::TransactionError;
-    xbase::code4tranCommitPrepared(c4);
+    // A table on the database server commits here: a refusal there is the commit's error.
+    const int tables = xbase::code4tranCommitPrepared(c4);
     if (journal.committed()) {
         // Past the commit point a keyed file that could not take its changes (a full disk)
         // is completed from the journal, now or at the next open: the commit is done.
@@ -323,7 +324,7 @@ int TBtrv::CommitKeyedAndTables(core::TPrgData* prg) {
             FStat = 0;
         }
     }
-    return 0;
+    return tables;
 }
 
 void TBtrv::SetOwner() {

@@ -6,6 +6,7 @@
 #include "data/dbfile/btrv_support.h"
 #include "data/dbfile/file_program_state.h"
 #include "data/dictionary/dict_globals.h"
+#include "data/xbase/server_tables.h"
 
 #include <fmt/format.h>
 
@@ -411,6 +412,10 @@ bool TBtrv::CBPack(std::int32_t handle) {
         core::DoWarnErrDirect("You cannot use the PACK_DBF() function for non-CodeBase files.");
         return false;
     }
+    if (d4onServer(t)) {
+        core::DoWarnErrDirect("PACK_DBF() cannot pack " + d4fileNameOnly(t) + ": the table is on the database server.");
+        return false;
+    }
     return d4pack(t) == 0 && d4memoCompress(t) == 0;
 }
 
@@ -419,6 +424,11 @@ bool TBtrv::CBReindex(std::int32_t handle) {
     DATA4* t = tableOf(control(handle));
     if (!t) {
         core::DoWarnErrDirect("You cannot use the REINDEX_DBF() function for non-CodeBase files.");
+        return false;
+    }
+    if (d4onServer(t)) {
+        core::DoWarnErrDirect("REINDEX_DBF() cannot rebuild the index of " + d4fileNameOnly(t) +
+                              ": the table is on the database server, which keeps its indexes itself.");
         return false;
     }
     return d4reindex(t) == 0;

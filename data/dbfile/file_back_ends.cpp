@@ -1,5 +1,7 @@
 #include "data/dbfile/file_back_ends.h"
 
+#include "data/xbase/server_tables.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,11 +50,11 @@ void XbaseBackEnd::close() {
     table_ = nullptr;
 }
 
-int XbaseBackEnd::open(xbase::CODE4* c4, const std::string& hostPath, bool exclusive) {
+int XbaseBackEnd::open(xbase::CODE4* c4, const std::string& hostPath, bool exclusive, bool onServer) {
     close();
     if (!c4) return xbase::e4parm;
     const int previous = xbase::code4accessMode(c4, exclusive ? 2 : 0);
-    table_ = xbase::d4open(c4, hostPath);
+    table_ = onServer ? xbase::d4openServer(c4, hostPath) : xbase::d4open(c4, hostPath);
     xbase::code4accessMode(c4, previous);
     if (table_) return 0;
     const int code = xbase::code4errorCode(c4, 0);

@@ -55,8 +55,8 @@ public:
     ~XbaseBackEnd() override { close(); }
     char kind() const override { return 'C'; }
     void close() override;
-    // The library's error code (0 when open).
-    int open(xbase::CODE4* c4, const std::string& hostPath, bool exclusive);
+    // The library's error code (0 when open). onServer: the table of the database server.
+    int open(xbase::CODE4* c4, const std::string& hostPath, bool exclusive, bool onServer = false);
     xbase::DATA4* table() const { return table_; }
 
 private:

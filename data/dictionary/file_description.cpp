@@ -3,6 +3,7 @@
 #include "core/shared/field_sizes.h"
 #include "data/keyed/file_layout.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
 
 #include <algorithm>
@@ -332,8 +333,13 @@ platform::Result<void> createTable(const std::filesystem::path& path, const Dict
         tags.push_back({s.keyName.substr(0, 10), s.ignoreCase ? "UPPER(" + column + ")" : column, "",
                         s.unique ? 1 : 0, s.descending ? 1 : 0});
     }
-    xb::DATA4* d = xb::d4create(lib.c4, path.string(), cols, tags);
-    if (!d) return platform::fail("cannot create " + path.string());
+    // With a database server the described tables are made there.
+    xb::DATA4* d = xb::serverTables() ? xb::d4createServer(lib.c4, path.string(), cols, tags)
+                                      : xb::d4create(lib.c4, path.string(), cols, tags);
+    if (!d) {
+        const std::string why = xb::code4errorCause(lib.c4);
+        return platform::fail("cannot create " + path.string() + (why.empty() ? "" : ": " + why));
+    }
     xb::d4close(d);
     return {};
 }

@@ -21,4 +21,9 @@ MoveOutcome copyFileToServer(const std::string& path);
 // Neither replaces a file that is there already on the other side.
 MoveOutcome copyFileFromServer(const std::string& path);
 
+// The same for an xBase table (its memos and index with it); the local copy keeps its name.
+MoveOutcome copyTableToServer(const std::string& path);
+MoveOutcome copyTableFromServer(const std::string& path);
+bool dropServerTable(const std::string& path, std::string& why);
+
 }  // namespace qv::data::serverdb

@@ -8,6 +8,7 @@
 
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/server_engine.h"
+#include "data/serverdb/server_tables.h"
 
 namespace qv::data::serverdb {
 
@@ -87,6 +88,9 @@ bool connectServer(const ServerLogon& logon, const std::string& dataRoot, std::s
     std::call_once(once, [] { pthread_atfork(nullptr, nullptr, markForked); });
     auto made = std::make_unique<ServerEngine>(logon, dataRoot);
     if (!made->connectFirst(why)) return false;
+    auto tables = connectServerTables(logon, dataRoot, why);
+    if (!tables) return false;
+    xbase::setServerTables(std::move(tables));
     std::lock_guard<std::mutex> lock(gMutex);
     gEngine = std::move(made);
     return true;
@@ -116,6 +120,7 @@ bool dropServerFile(const std::string& hostPath, std::string& why) {
 
 void stopUsingServer() {
     keyed::setRecordManagerRoute(nullptr);
+    xbase::setServerTables(nullptr);
     std::lock_guard<std::mutex> lock(gMutex);
     gEngine.reset();
 }

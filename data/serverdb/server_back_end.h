@@ -11,7 +11,8 @@
 
 namespace qv::data::serverdb {
 
-// Connects with the logon and sends every later call to the server; false with the server's
+// Connects with the logon and sends every later call to the server (and the xBase data files
+// that the database-file object opens); false with the server's
 // reason when it could not be reached (nothing is changed then). dataRoot: the installation's
 // data directory, which table names are taken relative to.
 bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why);

@@ -39,6 +39,8 @@ std::string upperAscii(std::string s) {
 
 }  // namespace
 
+std::uint64_t nameHash(std::string_view s) { return fnv64(s); }
+
 std::string keyColumn(std::size_t k) { return fmt::format("k{}", k); }
 
 ServerEngine::ServerEngine(ServerLogon logon, std::string dataRoot) : logon_(std::move(logon)), root_(std::move(dataRoot)) {
@@ -141,7 +143,9 @@ void ServerEngine::unlockRecord(Bound& b) {
     b.slot->lockedId = 0;
 }
 
-std::string ServerEngine::tableFor(const std::string& hostPath) const {
+std::string ServerEngine::tableFor(const std::string& hostPath) const { return tableNameFor(root_, hostPath); }
+
+std::string tableNameFor(const std::string& root_, const std::string& hostPath) {
     // Paths reach here in whatever case the program wrote them: names are case-blind throughout.
     std::string rel = hostPath;
     if (!root_.empty() && rel.size() > root_.size() && upperAscii(rel.substr(0, root_.size())) == upperAscii(root_) &&

@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/keyed/file_layout.h"
@@ -135,6 +136,10 @@ inline constexpr const char* kCatalogue = "qv_files";
 inline constexpr const char* kOpens = "qv_opens";
 // Who each session is (login, machine and process), for LOCK_OWNER on other workstations.
 inline constexpr const char* kSessions = "qv_sessions";
+// The table of a data file: its path below the data directory root, in the server's letters.
+std::string tableNameFor(const std::string& root, const std::string& hostPath);
+// Lock and open-mark names, alike for every session of the database.
+std::uint64_t nameHash(std::string_view s);
 // The column of key number k.
 std::string keyColumn(std::size_t k);
 

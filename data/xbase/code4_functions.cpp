@@ -6,6 +6,7 @@
 #include <ctime>
 
 #include "data/keyed/intent_journal.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/data4_helpers.h"
 #include "platform/host.h"
@@ -37,6 +38,7 @@ void logLine(CODE4* c4, const char* event) {
 }
 
 void endTransaction(CODE4* c4) {
+    c4->serverTransaction = false;
     for (auto& t : c4->transaction) {
         t.table->releaseAppend();
         if (t.fd >= 0) ::close(t.fd);
@@ -176,9 +178,12 @@ int code4tranCommitPrepared(CODE4* c4) {
     if (!c4) return e4parm;
     if (!c4->inTransaction) return setError(c4, e4trans);
     keyed::commitStep("tables-commit");
+    // The server's tables commit last: once this machine's part is sure, theirs is one step.
+    int rc = r4success;
+    if (c4->serverTransaction && serverTables()) rc = serverTables()->commit();
     endTransaction(c4);
-    logLine(c4, "commit");
-    return r4success;
+    logLine(c4, rc == r4success ? "commit" : "commit failed on the server");
+    return rc == r4success ? rc : setError(c4, rc);
 }
 
 int code4tranCommit(CODE4* c4) {
@@ -195,9 +200,9 @@ int code4tranCommit(CODE4* c4) {
             return setError(c4, e4trans);
         }
     }
-    code4tranCommitPrepared(c4);
+    const int committed = code4tranCommitPrepared(c4);
     if (journal.committed()) journal.finish();
-    return rc;
+    return rc != r4success ? rc : committed;
 }
 
 int code4tranRollback(CODE4* c4) {
@@ -214,6 +219,11 @@ int code4tranRollback(CODE4* c4) {
             t.journal.clear();  // kept for the recovery at the next open
         }
         resetHandlesOf(c4, t.table.get(), true);
+    }
+    if (c4->serverTransaction && serverTables()) {
+        if (const int r = serverTables()->rollback(); r != r4success) rc = setError(c4, r);
+        for (DATA4* d : c4->tables)
+            if (d->table->remote) resetHandlesOf(c4, d->table.get(), true);
     }
     endTransaction(c4);
     logLine(c4, "rollback");

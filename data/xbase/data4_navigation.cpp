@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "data/xbase/data4_helpers.h"
+#include "data/xbase/server_tables.h"
 
 namespace qv::data::xbase {
 
@@ -37,6 +38,7 @@ void positionTagAtRecord(DATA4* d) {
 }
 
 int loadRecord(DATA4* d, std::uint32_t recNo) {
+    if (d->table->remote) return loadRemoteRecord(d, recNo);
     if (!d->table->readRecord(recNo, d->record.data())) return setError(d->code, e4read);
     d->recNo = recNo;
     d->memos.clear();
@@ -49,18 +51,29 @@ int loadRecord(DATA4* d, std::uint32_t recNo) {
 
 namespace {
 
+// A table on the server that could not be read says why rather than looking empty.
+bool remoteFailed(const DATA4* d) { return d->table->remote && d->table->remote->damaged(); }
+
+int readFailure(DATA4* d) {
+    if (!d->table->remote) return setError(d->code, e4index);
+    if (d->code) d->code->errorCause = d->table->remote->reason();
+    return setError(d->code, e4read);
+}
+
 // Index entries for records past the count belong to an append that did not finish.
 std::optional<IndexEntry> validForward(DATA4* d, std::optional<IndexEntry> e) {
     auto& t = *d->table;
+    if (t.remote) return e;  // the server's index holds only its records
     const std::uint32_t count = t.recordCount();
-    while (e && e->recNo > count) e = t.index->after(d->selected->index, *e);
+    while (e && e->recNo > count) e = t.reads()->after(d->selected->index, *e);
     return e;
 }
 
 std::optional<IndexEntry> validBackward(DATA4* d, std::optional<IndexEntry> e) {
     auto& t = *d->table;
+    if (t.remote) return e;
     const std::uint32_t count = t.recordCount();
-    while (e && e->recNo > count) e = t.index->before(d->selected->index, *e);
+    while (e && e->recNo > count) e = t.reads()->before(d->selected->index, *e);
     return e;
 }
 
@@ -73,20 +86,24 @@ int loadEntry(DATA4* d, const IndexEntry& e) {
 int stepForward(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
-        auto e = d->tagPos ? validForward(d, t.index->after(d->selected->index, *d->tagPos)) : std::nullopt;
-        if (!e && t.index->damaged()) return setError(d->code, e4index);
+        auto e = d->tagPos ? validForward(d, t.reads()->after(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.reads()->damaged()) return readFailure(d);
         if (!e) { setEof(d); return r4eof; }
         return loadEntry(d, *e);
     }
-    if (d->recNo + 1 > t.recordCount()) { setEof(d); return r4eof; }
+    if (d->recNo + 1 > t.recordCount()) {
+        if (remoteFailed(d)) return readFailure(d);
+        setEof(d);
+        return r4eof;
+    }
     return loadRecord(d, d->recNo + 1);
 }
 
 int stepBack(DATA4* d) {
     auto& t = *d->table;
     if (d->selected) {
-        auto e = d->tagPos ? validBackward(d, t.index->before(d->selected->index, *d->tagPos)) : std::nullopt;
-        if (!e && t.index->damaged()) return setError(d->code, e4index);
+        auto e = d->tagPos ? validBackward(d, t.reads()->before(d->selected->index, *d->tagPos)) : std::nullopt;
+        if (!e && t.reads()->damaged()) return readFailure(d);
         if (!e) { d->bof = true; return r4bof; }
         return loadEntry(d, *e);
     }
@@ -107,11 +124,11 @@ int d4top(DATA4* d) {
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (d->selected) {
-        auto e = validForward(d, d->table->index->first(d->selected->index));
-        if (!e) return emptyResult(d);
+        auto e = validForward(d, d->table->reads()->first(d->selected->index));
+        if (!e) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
         return loadEntry(d, *e);
     }
-    if (d->table->recordCount() == 0) return emptyResult(d);
+    if (d->table->recordCount() == 0) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
     return loadRecord(d, 1);
 }
 
@@ -120,12 +137,12 @@ int d4bottom(DATA4* d) {
     int rc = flushPending(d);
     if (rc != r4success) return rc;
     if (d->selected) {
-        auto e = validBackward(d, d->table->index->last(d->selected->index));
-        if (!e) return emptyResult(d);
+        auto e = validBackward(d, d->table->reads()->last(d->selected->index));
+        if (!e) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
         return loadEntry(d, *e);
     }
     const std::uint32_t count = d->table->recordCount();
-    if (count == 0) return emptyResult(d);
+    if (count == 0) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
     return loadRecord(d, count);
 }
 
@@ -199,7 +216,7 @@ int d4go(DATA4* d, long recNo) {
     if (!isValidHandle(d)) return e4parm;
     int rc = flushPending(d);
     if (rc != r4success) return rc;
-    if (recNo < 1 || recNo > static_cast<long>(d->table->recordCount())) return r4entry;
+    if (recNo < 1 || recNo > static_cast<long>(d->table->recordCount())) return remoteFailed(d) ? readFailure(d) : r4entry;
     return loadRecord(d, static_cast<std::uint32_t>(recNo));
 }
 
@@ -210,8 +227,9 @@ int d4seek(DATA4* d, std::string_view key) {
     if (rc != r4success) return rc;
     const auto& tag = *d->selected;
     const std::string prefix = MdxIndex::encode(tag.info, tag.expr->storedKey(key));
-    auto e = validForward(d, d->table->index->seek(tag.index, prefix));
+    auto e = validForward(d, d->table->reads()->seek(tag.index, prefix));
     if (!e) {
+        if (remoteFailed(d)) return readFailure(d);
         setEof(d);
         return r4eof;
     }
@@ -227,9 +245,9 @@ double d4position(DATA4* d) {
     if (d->eof) return 1.0;
     if (d->recNo == 0) return 0.0;
     if (d->selected && d->tagPos) {
-        const auto n = d->table->index->count(d->selected->index);
+        const auto n = d->table->reads()->count(d->selected->index);
         if (n <= 1) return 0.0;
-        const auto r = d->table->index->rank(d->selected->index, *d->tagPos);
+        const auto r = d->table->reads()->rank(d->selected->index, *d->tagPos);
         return std::min(1.0, static_cast<double>(r) / static_cast<double>(n - 1));
     }
     const std::uint32_t count = d->table->recordCount();
@@ -244,15 +262,15 @@ int d4positionSet(DATA4* d, double fraction) {
     if (!(fraction >= 0.0)) fraction = 0.0;
     if (fraction > 1.0) fraction = 1.0;
     if (d->selected) {
-        const auto n = d->table->index->count(d->selected->index);
-        if (n == 0) return emptyResult(d);
-        auto e = d->table->index->nth(d->selected->index, static_cast<std::uint64_t>(std::llround(fraction * static_cast<double>(n - 1))));
+        const auto n = d->table->reads()->count(d->selected->index);
+        if (n == 0) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
+        auto e = d->table->reads()->nth(d->selected->index, static_cast<std::uint64_t>(std::llround(fraction * static_cast<double>(n - 1))));
         e = validBackward(d, e);
         if (!e) return d4top(d);
         return loadEntry(d, *e);
     }
     const std::uint32_t count = d->table->recordCount();
-    if (count == 0) return emptyResult(d);
+    if (count == 0) return remoteFailed(d) ? readFailure(d) : emptyResult(d);
     return loadRecord(d, 1 + static_cast<std::uint32_t>(std::llround(fraction * (count - 1))));
 }
 

@@ -23,7 +23,9 @@ std::filesystem::path tablePath(std::string_view name) {
     return p;
 }
 
-DATA4* makeHandle(CODE4* c4, std::shared_ptr<SharedTable> table) {
+}  // namespace
+
+DATA4* makeHandleFor(CODE4* c4, std::shared_ptr<SharedTable> table) {
     auto* d = new DATA4;
     d->code = c4;
     d->table = std::move(table);
@@ -33,6 +35,8 @@ DATA4* makeHandle(CODE4* c4, std::shared_ptr<SharedTable> table) {
     c4->tables.push_back(d);
     return d;
 }
+
+namespace {
 
 bool validName(const std::string& n) {
     if (n.empty() || n.size() > 10) return false;
@@ -70,12 +74,12 @@ DATA4* d4open(CODE4* c4, std::string_view fileName) {
     int rc = 0;
     auto t = openShared(c4, tablePath(fileName), c4->accessMode, rc);
     if (!t) return nullptr;
-    return makeHandle(c4, std::move(t));
+    return makeHandleFor(c4, std::move(t));
 }
 
 DATA4* d4openClone(DATA4* d) {
     if (!isValidHandle(d)) return nullptr;
-    DATA4* c = makeHandle(d->code, d->table);
+    DATA4* c = makeHandleFor(d->code, d->table);
     c->selected = d->selected;
     return c;
 }
@@ -90,11 +94,8 @@ int d4close(DATA4* d) {
     return rc < 0 ? rc : r4success;
 }
 
-DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO> fields,
-                std::span<const TAG4INFO> tagInfo) {
-    if (!c4) return nullptr;
-    const auto dbf = tablePath(fileName);
-    DbfHeader h;
+bool describeTable(CODE4* c4, std::span<const FIELD4INFO> fields, std::span<const TAG4INFO> tagInfo, DbfHeader& h,
+                   std::vector<StoredTag>& tags) {
     for (const auto& f : fields) {
         FieldDef fd;
         fd.name = f.name;
@@ -104,8 +105,7 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
         h.fields.push_back(std::move(fd));
     }
     std::string why;
-    if (!layoutFields(h, why)) { setError(c4, e4create); return nullptr; }
-    std::vector<StoredTag> tags;
+    if (!layoutFields(h, why)) { setError(c4, e4create); return false; }
     for (const auto& ti : tagInfo) {
         StoredTag st;
         st.name = ti.name;
@@ -122,14 +122,25 @@ DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO
         const bool dup = std::any_of(tags.begin(), tags.end(), [&](const StoredTag& o) { return o.name == st.name; });
         if (!validName(st.name) || dup || !e || !filterOk || e->storedKeyLength() < 1 || e->storedKeyLength() > kMaxKeyLength || tags.size() >= static_cast<std::size_t>(kMaxTags)) {
             setError(c4, e4expr);
-            return nullptr;
+            return false;
         }
         st.keyLength = e->storedKeyLength();
         tags.push_back(std::move(st));
     }
+    h.hasMdx = !tags.empty();
+    return true;
+}
+
+DATA4* d4create(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO> fields,
+                std::span<const TAG4INFO> tagInfo) {
+    if (!c4) return nullptr;
+    const auto dbf = tablePath(fileName);
+    DbfHeader h;
+    std::vector<StoredTag> tags;
+    if (!describeTable(c4, fields, tagInfo, h, tags)) return nullptr;
+    std::string why;
     std::error_code ec;
     if (std::filesystem::exists(dbf, ec) && (c4->safety || inUse(dbf))) { setError(c4, e4create); return nullptr; }
-    h.hasMdx = !tags.empty();
     const auto now = std::chrono::system_clock::to_time_t(platform::host().now());
     std::tm tm{};
     localtime_r(&now, &tm);

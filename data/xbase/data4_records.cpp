@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "data/xbase/data4_helpers.h"
+#include "data/xbase/server_tables.h"
 #include "platform/locks/ofd_lock.h"
 
 namespace qv::data::xbase {
@@ -118,6 +119,7 @@ int lockedBy(DATA4* d, std::uint32_t recNo) {
 
 int writeRecordAt(DATA4* d, std::uint32_t recNo) {
     auto& t = *d->table;
+    if (t.remote) return writeRemoteRecord(d, recNo);
     if (recNo < 1 || recNo > t.recordCount()) return r4entry;
     int rc = t.beginWrite();
     if (rc != r4success) return rc;
@@ -142,6 +144,7 @@ int writeRecordAt(DATA4* d, std::uint32_t recNo) {
 
 int appendRecord(DATA4* d) {
     auto& t = *d->table;
+    if (t.remote) return appendRemoteRecord(d);
     int rc = t.beginWrite();
     if (rc != r4success) return rc;
     if ((rc = storePendingMemos(d)) != r4success) return rc;
@@ -308,7 +311,9 @@ int d4lock(DATA4* d, long recNo) {
         else if (d->code->unlockAuto == 2)
             releaseLocks(d);
     }
-    if (t.fileLocks == 0 && t.recordLocks.count(r) == 0) {
+    if (t.remote && t.fileLocks == 0 && t.recordLocks.count(r) == 0) {
+        if (const int rc = lockRemote(d, r, false); rc != r4success) return rc;
+    } else if (t.fileLocks == 0 && t.recordLocks.count(r) == 0) {
         const auto res = ofdLock(t.fd, lockbytes::kRecords + r, 1, LockKind::Exclusive, false);
         if (res == LockResult::Busy) return lockedBy(d, r);
         if (res != LockResult::Acquired) return setError(d->code, e4lock);
@@ -317,7 +322,10 @@ int d4lock(DATA4* d, long recNo) {
     d->locks.insert(r);
     // Locking the current, unchanged record reads it again: what the caller edits next is
     // then what the lock protects.
-    if (r == d->recNo && !d->changed) t.readRecord(r, d->record.data());
+    if (r == d->recNo && !d->changed) {
+        if (t.remote) return loadRecord(d, r);
+        t.readRecord(r, d->record.data());
+    }
     return r4success;
 }
 
@@ -325,7 +333,9 @@ int d4lockAll(DATA4* d) {
     if (!isValidHandle(d)) return e4parm;
     auto& t = *d->table;
     if (d->fileLocked) return r4success;
-    if (t.fileLocks == 0) {
+    if (t.remote && t.fileLocks == 0) {
+        if (const int rc = lockRemote(d, 0, true); rc != r4success) return rc;
+    } else if (t.fileLocks == 0) {
         auto res = ofdLock(t.fd, lockbytes::kFileMark, 1, LockKind::Exclusive, false);
         if (res == LockResult::Busy) { d->code->lockItem = -1; return r4locked; }
         if (res != LockResult::Acquired) return setError(d->code, e4lock);
@@ -352,11 +362,14 @@ void releaseLocks(DATA4* d) {
         if (it == t.recordLocks.end()) continue;
         if (--it->second == 0) {
             t.recordLocks.erase(it);
-            if (t.fileLocks == 0) ofdUnlock(t.fd, lockbytes::kRecords + r, 1);
+            if (t.remote && t.fileLocks == 0) t.remote->unlock(r);
+            else if (t.fileLocks == 0) ofdUnlock(t.fd, lockbytes::kRecords + r, 1);
         }
     }
     d->locks.clear();
-    if (d->fileLocked && --t.fileLocks == 0) {
+    if (d->fileLocked && t.remote) {
+        if (--t.fileLocks == 0) t.remote->unlockAll();
+    } else if (d->fileLocked && --t.fileLocks == 0) {
         // Give the range back around the records that handles of this table still hold.
         std::uint64_t from = lockbytes::kRecords;
         for (const auto& [r, n] : t.recordLocks) {

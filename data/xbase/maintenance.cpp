@@ -11,6 +11,7 @@
 #include "data/xbase/data4_helpers.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_files.h"
 #include "platform/locks/ofd_lock.h"
 
@@ -163,6 +164,7 @@ void finishInterruptedCompress(const std::filesystem::path& dbf) {
 }
 
 int d4pack(DATA4* d) {
+    if (d4onServer(d)) return refuseOnServer(d, "Packing");
     int rc = prepare(d);
     if (rc != r4success) return rc;
     auto& t = *d->table;
@@ -186,6 +188,7 @@ int d4pack(DATA4* d) {
 }
 
 int d4memoCompress(DATA4* d) {
+    if (d4onServer(d)) return refuseOnServer(d, "Compressing the memos");
     int rc = prepare(d);
     if (rc != r4success) return rc;
     auto& t = *d->table;
@@ -242,6 +245,7 @@ int d4memoCompress(DATA4* d) {
 }
 
 int d4reindex(DATA4* d) {
+    if (d4onServer(d)) return refuseOnServer(d, "Rebuilding the index");
     int rc = prepare(d);
     if (rc != r4success) return rc;
     rc = d->table->rebuildIndex();

@@ -41,7 +41,22 @@ struct KeyChange {
     std::uint32_t recNo = 0;
 };
 
-class MdxIndex : public platform::WriteBehind {
+// Reading a tag's entries in order: the production index here, or a table's index on a server.
+class TagReads {
+public:
+    virtual ~TagReads() = default;
+    virtual std::optional<IndexEntry> seek(int tag, std::string_view encodedPrefix) = 0;
+    virtual std::optional<IndexEntry> first(int tag) = 0;
+    virtual std::optional<IndexEntry> last(int tag) = 0;
+    virtual std::optional<IndexEntry> after(int tag, const IndexEntry& at) = 0;
+    virtual std::optional<IndexEntry> before(int tag, const IndexEntry& at) = 0;
+    virtual std::uint64_t count(int tag) = 0;
+    virtual std::uint64_t rank(int tag, const IndexEntry& at) = 0;  // entries before it
+    virtual std::optional<IndexEntry> nth(int tag, std::uint64_t n) = 0;
+    virtual bool damaged() const = 0;
+};
+
+class MdxIndex : public platform::WriteBehind, public TagReads {
 public:
     ~MdxIndex();
     MdxIndex(const MdxIndex&) = delete;
@@ -59,15 +74,15 @@ public:
     static std::string encode(const StoredTag& tag, std::string_view keyText);
 
     // Reads. Every result is an entry or nothing; damage reads as nothing and sets damaged().
-    std::optional<IndexEntry> seek(int tag, std::string_view encodedPrefix);
-    std::optional<IndexEntry> first(int tag);
-    std::optional<IndexEntry> last(int tag);
-    std::optional<IndexEntry> after(int tag, const IndexEntry& at);
-    std::optional<IndexEntry> before(int tag, const IndexEntry& at);
-    std::uint64_t count(int tag);
-    std::uint64_t rank(int tag, const IndexEntry& at);  // entries before it
-    std::optional<IndexEntry> nth(int tag, std::uint64_t n);
-    bool damaged() const { return damaged_; }
+    std::optional<IndexEntry> seek(int tag, std::string_view encodedPrefix) override;
+    std::optional<IndexEntry> first(int tag) override;
+    std::optional<IndexEntry> last(int tag) override;
+    std::optional<IndexEntry> after(int tag, const IndexEntry& at) override;
+    std::optional<IndexEntry> before(int tag, const IndexEntry& at) override;
+    std::uint64_t count(int tag) override;
+    std::uint64_t rank(int tag, const IndexEntry& at) override;
+    std::optional<IndexEntry> nth(int tag, std::uint64_t n) override;
+    bool damaged() const override { return damaged_; }
     // 2 for the current layout; 1 for an index whose keys are stored as texts (to be rebuilt).
     int formatVersion() const { return formatVersion_; }
 

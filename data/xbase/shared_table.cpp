@@ -13,6 +13,7 @@
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/le_codec.h"
 #include "data/xbase/maintenance.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_files.h"
 #include "data/xbase/table_internals.h"
 #include "platform/host.h"
@@ -92,6 +93,7 @@ bool SharedTable::ensureMapped(std::uint64_t end) {
 }
 
 bool SharedTable::readRecord(std::uint32_t recNo, char* out) {
+    if (remote) return remote->read(recNo, out, nullptr);
     if (recNo < 1 || recNo > recordCount()) return false;
     if (appendWaiting(recNo)) {
         SharedTable* holder = appendHolder();
@@ -232,7 +234,12 @@ std::vector<std::optional<std::string>> SharedTable::keysOf(const char* record) 
 bool SharedTable::loadTags(std::string& why) {
     tags.clear();
     if (!index) return true;
-    for (const auto& st : index->tags()) {
+    return loadTags(index->tags(), why);
+}
+
+bool SharedTable::loadTags(const std::vector<StoredTag>& stored, std::string& why) {
+    tags.clear();
+    for (const auto& st : stored) {
         auto t = std::make_unique<TAG4>();
         t->table = this;
         t->index = static_cast<int>(tags.size());

@@ -23,6 +23,7 @@
 namespace qv::data::xbase {
 
 struct SharedTable;
+class RemoteTable;
 
 struct TAG4 {
     SharedTable* table = nullptr;
@@ -114,7 +115,12 @@ struct SharedTable {
     bool dropWaitingAppend(std::uint32_t recNo);
     bool flushAppends();
 
+    // On a database server (the client/server build): no file, map or index here.
+    std::unique_ptr<RemoteTable> remote;
+    TagReads* reads() const;
+
     std::uint32_t recordCount() const {
+        if (remote) return remoteCount();
         if (!appendHolders.empty())
             if (const SharedTable* holder = appendHolder()) return holder->heldCount;
         if (!map) return 0;
@@ -122,6 +128,7 @@ struct SharedTable {
                                 (static_cast<std::uint32_t>(map[6]) << 16) | (static_cast<std::uint32_t>(map[7]) << 24);
         return n < kMaxRecordCount ? n : kMaxRecordCount;
     }
+    std::uint32_t remoteCount() const;
     std::uint64_t recordOffset(std::uint32_t recNo) const {
         return header.headerLength + static_cast<std::uint64_t>(recNo - 1) * header.recordLength;
     }
@@ -152,6 +159,7 @@ struct SharedTable {
     // on request. False with the first difference in `why`.
     bool indexMatchesTable(std::string& why);
     bool loadTags(std::string& why);
+    bool loadTags(const std::vector<StoredTag>& stored, std::string& why);
     bool upgradeIndex(std::string& why);
 };
 
@@ -201,6 +209,8 @@ struct CODE4 {
     bool logOpen = false;
     int logMode = 0;
     bool inTransaction = false;
+    // The transaction has written a table on the database server, which holds it open there.
+    bool serverTransaction = false;
     std::vector<TransactionTable> transaction;
 };
 

@@ -35,5 +35,6 @@ inline constexpr int e4lock = -260;     // the operating system refused a lock c
 inline constexpr int e4trans = -270;    // transaction start/commit/rollback out of order, or no log
 inline constexpr int e4exclusive = -280;// the operation needs the table opened by nobody else
 inline constexpr int e4connect = -290;  // this is not a client/server build
+inline constexpr int e4notSupported = -300;  // not done on a table on the database server
 
 }  // namespace qv::data::xbase

@@ -12,6 +12,7 @@
 #include "library/filecmds/do_open.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/filecheck/checked_version.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
@@ -274,21 +275,28 @@ void rf_cbdeleted(TFuncOps& fo) {
     const std::int32_t h = fileOperand(fo, 1, false);
     if (!h) return SaveRec(0, fo.RecvFld);
     const fs::path opened(data::Btrv->control(h)->FFileName);
+    // A table of the database server is counted there.
+    data::xbase::DATA4* own = data::Btrv->GetCBFileHandle(h);
+    const bool onServer = own && data::xbase::d4onServer(own);
     fs::path table = opened;
-    table.replace_extension(".dbf");
+    table.replace_extension(onServer ? ".DBF" : ".dbf");
     std::error_code ec;
-    if (!fs::exists(table, ec)) {
+    if (!onServer && !fs::exists(table, ec)) {
         fs::path upper = opened;
         upper.replace_extension(".DBF");
         table = upper;
     }
-    if (!fs::exists(table, ec)) {
+    if (!onServer && !fs::exists(table, ec)) {
         platform::host().showMessage({"CbDeleted unit8", "File not found: " + table.string(), platform::MsgButtons::Ok,
                                       platform::MsgIcon::Warning, false});
         return;
     }
     data::xbase::CODE4* c4 = data::xbase::code4init();
-    data::xbase::DATA4* d = c4 ? (data::xbase::code4accessMode(c4, 0), data::xbase::d4open(c4, table.string())) : nullptr;
+    data::xbase::DATA4* d = nullptr;
+    if (c4) {
+        data::xbase::code4accessMode(c4, 0);
+        d = onServer ? data::xbase::d4openServer(c4, table.string()) : data::xbase::d4open(c4, table.string());
+    }
     if (!d) {
         if (c4) data::xbase::code4initUndo(c4);
         platform::host().showMessage({"CbDeleted unit8", "Unable to open file: " + opened.string(), platform::MsgButtons::Ok,

@@ -18,6 +18,7 @@
 #include "data/dictionary/dict_lookups.h"
 #include "data/dictionary/field_lists.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_files.h"
 #include "data/xbase/table_library.h"
 #include "data/xbase/xbase_codes.h"
@@ -77,6 +78,14 @@ std::string padded(std::string s, std::size_t n) {
 }
 
 void warn(const std::string& text) { core::DoWarnErrDirect(text); }
+
+// The dictionary's tables are on a database server: a table file made or changed here would
+// not be the one programs open.
+bool refusedOnServer(const char* function) {
+    if (!xb::serverTables()) return false;
+    warn(std::string(function) + " cannot be used while the data files are on the database server.");
+    return true;
+}
 
 class Progress {
 public:
@@ -249,7 +258,7 @@ namespace {
 
 void rf_create_dbf(TFuncOps& fo) {
     core::TPrgData& prg = framePrg();
-    if (!data::Btrv) return SaveLogical(false, fo.RecvFld);
+    if (!data::Btrv || refusedOnServer("CREATE_DBF()")) return SaveLogical(false, fo.RecvFld);
     const std::string name = upper(rtrim(opString(fo, 1)));
     const std::string comp = padded(upper(opString(fo, 2)), 3);
     const auto row = filelocRow(prg, name, comp == "   " ? std::string("C  ") : comp);
@@ -305,7 +314,7 @@ void convertField(const data::TCBFldInfo& fi, core::Addr base, xb::FIELD4* col, 
 
 void rf_convert_to_dbf(TFuncOps& fo) {
     core::TPrgData& prg = framePrg();
-    if (!data::Btrv) return SaveLogical(false, fo.RecvFld);
+    if (!data::Btrv || refusedOnServer("CONVERT_TO_DBF()")) return SaveLogical(false, fo.RecvFld);
     data::TCBMgr& cb = data::Btrv->dictionary();
     const std::string name = upper(rtrim(opString(fo, 1)));
     std::string code = upper(rtrim(opString(fo, 2)));
@@ -558,7 +567,7 @@ namespace {
 
 void rf_restructure_dbf(TFuncOps& fo) {
     core::TPrgData& prg = framePrg();
-    if (!data::Btrv) return SaveLogical(false, fo.RecvFld);
+    if (!data::Btrv || refusedOnServer("RESTRUCTURE_DBF()")) return SaveLogical(false, fo.RecvFld);
     std::string code = upper(opString(fo, 2));
     if (rtrim(code).empty()) code = "C  ";
     SaveLogical(DoRestructureDBF(prg, upper(rtrim(opString(fo, 1))), code), fo.RecvFld);

@@ -3,6 +3,7 @@
 
 #include "data/dictionary/dictionary_builder.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
 
 #include <gtest/gtest.h>
@@ -80,8 +81,10 @@ void createTable(const fs::path& path, const DictFileDef& file) {
     for (const DictFieldDef& f : file.fields) cols.push_back({f.name, f.type == 'A' ? 'C' : f.type, f.size, f.dec});
     std::vector<xb::TAG4INFO> tags;
     for (const auto& s : file.segments) tags.push_back({s.keyName, s.field, "", s.unique ? xb::r4unique : 0, 0});
-    xb::DATA4* d = xb::d4create(c4, path.string(), cols, tags);
-    ASSERT_NE(d, nullptr) << path;
+    // On the server back end the installation's tables are the server's.
+    xb::DATA4* d = xb::serverTables() ? xb::d4createServer(c4, path.string(), cols, tags)
+                                      : xb::d4create(c4, path.string(), cols, tags);
+    ASSERT_NE(d, nullptr) << path << " " << xb::code4errorCause(c4);
     xb::d4close(d);
     xb::code4initUndo(c4);
 }

@@ -1,5 +1,6 @@
 // Programs that walk record ranges (RDA, WRTA, REPL, DALL, SCAN) and follow relations,
 // compiled by qvcompile and run by qv7runtime --batch on a keyed file and on an xBase table.
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
 #include "tests/apps/runtime/installation.h"
 
@@ -256,7 +257,8 @@ TEST_P(RangeRun, DallDeletesExactlyTheRange) {
     if (std::string(GetParam().prefix) == "STK") {
         namespace xb = data::xbase;
         xb::CODE4* c4 = xb::code4init();
-        xb::DATA4* d = xb::d4open(c4, inst.path("STOCK.DBF").string());
+        const std::string stock = inst.path("STOCK.DBF").string();
+        xb::DATA4* d = xb::serverTables() ? xb::d4openServer(c4, stock) : xb::d4open(c4, stock);
         ASSERT_NE(d, nullptr);
         xb::FIELD4* no = xb::d4field(d, "STKNO");
         for (int rc = xb::d4top(d); rc == 0 && !xb::d4eof(d); rc = xb::d4skip(d, 1))

@@ -71,22 +71,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // Several run times at once, each adding one to a counter in one record many times over, each
-// time under the record's lock: every addition is there at the end.
-TEST(ServerLocks, ContendedLockedUpdatesLoseNothing) {
+// time under the record's lock: every addition is there at the end, in a keyed file and in a table.
+// One record of a keyed file and of an xBase table: its file, its number and name fields, its key.
+struct LockedFile {
+    const char* name;
+    const char* file;
+    const char* no;
+    const char* text;
+    const char* key;
+};
+
+class ServerLocks : public ::testing::TestWithParam<LockedFile> {};
+
+TEST_P(ServerLocks, ContendedLockedUpdatesLoseNothing) {
     constexpr int kProcesses = 4, kRounds = 40;
+    const LockedFile& f = GetParam();
+    const std::string open = std::string("OPENV \"") + f.file + "\"";
+    const std::string find = std::string("FINDV M FNUM H KEY ") + f.key + " VAL \"C001\"\n";
     Installation inst({"MultiUser=1", "[FileManager]", "MU Num Retries=0"});
     inst.describe(Installation::exampleFiles());
-    auto load = inst.compileAndRun("LOAD", "DEFINE H TYPE R\nOPENV \"CUSTOMER\" FNUM H\nCUSTNO = \"C001\"\n"
-                                           "CUSTNAME = \"0\"\nSAVE @H NOCNF\nQUIT\n");
+    auto load = inst.compileAndRun("LOAD", "DEFINE H TYPE R\n" + open + " FNUM H\n" + f.no + " = \"C001\"\n" + f.text +
+                                               " = \"0\"\nSAVE @H NOCNF\nQUIT\n");
     ASSERT_EQ(load.exitCode, 0) << describeRun(load);
     const auto compiled = inst.compile("ADD", "DEFINE H TYPE R\nDEFINE I TYPE R\nDEFINE N TYPE R\n"
-                                              "TRAP RLCK GOTO AGAIN\n"
-                                              "OPENV \"CUSTOMER\" LOCK R FNUM H\n"
+                                              "TRAP RLCK GOTO AGAIN\n" +
+                                                  open + " LOCK R FNUM H\n"
                                               "FOR(I;1;" + std::to_string(kRounds) + ";1)\n"
-                                              "AGAIN:\n"
-                                              "  FINDV M FNUM H KEY CUSTKEY VAL \"C001\"\n"
-                                              "  N = VAL(CUSTNAME) + 1\n"
-                                              "  CUSTNAME = STR(N,10,0)\n"
+                                              "AGAIN:\n  " + find +
+                                                  "  N = VAL(" + f.text + ") + 1\n"
+                                              "  " + f.text + " = STR(N,10,0)\n"
                                               "  SAVE @H NOCNF\n"
                                               "NEXT\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << describeRun(compiled);
@@ -95,25 +108,33 @@ TEST(ServerLocks, ContendedLockedUpdatesLoseNothing) {
     for (int p = 0; p < kProcesses; ++p) runs.emplace_back([&, p] { results[std::size_t(p)] = inst.run("ADD.RUN"); });
     for (auto& t : runs) t.join();
     for (const auto& r : results) ASSERT_EQ(r.exitCode, 0) << describeRun(r);
-    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
-                                                   "FINDV M FNUM H KEY CUSTKEY VAL \"C001\"\nTRACE WRITE CUSTNAME\n"
-                                                   "TRACE STOP\nQUIT\n");
+    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\n" + open + " FNUM H\n" +
+                                                       find + "TRACE WRITE " + f.text + "\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(check.exitCode, 0) << describeRun(check);
     EXPECT_EQ(squeezed(inst.logLines("CHECK.LOG").at(0)), std::to_string(kProcesses * kRounds));
 }
 
+INSTANTIATE_TEST_SUITE_P(Files, ServerLocks,
+                         ::testing::Values(LockedFile{"Keyed", "CUSTOMER", "CUSTNO", "CUSTNAME", "CUSTKEY"},
+                                           LockedFile{"Xbase", "CLIENTS.DBF", "CLINO", "CLINAME", "CLIKEY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // The server ends the run time's connection between two saves: the second save is the file
 // error with the server's reason, and it is not made behind the program's back afterwards.
-TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
+class ServerConnectionLost : public ::testing::TestWithParam<LockedFile> {};
+
+TEST_P(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
+    const LockedFile& f = GetParam();
+    const std::string no = f.no, text = f.text, key = f.key;
     Installation inst;
     inst.describe(Installation::exampleFiles());
     const auto compiled = inst.compile("LOST", "DEFINE H TYPE R\nDEFINE W TYPE R\nDEFINE L TYPE L\n"
-                                               "TRACE START \"LOST.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
-                                               "CUSTNO = \"C001\"\nCUSTNAME = \"before\"\nSAVE @H NOCNF\n"
+                                               "TRACE START \"LOST.LOG\"\nOPENV \"" + std::string(f.file) + "\" FNUM H\n" +
+                                               no + " = \"C001\"\n" + text + " = \"before\"\nSAVE @H NOCNF\n"
                                                "TRACE WRITE \"saved\"\nTRACE STOP\n"
                                                "W = 1\nFOR(W;1;300;1)\n  L = FILE_EXISTS(\"GO.TXT\", .F.)\n"
-                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 1\n  ENDIF\nNEXT\n"
-                                               "CUSTNO = \"C002\"\nCUSTNAME = \"after\"\nSAVE @H NOCNF\n"
+                                               "  IF L\n    W = 1000\n  ELSE\n    PAUSE 1\n  ENDIF\nNEXT\n" +
+                                               no + " = \"C002\"\n" + text + " = \"after\"\nSAVE @H NOCNF\n"
                                                "TRACE START \"LOST2.LOG\"\nTRACE WRITE \"went on\"\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(compiled.exitCode, 0) << describeRun(compiled);
     ProcessResult r;
@@ -133,12 +154,18 @@ TEST(ServerConnectionLost, SaveGivesTheFileErrorWithTheServersReason) {
     std::ofstream(inst.path("GO.TXT")) << "go";
     run.join();
     EXPECT_NE(r.err.find("The connection to the server was lost"), std::string::npos) << describeRun(r);
-    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\nOPENV \"CUSTOMER\" FNUM H\n"
-                                                   "FINDV F FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\n"
-                                                   "FINDV L FNUM H KEY CUSTKEY\nTRACE WRITE CUSTNAME\n"
+    const auto check = inst.compileAndRun("CHECK", "DEFINE H TYPE R\nTRACE START \"CHECK.LOG\"\nOPENV \"" +
+                                                       std::string(f.file) + "\" FNUM H\n"
+                                                   "FINDV F FNUM H KEY " + key + "\nTRACE WRITE " + text + "\n"
+                                                   "FINDV L FNUM H KEY " + key + "\nTRACE WRITE " + text + "\n"
                                                    "TRACE STOP\nQUIT\n");
     EXPECT_EQ(inst.logLines("CHECK.LOG"), (std::vector<std::string>{"before", "before"})) << describeRun(check);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ServerConnectionLost,
+                         ::testing::Values(LockedFile{"Keyed", "CUSTOMER", "CUSTNO", "CUSTNAME", "CUSTKEY"},
+                                           LockedFile{"Xbase", "CLIENTS.DBF", "CLINO", "CLINAME", "CLIKEY"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test
