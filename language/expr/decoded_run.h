@@ -320,8 +320,11 @@ private:
     // and has the expression decoded afresh.
     bool resultAsDecoded(Decoded& d, const Step& s, std::size_t i) {
         const core::TFldSpec& f = *s.spec;
-        if (f.Typ != s.resultTyp || f.Dec != s.resultDec || f.Dsize != s.resultDsize || f.Isize != s.resultIsize)
-            [[unlikely]] {
+        const bool same = s.resultTyp == 'A'
+                              ? f.Typ == 'A' && f.Isize == f.Dsize && f.Dsize >= 0 && f.Dsize <= s.resultDsize
+                              : f.Typ == s.resultTyp && f.Dec == s.resultDec && f.Dsize == s.resultDsize &&
+                                    f.Isize == s.resultIsize;
+        if (!same) [[unlikely]] {
             noteShape(d, s.nextPos, f);
             d.reshaped = true;
             d.stamp = 0;
@@ -333,9 +336,11 @@ private:
     }
 
     [[gnu::noinline]] static void noteShape(Decoded& d, std::uint32_t pos, const core::TFldSpec& f) {
-        const Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
         for (Decoded::CallShape& c : d.shapes)
             if (c.pos == pos) {
+                // A text is read as long as the longest it came in.
+                if (c.typ == 'A' && shape.typ == 'A' && c.dsize > shape.dsize) shape.dsize = shape.isize = c.dsize;
                 c = shape;
                 return;
             }
