@@ -287,7 +287,11 @@ private:
         const bool move = op == static_cast<std::uint8_t>(ExprOp::Move);
         if (!move && (s.Fld2Typ == 0 || !operand(s.Fld2Typ, s.Fld2Loc, st.b))) return false;
         st.haveB = !move;
-        const Cls ca = classOf(st.a.src), cb = move ? ca : classOf(st.b.src);
+        Cls ca = classOf(st.a.src), cb = move ? ca : classOf(st.b.src);
+        // A guessed call result beside a text is guessed a text instead (the other way round
+        // it was guessed a long already): its first run tells.
+        if (ca == Cls::A && cb != Cls::A && guessedText(st.b)) cb = Cls::A;
+        if (cb == Cls::A && ca != Cls::A && !move && guessedText(st.a)) ca = Cls::A;
         // Mixed texts and numbers convert through display texts: the generic evaluator's.
         if ((ca == Cls::A) != (cb == Cls::A)) return false;
 
@@ -362,12 +366,29 @@ private:
         st.target = s.receiveLoc;
         st.spec = prg_.TempFieldSpec(s.receiveLoc);
         // Code it runs may redeclare any temporary: a later operator step reading a temporary
-        // written so far is not decoded. Its own result is read in the shape it has now.
-        for (auto& w : written_) w.second = kCallResult;
+        // written so far is not decoded, unless the function runs no code. Its own result is
+        // read in the shape it has now.
+        if (!runsNoCode(n, s)) for (auto& w : written_) w.second = kCallResult;
         written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         // The handler resolves what it reads: the last field resolved is its own from here.
         d_.lastFldLoc = -1;
         d_.hasCalls = true;
+        return true;
+    }
+
+    // Functions that only read their operands and store their result: with operands whose
+    // resolving runs no code either (no expression, macro, computed field or element), the
+    // temporaries written before the call keep their shape across it.
+    bool runsNoCode(std::uint32_t n, const BuiltinCallStep& s) const {
+        static constexpr std::uint32_t kReadOnly[] = {14, 15, 28, 29, 44, 97};   // TRIM UP LOC MID STR MOD
+        if (std::find(std::begin(kReadOnly), std::end(kReadOnly), n) == std::end(kReadOnly)) return false;
+        for (std::size_t k = 0; k < s.operandCount; ++k) {
+            const OperandRef& o = s.operands[k];
+            if (o.typ == 'C' || o.typ == 'N') continue;
+            if (o.typ != 'F') return false;
+            const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(prg_.fieldIndex(o.loc))];
+            if (f.DBFField || f.ValueExpTyp != 0) return false;
+        }
         return true;
     }
 
@@ -456,7 +477,7 @@ private:
         return true;
     }
 
-    // A call's result of fixed size, in the shape its temporary has now (what the last run
+    // A call's result, in the shape its temporary has now (what the last run
     // of the call left, as a rule): the call checks it again after every run.
     bool callResult(const core::TFldSpec& f, int w, Operand& o) {
         Step& call = d_.steps[static_cast<std::size_t>(w)];
@@ -465,9 +486,16 @@ private:
         bool seen = false;
         for (const Decoded::CallShape& c : d_.shapes)
             if (c.pos == call.nextPos) shape = c, seen = true;
+        if (call.guarded) {
+            // Read by an earlier step already: in the same shape, guessed or not.
+            shape = {call.nextPos, call.resultTyp, call.resultDec, call.resultDsize, call.resultIsize};
+            seen = true;
+            std::erase(guessed_, w);
+        }
         // Not run decoded yet, its temporary holding no value or another expression's text: a
         // long is guessed, and the check after the call's first run learns the real shape.
         if (!seen && (shape.typ == 'A' || shape.typ == 'V' || shape.typ == 0)) shape = {call.nextPos, 'R', 0, 12, 4};
+        if (!seen) guessed_.push_back(w);
         o = Operand{};
         o.temp = static_cast<std::int8_t>(w);
         o.dsize = shape.dsize;
@@ -481,7 +509,15 @@ private:
         case 'I': o.src = Src::U16; isize = 2; break;
         case 'D': o.src = Src::Date; isize = 4; break;
         case 'T': o.src = Src::Time; isize = 4; break;
-        case 'A': case 'V': return false;   // texts: their length bounds the room the later steps need
+        case 'A':
+            // A text no longer than the longest it came in: that bounds the room the later steps
+            // need, and the call checks it after every run.
+            o.src = Src::Alpha;
+            o.maxLen = shape.dsize;
+            isize = shape.dsize;
+            if (shape.dsize < 0) return false;
+            break;
+        case 'V': return false;
         default:
             // No shape yet (the call has not run): looked at again after its first run.
             d_.reshaped = true;
@@ -493,6 +529,22 @@ private:
         call.resultDec = shape.dec;
         call.resultDsize = shape.dsize;
         call.resultIsize = shape.isize;
+        return true;
+    }
+
+    // A call's result not seen yet, read by this step, taken for a text of no length (any
+    // longer one has the expression decoded afresh after the call's first run).
+    bool guessedText(Operand& o) {
+        if (o.temp < 0 || std::find(guessed_.begin(), guessed_.end(), o.temp) == guessed_.end()) return false;
+        Step& call = d_.steps[static_cast<std::size_t>(o.temp)];
+        if (call.kind != Kind::Call) return false;
+        const std::int8_t temp = o.temp;
+        o = Operand{};
+        o.temp = temp;
+        o.src = Src::Alpha;
+        call.resultTyp = 'A';
+        call.resultDec = 0;
+        call.resultDsize = call.resultIsize = 0;
         return true;
     }
 
@@ -516,6 +568,7 @@ private:
     core::TPrgData& prg_;
     Decoded& d_;
     std::vector<std::pair<std::int32_t, int>> written_;
+    std::vector<int> guessed_;   // calls whose result shape is guessed
 };
 
 // Windows over the given byte ranges of the constant buffer, as they are now: each window

@@ -10,13 +10,14 @@
 // bytes at the same place, the same redeclaration, the same temporary-area use). Built-in
 // calls run their handlers on the operand block the generic evaluator would fill; after a
 // call that changed what the later steps were decoded from, the generic evaluator takes the
-// rest of the code. An operator step may read a call's result of fixed size (not a text) in
-// the shape its temporary had when decoded; a result in another shape leaves the rest to the
-// generic evaluator and has the expression decoded afresh. Expression code with anything the
-// decoder does not cover (arrays, macros, computed or xBase fields, conversions between texts
-// and numbers, a text result of a function read by an operator, a temporary area too full for
-// the worst case) runs on the generic evaluator as a whole, so that error texts and their
-// order stay exactly as they are.
+// rest of the code. An operator step may read a call's result in the shape its temporary had
+// when decoded (a text no longer than the longest it came in); a result in another shape leaves
+// the rest to the generic evaluator and has the expression decoded afresh. A temporary written
+// before a call is read after it only when the function runs no code (a few string and number
+// functions, on operands whose resolving runs none). Expression code with anything the decoder
+// does not cover (arrays, macros, computed or xBase fields, conversions between texts and
+// numbers, a temporary area too full for the worst case) runs on the generic evaluator as a
+// whole, so that error texts and their order stay exactly as they are.
 
 #include "core/interpreter/decoded_commands.h"
 #include "core/program/prg_data.h"

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -75,6 +76,11 @@ struct Operand {
 // Element: an array element copied into its temporary (a is the index; b the array's storage,
 // its lit the element count and dsize the element's bytes).
 enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call, Element };
+
+// The operand kinds that typed steps read (the 2-byte integers are what several built-in
+// functions return).
+inline constexpr Src kTypedKinds[] = {Src::I32, Src::Lit, Src::U8, Src::U16, Src::F64};
+inline constexpr std::size_t kTyped = std::size(kTypedKinds);
 
 class Runner;
 struct Step;
@@ -320,8 +326,11 @@ private:
     // and has the expression decoded afresh.
     bool resultAsDecoded(Decoded& d, const Step& s, std::size_t i) {
         const core::TFldSpec& f = *s.spec;
-        if (f.Typ != s.resultTyp || f.Dec != s.resultDec || f.Dsize != s.resultDsize || f.Isize != s.resultIsize)
-            [[unlikely]] {
+        const bool same = s.resultTyp == 'A'
+                              ? f.Typ == 'A' && f.Isize == f.Dsize && f.Dsize >= 0 && f.Dsize <= s.resultDsize
+                              : f.Typ == s.resultTyp && f.Dec == s.resultDec && f.Dsize == s.resultDsize &&
+                                    f.Isize == s.resultIsize;
+        if (!same) [[unlikely]] {
             noteShape(d, s.nextPos, f);
             d.reshaped = true;
             d.stamp = 0;
@@ -333,9 +342,11 @@ private:
     }
 
     [[gnu::noinline]] static void noteShape(Decoded& d, std::uint32_t pos, const core::TFldSpec& f) {
-        const Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
+        Decoded::CallShape shape{pos, f.Typ, f.Dec, f.Dsize, f.Isize};
         for (Decoded::CallShape& c : d.shapes)
             if (c.pos == pos) {
+                // A text is read as long as the longest it came in.
+                if (c.typ == 'A' && shape.typ == 'A' && c.dsize > shape.dsize) shape.dsize = shape.isize = c.dsize;
                 c = shape;
                 return;
             }
@@ -557,12 +568,16 @@ private:
         if (core::FunctionHandler h = core::dispatch().function(s.function)) h(fo);
     }
 
-    // Typed reads: the operand's kind is known when the step is decoded.
+    // Typed reads: the operand's kind is known when the step is decoded. As intOf and numOf
+    // read them.
     template <Src S>
     std::int32_t intAs(const Operand& o) const {
         if constexpr (S == Src::Lit) return o.lit;
         else if constexpr (S == Src::I32) return core::loadI32(ptr(o));
-        else return ptr(o)[0];   // U8
+        else if constexpr (S == Src::U16) {
+            const std::uint16_t v = core::loadU16(ptr(o));
+            return forCmd_ ? static_cast<std::int16_t>(v) : v;
+        } else return ptr(o)[0];   // U8
     }
     template <Src S>
     double numAs(const Operand& o) const {
@@ -570,6 +585,8 @@ private:
             double v;
             std::memcpy(&v, ptr(o), 8);
             return v;
+        } else if constexpr (S == Src::U16) {
+            return core::loadU16(ptr(o));   // unsigned even in a FOR command
         } else {
             return intAs<S>(o);
         }
@@ -646,10 +663,9 @@ private:
     // g.template operator()<A, B>() for each pair of the operand kinds typed steps read.
     template <typename G>
     static void forKindPairs(G&& g) {
-        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
         [&]<std::size_t... K>(std::index_sequence<K...>) {
-            (g.template operator()<kinds[K / 4], kinds[K % 4]>(), ...);
-        }(std::make_index_sequence<16>{});
+            (g.template operator()<kTypedKinds[K / kTyped], kTypedKinds[K % kTyped]>(), ...);
+        }(std::make_index_sequence<kTyped * kTyped>{});
     }
     template <Src A, Src B, typename F>
     static void comparisonsOf(F& f) {
@@ -686,14 +702,13 @@ private:
     // The typed code of the operand pair's kinds for one operator, or nullptr.
     template <template <ExprOp, Src, Src> class Fn, ExprOp Op>
     static StepFn byKinds(Src a, Src b) {
-        constexpr Src kinds[] = {Src::I32, Src::Lit, Src::U8, Src::F64};
-        StepFn table[4][4] = {};
+        StepFn table[kTyped][kTyped] = {};
         [&]<std::size_t... K>(std::index_sequence<K...>) {
-            ((table[K / 4][K % 4] = Fn<Op, kinds[K / 4], kinds[K % 4]>::value), ...);
-        }(std::make_index_sequence<16>{});
+            ((table[K / kTyped][K % kTyped] = Fn<Op, kTypedKinds[K / kTyped], kTypedKinds[K % kTyped]>::value), ...);
+        }(std::make_index_sequence<kTyped * kTyped>{});
         const auto index = [&](Src k) -> int {
-            for (int n = 0; n < 4; ++n)
-                if (kinds[n] == k) return n;
+            for (std::size_t n = 0; n < kTyped; ++n)
+                if (kTypedKinds[n] == k) return static_cast<int>(n);
             return -1;
         };
         const int x = index(a), y = index(b);

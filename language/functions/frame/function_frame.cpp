@@ -30,6 +30,8 @@ std::int32_t opInt(const TFuncOps& fo, std::size_t k) {
 
 double opNum(const TFuncOps& fo, std::size_t k) {
     const core::TGetFldInfo info = opFld(fo, k);
+    // As in opInt: the literal's cell holds CBFldStart, a long.
+    if (fo.Typ(k) == 'N') return info.CBFldStart;
     return info.typ ? GetNumValue(info, valueMode(framePrg())) : 0.0;
 }
 

@@ -214,6 +214,45 @@ TEST(DecodedPaths, LoopsAndCallsWriteTheSameLinesEitherWay) {
     expectLinesEitherWay("LOOPS", kLoopsProgram, expected);
 }
 
+// Operators on the texts built-in calls return, as a business loop builds a code and a name:
+// a text growing from one character to three (read decoded in its longest shape so far), an
+// empty one (MID past the end), calls between the steps, a call that returns a text one time
+// and a number the next (which leaves the rest to the generic evaluator), a text growing over
+// the loop.
+const char* const kTextsProgram = R"(DEFINE I, K, HITS, N TYPE R
+DEFINE CODE TYPE A SIZE 8
+DEFINE NAME TYPE A SIZE 20
+DEFINE T, U, V TYPE A SIZE 30
+DEFINE W TYPE A SIZE 250
+FOR(I;1;120;1)
+  K = MOD(I, 100) + 1
+  CODE = "C" - TRIM(STR(K, 4, 0), "L")
+  NAME = UP("cust-") - CODE - " " + MID("ABCDEFGHIJ", MOD(I, 10) + 1, 3)
+  IF LOC("C4", NAME) > 0
+    INC HITS
+  ENDIF
+  T = MID("ABCDEFGHIJ", MOD(I, 13), 4) - "|" + TRIM(STR(MOD(I, 7), 2, 0), "L")
+  U = IIF(MOD(I, 3) = 0, "X", "YZ") - "." + IIF(MOD(I, 4) = 0, I, "")
+  W = W - UP(MID("abcdefghij", MOD(I, 10) + 1, 2))
+  N = N + LOC(TRIM(CODE), NAME) + LOC("ZZ", W)
+NEXT
+V = MID(W, 1, 12) - "/"
+TRACE START "TEXTS.LOG"
+TRACE WRITE HITS
+TRACE WRITE NAME
+TRACE WRITE T
+TRACE WRITE U
+TRACE WRITE N
+TRACE WRITE V
+TRACE STOP
+QUIT
+)";
+
+TEST(DecodedPaths, TextsOfCallsWriteTheSameLinesEitherWay) {
+    const std::vector<std::string> expected{"12", "CUST-C21 ABC", "CDEF|1", "X.       120", "720", "BCCDDEEFFGGH/"};
+    expectLinesEitherWay("TEXTS", kTextsProgram, expected);
+}
+
 // Array elements read and stored by a long field, by a literal and by a negative index
 // (which names the first element) and by an operator's result, numbers, longs and texts, an
 // element of one array indexing another; then a read past the end, where the expression ends

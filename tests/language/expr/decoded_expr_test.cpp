@@ -444,13 +444,18 @@ void longOrNumber(TFuncOps& fo) {
 }
 
 // Operator steps on a call's result, with the temporaries in the shape a run of the expression
-// left them (as in a running program): decoded for results of fixed size, left generic for
-// texts and for a result read after a later call; a result that comes in another shape than
+// left them (as in a running program): decoded for results of fixed size and texts, left
+// generic for a result read after a later call of a function that may run code (not after
+// one that only reads its operands, as UP does); a result that comes in another shape than
 // decoded for leaves the rest to the generic evaluator.
 TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
     build(test::Style::Windows);
     core::registerFunction(2, echoValue);
     core::registerFunction(5, longOrNumber);
+    // UP's number, which the decoder takes for a function that runs no code.
+    constexpr std::uint16_t kReadOnly = 15;
+    const core::FunctionHandler up = core::dispatch().function(kReadOnly);
+    core::registerFunction(kReadOnly, echoValue);
     const OperandRef A{'F', fA}, R{'F', fR}, N{'F', fN}, L{'F', fL}, B{'F', fB}, D{'F', fD}, lit{'N', 3};
     const auto one = [](OperandRef r) { return std::vector<OperandRef>{r}; };
     const OperandRef t1{'F', tmp(1)}, t2{'F', tmp(2)};
@@ -473,13 +478,32 @@ TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
              w.op(ExprOp::Add, t1, lit, tmp(2));
              w.op(ExprOp::Mul, t2, t1, tmp(3));
          }, true},
-        {"a text result", [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); w.op(ExprOp::Add, t1, A, tmp(2)); }, false},
+        {"a text result", [&](ExprCodeWriter& w) { w.builtin(2, one(A), tmp(1)); w.op(ExprOp::Add, t1, A, tmp(2)); }, true},
+        {"a text result trimmed and compared",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(A), tmp(1));
+             w.op(ExprOp::Sub, A, t1, tmp(2));
+             w.op(ExprOp::Eq, t2, t1, tmp(3));
+         }, true},
         {"a result read after a later call",
          [&](ExprCodeWriter& w) {
              w.builtin(2, one(R), tmp(1));
              w.builtin(2, one(N), tmp(2));
              w.op(ExprOp::Add, t1, t2, tmp(3));
          }, false},
+        {"a result read after a later call that runs no code",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(R), tmp(1));
+             w.builtin(kReadOnly, one(N), tmp(2));
+             w.op(ExprOp::Add, t1, t2, tmp(3));
+         }, true},
+        {"a text read after a later call that runs no code",
+         [&](ExprCodeWriter& w) {
+             w.builtin(2, one(A), tmp(1));
+             w.op(ExprOp::Add, t1, A, tmp(2));
+             w.builtin(kReadOnly, one(A), tmp(3));
+             w.op(ExprOp::Sub, t2, {'F', tmp(3)}, tmp(4));
+         }, true},
         {"a result in another shape than decoded for",
          [&](ExprCodeWriter& w) { w.builtin(5, one(R), tmp(1)); w.op(ExprOp::Add, t1, lit, tmp(2)); }, true, true},
     };
@@ -506,6 +530,7 @@ TEST_F(DecodedExprTest, OperatorsOnACallsResultAgreeWithTheGenericEvaluator) {
         }
     }
     resultAsNumber = false;
+    core::registerFunction(kReadOnly, up);
 }
 
 // A call's temporary holding another expression's result, of another shape, whenever the
