@@ -12,6 +12,8 @@ int loadRecord(DATA4* d, std::uint32_t recNo);
 void setEof(DATA4* d);
 void blankBuffer(DATA4* d);
 void positionTagAtRecord(DATA4* d);
+// The handle on a record it has just appended: r4success.
+int standOnAppended(DATA4* d, std::uint32_t recNo);
 int writeRecordAt(DATA4* d, std::uint32_t recNo);
 int appendRecord(DATA4* d);
 int storePendingMemos(DATA4* d);

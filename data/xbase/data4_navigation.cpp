@@ -37,6 +37,15 @@ void positionTagAtRecord(DATA4* d) {
     d->tagPos = IndexEntry{MdxIndex::encode(t.info, t.expr->storedKeyOf(rec)), d->recNo};
 }
 
+int standOnAppended(DATA4* d, std::uint32_t recNo) {
+    d->recNo = recNo;
+    d->bof = d->eof = false;
+    d->changed = false;
+    d->appending = false;
+    positionTagAtRecord(d);
+    return r4success;
+}
+
 int loadRecord(DATA4* d, std::uint32_t recNo) {
     if (d->table->remote) return loadRemoteRecord(d, recNo);
     if (!d->table->readRecord(recNo, d->record.data())) return setError(d->code, e4read);

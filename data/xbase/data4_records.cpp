@@ -199,12 +199,7 @@ int appendRecord(DATA4* d) {
         t.heldCount = recNo;
     else if (!t.writeCount(recNo))
         return setError(d->code, e4write);
-    d->recNo = recNo;
-    d->bof = d->eof = false;
-    d->changed = false;
-    d->appending = false;
-    positionTagAtRecord(d);
-    return r4success;
+    return standOnAppended(d, recNo);
 }
 
 int d4changed(DATA4* d, int flag) {

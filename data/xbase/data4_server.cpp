@@ -145,12 +145,7 @@ int appendRemoteRecord(DATA4* d) {
     rc = t.remote->append(d->record.data(), memosOf(d), t.keysOf(d->record.data()), recNo);
     if (rc == r4locked) d->code->lockItem = -1;
     if (rc != r4success) return failed(d, *t.remote, rc);
-    d->recNo = recNo;
-    d->bof = d->eof = false;
-    d->changed = false;
-    d->appending = false;
-    positionTagAtRecord(d);
-    return r4success;
+    return standOnAppended(d, recNo);
 }
 
 int lockRemote(DATA4* d, std::uint32_t recNo, bool whole) {

@@ -328,6 +328,17 @@ QUIT
     runWell("CLIO2", "DEFINE HL TYPE R\nOPENV \"CLIENTS.DBF\" FNUM HL\nQUIT\n");
 }
 
+// Finds the client K2 along the index and logs what it found.
+constexpr const char* kFindK2 = R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+TRACE START "CLIF.LOG"
+FINDV M FNUM HL KEY CLIKEY VAL "K2" ERR NONE
+TRACE WRITE "found " + CLINO
+QUIT
+NONE: TRACE WRITE "none"
+QUIT
+)";
+
 // Index entries changed in place so that LMDB's own order still holds pass the page check;
 // compared with the table at open they are damage: a key's bytes changed (a find would miss
 // its record) and an entry's record number changed (a find would return another record).
@@ -345,15 +356,7 @@ CLINO = "K3"
 SAVE @HL NOCNF
 QUIT
 )");
-    ASSERT_EQ(inst.compile("CLIF", R"(DEFINE HL TYPE R
-OPENV "CLIENTS.DBF" FNUM HL
-TRACE START "CLIF.LOG"
-FINDV M FNUM HL KEY CLIKEY VAL "K2" ERR NONE
-TRACE WRITE "found " + CLINO
-QUIT
-NONE: TRACE WRITE "none"
-QUIT
-)").exitCode, 0);
+    ASSERT_EQ(inst.compile("CLIF", kFindK2).exitCode, 0);
     const fs::path mdx = inst.path("CLIENTS.MDX");
     const std::string whole = readFile(mdx);
     const std::string table = readFile(inst.path("CLIENTS.DBF"));
@@ -451,15 +454,7 @@ CLINO = "K2"
 SAVE @HL NOCNF
 QUIT
 )");
-    ASSERT_EQ(inst.compile("CLIF", R"(DEFINE HL TYPE R
-OPENV "CLIENTS.DBF" FNUM HL
-TRACE START "CLIF.LOG"
-FINDV M FNUM HL KEY CLIKEY VAL "K2" ERR NONE
-TRACE WRITE "found " + CLINO
-QUIT
-NONE: TRACE WRITE "none"
-QUIT
-)").exitCode, 0);
+    ASSERT_EQ(inst.compile("CLIF", kFindK2).exitCode, 0);
     const fs::path stamp = inst.path("CLIENTS.DBF-checked");
     auto findsK2 = [&] {
         const auto r = inst.run("CLIF.RUN");

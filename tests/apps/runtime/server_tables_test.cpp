@@ -5,6 +5,7 @@
 #include "data/xbase/table_library.h"
 #include "tests/apps/runtime/back_end.h"
 #include "tests/apps/runtime/installation.h"
+#include "tests/support/demo_order_book.h"
 
 #include <gtest/gtest.h>
 
@@ -78,21 +79,7 @@ TEST_F(ServerOrderBook, RunsUnchangedOnTheServerAndMovesBack) {
         while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
         if (!line.empty() && line.front() != ' ') got.push_back(squeezed(line));
     }
-    const std::vector<std::string> expected = {
-        "QEL example order book",
-        "Loaded 3 customers, 4 products, 3 orders, 8 order lines",
-        "Invoice 1001 ACME TOOLS 2 lines subtotal 92.50 discount 9.25",
-        "Invoice 1001 tax 16.65 total 99.90",
-        "Invoice 1002 BOLT & CO 2 lines subtotal 158.80 discount 0.00",
-        "Invoice 1002 tax 31.76 total 190.56",
-        "Invoice 1003 CRANE SUPPLY 4 lines subtotal 170.15 discount 8.51",
-        "Invoice 1003 tax 32.33 total 193.97",
-        "Invoices: 3 Grand total: 484.43",
-        "Saved 3 invoices to INVOICE.DBF",
-        "Summary: average invoice 161.48",
-        "Order book closed",
-    };
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, demoOrderBookLog());
     // Nothing of the tables was made on this machine.
     EXPECT_FALSE(fs::exists(app / "INVOICE.DBF"));
 

@@ -1,6 +1,7 @@
 // The example as the build made it (compiled sources, built dictionary, settings), run by
 // qv7runtime --batch as a user starts it without a display; its results checked in its files.
 #include "data/xbase/table_library.h"
+#include "tests/support/demo_order_book.h"
 #include "tests/support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -94,22 +95,7 @@ TEST_F(ExampleRun, OrderBookIsPricedAndInvoiced) {
     const auto lines = resultLines(test::readFile(app / "DEMO.LOG"));
     std::vector<std::string> got;
     for (const auto& l : lines) got.push_back(squeezed(l));
-    const std::vector<std::string> expected = {
-        "QEL example order book",
-        "Loaded 3 customers, 4 products, 3 orders, 8 order lines",
-        "Invoice 1001 ACME TOOLS 2 lines subtotal 92.50 discount 9.25",
-        "Invoice 1001 tax 16.65 total 99.90",
-        "Invoice 1002 BOLT & CO 2 lines subtotal 158.80 discount 0.00",
-        "Invoice 1002 tax 31.76 total 190.56",
-        "Invoice 1003 CRANE SUPPLY 4 lines subtotal 170.15 discount 8.51",
-        "Invoice 1003 tax 32.33 total 193.97",
-        "Invoices: 3 Grand total: 484.43",
-        "Saved 3 invoices to INVOICE.DBF",
-        // Written by the chained program from the values passed to it, then the caller goes on.
-        "Summary: average invoice 161.48",
-        "Order book closed",
-    };
-    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got, test::demoOrderBookLog());
 }
 
 TEST_F(ExampleRun, InvoicesAreSavedInTheirTable) {
