@@ -7,6 +7,7 @@
 
 #include "data/serverdb/file_move.h"
 #include "data/xbase/server_tables.h"
+#include "data/xbase/table_files.h"
 #include "data/xbase/table_internals.h"
 
 namespace qv::data::serverdb {
@@ -137,8 +138,10 @@ MoveOutcome copyTableFromServer(const std::string& path) {
     if (!copyRecords(from.d, to.d, out, path)) {
         xb::d4close(to.d);
         to.d = nullptr;
-        for (const char* ext : {".DBF", ".DBT", ".MDX"}) std::filesystem::remove(std::filesystem::path(path).replace_extension(ext), ec);
-        xb::MdxIndex::removeFiles(std::filesystem::path(path).replace_extension(".MDX"));
+        const auto files = xb::tableFiles(path);
+        for (const auto& f : files.data()) std::filesystem::remove(f, ec);
+        xb::MdxIndex::removeFiles(files.mdx);
+        xb::removeStamps(files);
         return out;
     }
     out.ok = true;
