@@ -41,9 +41,13 @@ MariaDbServer::MariaDbServer(const std::string& bindAddress, const std::vector<s
     namespace fs = std::filesystem;
     const fs::path data = dir_.path() / "data";
     socket_ = (dir_.path() / "sock").string();
+    // Temporary tables in a folder of the server's own: in a shared /tmp, servers that start
+    // at the same time have lost each other's during their set-up.
+    const fs::path tmp = dir_.path() / "tmp";
+    fs::create_directories(tmp);
     auto install = runProgram({"/usr/bin/mariadb-install-db", "--no-defaults", "--datadir=" + data.string(),
-                               "--user=root", "--auth-root-authentication-method=normal", "--skip-test-db",
-                               "--skip-name-resolve"},
+                               "--tmpdir=" + tmp.string(), "--user=root", "--auth-root-authentication-method=normal",
+                               "--skip-test-db", "--skip-name-resolve"},
                               dir_.path(), {}, std::chrono::seconds(120));
     if (install.status != 0) {
         error_ = "mariadb-install-db failed: " + install.err;
@@ -51,7 +55,8 @@ MariaDbServer::MariaDbServer(const std::string& bindAddress, const std::vector<s
     }
     port_ = freeLoopbackPort(bindAddress);
     std::vector<std::string> argv = {"/usr/sbin/mariadbd", "--no-defaults", "--datadir=" + data.string(),
-                                     "--socket=" + socket_, "--port=" + std::to_string(port_),
+                                     "--tmpdir=" + tmp.string(), "--socket=" + socket_,
+                                     "--port=" + std::to_string(port_),
                                      "--bind-address=" + bindAddress, "--user=root", "--skip-name-resolve",
                                      "--skip-log-bin", "--innodb-buffer-pool-size=16M",
                                      "--log-error=" + (dir_.path() / "error.log").string(),
