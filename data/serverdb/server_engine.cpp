@@ -159,6 +159,27 @@ std::string tableNameFor(const std::string& root_, const std::string& hostPath) 
     return name;
 }
 
+bool describeSession(ServerConnection& c, std::uint64_t session, std::string& name, std::string& address) {
+    std::vector<Row> rows;
+    if (!c.select(fmt::format("SELECT n.name, p.HOST FROM (SELECT {0} AS id) i LEFT JOIN {1} n ON n.session = i.id "
+                              "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = i.id",
+                              session, kSessions),
+                  rows))
+        return false;
+    std::string host;
+    name.clear();
+    if (!rows.empty()) {
+        name = rows[0][0].value_or("");
+        host = rows[0][1].value_or("");
+    }
+    // The session's host is "address:port" (or "localhost" for a socket).
+    address = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    unsigned a[4];
+    if (address == "localhost" || std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4)
+        address = "127.0.0.1";
+    return true;
+}
+
 std::int16_t ServerEngine::bind(ServerCall& c, Bound& b) {
     if (!keyed::readPosition(*c.pb, b.pos)) return st::FileNotOpen;
     if (b.pos.slot >= slots_.size()) return st::FileNotOpen;
@@ -455,24 +476,11 @@ std::int16_t ServerEngine::statExtended(ServerCall& c) {
         if (holder) break;
     }
     if (!holder) return st::InvalidOperation;
-    std::vector<Row> rows;
-    if (!s.conn->select(fmt::format("SELECT n.name, p.HOST FROM (SELECT {0} AS id) i LEFT JOIN {1} n ON n.session = i.id "
-                                    "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = i.id",
-                                    std::stoull(*holder), kSessions),
-                        rows))
-        return failure(s);
-    std::string name, host;
-    if (!rows.empty()) {
-        name = rows[0][0].value_or("");
-        host = rows[0][1].value_or("");
-    }
-    // The session's host is "address:port" (or "localhost" for a socket).
-    const std::string address = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    std::string name, address;
+    if (!describeSession(*s.conn, std::stoull(*holder), name, address)) return failure(s);
     std::memset(c.data, 0, 104);
     unsigned a[4] = {0, 0, 0, 0};
-    if (address == "localhost" ||
-        std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4)
-        a[0] = 127, a[1] = 0, a[2] = 0, a[3] = 1;
+    std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
     for (int i = 0; i < 4; ++i) c.data[6 + i] = std::uint8_t(a[i]);
     std::memcpy(c.data + 40, name.data(), std::min<std::size_t>(name.size(), 64));
     *c.dataLength = 104;

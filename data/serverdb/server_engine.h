@@ -140,6 +140,9 @@ inline constexpr const char* kSessions = "qv_sessions";
 std::string tableNameFor(const std::string& root, const std::string& hostPath);
 // Lock and open-mark names, alike for every session of the database.
 std::uint64_t nameHash(std::string_view s);
+// Who a session of the server is: the name it gave (login@machine (process)) and its address as
+// the server sees it (127.0.0.1 when the server does not say); false on an error.
+bool describeSession(ServerConnection& c, std::uint64_t session, std::string& name, std::string& address);
 // The column of key number k.
 std::string keyColumn(std::size_t k);
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "data/keyed/lock_owners.h"
 #include "data/serverdb/server_connection.h"
 #include "data/serverdb/server_engine.h"
 
@@ -202,6 +203,7 @@ public:
     void unlock(std::uint32_t recNo) override;
     void unlockAll() override;
     long lockedItem() const override { return lockedItem_; }
+    bool lockHolder(std::uint32_t current, std::string& name, std::string& address) override;
     std::string reason() const override { return reason_; }
 
     std::optional<xb::IndexEntry> seek(int tag, std::string_view encodedPrefix) override;
@@ -260,7 +262,8 @@ public:
             !conn_->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL, recno INT UNSIGNED "
                                      "NOT NULL, session BIGINT UNSIGNED NOT NULL, PRIMARY KEY (name, recno, session)) "
                                      "ENGINE=InnoDB",
-                                     kTableLocks))) {
+                                     kTableLocks)) ||
+            !registerSession()) {
             why = conn_->errorText();
             conn_.reset();
             return false;
@@ -417,6 +420,7 @@ public:
         return r;
     }
     bool inTransaction() const { return inTransaction_; }
+    bool holds(const std::string& name) const { return owners_.count(name) != 0; }
 
     std::string lockName(const std::string& table, std::uint32_t recNo) const {
         return fmt::format("qvt{:016x}:{}", nameHash(logon_.database + '\0' + table), recNo);
@@ -453,6 +457,15 @@ public:
     }
 
 private:
+    // Named as the keyed files' sessions are, for LOCK_OWNER elsewhere.
+    bool registerSession() {
+        return conn_->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (session BIGINT UNSIGNED NOT NULL PRIMARY KEY, name "
+                                       "VARBINARY(64) NOT NULL) ENGINE=InnoDB",
+                                       kSessions)) &&
+               conn_->exec(fmt::format("REPLACE INTO {} (session, name) VALUES ({}, {})", kSessions, conn_->id(),
+                                       hexLiteral(keyed::LockOwners::ownName())));
+    }
+
     int endTransaction(const char* sql) {
         ServerConnection* c = conn();
         const bool ok = c && c->exec(sql);
@@ -682,6 +695,23 @@ int MariaTable::lockAll() {
     }
     wholeLocked_ = true;
     return xb::r4success;
+}
+
+bool MariaTable::lockHolder(std::uint32_t current, std::string& name, std::string& address) {
+    ServerConnection* c = owner_.conn();
+    if (!c) return fail(0), false;
+    std::vector<std::string> names;
+    if (current) names.push_back(recordLock(current));
+    names.push_back(fileLock());
+    if (lockedItem_ > 0) names.push_back(recordLock(static_cast<std::uint32_t>(lockedItem_)));
+    for (const std::string& n : names) {
+        const auto who = owner_.holds(n) ? std::optional<std::string>(std::to_string(c->id()))
+                                         : c->value(fmt::format("SELECT IS_USED_LOCK('{}')", n));
+        if (!who) continue;
+        if (!describeSession(*c, std::stoull(*who), name, address)) return fail(0), false;
+        return true;
+    }
+    return false;
 }
 
 void MariaTable::unlockAll() {

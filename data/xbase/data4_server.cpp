@@ -55,6 +55,11 @@ std::uint32_t SharedTable::remoteCount() const { return remote->count(); }
 
 bool d4onServer(DATA4* d) { return isValidHandle(d) && d->table->remote != nullptr; }
 
+bool d4lockHolderServer(DATA4* d, std::string& name, std::string& address) {
+    if (!d4onServer(d)) return false;
+    return d->table->remote->lockHolder(d->appending ? 0 : d->recNo, name, address);
+}
+
 DATA4* d4openServer(CODE4* c4, std::string_view fileName) {
     if (!c4) return nullptr;
     ServerTables* server = serverTables();

@@ -40,6 +40,9 @@ public:
     virtual void unlockAll() = 0;
     // -1 when the table is held whole by another, else the record last refused.
     virtual long lockedItem() const = 0;
+    // Who holds the lock of record current (0: none), else of the table whole, else of the record
+    // last refused: the holder's name and address as the server gives them; false when no one does.
+    virtual bool lockHolder(std::uint32_t current, std::string& name, std::string& address) = 0;
     // Why the last call failed, in the server's words.
     virtual std::string reason() const = 0;
 };
@@ -72,5 +75,7 @@ DATA4* d4openServer(CODE4* c4, std::string_view fileName);
 DATA4* d4createServer(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO> fields,
                       std::span<const TAG4INFO> tags);
 bool d4onServer(DATA4* d);
+// For LOCK_OWNER: the holder of the lock on the table's current record (see RemoteTable::lockHolder).
+bool d4lockHolderServer(DATA4* d, std::string& name, std::string& address);
 
 }  // namespace qv::data::xbase
