@@ -87,11 +87,14 @@ std::int16_t ServerEngine::failure(ClientSession& s) {
     const unsigned code = s.conn->errorNumber();
     if (code == kDuplicateEntry) return st::DuplicateKey;
     if (code == kDeadlock && s.inTransaction) s.transactionBroken = true;
+    // The tables' writes in the same transaction stop too: the server rolled back theirs.
+    if (s.transactionBroken && s.joint) s.joint->broken = true;
     if (code == kLockWaitTimeout || code == kDeadlock) return st::RecordLocked;
     reason_ = s.conn->lost() ? "The connection to the server was lost: " + s.conn->errorText()
                              : "The server answered: " + s.conn->errorText();
     // The server rolls back what a lost session had open; nothing here may go on as if it had not.
     if (s.conn->lost() && s.inTransaction) s.transactionBroken = true;
+    if (s.transactionBroken && s.joint) s.joint->broken = true;
     return st::IoError;
 }
 
@@ -405,6 +408,12 @@ bool ServerEngine::inTransaction(const keyed::ClientId& id) {
     return it != sessions_.end() && it->second->inTransaction;
 }
 
+std::shared_ptr<JointTransaction> ServerEngine::openTransaction(const keyed::ClientId& id) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || !it->second->inTransaction || !it->second->joint || it->second->joint->ended) return nullptr;
+    return it->second->joint;
+}
+
 std::int16_t ServerEngine::transaction(ServerCall& c) {
     ClientSession* s = session(*c.clientId);
     if (!s) return st::IoError;
@@ -413,13 +422,28 @@ std::int16_t ServerEngine::transaction(ServerCall& c) {
         if (!s->conn->exec("START TRANSACTION")) return failure(*s);
         s->inTransaction = true;
         s->transactionBroken = false;
+        s->joint = std::make_shared<JointTransaction>();
+        s->joint->conn = s->conn;
         return st::Success;
     }
     if (!s->inTransaction) return st::TransactionError;
-    const bool commit = c.base == op::EndTransaction && !s->transactionBroken;
     std::int16_t result = st::Success;
-    if (!s->conn->exec(commit ? "COMMIT" : "ROLLBACK")) result = failure(*s);
-    if (c.base == op::EndTransaction && s->transactionBroken && result == st::Success) result = st::TransactionError;
+    bool committed = false;
+    if (s->joint && s->joint->ended) {
+        // The tables' end ended it: what they did stands for both.
+        committed = s->joint->committed;
+        if (c.base == op::EndTransaction && !committed) result = st::TransactionError;
+    } else {
+        const bool commit = c.base == op::EndTransaction && !s->broken();
+        if (!s->conn->exec(commit ? "COMMIT" : "ROLLBACK")) result = failure(*s);
+        committed = commit && result == st::Success;
+        if (c.base == op::EndTransaction && !commit && result == st::Success) result = st::TransactionError;
+    }
+    if (s->joint) {
+        s->joint->ended = true;
+        s->joint->committed = committed;
+        s->joint.reset();
+    }
     s->inTransaction = s->transactionBroken = false;
     for (const std::string& name : s->transactionLocks) dropLock(*s, name);
     s->transactionLocks.clear();
