@@ -1,6 +1,9 @@
 // Keyed files on a MariaDB server: get-equal, get-next and insert through the record-manager
 // entry, against the same reads and writes sent straight to the server through Connector/C
 // (the ratio is the back end's own cost), and against the local LMDB engine on this machine.
+// Tables likewise: a find on a tag, the next record in its order and an append through the
+// table library, against the same statements straight (an append as one plain insert) and
+// against a table file here.
 // The server is named by QV_BENCH_SERVER (host:port) with QV_BENCH_USER and QV_BENCH_PASSWORD;
 // run.sh starts a private one.
 
@@ -17,9 +20,12 @@
 
 #include "data/keyed/record_manager.h"
 #include "data/serverdb/server_back_end.h"
+#include "data/xbase/server_tables.h"
+#include "data/xbase/table_library.h"
 
 namespace rm = qv::data::keyed;
 namespace sdb = qv::data::serverdb;
+namespace xb = qv::data::xbase;
 
 namespace {
 
@@ -214,12 +220,152 @@ void DirectInsert(benchmark::State& state) {
     }
 }
 
+// A table of kTableRecords records: an 8-character number under a unique tag, and filler.
+constexpr long kTableRecords = 5'000;
+
+std::string tableKey(long n) {
+    char b[24];
+    std::snprintf(b, sizeof b, "%08ld", n);
+    return b;
+}
+
+// The key as the statements send it: the tag's key column is binary.
+std::string tableKeyLiteral(long n) {
+    std::string out = "X'";
+    for (char ch : tableKey(n)) {
+        char h[3];
+        std::snprintf(h, sizeof h, "%02X", static_cast<unsigned char>(ch));
+        out += h;
+    }
+    return out + "'";
+}
+
+struct Table {
+    xb::CODE4* c4 = xb::code4init();
+    xb::DATA4* d = nullptr;
+    long next = 2 * kTableRecords + 1;
+
+    explicit Table(bool server) {
+        const std::vector<xb::FIELD4INFO> fields{{"NO", 'C', 8, 0}, {"FILLER", 'C', 56, 0}};
+        const std::vector<xb::TAG4INFO> tags{{"NOKEY", "NO", "", 1, 0}};
+        xb::code4safety(c4, 0);
+        const std::string path = (workDir() / (server ? "SERVERT.DBF" : "LOCALT.DBF")).string();
+        d = server ? xb::d4createServer(c4, path, fields, tags) : xb::d4create(c4, path, fields, tags);
+        if (!d) {
+            std::fprintf(stderr, "bench_clientserver: the table was not made (%s)\n", xb::code4errorCause(c4).c_str());
+            std::exit(1);
+        }
+        xb::d4tagSelectP(d, xb::d4tagDefault(d));
+        for (long n = 1; n <= kTableRecords; ++n)
+            if (append(2 * n) != 0) std::abort();
+    }
+    int append(long n) {
+        xb::d4appendStart(d, 0);
+        xb::f4assign(xb::d4field(d, "NO"), tableKey(n));
+        xb::f4assign(xb::d4field(d, "FILLER"), std::string(56, 'x'));
+        return xb::d4append(d);
+    }
+};
+
+Table& serverTable() {
+    static Table* t = [] {
+        serverFile();  // connects
+        return new Table(true);
+    }();
+    return *t;
+}
+
+Table& localTable() {
+    static Table* t = new Table(false);
+    return *t;
+}
+
+template <Table& (*Of)()>
+void TableFind(benchmark::State& state) {
+    Table& t = Of();
+    std::mt19937 rng(7);
+    for (auto _ : state)
+        if (xb::d4seek(t.d, tableKey(2 * (1 + long(rng() % kTableRecords)))) != 0) state.SkipWithError("not found");
+}
+
+template <Table& (*Of)()>
+void TableNext(benchmark::State& state) {
+    Table& t = Of();
+    xb::d4top(t.d);
+    for (auto _ : state)
+        if (xb::d4skip(t.d, 1) != 0 || xb::d4eof(t.d)) xb::d4top(t.d);
+}
+
+template <Table& (*Of)()>
+void TableSave(benchmark::State& state) {
+    Table& t = Of();
+    for (auto _ : state)
+        if (t.append(t.next += 2) != 0) state.SkipWithError("append failed");
+}
+
+// The statements the table library's find and next send (the tag's entry, then its record),
+// and a new record in one statement.
+void tableEntryAndRecord(Direct& d, const std::string& condition) {
+    const std::string sql = "SELECT qv_k1, qv_recno FROM `SERVERT_DBF` WHERE qv_k1 IS NOT NULL AND " + condition +
+                            " ORDER BY qv_k1 ASC, qv_recno ASC LIMIT 1 OFFSET 0";
+    if (mysql_real_query(d.db, sql.data(), sql.size()) != 0) std::abort();
+    MYSQL_RES* r = mysql_store_result(d.db);
+    MYSQL_ROW row = mysql_fetch_row(r);
+    const std::string recNo = row && row[1] ? row[1] : "0";
+    mysql_free_result(r);
+    benchmark::DoNotOptimize(d.row("SELECT qv_deleted, `NO`, `FILLER` FROM `SERVERT_DBF` WHERE qv_recno = " + recNo));
+}
+
+void DirectTableFind(benchmark::State& state) {
+    serverTable();
+    static Direct d;
+    std::mt19937 rng(7);
+    for (auto _ : state)
+        tableEntryAndRecord(d, "qv_k1 >= " + tableKeyLiteral(2 * (1 + long(rng() % kTableRecords))));
+}
+
+void DirectTableNext(benchmark::State& state) {
+    serverTable();
+    static Direct d;
+    long n = 2, id = 1;
+    for (auto _ : state) {
+        tableEntryAndRecord(d, "(qv_k1 > " + tableKeyLiteral(n) + " OR (qv_k1 = " + tableKeyLiteral(n) +
+                                   " AND qv_recno > " + std::to_string(id) + "))");
+        n += 2;
+        ++id;
+        if (n > 2 * kTableRecords) n = 2, id = 1;
+    }
+}
+
+void DirectTableSave(benchmark::State& state) {
+    serverTable();
+    static Direct d;
+    // Numbers and keys clear of the library's appends, however many there are.
+    static long n = 90'000'000;
+    for (auto _ : state) {
+        n += 2;
+        const std::string sql = "INSERT INTO `SERVERT_DBF` SET qv_recno = " + std::to_string(n) + ", NO = '" +
+                                tableKey(n) + "', FILLER = '" + std::string(56, 'x') + "', qv_k1 = " + tableKeyLiteral(n);
+        if (mysql_real_query(d.db, sql.data(), sql.size()) != 0) state.SkipWithError(mysql_error(d.db));
+    }
+}
+
 BENCHMARK(DirectGetEqual);
 BENCHMARK(GetEqual<serverFile>)->Name("ServerGetEqual");
 BENCHMARK(DirectGetNext);
 BENCHMARK(GetNext<serverFile>)->Name("ServerGetNext");
 BENCHMARK(DirectInsert);
 BENCHMARK(Insert<serverFile>)->Name("ServerInsert");
+// The server's tables before the local ones: the local keyed file leaves the server.
+BENCHMARK(DirectTableFind);
+BENCHMARK(TableFind<serverTable>)->Name("ServerTableFind");
+BENCHMARK(DirectTableNext);
+BENCHMARK(TableNext<serverTable>)->Name("ServerTableNext");
+BENCHMARK(DirectTableSave);
+BENCHMARK(TableSave<serverTable>)->Name("ServerTableSave");
+BENCHMARK(TableFind<localTable>)->Name("LocalTableFind");
+BENCHMARK(TableNext<localTable>)->Name("LocalTableNext");
+BENCHMARK(TableSave<localTable>)->Name("LocalTableSave");
 BENCHMARK(GetEqual<localFile>)->Name("LocalGetEqual");
 BENCHMARK(GetNext<localFile>)->Name("LocalGetNext");
 BENCHMARK(Insert<localFile>)->Name("LocalInsert");

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Starts a private MariaDB server on loopback, runs bench_clientserver against it and prints
-# the ratios: the back end against the same statements sent straight, and against LMDB.
+# the ratios: the back end against the same statements sent straight, and against LMDB (for
+# tables, against a table file on this machine).
 set -euo pipefail
 bench="${1:-build/bin/bench_clientserver}"
 work="$(mktemp -d "${TMPDIR:-/tmp}/qv-csbench.XXXXXX")"
@@ -20,8 +21,9 @@ QV_BENCH_SERVER="127.0.0.1:$port" QV_BENCH_USER=bench QV_BENCH_PASSWORD=bench \
 python3 - "$work/out.csv" <<'PY'
 import csv, sys
 t = {r["name"]: float(r["real_time"]) for r in csv.DictReader(l for l in open(sys.argv[1]) if l.startswith(("name", '"')))}
-for op in ("GetEqual", "GetNext", "Insert"):
+for op in ("GetEqual", "GetNext", "Insert", "TableFind", "TableNext", "TableSave"):
     s, d, l = t.get("Server" + op), t.get("Direct" + op), t.get("Local" + op)
     if s and d and l:
-        print(f"{op}: server back end / Connector/C straight = {s / d:.2f}, server back end / LMDB = {s / l:.1f}")
+        local = "the table file here" if op.startswith("Table") else "LMDB"
+        print(f"{op}: server back end / Connector/C straight = {s / d:.2f}, server back end / {local} = {s / l:.1f}")
 PY

@@ -127,6 +127,12 @@ void stopUsingServer() {
 
 bool usingServer() { return keyed::recordManagerRoute() == &kRoute; }
 
+std::shared_ptr<JointTransaction> keyedTransaction(const keyed::ClientId& clientId) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    ServerEngine* e = engine();
+    return e ? e->openTransaction(clientId) : nullptr;
+}
+
 std::string lastServerReason() {
     std::lock_guard<std::mutex> lock(gMutex);
     return gEngine ? gEngine->lastReason() : std::string();

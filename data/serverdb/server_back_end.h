@@ -30,6 +30,9 @@ void stopUsingServer();
 bool usingServer();
 // Why the server last failed a call, in its own words (empty when it has not).
 std::string lastServerReason();
+// The keyed files' open server transaction of clientId, which a table transaction joins;
+// nullptr when there is none.
+std::shared_ptr<JointTransaction> keyedTransaction(const keyed::ClientId& clientId);
 
 }  // namespace qv::data::serverdb
 

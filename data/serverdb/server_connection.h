@@ -51,6 +51,16 @@ private:
     bool lost_ = false;
 };
 
+// A keyed files' server transaction that the tables' writes join, so that one InnoDB
+// transaction holds both: whichever side ends first ends it for the other.
+struct JointTransaction {
+    std::shared_ptr<ServerConnection> conn;
+    bool ended = false;
+    bool committed = false;
+    // The server rolled it back on its own (a deadlock): nothing more may go into it.
+    bool broken = false;
+};
+
 // X'..' for any bytes.
 std::string hexLiteral(std::string_view bytes);
 // A name quoted for use as an identifier (backquotes doubled).

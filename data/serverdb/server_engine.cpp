@@ -87,11 +87,14 @@ std::int16_t ServerEngine::failure(ClientSession& s) {
     const unsigned code = s.conn->errorNumber();
     if (code == kDuplicateEntry) return st::DuplicateKey;
     if (code == kDeadlock && s.inTransaction) s.transactionBroken = true;
+    // The tables' writes in the same transaction stop too: the server rolled back theirs.
+    if (s.transactionBroken && s.joint) s.joint->broken = true;
     if (code == kLockWaitTimeout || code == kDeadlock) return st::RecordLocked;
     reason_ = s.conn->lost() ? "The connection to the server was lost: " + s.conn->errorText()
                              : "The server answered: " + s.conn->errorText();
     // The server rolls back what a lost session had open; nothing here may go on as if it had not.
     if (s.conn->lost() && s.inTransaction) s.transactionBroken = true;
+    if (s.transactionBroken && s.joint) s.joint->broken = true;
     return st::IoError;
 }
 
@@ -157,6 +160,27 @@ std::string tableNameFor(const std::string& root_, const std::string& hostPath) 
     // The server's names are at most 64 characters: a long path keeps its end and a hash.
     if (name.size() > 64) name = fmt::format("{:016x}_{}", fnv64(rel), name.substr(name.size() - 47));
     return name;
+}
+
+bool describeSession(ServerConnection& c, std::uint64_t session, std::string& name, std::string& address) {
+    std::vector<Row> rows;
+    if (!c.select(fmt::format("SELECT n.name, p.HOST FROM (SELECT {0} AS id) i LEFT JOIN {1} n ON n.session = i.id "
+                              "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = i.id",
+                              session, kSessions),
+                  rows))
+        return false;
+    std::string host;
+    name.clear();
+    if (!rows.empty()) {
+        name = rows[0][0].value_or("");
+        host = rows[0][1].value_or("");
+    }
+    // The session's host is "address:port" (or "localhost" for a socket).
+    address = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    unsigned a[4];
+    if (address == "localhost" || std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4)
+        address = "127.0.0.1";
+    return true;
 }
 
 std::int16_t ServerEngine::bind(ServerCall& c, Bound& b) {
@@ -384,6 +408,12 @@ bool ServerEngine::inTransaction(const keyed::ClientId& id) {
     return it != sessions_.end() && it->second->inTransaction;
 }
 
+std::shared_ptr<JointTransaction> ServerEngine::openTransaction(const keyed::ClientId& id) {
+    auto it = sessions_.find(id);
+    if (it == sessions_.end() || !it->second->inTransaction || !it->second->joint || it->second->joint->ended) return nullptr;
+    return it->second->joint;
+}
+
 std::int16_t ServerEngine::transaction(ServerCall& c) {
     ClientSession* s = session(*c.clientId);
     if (!s) return st::IoError;
@@ -392,13 +422,28 @@ std::int16_t ServerEngine::transaction(ServerCall& c) {
         if (!s->conn->exec("START TRANSACTION")) return failure(*s);
         s->inTransaction = true;
         s->transactionBroken = false;
+        s->joint = std::make_shared<JointTransaction>();
+        s->joint->conn = s->conn;
         return st::Success;
     }
     if (!s->inTransaction) return st::TransactionError;
-    const bool commit = c.base == op::EndTransaction && !s->transactionBroken;
     std::int16_t result = st::Success;
-    if (!s->conn->exec(commit ? "COMMIT" : "ROLLBACK")) result = failure(*s);
-    if (c.base == op::EndTransaction && s->transactionBroken && result == st::Success) result = st::TransactionError;
+    bool committed = false;
+    if (s->joint && s->joint->ended) {
+        // The tables' end ended it: what they did stands for both.
+        committed = s->joint->committed;
+        if (c.base == op::EndTransaction && !committed) result = st::TransactionError;
+    } else {
+        const bool commit = c.base == op::EndTransaction && !s->broken();
+        if (!s->conn->exec(commit ? "COMMIT" : "ROLLBACK")) result = failure(*s);
+        committed = commit && result == st::Success;
+        if (c.base == op::EndTransaction && !commit && result == st::Success) result = st::TransactionError;
+    }
+    if (s->joint) {
+        s->joint->ended = true;
+        s->joint->committed = committed;
+        s->joint.reset();
+    }
     s->inTransaction = s->transactionBroken = false;
     for (const std::string& name : s->transactionLocks) dropLock(*s, name);
     s->transactionLocks.clear();
@@ -455,24 +500,11 @@ std::int16_t ServerEngine::statExtended(ServerCall& c) {
         if (holder) break;
     }
     if (!holder) return st::InvalidOperation;
-    std::vector<Row> rows;
-    if (!s.conn->select(fmt::format("SELECT n.name, p.HOST FROM (SELECT {0} AS id) i LEFT JOIN {1} n ON n.session = i.id "
-                                    "LEFT JOIN information_schema.PROCESSLIST p ON p.ID = i.id",
-                                    std::stoull(*holder), kSessions),
-                        rows))
-        return failure(s);
-    std::string name, host;
-    if (!rows.empty()) {
-        name = rows[0][0].value_or("");
-        host = rows[0][1].value_or("");
-    }
-    // The session's host is "address:port" (or "localhost" for a socket).
-    const std::string address = host.substr(0, host.rfind(':') == std::string::npos ? host.size() : host.rfind(':'));
+    std::string name, address;
+    if (!describeSession(*s.conn, std::stoull(*holder), name, address)) return failure(s);
     std::memset(c.data, 0, 104);
     unsigned a[4] = {0, 0, 0, 0};
-    if (address == "localhost" ||
-        std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]) != 4)
-        a[0] = 127, a[1] = 0, a[2] = 0, a[3] = 1;
+    std::sscanf(address.c_str(), "%u.%u.%u.%u", &a[0], &a[1], &a[2], &a[3]);
     for (int i = 0; i < 4; ++i) c.data[6 + i] = std::uint8_t(a[i]);
     std::memcpy(c.data + 40, name.data(), std::min<std::size_t>(name.size(), 64));
     *c.dataLength = 104;

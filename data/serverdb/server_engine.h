@@ -4,8 +4,10 @@
 // of the key's order and uniqueness), and a catalogue table keeps each file's layout. Every
 // client id has a session of its own, so its locks and its transaction are its own, as with the
 // local engine. Record and file locks are the server's named locks: they last as long as the
-// session (a row lock would end with the statement that took it outside a transaction) and the
-// server drops them when the workstation's connection ends.
+// session and the server drops them when the workstation's connection ends. A row lock would end
+// with the statement that took it outside a transaction; kept in an open transaction of a
+// connection of its own it would hold up the session's own saves of the record, could not be let
+// go one record at a time (only the whole transaction's), and the server names no holder of it.
 
 #include <cstdint>
 #include <map>
@@ -23,7 +25,21 @@
 namespace qv::data::serverdb {
 
 struct ClientSession {
-    std::unique_ptr<ServerConnection> conn;
+    ClientSession() = default;
+    ClientSession(const ClientSession&) = delete;
+    ClientSession& operator=(const ClientSession&) = delete;
+    // A transaction still open when the session goes is rolled back, also while the tables
+    // that joined it keep the connection a little longer.
+    ~ClientSession() {
+        if (!joint || joint->ended) return;
+        joint->ended = true;
+        if (conn.use_count() > 1) {
+            conn->exec("ROLLBACK");
+            conn->exec("DO RELEASE_ALL_LOCKS()");
+        }
+    }
+    bool broken() const { return transactionBroken || (joint && joint->broken); }
+    std::shared_ptr<ServerConnection> conn;
     bool inTransaction = false;
     // The server ended the transaction on its own (deadlock, lost connection): nothing more
     // may be written as if it were still open.
@@ -31,6 +47,8 @@ struct ClientSession {
     // Named locks held, with how many holders each (a single-record lock, the transaction).
     std::map<std::string, int> held;
     std::set<std::string> transactionLocks;
+    // The open transaction, as the tables may join it.
+    std::shared_ptr<JointTransaction> joint;
 };
 
 struct ServerFile {
@@ -76,6 +94,8 @@ public:
     explicit ServerEngine(ServerLogon logon, std::string dataRoot);
     std::int16_t call(ServerCall& c);
     bool inTransaction(const keyed::ClientId& id);
+    // The open transaction of client id, for the tables to join; nullptr when there is none.
+    std::shared_ptr<JointTransaction> openTransaction(const keyed::ClientId& id);
     // Why the last call that answered an I/O error failed, in the server's words.
     const std::string& lastReason() const { return reason_; }
     // Connects the process's first session now, so a logon that fails says so at start-up.
@@ -140,6 +160,9 @@ inline constexpr const char* kSessions = "qv_sessions";
 std::string tableNameFor(const std::string& root, const std::string& hostPath);
 // Lock and open-mark names, alike for every session of the database.
 std::uint64_t nameHash(std::string_view s);
+// Who a session of the server is: the name it gave (login@machine (process)) and its address as
+// the server sees it (127.0.0.1 when the server does not say); false on an error.
+bool describeSession(ServerConnection& c, std::uint64_t session, std::string& name, std::string& address);
 // The column of key number k.
 std::string keyColumn(std::size_t k);
 

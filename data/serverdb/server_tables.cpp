@@ -9,7 +9,9 @@
 #include <set>
 #include <sstream>
 
+#include "data/keyed/lock_owners.h"
 #include "data/serverdb/server_connection.h"
+#include "data/serverdb/server_back_end.h"
 #include "data/serverdb/server_engine.h"
 
 namespace qv::data::serverdb {
@@ -202,6 +204,7 @@ public:
     void unlock(std::uint32_t recNo) override;
     void unlockAll() override;
     long lockedItem() const override { return lockedItem_; }
+    bool lockHolder(std::uint32_t current, std::string& name, std::string& address) override;
     std::string reason() const override { return reason_; }
 
     std::optional<xb::IndexEntry> seek(int tag, std::string_view encodedPrefix) override;
@@ -260,7 +263,8 @@ public:
             !conn_->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL, recno INT UNSIGNED "
                                      "NOT NULL, session BIGINT UNSIGNED NOT NULL, PRIMARY KEY (name, recno, session)) "
                                      "ENGINE=InnoDB",
-                                     kTableLocks))) {
+                                     kTableLocks)) ||
+            !registerSession()) {
             why = conn_->errorText();
             conn_.reset();
             return false;
@@ -278,6 +282,7 @@ public:
             owners_.clear();
             transactionLocks_.clear();
             inTransaction_ = false;
+            joint_.reset();
         }
         return conn_.get();
     }
@@ -360,9 +365,17 @@ public:
         return true;
     }
 
-    int begin() override {
+    int begin(const std::array<std::uint8_t, 16>* keyedPartner) override {
         ServerConnection* c = conn();
-        if (!c || !c->exec("START TRANSACTION")) return xb::e4trans;
+        if (!c) return xb::e4trans;
+        // Written through the keyed files' session, the tables' changes commit or roll back with theirs.
+        if (keyedPartner)
+            if (auto joint = keyedTransaction(*keyedPartner)) {
+                joint_ = std::move(joint);
+                inTransaction_ = true;
+                return xb::r4success;
+            }
+        if (!c->exec("START TRANSACTION")) return xb::e4trans;
         inTransaction_ = true;
         return xb::r4success;
     }
@@ -417,6 +430,21 @@ public:
         return r;
     }
     bool inTransaction() const { return inTransaction_; }
+    bool holds(const std::string& name) const { return owners_.count(name) != 0; }
+    // Where the records are read and written: the joined transaction's session while there is
+    // one (nullptr once it has ended or broken), else the process's own.
+    ServerConnection* data() {
+        if (!joint_) return conn();
+        return joint_->ended || joint_->broken ? nullptr : joint_->conn.get();
+    }
+    std::string dataReason() {
+        if (joint_ && joint_->ended) return "The transaction ended on the server before the tables' part of it";
+        if (joint_ && joint_->broken) return "The server rolled back the transaction (a deadlock)";
+        return reasonOf(data());
+    }
+    void breakJoint() {
+        if (joint_) joint_->broken = true;
+    }
 
     std::string lockName(const std::string& table, std::uint32_t recNo) const {
         return fmt::format("qvt{:016x}:{}", nameHash(logon_.database + '\0' + table), recNo);
@@ -453,9 +481,33 @@ public:
     }
 
 private:
+    // Named as the keyed files' sessions are, for LOCK_OWNER elsewhere.
+    bool registerSession() {
+        return conn_->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (session BIGINT UNSIGNED NOT NULL PRIMARY KEY, name "
+                                       "VARBINARY(64) NOT NULL) ENGINE=InnoDB",
+                                       kSessions)) &&
+               conn_->exec(fmt::format("REPLACE INTO {} (session, name) VALUES ({}, {})", kSessions, conn_->id(),
+                                       hexLiteral(keyed::LockOwners::ownName())));
+    }
+
     int endTransaction(const char* sql) {
-        ServerConnection* c = conn();
-        const bool ok = c && c->exec(sql);
+        bool ok = false;
+        if (joint_) {
+            // Ended by the keyed files' side already, or here for both.
+            const bool commit = std::strcmp(sql, "COMMIT") == 0;
+            if (joint_->ended) {
+                ok = !commit || joint_->committed;
+            } else {
+                const bool broken = joint_->broken;
+                ok = joint_->conn->exec(commit && !broken ? sql : "ROLLBACK") && !(commit && broken);
+                joint_->ended = true;
+                joint_->committed = commit && ok;
+            }
+            joint_.reset();
+        } else {
+            ServerConnection* c = conn();
+            ok = c && c->exec(sql);
+        }
         inTransaction_ = false;
         for (const auto& name : std::set<std::string>(transactionLocks_)) release(name, this);
         transactionLocks_.clear();
@@ -469,6 +521,7 @@ private:
     std::map<std::string, std::map<const void*, int>> owners_;
     std::set<std::string> transactionLocks_;
     bool inTransaction_ = false;
+    std::shared_ptr<JointTransaction> joint_;
 };
 
 MariaTable::~MariaTable() {
@@ -510,16 +563,18 @@ int MariaTable::openMark(bool exclusive, std::string& why) {
 }
 
 int MariaTable::fail(int code) {
-    reason_ = owner_.reasonOf(owner_.conn());
+    reason_ = owner_.dataReason();
     return code;
 }
 
 int MariaTable::statementFailure(int code) {
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     if (!c) return fail(code);
     const unsigned n = c->errorNumber();
     if (n == kDuplicateEntry) return xb::r4unique;
     if (n == kLockWaitTimeout || n == kDeadlock) {
+        // The server rolled back the whole of a transaction that ran into a deadlock.
+        if (n == kDeadlock) owner_.breakJoint();
         lockedItem_ = -1;
         return xb::r4locked;
     }
@@ -531,7 +586,7 @@ std::string MariaTable::fileLock() const { return owner_.fileLockName(table_); }
 
 std::uint32_t MariaTable::count() {
     failed_ = false;
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     const auto v = c ? c->value(fmt::format("SELECT COALESCE(MAX(qv_recno), 0) FROM {}", q())) : std::nullopt;
     if (!v) {
         failed_ = true;
@@ -542,7 +597,7 @@ std::uint32_t MariaTable::count() {
 }
 
 bool MariaTable::read(std::uint32_t recNo, char* out, std::map<int, std::string>* memos) {
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     std::string cols = "qv_deleted";
     for (const auto& f : header_.fields) cols += ", " + quoteName(f.name);
     std::vector<Row> rows;
@@ -591,7 +646,7 @@ int MariaTable::write(std::uint32_t recNo, const char* bytes, const std::map<int
         if (r > 0) return lockedItem_ = static_cast<long>(recNo), xb::r4locked;
         if (r < 0) return fail(xb::e4write);
     }
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     if (!c || !c->exec(fmt::format("UPDATE {} SET {} WHERE qv_recno = {}", q(), set, recNo))) return statementFailure(xb::e4write);
     return xb::r4success;
 }
@@ -602,7 +657,7 @@ int MariaTable::append(const char* bytes, const std::map<int, std::string>& memo
     bool ok = false;
     const std::string set = assignments(bytes, memos, keys, ok);
     if (!ok) return xb::e4write;
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     if (!c) return fail(xb::e4write);
     // The next number is the highest plus one. Two workstations taking the same number at
     // once meet at the key: the later one takes the next.
@@ -684,6 +739,23 @@ int MariaTable::lockAll() {
     return xb::r4success;
 }
 
+bool MariaTable::lockHolder(std::uint32_t current, std::string& name, std::string& address) {
+    ServerConnection* c = owner_.conn();
+    if (!c) return fail(0), false;
+    std::vector<std::string> names;
+    if (current) names.push_back(recordLock(current));
+    names.push_back(fileLock());
+    if (lockedItem_ > 0) names.push_back(recordLock(static_cast<std::uint32_t>(lockedItem_)));
+    for (const std::string& n : names) {
+        const auto who = owner_.holds(n) ? std::optional<std::string>(std::to_string(c->id()))
+                                         : c->value(fmt::format("SELECT IS_USED_LOCK('{}')", n));
+        if (!who) continue;
+        if (!describeSession(*c, std::stoull(*who), name, address)) return fail(0), false;
+        return true;
+    }
+    return false;
+}
+
 void MariaTable::unlockAll() {
     if (!wholeLocked_) return;
     wholeLocked_ = false;
@@ -699,7 +771,7 @@ std::optional<xb::IndexEntry> MariaTable::entry(int tag, const std::string& wher
     failed_ = false;
     if (tag < 0 || static_cast<std::size_t>(tag) >= tagCount_) return std::nullopt;
     const std::string k = keyColumnOf(static_cast<std::size_t>(tag));
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     std::vector<Row> rows;
     const char* dir = backwards ? "DESC" : "ASC";
     if (!c || !c->select(fmt::format("SELECT {0}, qv_recno FROM {1} WHERE {0} IS NOT NULL{2} ORDER BY {0} {3}, qv_recno "
@@ -729,7 +801,7 @@ std::optional<xb::IndexEntry> MariaTable::nth(int tag, std::uint64_t n) { return
 
 std::uint64_t MariaTable::count(int tag) {
     failed_ = false;
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     const std::string k = keyColumnOf(static_cast<std::size_t>(tag));
     const auto v = c ? c->value(fmt::format("SELECT COUNT(*) FROM {} WHERE {} IS NOT NULL", q(), k)) : std::nullopt;
     if (!v) return failed_ = true, fail(0), 0;
@@ -738,7 +810,7 @@ std::uint64_t MariaTable::count(int tag) {
 
 std::uint64_t MariaTable::rank(int tag, const xb::IndexEntry& at) {
     failed_ = false;
-    ServerConnection* c = owner_.conn();
+    ServerConnection* c = owner_.data();
     const std::string k = keyColumnOf(static_cast<std::size_t>(tag));
     const auto v = c ? c->value(fmt::format("SELECT COUNT(*) FROM {} WHERE {} IS NOT NULL AND {}", q(), k,
                                             keyCondition(tag, "<", at)))

@@ -5,7 +5,8 @@
 // number as the key, a deletion flag, and one column per tag holding the tag's key in its
 // stored form under an index of the tag's uniqueness (so its order, case rules and descending
 // order are the table's own). Record and whole-table locks are the server's named locks, held by the
-// process's one session; a transaction is one server transaction over every table it writes.
+// process's one session; a transaction is one server transaction over every table it writes, the
+// keyed files' own when the program has one open.
 
 #include <memory>
 #include <string>

@@ -94,7 +94,7 @@ private:
 
 std::int16_t writable(Bound& b) {
     if (b.slot->readOnly) return st::AccessDenied;
-    if (b.session->transactionBroken) return st::TransactionError;
+    if (b.session->broken()) return st::TransactionError;
     return st::Success;
 }
 

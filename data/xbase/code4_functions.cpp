@@ -39,6 +39,7 @@ void logLine(CODE4* c4, const char* event) {
 
 void endTransaction(CODE4* c4) {
     c4->serverTransaction = false;
+    c4->keyedPartner.reset();
     for (auto& t : c4->transaction) {
         t.table->releaseAppend();
         if (t.fd >= 0) ::close(t.fd);

@@ -35,7 +35,7 @@ std::map<int, std::string> memosOf(const DATA4* d) {
 // A write inside a transaction makes the server's transaction begin, once.
 int joinTransaction(DATA4* d) {
     if (!d->code->inTransaction || d->code->serverTransaction) return r4success;
-    const int rc = serverTables()->begin();
+    const int rc = serverTables()->begin(d->code->keyedPartner ? &*d->code->keyedPartner : nullptr);
     if (rc != r4success) return setError(d->code, rc);
     d->code->serverTransaction = true;
     return r4success;
@@ -54,6 +54,15 @@ TagReads* SharedTable::reads() const {
 std::uint32_t SharedTable::remoteCount() const { return remote->count(); }
 
 bool d4onServer(DATA4* d) { return isValidHandle(d) && d->table->remote != nullptr; }
+
+void code4tranJoinKeyed(CODE4* c4, const std::array<std::uint8_t, 16>& clientId) {
+    if (c4) c4->keyedPartner = clientId;
+}
+
+bool d4lockHolderServer(DATA4* d, std::string& name, std::string& address) {
+    if (!d4onServer(d)) return false;
+    return d->table->remote->lockHolder(d->appending ? 0 : d->recNo, name, address);
+}
 
 DATA4* d4openServer(CODE4* c4, std::string_view fileName) {
     if (!c4) return nullptr;

@@ -4,6 +4,7 @@
 // are the server's, reached through the store that the server back end installs at start-up.
 // Everything above the table handles (buffers, columns, tags, expressions) is the same.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -40,6 +41,9 @@ public:
     virtual void unlockAll() = 0;
     // -1 when the table is held whole by another, else the record last refused.
     virtual long lockedItem() const = 0;
+    // Who holds the lock of record current (0: none), else of the table whole, else of the record
+    // last refused: the holder's name and address as the server gives them; false when no one does.
+    virtual bool lockHolder(std::uint32_t current, std::string& name, std::string& address) = 0;
     // Why the last call failed, in the server's words.
     virtual std::string reason() const = 0;
 };
@@ -56,8 +60,9 @@ public:
                        std::string& why) = 0;
     virtual bool exists(const std::string& path) = 0;
     virtual bool drop(const std::string& path, std::string& why) = 0;
-    // One server transaction over every table on the server.
-    virtual int begin() = 0;
+    // One server transaction over every table on the server; with keyedPartner (a client id),
+    // the same one as that client's keyed files' transaction when it has one open.
+    virtual int begin(const std::array<std::uint8_t, 16>* keyedPartner) = 0;
     virtual int commit() = 0;
     virtual int rollback() = 0;
 };
@@ -72,5 +77,10 @@ DATA4* d4openServer(CODE4* c4, std::string_view fileName);
 DATA4* d4createServer(CODE4* c4, std::string_view fileName, std::span<const FIELD4INFO> fields,
                       std::span<const TAG4INFO> tags);
 bool d4onServer(DATA4* d);
+// c4's transaction under way takes its tables on the server into the keyed files' server
+// transaction of the program with this client id (from its first write on a table there).
+void code4tranJoinKeyed(CODE4* c4, const std::array<std::uint8_t, 16>& clientId);
+// For LOCK_OWNER: the holder of the lock on the table's current record (see RemoteTable::lockHolder).
+bool d4lockHolderServer(DATA4* d, std::string& name, std::string& address);
 
 }  // namespace qv::data::xbase

@@ -4,6 +4,7 @@
 // makes its own, so two opens conflict in their locks even inside one process, while clones
 // share their origin's. DATA4 is a handle: position, record buffer and pending memos.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -211,6 +212,8 @@ struct CODE4 {
     bool inTransaction = false;
     // The transaction has written a table on the database server, which holds it open there.
     bool serverTransaction = false;
+    // The program whose keyed files' server transaction the tables' one joins (a client id).
+    std::optional<std::array<std::uint8_t, 16>> keyedPartner;
     std::vector<TransactionTable> transaction;
 };
 

@@ -13,6 +13,7 @@
 #include "data/dictionary/dict_files.h"
 #include "data/dictionary/dict_globals.h"
 #include "data/filecheck/checked_version.h"
+#include "data/xbase/server_tables.h"
 #include "language/values/program_values.h"
 #include "language/vocabulary/specline.h"
 #include "platform/files/rename_no_replace.h"
@@ -237,6 +238,8 @@ void r_transaction() {
             const int rc = xbase::code4tranStart(c4);
             if (rc != 0) core::DoWarnErrDirect("The transaction could not be started: " + std::to_string(rc));
             else prg->TransactionActive = true;
+            // On the database server the tables' changes go into the keyed files' transaction.
+            if (rc == 0) xbase::code4tranJoinKeyed(c4, TBtrv::clientFor(prg));
         } else if (prg->TransactionActive) {
             const bool commit = letter == 'C';
             const int rc = commit ? xbase::code4tranCommit(c4) : xbase::code4tranRollback(c4);

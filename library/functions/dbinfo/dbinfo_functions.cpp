@@ -3,7 +3,9 @@
 #include "core/errors/error_report.h"
 #include "core/interpreter/dispatch.h"
 #include "data/dbfile/btrv.h"
+#include "data/dbfile/file_back_ends.h"
 #include "data/keyed/record_manager.h"
+#include "data/xbase/server_tables.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "platform/host.h"
@@ -164,7 +166,19 @@ void rf_lock_owner(TFuncOps& fo) {
         "The lock_owner function may only be used with Btrieve/Pervasive data files.",
         "The Btrieve/Pervasive file handle has returned a zero. The client name cannot be returned.", "unit8", "unit8"};
     std::string result;
-    if (auto reply = statExtended(opInt(fo, 1), 6, 104, t)) {
+    const std::int32_t h = opInt(fo, 1);
+    // A table on the database server: its lock's holder is a session of the server, as a keyed file's is.
+    if (data::TFileControl* f = h ? openFile(h) : nullptr; f && f->FType == 'C') {
+        const data::XbaseBackEnd* x = f->xbaseFile();
+        if (x && x->table() && data::xbase::d4onServer(x->table())) {
+            std::string name, address;
+            if (data::xbase::d4lockHolderServer(x->table(), name, address))
+                result = name.empty() || opBool(fo, 2) ? address : name;
+            saveText(result, fo.RecvFld);
+            return;
+        }
+    }
+    if (auto reply = statExtended(h, 6, 104, t)) {
         const std::string name = printable(reply->data() + 40, 64);
         const std::string address = fmt::format("{}.{}.{}.{}", (*reply)[6], (*reply)[7], (*reply)[8], (*reply)[9]);
         result = name.empty() || opBool(fo, 2) ? address : name;

@@ -219,14 +219,46 @@ private:
     std::string tag_, net_, why_;
 };
 
+// The counted record's file and the file of the bookings, with their fields and keys.
+struct SharedFiles {
+    const char* name;
+    const char* counter;
+    const char* no;
+    const char* text;
+    const char* key;
+    const char* book;
+    const char* bookNo;
+    const char* bookRef;
+    const char* bookKey;
+    int updates;  // in all, unless QV_WS_ROUNDS gives each process's
+};
+
+// The example's files, and a table of bookings beside its CLIENTS table.
+data::DictionaryContent sharedFiles() {
+    data::DictionaryContent c = Installation::exampleFiles();
+    data::DictFileDef book = c.files.at(2);  // CLIENTS, made over
+    book.buffName = "BOOK";
+    book.fileName = "CLIBOOK";
+    book.fields.at(0).name = "BKNO";
+    book.fields.at(0).size = 6;
+    book.fields.at(1).name = "BKCLI";
+    book.fields.at(1).size = 4;
+    book.segments.at(0).keyName = "BKKEY";
+    book.segments.at(0).field = "BKNO";
+    c.files.push_back(book);
+    return c;
+}
+
+class ServerWorkstations : public ::testing::TestWithParam<SharedFiles> {};
+
 // Each workstation runs several run times adding one to the same record's counter under its
 // lock; then one workstation, inside a transaction that books an order and counts it, is
 // killed: the counter and the orders agree afterwards, and no addition was lost.
-TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalfDone) {
+TEST_P(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalfDone) {
+    const SharedFiles& f = GetParam();
     const int processes = std::getenv("QV_WS_PROCESSES") ? std::atoi(std::getenv("QV_WS_PROCESSES")) : 8;
-    // At least a thousand updates in all, unless told otherwise.
     const int rounds = std::getenv("QV_WS_ROUNDS") ? std::atoi(std::getenv("QV_WS_ROUNDS"))
-                                                   : (1000 + 2 * processes - 1) / (2 * processes);
+                                                   : (f.updates + 2 * processes - 1) / (2 * processes);
     Workstations ws;
     if (!ws.ready()) GTEST_SKIP() << ws.why();
     MariaDbServer server(ws.serverAddress());
@@ -246,32 +278,33 @@ TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalf
     logon.database = "ORDERBOOK";
     std::string why;
     ASSERT_TRUE(data::serverdb::useServer(logon, inst.dir().string(), why)) << why;
-    inst.describe(Installation::exampleFiles());
+    inst.describe(sharedFiles());
 
     auto runOn = [&](int n, const std::string& runFile) {
         ProcessOptions o = inst.processOptions();
         o.timeout = std::chrono::seconds(600);
         return runProcess(ws.on(n, {QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:" + runFile}), o);
     };
-    const std::string counterRound = "AGAIN:\n  FINDV M FNUM H KEY CUSTKEY VAL \"C001\"\n  N = VAL(CUSTNAME) + 1\n"
-                                     "  CUSTNAME = STR(N,10,0)\n  SAVE @H NOCNF\n";
+    const std::string counter = f.counter, no = f.no, text = f.text, key = f.key, book = f.book;
+    const std::string counterRound = "AGAIN:\n  FINDV M FNUM H KEY " + key + " VAL \"C001\"\n  N = VAL(" + text +
+                                     ") + 1\n  " + text + " = STR(N,10,0)\n  SAVE @H NOCNF\n";
     for (const auto& [name, source] :
-         {std::pair{"LOAD", std::string("DEFINE H TYPE R\nOPENV \"CUSTOMER\" FNUM H\nCUSTNO = \"C001\"\n"
-                                        "CUSTNAME = \"0\"\nSAVE @H NOCNF\nQUIT\n")},
+         {std::pair{"LOAD", "DEFINE H TYPE R\nOPENV \"" + counter + "\" FNUM H\n" + no + " = \"C001\"\n" + text +
+                                " = \"0\"\nSAVE @H NOCNF\nQUIT\n"},
           std::pair{"ADD", "DEFINE H TYPE R\nDEFINE I TYPE R\nDEFINE N TYPE R\nTRAP RLCK GOTO AGAIN\n"
-                           "OPENV \"CUSTOMER\" LOCK R FNUM H\nFOR(I;1;" + std::to_string(rounds) + ";1)\n" +
+                           "OPENV \"" + counter + "\" LOCK R FNUM H\nFOR(I;1;" + std::to_string(rounds) + ";1)\n" +
                                counterRound + "NEXT\nQUIT\n"},
           std::pair{"BOOK", "DEFINE H TYPE R\nDEFINE HO TYPE R\nDEFINE I TYPE R\nDEFINE N TYPE R\n"
-                            "TRAP RLCK GOTO AGAIN\nOPENV \"CUSTOMER\" LOCK R FNUM H\nOPENV \"ORDERS\" FNUM HO\n"
-                            "FOR(I;1;100000;1)\n  TRANSX B\n" + counterRound +
-                                "  ORDNO = STR(N,6,0)\n  ORDCUST = \"C001\"\n  SAVE @HO NOCNF\n  TRANSX C\n"
+                            "TRAP RLCK GOTO AGAIN\nOPENV \"" + counter + "\" LOCK R FNUM H\nOPENV \"" + book +
+                                "\" FNUM HO\nFOR(I;1;100000;1)\n  TRANSX B\n" + counterRound + "  " + f.bookNo +
+                                " = STR(N,6,0)\n  " + f.bookRef + " = \"C001\"\n  SAVE @HO NOCNF\n  TRANSX C\n"
                                 "  TRACE START \"BOOK.LOG\"\n  TRACE WRITE N\n  TRACE STOP\nNEXT\nQUIT\n"},
-          std::pair{"COUNT", std::string("DEFINE H TYPE R\nDEFINE HO TYPE R\nDEFINE K TYPE R\nTRACE START \"COUNT.LOG\"\n"
-                                         "OPENV \"CUSTOMER\" FNUM H\nFINDV M FNUM H KEY CUSTKEY VAL \"C001\"\n"
-                                         "TRACE WRITE CUSTNAME\nOPENV \"ORDERS\" FNUM HO\nK = 0\n"
-                                         "FINDV F FNUM HO KEY ORDKEY ERR DONE\nMORE:\nK = K + 1\n"
-                                         "FINDV N FNUM HO KEY ORDKEY ERR DONE\nGOTO MORE\nDONE:\nTRACE WRITE K\n"
-                                         "TRACE STOP\nQUIT\n")}}) {
+          std::pair{"COUNT", "DEFINE H TYPE R\nDEFINE HO TYPE R\nDEFINE K TYPE R\nTRACE START \"COUNT.LOG\"\n"
+                             "OPENV \"" + counter + "\" FNUM H\nFINDV M FNUM H KEY " + key + " VAL \"C001\"\n"
+                             "TRACE WRITE " + text + "\nOPENV \"" + book + "\" FNUM HO\nK = 0\n"
+                             "FINDV F FNUM HO KEY " + f.bookKey + " ERR DONE\nMORE:\nK = K + 1\n"
+                             "FINDV N FNUM HO KEY " + f.bookKey + " ERR DONE\nGOTO MORE\nDONE:\nTRACE WRITE K\n"
+                             "TRACE STOP\nQUIT\n"}}) {
         const auto compiled = inst.compile(name, source);
         ASSERT_EQ(compiled.exitCode, 0) << name << describeRun(compiled);
     }
@@ -329,6 +362,15 @@ TEST(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHalf
     EXPECT_EQ(std::stoi(lines[0]) - added, std::stoi(lines[1]));
     EXPECT_GE(std::stoi(lines[1]), 5);
 }
+
+// On tables each update is a few more statements than on a keyed file: the default run makes
+// fewer of them (QV_WS_ROUNDS=1000 gives each of the 16 processes a thousand).
+INSTANTIATE_TEST_SUITE_P(Files, ServerWorkstations,
+                         ::testing::Values(SharedFiles{"Keyed", "CUSTOMER", "CUSTNO", "CUSTNAME", "CUSTKEY", "ORDERS",
+                                                       "ORDNO", "ORDCUST", "ORDKEY", 1000},
+                                           SharedFiles{"Xbase", "CLIENTS.DBF", "CLINO", "CLINAME", "CLIKEY",
+                                                       "CLIBOOK.DBF", "BKNO", "BKCLI", "BKKEY", 300}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::test
