@@ -34,6 +34,9 @@ const fs::path& tree() {
         std::ofstream(r / "data" / "Cust.Dat") << "c";
         std::ofstream(r / "data" / "CUST.DAT") << "C";
         std::ofstream(r / "data" / "Reports" / "Month.RPT") << "m";
+        // Names on the disk beyond ASCII: one the code page has, one it has not.
+        std::ofstream(r / "data" / "Caf\xC3\xA9.Dat") << "e";
+        std::ofstream(r / "data" / "\xE2\x82\xAC\xE4\xB8\xAD.Dat") << "z";
         std::error_code ec;
         fs::create_symlink(r / "other", r / "data" / "Away", ec);
         std::atexit([] {
