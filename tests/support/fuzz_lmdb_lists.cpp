@@ -1,8 +1,9 @@
 // Linked into the libFuzzer builds of the targets that open an LMDB environment for every
 // input. A writable environment allocates its dirty-page list (2 MB, zeroed) and its free-page
 // list (1 MB) when it opens and frees them when it closes; under the address sanitizer each
-// such block is mapped, its shadow poisoned and unmapped again, about half of an input's time.
-// Here blocks of exactly those sizes are kept when freed and handed to the next environment.
+// such block is mapped, its shadow poisoned and unmapped again (docs/internals/fuzzing.md says
+// what that costs). Here blocks of exactly those sizes are kept when freed and handed to the
+// next environment.
 // LMDB is not instrumented, so the sanitizer saw nothing in them anyway; every other
 // allocation goes to the sanitizer as before.
 #include <atomic>
