@@ -63,12 +63,20 @@ function(qv_test name)
   endif()
 endfunction()
 
-# qv_fuzz(<name> SOURCES <files...> LIBS <targets...> CORPUS <dir>)
+# qv_fuzz(<name> [LMDB] SOURCES <files...> LIBS <targets...> CORPUS <dir>)
 # The target defines LLVMFuzzerTestOneInput. The test run replays the corpus through it;
-# with QV_FUZZ (clang) it is also built as a libFuzzer binary for scripts/fuzz.
+# with QV_FUZZ (clang) it is also built as a libFuzzer binary for scripts/fuzz. LMDB: the
+# target opens LMDB environments for every input, whose big page lists the libFuzzer binary
+# keeps from one to the next (tests/support/fuzz_lmdb_lists.cpp).
 function(qv_fuzz name)
-  cmake_parse_arguments(ARG "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "LMDB" "CORPUS" "SOURCES;LIBS" ${ARGN})
   if(QV_FUZZ)
+    if(ARG_LMDB)
+      set(lists ${PROJECT_SOURCE_DIR}/tests/support/fuzz_lmdb_lists.cpp)
+      # It replaces the allocator's entry points: one copy in the program.
+      set_source_files_properties(${lists} PROPERTIES QV_NO_UNITY ON)
+      list(APPEND ARG_SOURCES ${lists})
+    endif()
     add_executable(fuzz_${name} ${ARG_SOURCES})
     target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)
     target_link_options(fuzz_${name} PRIVATE -fsanitize=fuzzer)

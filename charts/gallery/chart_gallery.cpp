@@ -7,9 +7,19 @@
 #include "charts/model/radar_chart.h"
 #include "charts/model/solids.h"
 #include "charts/qt/qt_canvas.h"
+#include "core/cipher/cipher_phrases.h"
+#include "core/startup/settings_reader.h"
+#include "data/dbfile/file_back_ends.h"
+#include "data/serverchoice/server_settings.h"
+#include "data/serverdb/server_back_end.h"
+#include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
+#include "platform/settings/ini_file.h"
 
+#include <cctype>
 #include <map>
+#include <memory>
+#include <optional>
 
 namespace qv::ui::charts {
 
@@ -59,7 +69,54 @@ void both(TSCMain& c, const std::filesystem::path& dir, const std::string& stem,
     save(c, dir / (stem + "-3d.png"), written);
 }
 
+// The installation's settings file in the application's folder, in any case.
+std::optional<std::filesystem::path> settingsFileIn(const std::filesystem::path& appDir) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(appDir, ec)) {
+        std::string name = entry.path().filename().string();
+        for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (name == "QELPRO7.INI") return entry.path();
+    }
+    return std::nullopt;
+}
+
+// The table through the database-file object's own back end, on the server when the process
+// logged on to one, as a program's open takes it; nullptr when it does not open.
+std::unique_ptr<data::XbaseBackEnd> openTable(xb::CODE4* c4, const std::filesystem::path& path) {
+    auto table = std::make_unique<data::XbaseBackEnd>();
+    if (table->open(c4, path.string(), false, xb::serverTables() != nullptr) != 0) return nullptr;
+    return table;
+}
+
 }  // namespace
+
+bool useInstallationServer(const std::filesystem::path& appDir, std::string& error) {
+    const auto settingsFile = settingsFileIn(appDir);
+    if (!settingsFile) return true;
+    auto ini = platform::IniFile::load(*settingsFile);
+    if (!ini) {
+        error = "cannot read " + settingsFile->string() + ": " + ini.error();
+        return false;
+    }
+    core::setCipherPhrases(core::cipherPhrasesFrom(*ini));
+    core::RunTimeSettings s;
+    core::readSetupSettings(*ini, s);
+    core::SharedReadSettings(*ini, s);
+    if (!data::serverdb::serverChosen(s)) return true;
+    if (s.sServer.empty()) {
+        error = settingsFile->string() + " names a data server but no server to log on to ([User Options] CS Server Name)";
+        return false;
+    }
+    const auto logon = data::serverdb::serverLogon(s, s.sServer, s.sProcessID, s.sUser, s.sPassword.reveal());
+    std::string why;
+    const std::string root = std::filesystem::absolute(appDir).lexically_normal().string();
+    // The server's own words never hold the password.
+    if (!data::serverdb::useServer(logon, root, why)) {
+        error = "the server " + s.sServer + " did not connect: " + why;
+        return false;
+    }
+    return true;
+}
 
 bool readSales(const std::filesystem::path& appDir, std::vector<Sale>& sales, std::string& error) {
     xb::CODE4* c4 = xb::code4init();
@@ -68,26 +125,29 @@ bool readSales(const std::filesystem::path& appDir, std::vector<Sale>& sales, st
         return false;
     }
     std::map<std::string, std::string> names;
-    if (xb::DATA4* cust = xb::d4open(c4, (appDir / "CUSTOMER.DBF").string())) {
-        for (int rc = xb::d4top(cust); rc == 0 && !xb::d4eof(cust); rc = xb::d4skip(cust, 1))
-            names[trimmed(xb::f4str(xb::d4field(cust, "CUSTNO")))] = trimmed(xb::f4str(xb::d4field(cust, "CUSTNAME")));
-        xb::d4close(cust);
+    if (auto cust = openTable(c4, appDir / "CUSTOMER.DBF")) {
+        xb::DATA4* d = cust->table();
+        for (int rc = xb::d4top(d); rc == 0 && !xb::d4eof(d); rc = xb::d4skip(d, 1))
+            names[trimmed(xb::f4str(xb::d4field(d, "CUSTNO")))] = trimmed(xb::f4str(xb::d4field(d, "CUSTNAME")));
     }
-    xb::DATA4* inv = xb::d4open(c4, (appDir / "INVOICE.DBF").string());
+    xb::code4takeErrorCause(c4);
+    auto inv = openTable(c4, appDir / "INVOICE.DBF");
     if (!inv) {
+        const std::string cause = xb::code4takeErrorCause(c4);
         xb::code4initUndo(c4);
-        error = "cannot open " + (appDir / "INVOICE.DBF").string();
+        error = "cannot open " + (appDir / "INVOICE.DBF").string() + (cause.empty() ? "" : ": " + cause);
         return false;
     }
-    for (int rc = xb::d4top(inv); rc == 0 && !xb::d4eof(inv); rc = xb::d4skip(inv, 1)) {
+    xb::DATA4* d = inv->table();
+    for (int rc = xb::d4top(d); rc == 0 && !xb::d4eof(d); rc = xb::d4skip(d, 1)) {
         Sale s;
-        s.invoice = trimmed(xb::f4str(xb::d4field(inv, "INVNO")));
-        const std::string no = trimmed(xb::f4str(xb::d4field(inv, "INVCUST")));
+        s.invoice = trimmed(xb::f4str(xb::d4field(d, "INVNO")));
+        const std::string no = trimmed(xb::f4str(xb::d4field(d, "INVCUST")));
         s.customer = names.count(no) ? names[no] : no;
-        s.total = xb::f4double(xb::d4field(inv, "INVTOTAL"));
+        s.total = xb::f4double(xb::d4field(d, "INVTOTAL"));
         sales.push_back(s);
     }
-    xb::d4close(inv);
+    inv.reset();
     xb::code4initUndo(c4);
     return true;
 }

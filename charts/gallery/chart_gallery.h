@@ -14,7 +14,14 @@ struct Sale {
     double total = 0;
 };
 
-// The invoices the example saved (INVOICE.DBF) with their customers' names (CUSTOMER.DBF).
+// An installation in appDir whose settings (QELPRO7.INI) keep its data on a database server
+// ([Setup] Data Server) is logged on to with the server, user and password of its [User
+// Options], so that the tables are read there. True when there is nothing to log on to or the
+// logon worked; else false with the reason.
+bool useInstallationServer(const std::filesystem::path& appDir, std::string& error);
+
+// The invoices the example saved (INVOICE.DBF) with their customers' names (CUSTOMER.DBF),
+// on this machine or on the server logged on to.
 bool readSales(const std::filesystem::path& appDir, std::vector<Sale>& sales, std::string& error);
 
 // Writes the gallery's files into outDir; the names written.

@@ -1,5 +1,5 @@
 // qvchartgallery APPDIR OUTDIR: the example's sales (from APPDIR's tables, after a run of
-// the example) as chart pictures in OUTDIR.
+// the example, or from the database server its settings name) as chart pictures in OUTDIR.
 #include "charts/gallery/chart_gallery.h"
 #include "charts/qt/qt_canvas.h"
 #include "platform/qt/gui_start.h"
@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usage, stdout);
         std::fputs("Draws the example's sales (from APPDIR's tables, after a run of the example) and the chart\n"
-                   "sheets as PNG pictures in OUTDIR, and prints each file's name.\n"
+                   "sheets as PNG pictures in OUTDIR, and prints each file's name. When APPDIR's QELPRO7.INI\n"
+                   "keeps the data on a database server, the tables are read there, with its logon.\n"
                    "  --help     this text\n"
                    "  --version  the version\n",
                    stdout);
@@ -35,7 +36,7 @@ int main(int argc, char** argv) {
     qv::ui::charts::loadChartFonts();
     std::vector<qv::ui::charts::Sale> sales;
     std::string error;
-    if (!qv::ui::charts::readSales(argv[1], sales, error)) {
+    if (!qv::ui::charts::useInstallationServer(argv[1], error) || !qv::ui::charts::readSales(argv[1], sales, error)) {
         std::fprintf(stderr, "qvchartgallery: %s\n", error.c_str());
         return 1;
     }

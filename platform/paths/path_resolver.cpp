@@ -4,8 +4,14 @@
 #include "platform/files/write_behind.h"
 #include "platform/paths/windows_name.h"
 
-#include <climits>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 
 namespace qv::platform {
 namespace fs = std::filesystem;
@@ -33,17 +39,35 @@ fs::path tidy(const fs::path& p) {
 std::optional<std::string> matchOnDisk(const fs::path& dir, const std::string& componentUtf8,
                                        std::string_view componentCp1252) {
     if (entryExists(dir / componentUtf8)) return componentUtf8;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec) return std::nullopt;
+    // The folder is read in a buffer of our own rather than through a directory stream: a
+    // name not found reads the whole folder, which may hold thousands of entries, and most
+    // are turned away by their length before anything is converted or copied.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     std::optional<std::string> best;
-    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) break;
-        std::string name = it->path().filename().string();
-        const auto asCp1252 = utf8ToCp1252Exact(name);
-        if (!asCp1252 || !cp1252EqualNoCase(*asCp1252, componentCp1252)) continue;
-        if (!best || name < *best) best = std::move(name);
+    const std::size_t want = componentCp1252.size();
+    alignas(8) char buffer[8192];
+    for (;;) {
+        const long got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        for (long at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const struct dirent64*>(buffer + at);
+            at += e->d_reclen;
+            const std::string_view name(e->d_name);
+            if (name == "." || name == "..") continue;
+            // A character of the code page takes one to three bytes of UTF-8.
+            if (name.size() < want || name.size() > 3 * want) continue;
+            const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            if (ascii) {
+                if (!cp1252EqualNoCase(name, componentCp1252)) continue;
+            } else {
+                const auto asCp1252 = utf8ToCp1252Exact(name);
+                if (!asCp1252 || !cp1252EqualNoCase(*asCp1252, componentCp1252)) continue;
+            }
+            if (!best || name < *best) best = std::string(name);
+        }
     }
+    ::close(fd);
     return best;
 }
 

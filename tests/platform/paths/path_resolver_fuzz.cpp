@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -33,6 +34,9 @@ const fs::path& tree() {
         std::ofstream(r / "data" / "Cust.Dat") << "c";
         std::ofstream(r / "data" / "CUST.DAT") << "C";
         std::ofstream(r / "data" / "Reports" / "Month.RPT") << "m";
+        // Names on the disk beyond ASCII: one the code page has, one it has not.
+        std::ofstream(r / "data" / "Caf\xC3\xA9.Dat") << "e";
+        std::ofstream(r / "data" / "\xE2\x82\xAC\xE4\xB8\xAD.Dat") << "z";
         std::error_code ec;
         fs::create_symlink(r / "other", r / "data" / "Away", ec);
         std::atexit([] {
@@ -53,17 +57,21 @@ bool inside(const fs::path& p, const fs::path& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace qv::platform;
+    // The resolver keeps nothing between names: one for the process.
+    static const PathResolver resolver = [] {
+        PathSettings settings;
+        settings.defaultRoot = tree() / "data";
+        settings.drives['D'] = tree() / "other";
+        settings.base = tree() / "work";
+        return PathResolver(settings);
+    }();
+    static const std::vector<fs::path> roots = {tree() / "data"};
     const std::string name(reinterpret_cast<const char*>(data), size);
-    PathSettings settings;
-    settings.defaultRoot = tree() / "data";
-    settings.drives['D'] = tree() / "other";
-    settings.base = tree() / "work";
-    const PathResolver resolver(settings);
     const auto plain = resolver.resolve(name);
     bool control = false;
     for (const char c : name) control = control || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
     if (control && plain.ok()) std::abort();
-    const auto confined = resolver.resolveWithin(name, {tree() / "data"});
-    if (confined.ok() && !inside(*confined, tree() / "data")) std::abort();
+    const auto confined = resolver.resolveWithin(name, roots);
+    if (confined.ok() && !inside(*confined, roots.front())) std::abort();
     return 0;
 }

@@ -84,6 +84,9 @@ TEST_F(PathResolverTest, TheResultIsUtf8OnTheDisk) {
     // The program's name is CP1252, and in other case.
     EXPECT_EQ(resolver.resolve("C:\\CAF\xC9.DAT").value(), at("data/Caf\xC3\xA9.dat"));
     EXPECT_EQ(resolver.resolve("C:\\NEU\xC9.DAT").value(), at("data/NEU\xC3\x89.DAT"));
+    // Three bytes on the disk for one character of the program's name (the euro sign).
+    dir.write("data/\xE2\x82\xAC\xE2\x82\xAC" "a", "x");
+    EXPECT_EQ(resolver.resolve("C:\\\x80\x80" "A").value(), at("data/\xE2\x82\xAC\xE2\x82\xAC" "a"));
 }
 
 TEST_F(PathResolverTest, ClearErrors) {
