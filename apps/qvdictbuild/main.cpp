@@ -165,15 +165,23 @@ int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
     namespace sdb = qv::data::serverdb;
     auto files = qv::data::readDescribedFiles(dir);
     if (!files.ok()) return failWith(files.error());
-    std::vector<std::pair<std::string, char>> paths;
+    struct Moved {
+        std::string path;
+        char recType;
+        std::string fields;  // a keyed file's fields, its columns on the server
+    };
+    std::vector<Moved> paths;
     for (const auto& f : files.value())
         if (f.recType == 'B' || f.recType == 'C')
-            paths.emplace_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string(), f.recType);
-    paths.emplace_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string(), 'B');
-    for (const auto& [path, recType] : paths) {
+            paths.push_back({fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string(), f.recType,
+                             f.recType == 'B' && !f.fields.empty()
+                                 ? qv::data::keyed::fieldBlock(qv::data::keyedFieldColumns(f))
+                                 : std::string()});
+    paths.push_back({(fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string(), 'B', {}});
+    for (const auto& [path, recType, fields] : paths) {
         const bool table = recType == 'C';
         const auto done = table ? (toServer ? sdb::copyTableToServer(path) : sdb::copyTableFromServer(path))
-                                : (toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path));
+                                : (toServer ? sdb::copyFileToServer(path, fields) : sdb::copyFileFromServer(path));
         if (done.missing) {
             std::printf("Not %s: %s\n", toServer ? "on this machine" : "on the server", path.c_str());
             continue;
