@@ -102,6 +102,8 @@ bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::strin
     return true;
 }
 
+void routeToServer(bool on) { keyed::setRecordManagerRoute(on ? &kRoute : nullptr); }
+
 std::int16_t serverCall(std::uint16_t operation, keyed::PositionBlock& positionBlock, void* dataBuffer,
                         std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber,
                         const keyed::ClientId& clientId) {

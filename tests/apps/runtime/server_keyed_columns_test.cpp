@@ -276,5 +276,55 @@ TEST_P(KeyedFinds, FindAndSaveOnTheServer) {
 INSTANTIATE_TEST_SUITE_P(Layouts, KeyedFinds, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "TypedColumns" : "BinaryRecord"; });
 
+// A changed description is taken by the file on the server: a field widened, one added, a key
+// added, every record kept; the same description again changes nothing, and one that would cut
+// values is refused with the server's table left as it was.
+TEST_F(KeyedColumns, AChangedDescriptionIsTakenOnTheServer) {
+    const auto filled = inst.compileAndRun("FILL", kFill);
+    ASSERT_EQ(filled.exitCode, 0) << describeColumnsRun(filled);
+    toServer();
+    ASSERT_EQ(dictbuild({"--to-server"}).exitCode, 0);
+    // ITNAME of that size, a field ITNEW after it and a key over ITVAR.
+    auto describe = [&](int nameSize) {
+        std::string text = kItems;
+        text.replace(text.find("  FIELD ITNAME A 10\n"), 20,
+                     "  FIELD ITNAME A " + std::to_string(nameSize) + "\n  FIELD ITNEW A 5\n");
+        text.replace(text.find("END\n"), 4, "  KEY ITVARKEY 4 ITVAR\nEND\n");
+        std::ofstream(inst.path("CHANGED.TXT")) << text;
+        return dictbuild({"--files", inst.path("CHANGED.TXT").string()});
+    };
+    const std::string file = inst.path("ITEMS.B01").string();
+    const auto grown = describe(16);
+    ASSERT_EQ(grown.exitCode, 0) << describeColumnsRun(grown);
+    EXPECT_NE(grown.out.find("Restructured " + file + " on the server: 3 records kept; the old file is kept as " + file +
+                             ".old2"),
+              std::string::npos)
+        << grown.out;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(sql("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() AND "
+                  "TABLE_NAME = 'ITEMS_B01' AND COLUMN_NAME IN ('ITNAME', 'ITNEW', 'k3') ORDER BY ORDINAL_POSITION"),
+              "ITNAME\tvarchar(16)\nITNEW\tvarchar(5)\nk3\tvarbinary(6)\n");
+    EXPECT_EQ(sql("SELECT ITNO, ITNAME, ITNEW, ITPRICE, qv_raw IS NULL FROM ITEMS_B01 ORDER BY recno"),
+              "A1\tbob\t\t12.5\t1\nA2\tAlice\t\t99.99\t1\nA3\tcarol\t\t50\t1\n");
+    // The program finds along the new key and saves the wider name.
+    const auto r = inst.compileAndRun("WIDER", "DEFINE H TYPE R\nTRACE START \"WIDER.LOG\"\nOPENV \"ITEMS\" FNUM H\n"
+                                               "FINDV L FNUM H KEY ITVARKEY\nTRACE WRITE ITNO\n"
+                                               "ITNAME = \"Carol Christmas\"\nITNEW = \"new\"\nSAVE @H NOCNF\n"
+                                               "TRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describeColumnsRun(r);
+    EXPECT_EQ(inst.logLines("WIDER.LOG"), std::vector<std::string>{"A3"});
+    EXPECT_EQ(sql("SELECT ITNAME, ITNEW FROM ITEMS_B01 WHERE ITNO = 'A3'"), "Carol Christmas\tnew\n");
+
+    const auto again = describe(16);
+    ASSERT_EQ(again.exitCode, 0) << describeColumnsRun(again);
+    EXPECT_NE(again.out.find("Unchanged " + file), std::string::npos) << again.out;
+
+    const auto cut = describe(4);
+    EXPECT_NE(cut.exitCode, 0);
+    EXPECT_NE(cut.err.find("(nothing was changed)"), std::string::npos) << describeColumnsRun(cut);
+    EXPECT_EQ(sql("SELECT ITNAME FROM ITEMS_B01 ORDER BY recno"), "bob\nAlice\nCarol Christmas\n");
+    EXPECT_FALSE(fs::exists(file));
+}
+
 }  // namespace
 }  // namespace qv::test
