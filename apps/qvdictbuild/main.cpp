@@ -130,14 +130,18 @@ qv::platform::Result<qv::data::RestructureOutcome> restructureOnServer(const fs:
     std::error_code ec;
     if (fs::exists(p, ec))
         return qv::platform::fail(p + " is on the database server and on this machine: set this machine's copy aside first");
-    // Between the two the process's calls are this machine's.
-    struct Local {
-        Local() { sdb::routeToServer(false); }
-        ~Local() { sdb::routeToServer(true); }
-    } local;
-    const auto down = table ? sdb::copyTableFromServer(p) : sdb::copyFileFromServer(p);
+    // Keyed files and the restructure work on this machine's files; a table's move reaches the
+    // server's tables itself.
+    auto here = [](auto work) {
+        struct Local {
+            Local() { sdb::routeToServer(false); }
+            ~Local() { sdb::routeToServer(true); }
+        } local;
+        return work();
+    };
+    const auto down = table ? sdb::copyTableFromServer(p) : here([&] { return sdb::copyFileFromServer(p); });
     if (!down.ok) return qv::platform::fail(down.error);
-    auto done = qv::data::restructureFile(p, before, after, allowLoss, dryRun);
+    auto done = here([&] { return qv::data::restructureFile(p, before, after, allowLoss, dryRun); });
     if (!done.ok() || dryRun || !done.value().changed) {
         removeLocalCopy(p, after.recType);
         return done;
@@ -146,7 +150,9 @@ qv::platform::Result<qv::data::RestructureOutcome> restructureOnServer(const fs:
     if (std::string why; !(table ? sdb::dropServerTable(p, why) : sdb::dropServerFile(p, why)))
         return qv::platform::fail("cannot replace " + p + " on the server: " + why + keptHere);
     const auto up = table ? sdb::copyTableToServer(p)
-                          : sdb::copyFileToServer(p, qv::data::keyed::fieldBlock(qv::data::keyedFieldColumns(after)));
+                          : here([&] {
+                                return sdb::copyFileToServer(p, qv::data::keyed::fieldBlock(qv::data::keyedFieldColumns(after)));
+                            });
     if (!up.ok) return qv::platform::fail(up.error + keptHere);
     removeLocalCopy(p, after.recType);
     return done;

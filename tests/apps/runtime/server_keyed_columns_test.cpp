@@ -326,5 +326,43 @@ TEST_F(KeyedColumns, AChangedDescriptionIsTakenOnTheServer) {
     EXPECT_FALSE(fs::exists(file));
 }
 
+// The same for an xBase table made on the server: a column widened, one added.
+TEST(ServerTableChange, AChangedDescriptionIsTakenByATableOnTheServer) {
+    Installation inst;
+    auto build = [&](const std::string& fields) {
+        std::ofstream(inst.path("FILES.TXT")) << "FILE PEOPLE XBASE BUFFER PEOPLE\n  FIELD PNO A 4\n" + fields +
+                                                     "  KEY PKEY 1 PNO UNIQUE\nEND\n";
+        return runProcess({QVDICTBUILD_EXE, "--settings", inst.path("QELPRO7.INI").string(), "--files",
+                           inst.path("FILES.TXT").string(), inst.path("DICT").string()},
+                          inst.processOptions());
+    };
+    ASSERT_EQ(build("  FIELD PNAME A 6\n").exitCode, 0);
+    const auto saved = inst.compileAndRun("FILL", "DEFINE H TYPE R\nOPENV \"PEOPLE.DBF\" FNUM H\n"
+                                                  "PNO = \"P1\"\nPNAME = \"bob\"\nSAVE @H NOCNF\n"
+                                                  "PNO = \"P2\"\nPNAME = \"Alice\"\nSAVE @H NOCNF\nQUIT\n");
+    ASSERT_EQ(saved.exitCode, 0) << describeColumnsRun(saved);
+    const auto changed = build("  FIELD PNAME A 12\n  FIELD PPAY N 8 2\n");
+    ASSERT_EQ(changed.exitCode, 0) << describeColumnsRun(changed);
+    EXPECT_NE(changed.out.find("Restructured " + inst.path("PEOPLE.DBF").string() + " on the server: 2 records kept"),
+              std::string::npos)
+        << changed.out;
+    EXPECT_FALSE(fs::exists(inst.path("PEOPLE.DBF")));
+    std::smatch m;
+    const std::string settings = inst.settings();
+    ASSERT_TRUE(std::regex_search(settings, m, std::regex("Database=(\\w+)")));
+    const std::string db = m[1].str();
+    EXPECT_EQ(serverAdmin("SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = '" + db +
+                          "' AND TABLE_NAME = 'PEOPLE_DBF' AND COLUMN_NAME LIKE 'P%' ORDER BY ORDINAL_POSITION"),
+              "PNO\tchar(4)\nPNAME\tchar(12)\nPPAY\tdecimal(8,2)\n");
+    EXPECT_EQ(serverAdmin("SELECT PNO, PNAME, PPAY IS NULL FROM " + db + ".PEOPLE_DBF ORDER BY qv_recno"),
+              "P1\tbob\t1\nP2\tAlice\t1\n");
+    const auto found = inst.compileAndRun("FOUND", "DEFINE H TYPE R\nTRACE START \"FOUND.LOG\"\nOPENV \"PEOPLE.DBF\" FNUM H\n"
+                                                   "FINDV L FNUM H KEY PKEY\nTRACE WRITE PNAME\n"
+                                                   "PNAME = \"Alice Smith\"\nPPAY = 9.5\nSAVE @H NOCNF\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(found.exitCode, 0) << describeColumnsRun(found);
+    EXPECT_EQ(inst.logLines("FOUND.LOG"), std::vector<std::string>{"Alice"});
+    EXPECT_EQ(serverAdmin("SELECT PNAME, PPAY FROM " + db + ".PEOPLE_DBF WHERE PNO = 'P2'"), "Alice Smith\t9.50\n");
+}
+
 }  // namespace
 }  // namespace qv::test
