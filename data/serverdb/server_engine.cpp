@@ -341,19 +341,27 @@ std::int16_t ServerEngine::create(ServerCall& c) {
     // The fields the create buffer carries after its segments, when they lay out the record.
     const std::size_t specEnd = keyed::kFileSpecSize + layout.segmentCount() * keyed::kKeySegmentSize;
     const auto fields = keyed::readFieldBlock(c.data, c.dataCapacity(), specEnd);
-    const auto typed = fields ? typedColumns(layout, *fields) : std::vector<keyed::FieldColumn>{};
-    std::string columns = "recno INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, chg INT UNSIGNED NOT NULL, " +
-                          recordColumnsSql(typed);
-    std::string indexes;
+    auto typed = fields ? typedColumns(layout, *fields) : std::vector<keyed::FieldColumn>{};
+    std::string keys, indexes;
     for (std::size_t k = 0; k < layout.keys.size(); ++k) {
         const keyed::KeyDef& key = layout.keys[k];
-        columns += fmt::format(", {} VARBINARY({}) NULL", keyColumn(k), std::max<int>(1, key.length));
+        keys += fmt::format(", {} VARBINARY({}) NULL", keyColumn(k), std::max<int>(1, key.length));
         indexes += fmt::format(", {}KEY i{} ({})", key.duplicates ? "" : "UNIQUE ", k, keyColumn(k));
     }
     const std::string name = quoteName(table);
-    if (!s->conn->exec("DROP TABLE IF EXISTS " + name) ||
-        !s->conn->exec(fmt::format("CREATE TABLE {} ({}{}) ENGINE=InnoDB", name, columns, indexes)) ||
-        !s->conn->exec(fmt::format("REPLACE INTO {} (name, layout, fields) VALUES ({}, {}, {})", kCatalogue,
+    auto make = [&] {
+        return s->conn->exec(fmt::format("CREATE TABLE {} (recno INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, chg INT "
+                                         "UNSIGNED NOT NULL, {}{}{}) ENGINE=InnoDB",
+                                         name, recordColumnsSql(typed), keys, indexes));
+    };
+    if (!s->conn->exec("DROP TABLE IF EXISTS " + name)) return failure(*s);
+    // Columns the server cannot hold in one row (too many, too wide): the record stays one value.
+    if (!make()) {
+        if (typed.empty() || s->conn->lost()) return failure(*s);
+        typed.clear();
+        if (!make()) return failure(*s);
+    }
+    if (!s->conn->exec(fmt::format("REPLACE INTO {} (name, layout, fields) VALUES ({}, {}, {})", kCatalogue,
                                    hexLiteral(table), hexLiteral(keyed::serializeLayout(layout)),
                                    typed.empty() ? std::string("NULL") : hexLiteral(keyed::fieldText(typed)))))
         return failure(*s);

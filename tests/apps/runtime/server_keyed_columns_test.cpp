@@ -364,5 +364,26 @@ TEST(ServerTableChange, AChangedDescriptionIsTakenByATableOnTheServer) {
     EXPECT_EQ(serverAdmin("SELECT PNAME, PPAY FROM " + db + ".PEOPLE_DBF WHERE PNO = 'P2'"), "Alice Smith\t9.50\n");
 }
 
+// Fields too wide together for one row of the server keep the file's records whole.
+TEST(ServerKeyedWide, FieldsTooWideForARowKeepTheRecordWhole) {
+    Installation inst;
+    std::string text = "FILE WIDE KEYED BUFFER WID COMPANY 01\n  FIELD WNO A 4\n";
+    for (int i = 1; i <= 40; ++i) text += "  FIELD WTEXT" + std::to_string(i) + " A 255\n";
+    std::ofstream(inst.path("FILES.TXT")) << text + "  KEY WKEY 1 WNO UNIQUE\nEND\n";
+    const auto built = runProcess({QVDICTBUILD_EXE, "--settings", inst.path("QELPRO7.INI").string(), "--files",
+                                   inst.path("FILES.TXT").string(), inst.path("DICT").string()},
+                                  inst.processOptions());
+    ASSERT_EQ(built.exitCode, 0) << describeColumnsRun(built);
+    const auto r = inst.compileAndRun("WIDE", "DEFINE H TYPE R\nTRACE START \"WIDE.LOG\"\nOPENV \"WIDE\" FNUM H\n"
+                                              "WNO = \"W1\"\nWTEXT40 = \"last\"\nSAVE @H NOCNF\nWTEXT40 = \"\"\n"
+                                              "FINDV F FNUM H KEY WKEY\nTRACE WRITE WTEXT40\nTRACE STOP\nQUIT\n");
+    ASSERT_EQ(r.exitCode, 0) << describeColumnsRun(r);
+    EXPECT_EQ(inst.logLines("WIDE.LOG"), std::vector<std::string>{"last"});
+    std::smatch m;
+    const std::string settings = inst.settings();
+    ASSERT_TRUE(std::regex_search(settings, m, std::regex("Database=(\\w+)")));
+    EXPECT_EQ(serverAdmin("SELECT LENGTH(rec) FROM " + m[1].str() + ".WIDE_B01"), "10204\n");
+}
+
 }  // namespace
 }  // namespace qv::test
