@@ -326,12 +326,12 @@ TEST_F(KeyedColumns, AChangedDescriptionIsTakenOnTheServer) {
     EXPECT_FALSE(fs::exists(file));
 }
 
-// The same for an xBase table made on the server: a column widened, one added.
+// The same for an xBase table made on the server: a column widened, one added, a tag added.
 TEST(ServerTableChange, AChangedDescriptionIsTakenByATableOnTheServer) {
     Installation inst;
-    auto build = [&](const std::string& fields) {
+    auto build = [&](const std::string& fields, const std::string& keys = "") {
         std::ofstream(inst.path("FILES.TXT")) << "FILE PEOPLE XBASE BUFFER PEOPLE\n  FIELD PNO A 4\n" + fields +
-                                                     "  KEY PKEY 1 PNO UNIQUE\nEND\n";
+                                                     "  KEY PKEY 1 PNO UNIQUE\n" + keys + "END\n";
         return runProcess({QVDICTBUILD_EXE, "--settings", inst.path("QELPRO7.INI").string(), "--files",
                            inst.path("FILES.TXT").string(), inst.path("DICT").string()},
                           inst.processOptions());
@@ -341,7 +341,7 @@ TEST(ServerTableChange, AChangedDescriptionIsTakenByATableOnTheServer) {
                                                   "PNO = \"P1\"\nPNAME = \"bob\"\nSAVE @H NOCNF\n"
                                                   "PNO = \"P2\"\nPNAME = \"Alice\"\nSAVE @H NOCNF\nQUIT\n");
     ASSERT_EQ(saved.exitCode, 0) << describeColumnsRun(saved);
-    const auto changed = build("  FIELD PNAME A 12\n  FIELD PPAY N 8 2\n");
+    const auto changed = build("  FIELD PNAME A 12\n  FIELD PPAY N 8 2\n", "  KEY PNAMEKEY 2 PNAME NOCASE\n");
     ASSERT_EQ(changed.exitCode, 0) << describeColumnsRun(changed);
     EXPECT_NE(changed.out.find("Restructured " + inst.path("PEOPLE.DBF").string() + " on the server: 2 records kept"),
               std::string::npos)
@@ -356,11 +356,15 @@ TEST(ServerTableChange, AChangedDescriptionIsTakenByATableOnTheServer) {
               "PNO\tchar(4)\nPNAME\tchar(12)\nPPAY\tdecimal(8,2)\n");
     EXPECT_EQ(serverAdmin("SELECT PNO, PNAME, PPAY IS NULL FROM " + db + ".PEOPLE_DBF ORDER BY qv_recno"),
               "P1\tbob\t1\nP2\tAlice\t1\n");
+    EXPECT_EQ(serverAdmin("SELECT INDEX_NAME, NON_UNIQUE FROM information_schema.STATISTICS WHERE TABLE_SCHEMA = '" + db +
+                          "' AND TABLE_NAME = 'PEOPLE_DBF' AND SEQ_IN_INDEX = 1 ORDER BY INDEX_NAME"),
+              "PRIMARY\t0\nqv_k1_i\t0\nqv_k2_i\t1\n");
     const auto found = inst.compileAndRun("FOUND", "DEFINE H TYPE R\nTRACE START \"FOUND.LOG\"\nOPENV \"PEOPLE.DBF\" FNUM H\n"
                                                    "FINDV L FNUM H KEY PKEY\nTRACE WRITE PNAME\n"
+                                                   "FINDV F FNUM H KEY PNAMEKEY\nTRACE WRITE PNAME\n"
                                                    "PNAME = \"Alice Smith\"\nPPAY = 9.5\nSAVE @H NOCNF\nTRACE STOP\nQUIT\n");
     ASSERT_EQ(found.exitCode, 0) << describeColumnsRun(found);
-    EXPECT_EQ(inst.logLines("FOUND.LOG"), std::vector<std::string>{"Alice"});
+    EXPECT_EQ(inst.logLines("FOUND.LOG"), (std::vector<std::string>{"Alice", "Alice"}));
     EXPECT_EQ(serverAdmin("SELECT PNAME, PPAY FROM " + db + ".PEOPLE_DBF WHERE PNO = 'P2'"), "Alice Smith\t9.50\n");
 }
 
