@@ -104,6 +104,60 @@ bool keepCopy(const fs::path& path, const fs::path& copy, char recType) {
     return true;
 }
 
+// This machine's copy of a file brought down from the server, and its companions and stamps.
+void removeLocalCopy(const fs::path& path, char recType) {
+    std::error_code ec;
+    fs::remove(path, ec);
+    fs::remove(path.string() + "-lock", ec);
+    qv::data::filecheck::removeStamp(path.string());
+    if (recType == 'C') {
+        const auto files = qv::data::xbase::tableFiles(path);
+        qv::data::xbase::removeStamps(files);
+        for (const fs::path& side : {files.mdx, files.dbt, files.fpt, files.mdxLock}) fs::remove(side, ec);
+    }
+}
+
+// A file on the server takes a changed description: brought here (every record checked),
+// restructured as a file here is, and put back on the server in its new form (checked again).
+// The copy of its old contents stays here, as a restructure here keeps one.
+qv::platform::Result<qv::data::RestructureOutcome> restructureOnServer(const fs::path& path,
+                                                                     const std::optional<qv::data::DictFileDef>& before,
+                                                                     const qv::data::DictFileDef& after, bool allowLoss,
+                                                                     bool dryRun) {
+    namespace sdb = qv::data::serverdb;
+    const std::string p = fs::absolute(path).lexically_normal().string();
+    const bool table = after.recType == 'C';
+    std::error_code ec;
+    if (fs::exists(p, ec))
+        return qv::platform::fail(p + " is on the database server and on this machine: set this machine's copy aside first");
+    // Keyed files and the restructure work on this machine's files; a table's move reaches the
+    // server's tables itself.
+    auto here = [](auto work) {
+        struct Local {
+            Local() { sdb::routeToServer(false); }
+            ~Local() { sdb::routeToServer(true); }
+        } local;
+        return work();
+    };
+    const auto down = table ? sdb::copyTableFromServer(p) : here([&] { return sdb::copyFileFromServer(p); });
+    if (!down.ok) return qv::platform::fail(down.error);
+    auto done = here([&] { return qv::data::restructureFile(p, before, after, allowLoss, dryRun); });
+    if (!done.ok() || dryRun || !done.value().changed) {
+        removeLocalCopy(p, after.recType);
+        return done;
+    }
+    const std::string keptHere = "; the file in its new form is " + p + " on this machine (qvdictbuild --to-server puts it on the server)";
+    if (std::string why; !(table ? sdb::dropServerTable(p, why) : sdb::dropServerFile(p, why)))
+        return qv::platform::fail("cannot replace " + p + " on the server: " + why + keptHere);
+    const auto up = table ? sdb::copyTableToServer(p)
+                          : here([&] {
+                                return sdb::copyFileToServer(p, qv::data::keyed::fieldBlock(qv::data::keyedFieldColumns(after)));
+                            });
+    if (!up.ok) return qv::platform::fail(up.error + keptHere);
+    removeLocalCopy(p, after.recType);
+    return done;
+}
+
 // An existing dictionary takes the new description: new files are created, changed ones are
 // restructured with their records, unchanged ones are left alone. Every file is checked
 // before any is changed, and the dictionary is replaced last.
@@ -130,16 +184,16 @@ int grow(const fs::path& dir, const fs::path& dataDir, const qv::data::Dictionar
                 lines.push_back("Created " + path.string());
                 continue;
             }
-            if (onServer && (f.recType == 'B' || f.recType == 'C'))
-                return failWith(path.string() + " is on the database server, where a changed description cannot be "
-                                                "taken yet (nothing was changed)");
-            auto done = qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
+            const bool remote = onServer && (f.recType == 'B' || f.recType == 'C');
+            auto done = remote ? restructureOnServer(path, previous(f), f, allowLoss, dryRun)
+                               : qv::data::restructureFile(path, previous(f), f, allowLoss, dryRun);
             if (!done.ok()) return failWith(done.error() + (dryRun ? " (nothing was changed)" : ""));
             if (!done.value().changed)
                 lines.push_back("Unchanged " + path.string());
             else
-                lines.push_back("Restructured " + path.string() + ": " + std::to_string(done.value().records) +
-                                " records kept; the old file is kept as " + done.value().keptCopy.string());
+                lines.push_back("Restructured " + path.string() + (remote ? " on the server" : "") + ": " +
+                                std::to_string(done.value().records) + " records kept; the old file is kept as " +
+                                done.value().keptCopy.string());
         }
         if (dryRun) continue;
         // The store and the memo file hold the installation's sources and memos: kept.
@@ -165,15 +219,23 @@ int move(const fs::path& dir, const fs::path& dataDir, bool toServer) {
     namespace sdb = qv::data::serverdb;
     auto files = qv::data::readDescribedFiles(dir);
     if (!files.ok()) return failWith(files.error());
-    std::vector<std::pair<std::string, char>> paths;
+    struct Moved {
+        std::string path;
+        char recType;
+        std::string fields;  // a keyed file's fields, its columns on the server
+    };
+    std::vector<Moved> paths;
     for (const auto& f : files.value())
         if (f.recType == 'B' || f.recType == 'C')
-            paths.emplace_back(fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string(), f.recType);
-    paths.emplace_back((fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string(), 'B');
-    for (const auto& [path, recType] : paths) {
+            paths.push_back({fs::absolute(qv::data::describedFilePath(f, dataDir)).lexically_normal().string(), f.recType,
+                             f.recType == 'B' && !f.fields.empty()
+                                 ? qv::data::keyed::fieldBlock(qv::data::keyedFieldColumns(f))
+                                 : std::string()});
+    paths.push_back({(fs::absolute(dir).lexically_normal() / "WBTRVMEMO.B").string(), 'B', {}});
+    for (const auto& [path, recType, fields] : paths) {
         const bool table = recType == 'C';
         const auto done = table ? (toServer ? sdb::copyTableToServer(path) : sdb::copyTableFromServer(path))
-                                : (toServer ? sdb::copyFileToServer(path) : sdb::copyFileFromServer(path));
+                                : (toServer ? sdb::copyFileToServer(path, fields) : sdb::copyFileFromServer(path));
         if (done.missing) {
             std::printf("Not %s: %s\n", toServer ? "on this machine" : "on the server", path.c_str());
             continue;

@@ -290,7 +290,26 @@ std::vector<std::uint8_t> keyedCreateSpec(const DictFileDef& file) {
         putLe16(seg + keyed::spec_offset::KeyFlags, flags);
         seg[keyed::spec_offset::SegKeyType] = static_cast<std::uint8_t>(keyTypeOf(f.type));
     }
+    if (!file.fields.empty()) {
+        const std::string block = keyed::fieldBlock(keyedFieldColumns(file));
+        spec.insert(spec.end(), block.begin(), block.end());
+    }
     return spec;
+}
+
+std::vector<keyed::FieldColumn> keyedFieldColumns(const DictFileDef& file) {
+    const std::vector<int> offsets = fieldOffsetsOf(file), bytes = fieldBytesOf(file);
+    std::vector<keyed::FieldColumn> out;
+    for (std::size_t i = 0; i < file.fields.size(); ++i) {
+        const DictFieldDef& f = file.fields[i];
+        const int elements = std::max(f.arrayEle, 1);
+        const int each = bytes[i] / elements;
+        for (int e = 0; e < elements; ++e)
+            out.push_back({f.arrayEle > 0 ? f.name + "_" + std::to_string(e + 1) : f.name, f.type,
+                           static_cast<std::uint32_t>(offsets[i] + e * each), static_cast<std::uint32_t>(each), f.size,
+                           f.dec});
+    }
+    return out;
 }
 
 namespace {

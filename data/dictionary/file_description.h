@@ -15,6 +15,7 @@
 // in order. Words are case-insensitive; names are upper-cased.
 
 #include "data/dictionary/dictionary_builder.h"
+#include "data/keyed/field_block.h"
 #include "platform/result.h"
 
 #include <filesystem>
@@ -34,8 +35,10 @@ std::filesystem::path describedFilePath(const DictFileDef& file, const std::file
 // The xBase column a field of a table becomes.
 std::string tableColumnOf(const DictFieldDef& field);
 
-// The create layout of a keyed file (file spec and key segment specs) as the description asks.
+// The create layout of a keyed file (file spec and key segment specs) as the description asks,
+// followed by its fields (one per element of an array) for a back end that keeps them apart.
 std::vector<std::uint8_t> keyedCreateSpec(const DictFileDef& file);
+std::vector<keyed::FieldColumn> keyedFieldColumns(const DictFileDef& file);
 
 // Creates one described file empty at path (replacing what is there).
 platform::Result<void> createDescribedFile(const std::filesystem::path& path, const DictFileDef& file);

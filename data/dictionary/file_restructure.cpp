@@ -117,7 +117,7 @@ bool sameLayout(const DictFileDef& a, const DictFileDef& b) {
 bool keysAsDescribed(const std::array<std::uint8_t, keyed::kStatBufferSize>& stat, const DictFileDef& after) {
     const std::vector<std::uint8_t> spec = keyedCreateSpec(after);
     if (le16(stat.data()) != le16(spec.data()) || le16(stat.data() + 4) != le16(spec.data() + 4)) return false;
-    const std::size_t segs = (spec.size() - keyed::kFileSpecSize) / keyed::kKeySegmentSize;
+    const std::size_t segs = after.segments.size();
     constexpr std::uint16_t mask = keyed::key_flag::Duplicates | keyed::key_flag::Descending |
                                    keyed::key_flag::CaseInsensitive | keyed::key_flag::Segmented;
     for (std::size_t i = 0; i < segs; ++i) {

@@ -96,7 +96,7 @@ std::int16_t forEachRecord(Side& from, std::vector<std::uint8_t>& buf, F each) {
 }
 
 MoveOutcome copy(Entry fromEntry, const char* fromWhere, Entry toEntry, const char* toWhere, const std::string& path,
-                 void (*discard)(const std::string&)) {
+                 void (*discard)(const std::string&), const std::string& fields = {}) {
     MoveOutcome out;
     Side from(fromEntry, path, fromWhere), to(toEntry, path, toWhere);
     if (std::int16_t r = from.open()) {
@@ -109,6 +109,7 @@ MoveOutcome copy(Entry fromEntry, const char* fromWhere, Entry toEntry, const ch
         out.error = from.failed("read the layout of", r);
         return out;
     }
+    spec.insert(spec.end(), fields.begin(), fields.end());
     if (std::int16_t r = to.create(spec)) {
         out.error = r == st::FileExists ? path + " is " + toWhere + " already" : to.failed("create", r);
         return out;
@@ -169,8 +170,8 @@ void removeLocal(const std::string& path) {
 
 }  // namespace
 
-MoveOutcome copyFileToServer(const std::string& path) {
-    return copy(keyed::recordManagerCall, "on this machine", serverCall, "on the server", path, dropTable);
+MoveOutcome copyFileToServer(const std::string& path, const std::string& fields) {
+    return copy(keyed::recordManagerCall, "on this machine", serverCall, "on the server", path, dropTable, fields);
 }
 
 MoveOutcome copyFileFromServer(const std::string& path) {

@@ -16,7 +16,8 @@ struct MoveOutcome {
 };
 
 // The local file at path becomes a table on the server; the local file is left as it was.
-MoveOutcome copyFileToServer(const std::string& path);
+// fields: the file's fields (keyed::fieldBlock), which the table then has as its columns.
+MoveOutcome copyFileToServer(const std::string& path, const std::string& fields = {});
 // The table of path becomes the local file at path (which must not exist yet); the table stays.
 // Neither replaces a file that is there already on the other side.
 MoveOutcome copyFileFromServer(const std::string& path);

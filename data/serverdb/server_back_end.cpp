@@ -17,6 +17,8 @@ namespace {
 std::mutex gMutex;
 std::unique_ptr<ServerEngine> gEngine;
 std::atomic<bool> gForked{false};
+// The server's tables while the process's calls are routed back here for a while.
+std::shared_ptr<xbase::ServerTables> gTables;
 
 void markForked() { gForked = true; }
 
@@ -90,6 +92,7 @@ bool connectServer(const ServerLogon& logon, const std::string& dataRoot, std::s
     if (!made->connectFirst(why)) return false;
     auto tables = connectServerTables(logon, dataRoot, why);
     if (!tables) return false;
+    gTables = tables;
     xbase::setServerTables(std::move(tables));
     std::lock_guard<std::mutex> lock(gMutex);
     gEngine = std::move(made);
@@ -100,6 +103,11 @@ bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::strin
     if (!connectServer(logon, dataRoot, why)) return false;
     keyed::setRecordManagerRoute(&kRoute);
     return true;
+}
+
+void routeToServer(bool on) {
+    keyed::setRecordManagerRoute(on ? &kRoute : nullptr);
+    xbase::setServerTables(on ? gTables : nullptr);
 }
 
 std::int16_t serverCall(std::uint16_t operation, keyed::PositionBlock& positionBlock, void* dataBuffer,
@@ -121,6 +129,7 @@ bool dropServerFile(const std::string& hostPath, std::string& why) {
 void stopUsingServer() {
     keyed::setRecordManagerRoute(nullptr);
     xbase::setServerTables(nullptr);
+    gTables.reset();
     std::lock_guard<std::mutex> lock(gMutex);
     gEngine.reset();
 }

@@ -19,6 +19,10 @@ bool useServer(const ServerLogon& logon, const std::string& dataRoot, std::strin
 // Connects as useServer does but leaves the record-manager calls on the local engine: the
 // server is then reached through serverCall alone (to move files between the two).
 bool connectServer(const ServerLogon& logon, const std::string& dataRoot, std::string& why);
+// After useServer: the process's record-manager calls and the tables it makes and opens back on
+// this machine (false) or on the server again (true), the server staying connected (to change a
+// file between the two; moving a table needs them on the server).
+void routeToServer(bool on);
 // A record-manager call made on the server, whichever engine the process's calls go to.
 std::int16_t serverCall(std::uint16_t operation, keyed::PositionBlock& positionBlock, void* dataBuffer,
                         std::uint32_t& dataLength, void* keyBuffer, std::uint8_t keyLength, std::int8_t keyNumber,

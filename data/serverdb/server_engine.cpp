@@ -8,6 +8,7 @@
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/lock_owners.h"
+#include "data/serverdb/record_columns.h"
 
 namespace qv::data::serverdb {
 
@@ -35,6 +36,16 @@ std::string upperAscii(std::string s) {
     for (char& ch : s)
         if (ch >= 'a' && ch <= 'z') ch = char(ch - 'a' + 'A');
     return s;
+}
+
+// The fields of a file with typed columns: a catalogue made before they were kept gets the
+// column (only then, since altering waits for every session that has read the table).
+bool catalogueHasFields(ServerConnection& db) {
+    const auto n = db.value(fmt::format("SELECT COUNT(*) FROM information_schema.COLUMNS WHERE TABLE_SCHEMA = DATABASE() "
+                                        "AND TABLE_NAME = '{}' AND COLUMN_NAME = 'fields'",
+                                        kCatalogue));
+    if (!n) return false;
+    return *n != "0" || db.exec(fmt::format("ALTER TABLE {} ADD COLUMN IF NOT EXISTS fields BLOB NULL", kCatalogue));
 }
 
 }  // namespace
@@ -200,8 +211,10 @@ std::int16_t ServerEngine::bind(ServerCall& c, Bound& b) {
 bool ServerEngine::ensureCatalogue(ClientSession& s) {
     if (catalogueReady_) return true;
     catalogueReady_ = s.conn->exec(fmt::format(
-        "CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL PRIMARY KEY, layout BLOB NOT NULL) ENGINE=InnoDB",
+        "CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL PRIMARY KEY, layout BLOB NOT NULL, fields BLOB NULL) "
+        "ENGINE=InnoDB",
         kCatalogue)) &&
+                      catalogueHasFields(*s.conn) &&
                       s.conn->exec(fmt::format("CREATE TABLE IF NOT EXISTS {} (name VARBINARY(64) NOT NULL, session "
                                                "BIGINT UNSIGNED NOT NULL, PRIMARY KEY (name, session)) ENGINE=InnoDB",
                                                kOpens)) &&
@@ -276,12 +289,18 @@ std::int16_t ServerEngine::open(ServerCall& c) {
     std::shared_ptr<ServerFile> file = files_[table].lock();
     if (!file) {
         std::vector<Row> rows;
-        if (!s->conn->select(fmt::format("SELECT layout FROM {} WHERE name = {}", kCatalogue, hexLiteral(table)), rows))
+        if (!s->conn->select(fmt::format("SELECT layout, fields FROM {} WHERE name = {}", kCatalogue, hexLiteral(table)),
+                             rows))
             return failure(*s);
         if (rows.empty() || !rows[0][0]) return st::FileNotFound;
         file = std::make_shared<ServerFile>();
         file->table = table;
         if (!keyed::deserializeLayout(*rows[0][0], file->layout)) return st::IoError;
+        if (rows[0].size() > 1 && rows[0][1]) {
+            auto fields = keyed::readFieldText(*rows[0][1]);
+            if (!fields) return st::IoError;
+            file->columns = std::move(*fields);
+        }
         files_[table] = file;
     }
     const bool exclusive = mode == keyed::open_mode::Exclusive;
@@ -343,19 +362,32 @@ std::int16_t ServerEngine::create(ServerCall& c) {
         if (std::int16_t r = othersHaveOpen(*s, table, others)) return r;
         if (others || !files_[table].expired() || lockedByOther(*s, fileLockName(table))) return st::FileLocked;
     }
-    std::string columns = "recno INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, chg INT UNSIGNED NOT NULL, "
-                          "rec LONGBLOB NOT NULL";
-    std::string indexes;
+    // The fields the create buffer carries after its segments, when they lay out the record.
+    const std::size_t specEnd = keyed::kFileSpecSize + layout.segmentCount() * keyed::kKeySegmentSize;
+    const auto fields = keyed::readFieldBlock(c.data, c.dataCapacity(), specEnd);
+    auto typed = fields ? typedColumns(layout, *fields) : std::vector<keyed::FieldColumn>{};
+    std::string keys, indexes;
     for (std::size_t k = 0; k < layout.keys.size(); ++k) {
         const keyed::KeyDef& key = layout.keys[k];
-        columns += fmt::format(", {} VARBINARY({}) NULL", keyColumn(k), std::max<int>(1, key.length));
+        keys += fmt::format(", {} VARBINARY({}) NULL", keyColumn(k), std::max<int>(1, key.length));
         indexes += fmt::format(", {}KEY i{} ({})", key.duplicates ? "" : "UNIQUE ", k, keyColumn(k));
     }
     const std::string name = quoteName(table);
-    if (!s->conn->exec("DROP TABLE IF EXISTS " + name) ||
-        !s->conn->exec(fmt::format("CREATE TABLE {} ({}{}) ENGINE=InnoDB", name, columns, indexes)) ||
-        !s->conn->exec(fmt::format("REPLACE INTO {} (name, layout) VALUES ({}, {})", kCatalogue, hexLiteral(table),
-                                   hexLiteral(keyed::serializeLayout(layout)))))
+    auto make = [&] {
+        return s->conn->exec(fmt::format("CREATE TABLE {} (recno INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY, chg INT "
+                                         "UNSIGNED NOT NULL, {}{}{}) ENGINE=InnoDB",
+                                         name, recordColumnsSql(typed), keys, indexes));
+    };
+    if (!s->conn->exec("DROP TABLE IF EXISTS " + name)) return failure(*s);
+    // Columns the server cannot hold in one row (too many, too wide): the record stays one value.
+    if (!make()) {
+        if (typed.empty() || s->conn->lost()) return failure(*s);
+        typed.clear();
+        if (!make()) return failure(*s);
+    }
+    if (!s->conn->exec(fmt::format("REPLACE INTO {} (name, layout, fields) VALUES ({}, {}, {})", kCatalogue,
+                                   hexLiteral(table), hexLiteral(keyed::serializeLayout(layout)),
+                                   typed.empty() ? std::string("NULL") : hexLiteral(keyed::fieldText(typed)))))
         return failure(*s);
     return st::Success;
 }

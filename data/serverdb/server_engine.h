@@ -1,6 +1,6 @@
 #pragma once
 // The record manager on the database server: each data file is a table (the record number its
-// key, the record's bytes, and one column per key holding the key's encoded value under an index
+// key, the record's fields or bytes (see record_columns.h), and one column per key holding the key's encoded value under an index
 // of the key's order and uniqueness), and a catalogue table keeps each file's layout. Every
 // client id has a session of its own, so its locks and its transaction are its own, as with the
 // local engine. Record and file locks are the server's named locks: they last as long as the
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "data/keyed/field_block.h"
 #include "data/keyed/file_layout.h"
 #include "data/keyed/position_state.h"
 #include "data/keyed/record_manager.h"
@@ -54,6 +55,8 @@ struct ClientSession {
 struct ServerFile {
     std::string table;
     keyed::FileLayout layout;
+    // The record's typed columns; empty: the record is one binary column.
+    std::vector<keyed::FieldColumn> columns;
 };
 
 struct ServerSlot {

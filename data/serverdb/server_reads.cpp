@@ -7,6 +7,7 @@
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/key_codec.h"
+#include "data/serverdb/record_columns.h"
 #include "data/serverdb/server_engine.h"
 
 namespace qv::data::serverdb {
@@ -123,14 +124,15 @@ std::int16_t fetchOne(ServerEngine& e, const Bound& b, const std::string& sql, s
     if (!b.session->conn->select(sql, rows)) return e.failure(*b.session);
     if (rows.empty()) return missing;
     const Row& r = rows[0];
-    if (r.size() < 3 || !r[0] || !r[1] || !r[2]) return st::IoError;
+    if (r.size() < 3 || !r[0] || !r[1] || !recordFromRow(*b.file, r, 2, hit.record)) return st::IoError;
     hit.id = std::uint32_t(std::stoul(*r[0]));
     hit.counter = std::uint32_t(std::stoul(*r[1]));
-    hit.record = *r[2];
     return st::Success;
 }
 
-std::string selectFrom(const Bound& b) { return "SELECT recno, chg, rec FROM " + quoteName(b.file->table); }
+std::string selectFrom(const Bound& b) {
+    return "SELECT recno, chg, " + recordSelectList(*b.file) + " FROM " + quoteName(b.file->table);
+}
 
 std::int16_t countOn(ServerEngine& e, const Bound& b, std::size_t path, const std::string& where, std::uint64_t& n) {
     const std::string what = path == kPhysical ? std::string("*") : keyColumn(path);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "data/keyed/key_codec.h"
+#include "data/serverdb/record_columns.h"
 #include "data/serverdb/server_engine.h"
 
 namespace qv::data::serverdb {
@@ -103,11 +104,12 @@ std::int16_t storedRecord(ServerEngine& e, Bound& b, std::uint32_t id, std::uint
                           std::int16_t missing) {
     std::vector<Row> rows;
     if (!b.session->conn->select(
-            fmt::format("SELECT chg, rec FROM {} WHERE recno = {}", quoteName(b.file->table), id), rows))
+            fmt::format("SELECT chg, {} FROM {} WHERE recno = {}", recordSelectList(*b.file), quoteName(b.file->table), id),
+            rows))
         return e.failure(*b.session);
-    if (rows.empty() || !rows[0][0] || !rows[0][1]) return missing;
+    if (rows.empty() || !rows[0][0]) return missing;
+    if (!recordFromRow(*b.file, rows[0], 1, record)) return st::IoError;
     counter = std::uint32_t(std::stoul(*rows[0][0]));
-    record = *rows[0][1];
     return st::Success;
 }
 
@@ -124,7 +126,11 @@ std::int16_t serverInsert(ServerEngine& e, ServerCall& c) {
     for (const keyed::KeyDef& key : f.layout.keys)
         if (key.autoIncrement) return st::InvalidOperation;  // numbered by the local engine only
     const auto keys = keyValues(f, c.data);
-    std::string columns = "chg, rec", values = "1, " + hexLiteral({reinterpret_cast<const char*>(c.data), length});
+    std::string columns = "chg", values = "1";
+    for (const auto& [column, value] : recordValues(f, c.data, length)) {
+        columns += ", " + column;
+        values += ", " + value;
+    }
     for (std::size_t k = 0; k < keys.size(); ++k) {
         columns += ", " + keyColumn(k);
         values += ", " + keys[k];
@@ -163,7 +169,8 @@ std::int16_t serverUpdate(ServerEngine& e, ServerCall& c) {
     if (old.size() < f.layout.recordLen) return st::IoError;
     const auto oldKeys = keyValues(f, reinterpret_cast<const std::uint8_t*>(old.data()));
     const auto newKeys = keyValues(f, c.data);
-    std::string set = "chg = chg + 1, rec = " + hexLiteral({reinterpret_cast<const char*>(c.data), length});
+    std::string set = "chg = chg + 1";
+    for (const auto& [column, value] : recordValues(f, c.data, length)) set += ", " + column + " = " + value;
     for (std::size_t k = 0; k < newKeys.size(); ++k) {
         if (oldKeys[k] == newKeys[k]) continue;
         if (!f.layout.keys[k].modifiable) return st::ModifiableKeyError;

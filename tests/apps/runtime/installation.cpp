@@ -2,6 +2,8 @@
 #include "tests/apps/runtime/back_end.h"
 
 #include "data/dictionary/dictionary_builder.h"
+#include "data/dictionary/file_description.h"
+#include "data/keyed/field_block.h"
 #include "data/keyed/record_manager.h"
 #include "data/xbase/server_tables.h"
 #include "data/xbase/table_library.h"
@@ -59,6 +61,11 @@ void createKeyed(const fs::path& path, const DictFileDef& file) {
         putLe16(seg, static_cast<std::uint16_t>(offsetOf(file, file.segments[i].field) + 1));
         putLe16(seg + 2, static_cast<std::uint16_t>(sizeOf(file, file.segments[i].field)));
         if (!file.segments[i].unique) putLe16(seg + 4, 1);  // duplicates allowed
+    }
+    // On the server the fields are the table's columns, as qvdictbuild makes them.
+    if (onServerBackEnd()) {
+        const std::string block = data::keyed::fieldBlock(data::keyedFieldColumns(file));
+        spec.insert(spec.end(), block.begin(), block.end());
     }
     data::keyed::PositionBlock pos{};
     data::keyed::ClientId client{};
