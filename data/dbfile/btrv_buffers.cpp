@@ -111,8 +111,10 @@ void TBtrv::UpdateExtraBuff(std::int32_t handle) {
     TFileControl* f = control(handle);
     if (!f) return;
     if (XbaseBackEnd* x = f->xbaseFile(); x && x->table()) {
+        // A byte copy: assign from chars into bytes went element by element.
         const char* rec = d4recordLow(x->table());
-        f->FExtraBuffPtr.assign(rec, rec + d4recWidthLow(x->table()));
+        f->FExtraBuffPtr.resize(static_cast<std::size_t>(d4recWidthLow(x->table())));
+        if (!f->FExtraBuffPtr.empty()) std::memcpy(f->FExtraBuffPtr.data(), rec, f->FExtraBuffPtr.size());
         return;
     }
     if (!f->FBuffPtr) return;

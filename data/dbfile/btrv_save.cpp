@@ -75,7 +75,9 @@ bool TBtrv::SaveRec(std::int32_t handle, bool noClear, bool unlock) {
     auto buff = recordBytes(f);
     if (SequentialBackEnd* s = f.sequentialFile()) {
         if (s->fd() < 0 || buff.empty()) return false;
-        std::vector<std::uint8_t> out(buff.begin(), buff.end());
+        // One buffer for every line: a report saves a line per record.
+        static thread_local std::vector<std::uint8_t> out;
+        out.assign(buff.begin(), buff.end());
         if (f.FType == 'F' && out.size() >= 2) {
             out[out.size() - 2] = 13;
             out[out.size() - 1] = 10;

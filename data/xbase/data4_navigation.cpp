@@ -46,16 +46,25 @@ int standOnAppended(DATA4* d, std::uint32_t recNo) {
     return r4success;
 }
 
-int loadRecord(DATA4* d, std::uint32_t recNo) {
-    if (d->table->remote) return loadRemoteRecord(d, recNo);
+namespace {
+
+int readInto(DATA4* d, std::uint32_t recNo) {
     if (!d->table->readRecord(recNo, d->record.data())) return setError(d->code, e4read);
     d->recNo = recNo;
     d->memos.clear();
     d->changed = false;
     d->appending = false;
     d->bof = d->eof = false;
-    positionTagAtRecord(d);
     return r4success;
+}
+
+}  // namespace
+
+int loadRecord(DATA4* d, std::uint32_t recNo) {
+    if (d->table->remote) return loadRemoteRecord(d, recNo);
+    const int rc = readInto(d, recNo);
+    if (rc == r4success) positionTagAtRecord(d);
+    return rc;
 }
 
 namespace {
@@ -86,8 +95,9 @@ std::optional<IndexEntry> validBackward(DATA4* d, std::optional<IndexEntry> e) {
     return e;
 }
 
+// The entry is the tag's position: the record's key is not worked out again from its fields.
 int loadEntry(DATA4* d, const IndexEntry& e) {
-    const int rc = loadRecord(d, e.recNo);
+    const int rc = d->table->remote ? loadRemoteRecord(d, e.recNo) : readInto(d, e.recNo);
     if (rc == r4success) d->tagPos = e;
     return rc;
 }

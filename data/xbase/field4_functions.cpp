@@ -19,6 +19,37 @@ const FieldDef* defOf(FIELD4* f) {
 
 char* bytesOf(FIELD4* f, const FieldDef& def) { return f->data->record.data() + def.offset; }
 
+// A column as stored, right-aligned digits with at most 15 of them and a point: the whole
+// digits over a power of ten, both exact as doubles, so the one division rounds as strtod
+// does. Anything else (an exponent, stray bytes, stars) is left to strtod.
+bool plainNumber(std::string_view raw, double& out) {
+    static constexpr double kTens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8,
+                                       1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    std::size_t i = 0;
+    while (i < raw.size() && raw[i] == ' ') ++i;
+    const bool negative = i < raw.size() && raw[i] == '-';
+    if (negative) ++i;
+    std::uint64_t whole = 0;
+    int digits = 0, decimals = -1;
+    for (; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c >= '0' && c <= '9') {
+            whole = whole * 10 + static_cast<unsigned>(c - '0');
+            if (++digits > 15) return false;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            break;
+        }
+    }
+    while (i < raw.size() && raw[i] == ' ') ++i;
+    if (digits == 0 || i != raw.size()) return false;
+    const double v = static_cast<double>(whole) / kTens[decimals > 0 ? decimals : 0];
+    out = negative ? -v : v;
+    return true;
+}
+
 void putRightAligned(char* p, int width, std::string_view text) {
     while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
@@ -154,6 +185,7 @@ double f4double(FIELD4* f) {
     case 'L': return (raw[0] == 'T' || raw[0] == 't' || raw[0] == 'Y' || raw[0] == 'y') ? 1 : 0;
     case 'M': return std::strtod(f4memoStr(f).c_str(), nullptr);
     default: {
+        if (double v = 0; plainNumber(raw, v)) return v;
         const std::string s(raw);
         const double v = std::strtod(s.c_str(), nullptr);
         return std::isfinite(v) ? v : 0;

@@ -93,6 +93,12 @@ std::optional<StoredTag> decodeTag(std::string_view in) {
 
 MDB_val val(std::string_view s) { return MDB_val{s.size(), const_cast<char*>(s.data())}; }
 
+// Whether the cursor stands on this entry (an unpositioned or exhausted one does not).
+bool standsOn(MDB_cursor* c, std::string_view entry, MDB_val& k, MDB_val& v) {
+    return mdb_cursor_get(c, &k, &v, MDB_GET_CURRENT) == 0 &&
+           std::string_view(static_cast<char*>(k.mv_data), k.mv_size) == entry;
+}
+
 std::string entryKey(const IndexEntry& e) {
     std::string k = e.key;
     std::uint8_t rn[4];
@@ -105,6 +111,8 @@ std::string entryKey(const IndexEntry& e) {
 
 MdxIndex::~MdxIndex() {
     release();
+    for (MDB_cursor* c : readCursors_)
+        if (c) mdb_cursor_close(c);
     if (reader_) mdb_txn_abort(reader_);
     if (env_) mdb_env_close(env_);
 }
@@ -240,20 +248,60 @@ std::string MdxIndex::encode(const StoredTag& tag, std::string_view keyText) {
 
 MDB_txn* MdxIndex::beginRead() {
     if (held_) return held_;  // reads see the held changes
-    if (readerActive_) return reader_;
+    if (readerActive_) {
+        // A look at the meta pages in the map, no system call: the snapshot is current while
+        // no one, this process included, has committed since it was taken.
+        MDB_envinfo info{};
+        if (mdb_env_info(env_, &info) == 0 && info.me_last_txnid == readerTxnId_) return reader_;
+        dropRead();
+    }
     int rc = reader_ ? mdb_txn_renew(reader_) : mdb_txn_begin(env_, nullptr, MDB_RDONLY, &reader_);
     if (rc != 0) {
-        if (reader_) { mdb_txn_abort(reader_); reader_ = nullptr; }
+        if (reader_) {
+            for (MDB_cursor*& c : readCursors_)
+                if (c) mdb_cursor_close(c), c = nullptr;
+            mdb_txn_abort(reader_);
+            reader_ = nullptr;
+        }
         damaged_ = true;
         return nullptr;
     }
     readerActive_ = true;
+    readerTxnId_ = mdb_txn_id(reader_);
     return reader_;
 }
 
-void MdxIndex::endRead() {
+void MdxIndex::dropRead() {
     if (readerActive_) mdb_txn_reset(reader_);
     readerActive_ = false;
+    std::fill(readCursorsLive_.begin(), readCursorsLive_.end(), 0);
+}
+
+template <typename F>
+auto MdxIndex::withCursor(int tag, F&& f) -> decltype(f(static_cast<MDB_cursor*>(nullptr))) {
+    MDB_txn* txn = beginRead();
+    if (!txn) return {};
+    const auto i = static_cast<std::size_t>(tag);
+    MDB_cursor* cur = nullptr;
+    if (txn == held_) {
+        if (mdb_cursor_open(txn, tagDbis_[i], &cur) != 0) return {};
+        auto r = f(cur);
+        mdb_cursor_close(cur);
+        return r;
+    }
+    if (readCursors_.size() < tagDbis_.size()) {
+        readCursors_.resize(tagDbis_.size(), nullptr);
+        readCursorsLive_.resize(tagDbis_.size(), 0);
+    }
+    cur = readCursors_[i];
+    if (!cur) {
+        if (mdb_cursor_open(txn, tagDbis_[i], &cur) != 0) return {};
+        readCursors_[i] = cur;
+    } else if (!readCursorsLive_[i] && mdb_cursor_renew(txn, cur) != 0) {
+        return {};
+    }
+    readCursorsLive_[i] = 1;
+    return f(cur);
 }
 
 std::optional<IndexEntry> MdxIndex::decode(int tag, const MDB_val& key) {
@@ -263,22 +311,9 @@ std::optional<IndexEntry> MdxIndex::decode(int tag, const MDB_val& key) {
     return IndexEntry{std::string(reinterpret_cast<const char*>(p), kl), loadBe32(p + kl)};
 }
 
-namespace {
-// Runs one cursor operation sequence inside the shared read transaction.
-template <typename F>
-std::optional<IndexEntry> withCursor(MDB_txn* txn, MDB_dbi dbi, F&& f) {
-    if (!txn) return std::nullopt;
-    MDB_cursor* cur = nullptr;
-    if (mdb_cursor_open(txn, dbi, &cur) != 0) return std::nullopt;
-    auto r = f(cur);
-    mdb_cursor_close(cur);
-    return r;
-}
-}  // namespace
-
 std::optional<IndexEntry> MdxIndex::seek(int tag, std::string_view prefix) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
-    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+    auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
         MDB_val k = val(prefix), v;
         if (prefix.empty()) {
             if (mdb_cursor_get(c, &k, &v, MDB_FIRST) != 0) return std::nullopt;
@@ -287,7 +322,6 @@ std::optional<IndexEntry> MdxIndex::seek(int tag, std::string_view prefix) {
         }
         return decode(tag, k);
     });
-    endRead();
     return r;
 }
 
@@ -295,24 +329,29 @@ std::optional<IndexEntry> MdxIndex::first(int tag) { return seek(tag, {}); }
 
 std::optional<IndexEntry> MdxIndex::last(int tag) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
-    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+    auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
         MDB_val k, v;
         if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) return std::nullopt;
         return decode(tag, k);
     });
-    endRead();
     return r;
 }
 
 std::optional<IndexEntry> MdxIndex::after(int tag, const IndexEntry& at) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
     const std::string want = entryKey(at);
-    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
-        MDB_val k = val(want), v;
-        if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) != 0) return std::nullopt;
-        if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) == want &&
-            mdb_cursor_get(c, &k, &v, MDB_NEXT) != 0)
-            return std::nullopt;
+    auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k, v;
+        // A walk finds the cursor where its last step left it: one step, no search.
+        if (standsOn(c, want, k, v)) {
+            if (mdb_cursor_get(c, &k, &v, MDB_NEXT) != 0) return std::nullopt;
+        } else {
+            k = val(want);
+            if (mdb_cursor_get(c, &k, &v, MDB_SET_RANGE) != 0) return std::nullopt;
+            if (std::string_view(static_cast<char*>(k.mv_data), k.mv_size) == want &&
+                mdb_cursor_get(c, &k, &v, MDB_NEXT) != 0)
+                return std::nullopt;
+        }
         // Damaged key order can land a step behind where it started: an index error, not a loop.
         if (!(std::string_view(static_cast<char*>(k.mv_data), k.mv_size) > std::string_view(want))) {
             damaged_ = true;
@@ -320,20 +359,24 @@ std::optional<IndexEntry> MdxIndex::after(int tag, const IndexEntry& at) {
         }
         return decode(tag, k);
     });
-    endRead();
     return r;
 }
 
 std::optional<IndexEntry> MdxIndex::before(int tag, const IndexEntry& at) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
     const std::string want = entryKey(at);
-    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
-        MDB_val k = val(want), v;
-        const int rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
-        if (rc == 0) {
+    auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+        MDB_val k, v;
+        if (standsOn(c, want, k, v)) {
             if (mdb_cursor_get(c, &k, &v, MDB_PREV) != 0) return std::nullopt;
-        } else if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) {
-            return std::nullopt;
+        } else {
+            k = val(want);
+            const int rc = mdb_cursor_get(c, &k, &v, MDB_SET_RANGE);
+            if (rc == 0) {
+                if (mdb_cursor_get(c, &k, &v, MDB_PREV) != 0) return std::nullopt;
+            } else if (mdb_cursor_get(c, &k, &v, MDB_LAST) != 0) {
+                return std::nullopt;
+            }
         }
         if (!(std::string_view(static_cast<char*>(k.mv_data), k.mv_size) < std::string_view(want))) {
             damaged_ = true;
@@ -341,7 +384,6 @@ std::optional<IndexEntry> MdxIndex::before(int tag, const IndexEntry& at) {
         }
         return decode(tag, k);
     });
-    endRead();
     return r;
 }
 
@@ -350,7 +392,6 @@ std::uint64_t MdxIndex::count(int tag) {
     MDB_txn* txn = beginRead();
     MDB_stat st{};
     const bool ok = txn && mdb_stat(txn, tagDbis_[static_cast<std::size_t>(tag)], &st) == 0;
-    endRead();
     return ok ? st.ms_entries : 0;
 }
 
@@ -360,11 +401,10 @@ std::uint64_t MdxIndex::rank(int tag, const IndexEntry& at) {
     const std::uint64_t entries = count(tag);
     std::uint64_t n = 0;
     // Counted in small tags, estimated from the key above that: the cost does not grow with the table.
-    withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+    withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
         keyrank::rankOf(c, entries, want, n);
         return std::nullopt;
     });
-    endRead();
     return n;
 }
 
@@ -372,12 +412,11 @@ std::optional<IndexEntry> MdxIndex::nth(int tag, std::uint64_t n) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
     const std::uint64_t entries = count(tag);
     if (n >= entries) return std::nullopt;
-    auto r = withCursor(beginRead(), tagDbis_[static_cast<std::size_t>(tag)], [&](MDB_cursor* c) -> std::optional<IndexEntry> {
+    auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {
         MDB_val k;
         if (keyrank::seekRank(c, entries, n, k) != 0) return std::nullopt;
         return decode(tag, k);
     });
-    endRead();
     return r;
 }
 
@@ -440,6 +479,7 @@ MdxIndex* holding = nullptr;
 
 MDB_txn* MdxIndex::beginWrite() {
     if (held_) return held_;
+    dropRead();  // so that the snapshot holds no pages the write could reuse
     // Never wait for an index while holding another: two processes could wait for each other.
     if (holding && !holding->release()) return nullptr;
     MDB_txn* txn = nullptr;
@@ -523,7 +563,6 @@ std::int64_t MdxIndex::writers() {
         MDB_val k = val(kWritersKey), v;
         if (mdb_get(txn, metaDbi_, &k, &v) == 0 && v.mv_size == 8) std::memcpy(&n, v.mv_data, 8);
     }
-    endRead();
     return n;
 }
 

@@ -114,9 +114,14 @@ private:
     MdxIndex() = default;
     bool openEnv(const std::filesystem::path& path, bool create, std::string& why);
     bool loadDirectory(std::string& why);
-    struct Reader;
+    // The held transaction, else the kept read snapshot: renewed only when the file's last
+    // transaction is not the one it was taken at, so a walk costs no renewal per step.
     MDB_txn* beginRead();
-    void endRead();
+    void dropRead();
+    // Runs f on a cursor of the tag in beginRead()'s transaction: the snapshot's kept one
+    // (standing where the last read left it), or one of the held transaction's for this call.
+    template <typename F>
+    auto withCursor(int tag, F&& f) -> decltype(f(static_cast<MDB_cursor*>(nullptr)));
     std::optional<IndexEntry> decode(int tag, const MDB_val& key);
     // The held transaction, or a new one; endWrite commits a new one (or aborts it when !ok).
     MDB_txn* beginWrite();
@@ -127,6 +132,9 @@ private:
     std::vector<MDB_dbi> tagDbis_;
     std::vector<StoredTag> tags_;
     MDB_txn* reader_ = nullptr;
+    std::size_t readerTxnId_ = 0;
+    std::vector<MDB_cursor*> readCursors_;  // per tag, kept across snapshots
+    std::vector<char> readCursorsLive_;     // renewed in the current snapshot
     MDB_txn* held_ = nullptr;
     // Cursors of the held transaction, one per tag, kept from change to change: a load's
     // next key is found on the page the cursor stands on. Its end frees them.

@@ -3,10 +3,71 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace qv::lang {
+
+namespace {
+
+__extension__ typedef unsigned __int128 Wide;
+
+// v * 10^(14 - e10) = m * 10^k / 2^s in integers, rounded half to even on the exact value as
+// printf rounds; false when that is not 15 digits (the estimate of e10 was one off) or does
+// not fit.
+bool scaledDigits(std::uint64_t m, int s, int e10, std::uint64_t& q, int& off) {
+    static constexpr std::uint64_t kTens[] = {1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+                                              10000000ull, 100000000ull, 1000000000ull, 10000000000ull,
+                                              100000000000ull, 1000000000000ull, 10000000000000ull,
+                                              100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+                                              100000000000000000ull, 1000000000000000000ull};
+    off = 0;
+    const int k = 14 - e10;
+    if (k < 0 || k > 22) return false;
+    const Wide scale = k <= 18 ? Wide{kTens[k]} : Wide{kTens[18]} * kTens[k - 18];
+    const Wide n = Wide{m} * scale;  // below 2^53 * 10^22 < 2^127
+    Wide whole = n >> s;
+    const Wide rest = n - (whole << s), half = Wide{1} << (s - 1);
+    off = whole >= kTens[15] ? 1 : whole < kTens[14] ? -1 : 0;
+    if (off != 0) return false;
+    if (rest > half || (rest == half && (whole & 1) != 0)) ++whole;
+    q = static_cast<std::uint64_t>(whole);
+    return true;
+}
+
+}  // namespace
+
+void significantDigits(double v, char (&digits)[15], int& exponent) {
+    // v = m / 2^s with m below 2^53: exact in integers while s is small enough for 128 bits.
+    int e2 = 0;
+    const double f = std::frexp(v, &e2);
+    const auto m = static_cast<std::uint64_t>(std::ldexp(f, 53));
+    const int s = 53 - e2;
+    if (v > 0 && std::isfinite(v) && s > 0 && s <= 126) {
+        int e10 = static_cast<int>(std::floor(std::log10(v)));
+        std::uint64_t q = 0;
+        int off = 0;
+        bool ok = scaledDigits(m, s, e10, q, off);
+        if (!ok && off != 0) ok = scaledDigits(m, s, e10 += off, q, off);
+        if (ok) {
+            if (q == 1000000000000000ull) {  // rounded up into the next power of ten
+                q /= 10;
+                ++e10;
+            }
+            for (int i = 14; i >= 0; --i, q /= 10) digits[i] = static_cast<char>('0' + q % 10);
+            exponent = e10;
+            return;
+        }
+    }
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.14e", v);
+    // buf: d.dddddddddddddde[+-]xx
+    digits[0] = buf[0];
+    std::memcpy(digits + 1, buf + 2, 14);
+    exponent = std::atoi(buf + 17);
+}
 
 namespace {
 
@@ -20,14 +81,10 @@ struct Decimal {
 
 Decimal toDecimal(double value, int dec) {
     Decimal out;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.14e", std::fabs(value));
-    // buf: d.dddddddddddddde[+-]xx
-    std::string digits;
-    digits.push_back(buf[0]);
-    const char* p = buf + 2;
-    while (*p && *p != 'e') digits.push_back(*p++);
-    const int exponent = std::atoi(p + 1);
+    char first[15];
+    int exponent = 0;
+    significantDigits(std::fabs(value), first, exponent);
+    std::string digits(first, 15);
     // digits represent 0.d1d2... x 10^(exponent+1)
     int pointPos = exponent + 1;  // digits before the point
     // Pad so that the point and dec decimals exist.

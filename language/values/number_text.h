@@ -28,6 +28,10 @@ std::string CvtLogicalToStr(int value, std::int32_t dsize);
 // where twice the bytes still to come equals the decimals.
 std::string CvtBCDToStr(std::span<const std::uint8_t> bytes, int decimals);
 
+// The fifteen significant digits and the power of ten of the first that "%.14e" prints for a
+// finite value of at least 0, without printf where the value allows.
+void significantDigits(double v, char (&digits)[15], int& exponent);
+
 // The value of a number field of this display size and decimals: rounded to the decimals,
 // and 0 when its text (sign included) does not fit the display size.
 double roundToField(double value, std::int32_t dsize, int dec);

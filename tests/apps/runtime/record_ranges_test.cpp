@@ -329,6 +329,39 @@ QUIT
         << describe(r) << lines.back();
 }
 
+// A walk goes on from where it stands after another process saved a record just after it,
+// deleted the next one, or added one past the last: each next find meets the change.
+TEST_P(RangeRun, WalkMeetsWhatAnotherProcessChanged) {
+    const std::pair<const char*, const char*> writers[] = {
+        {"WADD", "$NO = \"A025\"\n$NAME = \"between\"\n$QTY = 20\nSAVE @H NOCNF\n"},
+        {"WDEL", "$NO = \"A03\"\nFINDV M FNUM H KEY $K\nDEL @H NOCNF\n"},
+        {"WLAST", "$NO = \"C01\"\n$NAME = \"last\"\n$QTY = 30\nSAVE @H NOCNF\n"},
+    };
+    for (const auto& [name, body] : writers) {
+        const auto c = inst.compile(name, forBackend("DEFINE H TYPE R\nOPENV \"$F\" FNUM H\n" + std::string(body) +
+                                                         "CLOSE @H\nQUIT\n",
+                                                     GetParam()));
+        ASSERT_EQ(c.exitCode, 0) << describe(c);
+    }
+    const auto writer = [&](const char* name) {
+        return "N = EXEC_TOP_WAIT(\"" + std::string(QV7RUNTIME_EXE) + " --batch " + inst.dir().string() + " /runprg:" +
+               name + ".RUN\", -1, 0)\n";
+    };
+    // A table keeps a deleted record, marked, until it is packed: the walk meets it so.
+    const bool xbase = std::string(GetParam().prefix) == "STK";
+    const std::string deleted = xbase ? "T = TRIM(STR(CBDELETED(H), 4, 0), \"L\")\nTRACE WRITE T\n" : "";
+    const auto lines = runLog("WALK", "DEFINE N TYPE R\nDEFINE T TYPE A SIZE 4\nFINDV F FNUM H KEY $K\nFINDV N FNUM H KEY $K\n" +
+                                          writer("WADD") + "FINDV N FNUM H KEY $K\nTRACE WRITE $NO\n" + writer("WDEL") +
+                                          "FINDV N FNUM H KEY $K\nTRACE WRITE $NO\n" + deleted + "FINDV L FNUM H KEY $K\n" +
+                                          writer("WLAST") +
+                                          "FINDV N FNUM H KEY $K ERR ATEND\nTRACE WRITE $NO\n"
+                                          "FINDV N FNUM H KEY $K ERR ATEND\nTRACE WRITE \"not reached\"\n"
+                                          "ATEND:\nTRACE WRITE \"end\"\n");
+    const std::vector<std::string> want = xbase ? std::vector<std::string>{"A025", "A03", "1", "C01", "end"}
+                                                : std::vector<std::string>{"A025", "A04", "C01", "end"};
+    EXPECT_EQ(lines, want) << lastErr;
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, RangeRun, ::testing::Values(kKeyed, kXbase),
                          [](const auto& info) { return std::string(info.param.label); });
 

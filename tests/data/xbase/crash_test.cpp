@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <functional>
 #include <set>
 
 #include "tests/data/xbase/xbase_fixture.h"
@@ -245,6 +246,87 @@ TEST_F(XbaseProcesses, WriterKilledMidAppendLeavesATableThatOpensAndReindexes) {
     expectIndexMatchesTable(d);
     EXPECT_EQ(add(d, "after", "after", 1, 0, true), r4success);
 }
+
+// A walk along a tag keeps its index snapshot and cursor from step to step only while nothing
+// was committed since: a change made between two steps, here or by another process, is what
+// the next step meets. Each case stands on a record of a, b, d, e (tag NAME), changes the
+// table, then steps once.
+struct ChangeBetweenSteps {
+    const char* name;
+    const char* standOn;
+    bool inAnotherProcess;
+    std::function<int(DATA4* other)> change;  // on a second handle of the table
+    const char* next;                         // what the step finds; "" for the end
+};
+
+int appendNamed(DATA4* t, const std::string& n) {
+    d4appendStart(t, 0);
+    d4blank(t);
+    f4assign(d4field(t, "NAME"), n);
+    f4assign(d4field(t, "CITY"), n);
+    return d4append(t) == r4success ? 0 : 10;
+}
+
+int deleteNamed(DATA4* t, const std::string& n) {
+    for (long r = 1; r <= d4recCountDo(t); ++r) {
+        if (d4go(t, r) != r4success) return 11;
+        std::string at = f4str(d4field(t, "NAME"));
+        if (at.substr(0, at.find_last_not_of(' ') + 1) != n) continue;
+        d4delete(t);
+        return d4flush(t) == r4success ? 0 : 12;
+    }
+    return 13;
+}
+
+void PrintTo(const ChangeBetweenSteps& c, std::ostream* os) { *os << c.name; }
+
+class WalkMeetsChange : public XbaseProcesses, public ::testing::WithParamInterface<ChangeBetweenSteps> {};
+
+TEST_P(WalkMeetsChange, NextStepSeesIt) {
+    const ChangeBetweenSteps& c = GetParam();
+    DATA4* d = createCustomers();
+    for (const char* n : {"a", "b", "d", "e"}) ASSERT_EQ(add(d, n, n, 1, 0, true), r4success);
+    d4close(d);
+    d = d4open(lib.c4, path("CUST.DBF"));
+    ASSERT_NE(d, nullptr);
+    d4tagSelectP(d, tagNamed(d, "NAME"));
+    int rc = d4top(d);
+    while (rc == r4success && name(d) != c.standOn) rc = d4skip(d, 1);
+    ASSERT_EQ(rc, r4success);
+    if (c.inAnotherProcess) {
+        const pid_t child = spawn([&](CODE4* c4) {
+            DATA4* t = d4open(c4, path("CUST.DBF"));
+            if (!t) return 2;
+            const int r = c.change(t);
+            return d4close(t) == r4success ? r : 3;
+        });
+        ASSERT_EQ(waitFor(child), 0);
+    } else {
+        DATA4* other = d4open(lib.c4, path("CUST.DBF"));
+        ASSERT_NE(other, nullptr);
+        ASSERT_EQ(c.change(other), 0);
+        ASSERT_EQ(d4close(other), r4success);
+    }
+    rc = d4skip(d, 1);
+    if (*c.next) {
+        ASSERT_EQ(rc, r4success);
+        EXPECT_EQ(name(d), c.next);
+    } else {
+        EXPECT_EQ(rc, r4eof);
+    }
+    d4close(d);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, WalkMeetsChange,
+    ::testing::Values(
+        ChangeBetweenSteps{"AppendHere", "b", false, [](DATA4* t) { return appendNamed(t, "c"); }, "c"},
+        ChangeBetweenSteps{"AppendByAnotherProcess", "b", true, [](DATA4* t) { return appendNamed(t, "c"); }, "c"},
+        ChangeBetweenSteps{"NextDeletedHere", "b", false, [](DATA4* t) { return deleteNamed(t, "d"); }, "e"},
+        ChangeBetweenSteps{"CurrentDeletedByAnotherProcess", "b", true, [](DATA4* t) { return deleteNamed(t, "b"); }, "d"},
+        ChangeBetweenSteps{"AppendAfterTheLastByAnotherProcess", "e", true, [](DATA4* t) { return appendNamed(t, "f"); }, "f"},
+        ChangeBetweenSteps{"LastDeletedHere", "d", false, [](DATA4* t) { return deleteNamed(t, "e"); }, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace qv::data::xbase::test

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "data/xbase/julian_date.h"
@@ -74,6 +75,29 @@ TEST_F(XbaseBasics, NumbersAreStoredAsPrintfRoundsThem) {
         d4blank(d);
         EXPECT_EQ(f4assignDouble(d4field(d, c.field), c.value), r4success);
         EXPECT_EQ(f4str(d4field(d, c.field)), c.stored) << c.field << " " << c.value;
+    }
+}
+
+// Columns as another program may have left them: f4double gives exactly what strtod makes of
+// the stored text, on the short path (plain digits and a point) and off it.
+TEST_F(XbaseBasics, NumberColumnsReadAsStrtodReadsThem) {
+    const std::vector<FIELD4INFO> fields = {{"N", 'N', 20, 4}};
+    DATA4* d = d4create(lib.c4, path("READ.DBF"), fields, {});
+    ASSERT_NE(d, nullptr);
+    const char* stored[] = {
+        "             12.5000", "             -3.2500", "              0.1000", "             -0.0000",
+        "     123456789012345", "    1234567890123456", "   0.000000000000001", "  99999999999.999999",
+        "                   7", "                  7.", "                 .25", "                    ",
+        "                   -", "              1.5e03", "                  +4", "             12 34  ",
+        "********************", "   00000000000000042", "             1..5   ", "  -9007199254740993 ",
+    };
+    for (const char* text : stored) {
+        ASSERT_EQ(d4appendStart(d, 0), r4success);
+        d4blank(d);
+        std::memcpy(d4recordLow(d) + 1, text, 20);  // the bytes as they stand, not as an assign puts them
+        const double want = std::strtod(text, nullptr);
+        const double got = f4double(d4field(d, "N"));
+        EXPECT_EQ(std::memcmp(&got, &want, sizeof got), 0) << "'" << text << "': " << got << " against " << want;
     }
 }
 

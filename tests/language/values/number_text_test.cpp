@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -92,6 +94,34 @@ TEST(NumberText, MultiCharacterCurrencyStringIsDroppedWhole) {
     EXPECT_DOUBLE_EQ(currstrtofloat(" kr 12 "), 12.0);
     EXPECT_DOUBLE_EQ(currstrtofloat("k1"), 0.0);
     ns = saved;
+}
+
+// The digits worked out in integers are the ones printf gives: ties that only the exact binary
+// value decides, carries into the next power of ten, the edges of the range the integers
+// cover, and values drawn across it.
+TEST(NumberText, SignificantDigitsAreThoseOfPrintf) {
+    std::vector<double> values = {0.0, 1.0, 0.1, 0.5, 1.005, 2.675, 123.25, 999.995, 0.125, 1e-8, 9.9999999e-9,
+                                  1e-9, 5e-324, 123456789012345.0, 999999999999999.4, 999999999999999.5,
+                                  999999999999999.6, 1e15, 4503599627370495.5, 9007199254740993.0, 1e300,
+                                  0.30000000000000004, 9.999999999999999e2, 99999999999999.95, 0.099999999999999995,
+                                  std::numeric_limits<double>::min(), std::numeric_limits<double>::max()};
+    std::uint64_t x = 88172645463325252ull;  // xorshift: the same values every run
+    auto next = [&] { x ^= x << 13; x ^= x >> 7; x ^= x << 17; return x; };
+    for (int i = 0; i < 200000; ++i) {
+        const double scale = std::ldexp(1.0, static_cast<int>(next() % 90) - 40);
+        values.push_back(static_cast<double>(next() >> 11) / 9007199254740992.0 * scale);
+        values.push_back(static_cast<double>(next() % 100000000) / 100.0);  // a field's two decimals
+    }
+    for (const double v : values) {
+        char want[64];
+        std::snprintf(want, sizeof want, "%.14e", v);
+        char digits[15];
+        int exponent = 0;
+        significantDigits(v, digits, exponent);
+        char got[64];
+        std::snprintf(got, sizeof got, "%c.%.14se%+03d", digits[0], digits + 1, exponent);
+        ASSERT_STREQ(got, want) << v;
+    }
 }
 
 }  // namespace
