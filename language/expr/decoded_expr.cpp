@@ -37,6 +37,12 @@ using namespace decoded;
 
 bool decoded::enabled = decodedExpressionsSetting(std::getenv("QV7_DECODED_EXPRESSIONS"));
 std::uint64_t decoded::entriesEpoch = 1;
+decoded::ModuloHook decoded::modulo;
+
+void setDecodedModulo(core::FunctionHandler handler, void (*note)(core::TPrgData&, std::uint16_t)) {
+    decoded::modulo = {handler, note};
+    ++core::storageEpoch;   // quick handles stand for the expressions as decoded
+}
 
 namespace {
 
@@ -118,7 +124,14 @@ public:
             case StepKind::End:
                 // The generic evaluator leaves an element copied last undescribed, for the
                 // caller to resolve.
-                return !d_.steps.empty() && d_.steps.back().kind != Kind::Element;
+                if (d_.steps.empty() || d_.steps.back().kind == Kind::Element) return false;
+                // A result MOD leaves is the generic call's to describe: made a call again.
+                if (d_.steps.back().kind == Kind::Mod) {
+                    if (!d_.elements.empty() || d_.elementSteps) return false;
+                    d_.steps.back().kind = Kind::Call;
+                    d_.hasCalls = true;
+                }
+                return true;
             case StepKind::Header:
                 if (code.size() - pos < kHeaderSize) return false;
                 pos += kHeaderSize;
@@ -141,6 +154,7 @@ public:
                 if (!len || d_.steps.size() >= kMaxSteps) return false;
                 Step st;
                 if (!call(s, st)) return false;
+                d_.maxBytes += st.maxBytes;
                 pos += *len;
                 st.nextPos = static_cast<std::uint32_t>(pos);
                 d_.steps.push_back(st);
@@ -221,6 +235,7 @@ private:
                 o.dec = s.dec;
                 switch (s.typ) {
                 case 'R': o.src = Src::I32; break;
+                case 'I': o.src = Src::U16; break;
                 case 'N': o.src = Src::F64; break;
                 case 'L': o.src = Src::Bool; break;
                 default: o.src = Src::Alpha; o.maxLen = s.maxBytes; break;
@@ -352,12 +367,24 @@ private:
     // macros), a result anywhere but in a plain temporary.
     bool call(const BuiltinCallStep& s, Step& st) {
         const std::uint32_t n = std::uint32_t{s.functionCode} + 1;
-        if (n >= core::kFuncArraySize || n == kRetvalNumber || !d_.elements.empty() || d_.elementSteps) return false;
+        if (n >= core::kFuncArraySize || n == kRetvalNumber) return false;
         for (std::size_t k = 0; k < s.operandCount; ++k)
             if (s.operands[k].typ == 'X' || s.operands[k].typ == 'M') return false;
         const std::int32_t idx = prg_.fieldIndex(s.receiveLoc);
         const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
         if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
+        if (modulo(n, s, st)) {
+            st.function = static_cast<std::uint16_t>(n);
+            st.argCount = s.operandCount;
+            st.argsAt = static_cast<std::uint32_t>(d_.callArgs.size());
+            d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
+            st.target = s.receiveLoc;
+            st.spec = prg_.TempFieldSpec(s.receiveLoc);
+            written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
+            d_.lastFldLoc = s.receiveLoc;   // as storing the result leaves it
+            return true;
+        }
+        if (!d_.elements.empty() || d_.elementSteps) return false;
         st.kind = Kind::Call;
         st.function = static_cast<std::uint16_t>(n);
         st.argCount = s.operandCount;
@@ -376,11 +403,33 @@ private:
         return true;
     }
 
+    // MOD of two numbers of the typed kinds computed in a step of its own, while its handler is
+    // the one the step stands for.
+    bool modulo(std::uint32_t n, const BuiltinCallStep& s, Step& st) {
+        if (n != kModNumber || s.operandCount != 2 || !decoded::modulo.note ||
+            core::dispatch().function(n) != decoded::modulo.handler)
+            return false;
+        const auto typed = [](Src k) { return std::find(std::begin(kTypedKinds), std::end(kTypedKinds), k) != std::end(kTypedKinds); };
+        for (std::size_t k = 0; k < 2; ++k) {
+            const OperandRef& o = s.operands[k];
+            if (o.typ != 'F' && o.typ != 'C' && o.typ != 'N') return false;
+            Operand& into = k == 0 ? st.a : st.b;
+            if (!operand(o.typ, o.loc, into) || !typed(into.src)) return false;
+        }
+        st.kind = Kind::Mod;
+        st.haveB = true;
+        st.typ = 'I';
+        st.dsize = 5;
+        st.dec = 0;
+        st.maxBytes = 2;
+        return true;
+    }
+
     // Functions that only read their operands and store their result: with operands whose
     // resolving runs no code either (no expression, macro, computed field or element), the
     // temporaries written before the call keep their shape across it.
     bool runsNoCode(std::uint32_t n, const BuiltinCallStep& s) const {
-        static constexpr std::uint32_t kReadOnly[] = {14, 15, 28, 29, 44, 97};   // TRIM UP LOC MID STR MOD
+        static constexpr std::uint32_t kReadOnly[] = {14, 15, 28, 29, 44, kModNumber};   // TRIM UP LOC MID STR MOD
         if (std::find(std::begin(kReadOnly), std::end(kReadOnly), n) == std::end(kReadOnly)) return false;
         for (std::size_t k = 0; k < s.operandCount; ++k) {
             const OperandRef& o = s.operands[k];
@@ -709,6 +758,7 @@ StepFn Runner::pick(const Step& s, bool oldStyle) {
     case Kind::CatTrim: if (!oldStyle) fn = &Runner::catText<true>; break;
     case Kind::Call: fn = &Runner::callStep; break;
     case Kind::Element: fn = &Runner::elementStep; break;
+    case Kind::Mod: fn = byKinds<ModFn, ExprOp::Add>(s.a.src, s.b.src); break;
     default: break;
     }
     return fn ? fn : &Runner::general;

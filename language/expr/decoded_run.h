@@ -31,6 +31,13 @@ namespace qv::lang::decoded {
 
 // Whether decoded expressions are used (decodedExpressionsOn).
 extern bool enabled;
+// MOD as the decoded steps compute it: the handler they stand for and how a result is
+// recorded as the program's last function value (setDecodedModulo).
+struct ModuloHook {
+    core::FunctionHandler handler = nullptr;
+    void (*note)(core::TPrgData&, std::uint16_t) = nullptr;
+};
+extern ModuloHook modulo;
 // Advanced whenever entries of any cache go, so that a command's handle to one can tell.
 extern std::uint64_t entriesEpoch;
 
@@ -74,8 +81,9 @@ struct Operand {
 };
 
 // Element: an array element copied into its temporary (a is the index; b the array's storage,
-// its lit the element count and dsize the element's bytes).
-enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call, Element };
+// its lit the element count and dsize the element's bytes). Mod: MOD(a, b) computed here, as
+// its handler computes it (a call step's fields say which call it stands for).
+enum class Kind : std::uint8_t { ArithR, ArithN, MoveR, MoveN, CatAdd, CatTrim, CmpR, CmpN, CmpA, CmpL, And, Or, Not, Call, Element, Mod };
 
 // The operand kinds that typed steps read (the 2-byte integers are what several built-in
 // functions return).
@@ -219,6 +227,7 @@ public:
     // and runs it (the temporary room is given back; it redoes the temporaries the steps before
     // made, the same way).
     bool run(const Decoded& d) {
+        args_ = d.callArgs.data();
         if (d.elementSteps) [[unlikely]]
             return runStopping(d);
         // Most expressions are one step. By pointer: the count would cost a division.
@@ -542,7 +551,40 @@ private:
         case Kind::Not: storeBool(s, i, !boolOf(s.b)); return;
         case Kind::Call: callStep(*this, s, i); return;
         case Kind::Element: elementStep(*this, s, i); return;
+        case Kind::Mod: modStep<Src::Lit, Src::Lit, true>(*this, s, i); return;
         }
+    }
+
+    // Truncated toward zero into the 64-bit range, as MOD takes its operands.
+    static std::int64_t truncated(double v) {
+        if (!std::isfinite(v)) return 0;
+        constexpr double kLimit = 9.2e18;
+        return static_cast<std::int64_t>(std::clamp(std::trunc(v), -kLimit, kLimit));
+    }
+    template <Src S, bool Any>
+    std::int64_t modOperand(const Operand& o) const {
+        if constexpr (Any) return truncated(numOf(o));
+        else if constexpr (S == Src::F64) return truncated(numAs<S>(o));
+        else return static_cast<std::int64_t>(numAs<S>(o));   // a whole number already
+    }
+    // MOD(a, b) as its handler gives it: the 16 bits of the remainder (a's sign) stored as a
+    // 2-byte integer and recorded as the last function value. The operand block is left as it
+    // was: only a handler reads it, while its own call runs. A divisor of 0 runs the handler
+    // itself, for its warning.
+    template <Src A, Src B, bool Any = false>
+    static void modStep(Runner& r, const Step& s, std::size_t i) {
+        const std::int64_t a = r.modOperand<A, Any>(s.a), b = r.modOperand<B, Any>(s.b);
+        if (b == 0 || !s.spec->RdyToUse) [[unlikely]]
+            return modByHandler(r, s, i);
+        const auto v = static_cast<std::uint16_t>(static_cast<std::uint64_t>(b == -1 ? 0 : a % b) & 0xFFFF);
+        core::storeU16(r.fresh(s, i, 'I', 2, 5, 0), v);
+        r.prg_.LastFldLoc = s.target;
+        modulo.note(r.prg_, v);
+    }
+    [[gnu::noinline]] static void modByHandler(Runner& r, const Step& s, std::size_t i) {
+        callStep(r, s, i);
+        r.at_[i] = s.spec->Pos;
+        r.len_[i] = s.spec->Dsize;
     }
 
     // The element's bytes into a temporary of its own shape, as storing it there does.
@@ -722,6 +764,10 @@ private:
     template <ExprOp Op, Src A, Src B>
     struct ArithNFn {
         static constexpr StepFn value = A == Src::F64 || B == Src::F64 ? &Runner::arithN<Op, A, B> : nullptr;
+    };
+    template <ExprOp, Src A, Src B>
+    struct ModFn {
+        static constexpr StepFn value = &Runner::modStep<A, B>;
     };
     template <ExprOp Op, Src A, Src B>
     struct CmpRFn {

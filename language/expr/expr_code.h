@@ -110,6 +110,7 @@ static_assert(udfStart(true) - 2 <= kFuncOpsCount);
 
 // The function number of RETVAL, which sees the operand block the previous call left.
 inline constexpr std::uint32_t kRetvalNumber = 161;
+inline constexpr std::uint32_t kModNumber = 97;
 
 // One decoded operator step.
 struct TCalcExpr {

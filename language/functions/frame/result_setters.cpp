@@ -90,6 +90,15 @@ void store(std::int32_t recvLoc, char typ, std::span<const std::uint8_t> bytes, 
 }
 
 template <std::size_t N>
+void remember(core::TPrgData& prg, char typ, const std::array<std::uint8_t, N>& bytes) {
+    static_assert(N <= 20);
+    LastFunctionValue& last = frameState(prg).last;
+    last.FOValTyp = typ;
+    last.FOValHldr.fill(0);
+    std::copy(bytes.begin(), bytes.end(), last.FOValHldr.begin());
+}
+
+template <std::size_t N>
 void remember(char typ, const std::array<std::uint8_t, N>& bytes) {
     static_assert(N <= 20);
     LastFunctionValue& last = frameState(framePrg()).last;
@@ -132,6 +141,8 @@ void SaveInt(std::uint16_t value, std::int32_t recvLoc) {
     store(prg, recvLoc, 'I', b, 5);
     remember('I', b);
 }
+
+void RememberInt(core::TPrgData& prg, std::uint16_t value) { remember(prg, 'I', littleEndian<2>(value)); }
 
 void SaveRec(std::int32_t value, std::int32_t recvLoc) {
     core::TPrgData& prg = framePrg();

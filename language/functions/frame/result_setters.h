@@ -36,6 +36,8 @@ struct OperandRef;
 
 void SaveByte(std::uint8_t value, std::int32_t recvLoc);
 void SaveInt(std::uint16_t value, std::int32_t recvLoc);
+// Records value as SaveInt does, for a result stored already.
+void RememberInt(core::TPrgData& prg, std::uint16_t value);
 void SaveRec(std::int32_t value, std::int32_t recvLoc);
 void SaveNum(std::int32_t recvLoc, double value);
 void SaveDate(TQELDate value, std::int32_t recvLoc);

@@ -4,6 +4,7 @@
 #include "core/errors/message_numbers.h"
 #include "core/interpreter/dispatch.h"
 #include "core/program/prg_data.h"
+#include "language/expr/decoded_expr.h"
 #include "language/functions/frame/function_frame.h"
 #include "language/functions/frame/result_setters.h"
 #include "language/values/number_text.h"
@@ -230,7 +231,8 @@ void registerNumericFunctions(core::Dispatch& tables) {
     tables.registerFunction(74, rf_log);
     tables.registerFunction(75, rf_log10);
     tables.registerFunction(86, rf_exp);
-    tables.registerFunction(97, rf_mod);
+    tables.registerFunction(kModNumber, rf_mod);
+    setDecodedModulo(rf_mod, RememberInt);
     tables.registerFunction(104, rf_pi);
     tables.registerFunction(105, rf_acos);
     tables.registerFunction(106, rf_asin);

@@ -301,6 +301,181 @@ TEST(DecodedPaths, ArrayElementsWriteTheSameLinesEitherWay) {
               (std::vector<std::string>{"73.50", "71.50", "58.50", "506", "CDC", "134.7500"}));
 }
 
+// Programs whose runs with the decoded paths off and on must agree line for line and message
+// for message; lines: what the log holds.
+struct SameEitherWay {
+    const char* name;
+    const char* program;
+    std::vector<std::string> lines;
+};
+
+const SameEitherWay kSameCases[] = {
+    // MOD cuts its operands to whole numbers, takes a's sign and keeps 16 bits; by 0 it warns
+    // (into the log too).
+    {"MODS", R"(DEFINE I, K, R, Q TYPE R
+DEFINE W TYPE I
+DEFINE X TYPE N SIZE 10 DEC 2
+TRACE START "MODS.LOG"
+X = -17.75
+FOR(I;1;3;1)
+  K = MOD(-17, 5) + 0
+  R = MOD(I - 20, 7) + 1
+  Q = MOD(X, I + 1) * 10
+  W = MOD(17, -5) + 0
+  IF I = 3 THEN R = R + MOD(X * 4, 7.9) * 1000
+NEXT
+TRACE WRITE K
+TRACE WRITE R
+TRACE WRITE Q
+TRACE WRITE W
+K = MOD(I, 0) + 5
+TRACE WRITE K
+TRACE STOP
+QUIT
+)",
+     {"65534", "65600534", "655350", "2",
+      "*** ERROR *** The function MOD has no result for a divisor of 0; the result is 0.", "5"}},
+    // The last function value after a MOD inside an expression, read by RETVAL and by a
+    // loop whose end is computed while the FOR reads 2-byte integers signed.
+    {"LASTMOD", R"(DEFINE I, K, N TYPE R
+TRACE START "LASTMOD.LOG"
+K = MOD(23, 10) + 1
+TRACE WRITE RETVAL()
+N = 0
+FOR(I;1;MOD(-3, 7) + 5;1)
+  N = N + 1
+NEXT
+TRACE WRITE N
+K = MOD(-3, 7) + 5
+TRACE WRITE K
+K = MOD(I, 4) * 2
+TRACE WRITE RETVAL()
+TRACE STOP
+QUIT
+)",
+     {"3", "2", "65538", "3"}},
+    // Elements at both ends, by a negative index and one computed, of numbers and texts, and
+    // a store too long for the element's size.
+    {"ELEMS", R"(DEFINE I, K TYPE R
+DEFINE SUMS TYPE N SIZE 8 DEC 2 ARRAY 4
+DEFINE NAMES TYPE A SIZE 4 ARRAY 3
+TRACE START "ELEMS.LOG"
+FOR(I;1;8;1)
+  K = MOD(I, 4) + 1
+  SUMS[K] = SUMS[K] + I * 1.5
+  SUMS[MOD(I, 2) + 3] = SUMS[MOD(I, 2) + 3] + 0.25
+  NAMES[K - 1] = NAMES[K - 1] - "X"
+NEXT
+K = 0
+SUMS[K] = SUMS[K] + 100
+TRACE WRITE SUMS[1]
+TRACE WRITE SUMS[4]
+TRACE WRITE NAMES[1]
+TRACE WRITE NAMES[3]
+SUMS[2] = SUMS[2] + 123456.78
+TRACE WRITE SUMS[2]
+K = -3
+TRACE WRITE SUMS[K]
+TRACE STOP
+QUIT
+)",
+     {"118.00", "16.00", "XXXX", "XX", "0.00", "118.00"}},
+    // FOR counts down, by a step with a fraction (taken whole) and one from a field, with the
+    // counter changed inside, and from a start past its stop (the body runs once before the
+    // counter is compared); the counter after each.
+    {"FORS", R"(DEFINE I, N, S TYPE R
+DEFINE X TYPE N SIZE 8 DEC 2
+TRACE START "FORS.LOG"
+N = 0
+FOR(I;10;1;-3)
+  N = N * 10 + I
+NEXT
+TRACE WRITE N
+TRACE WRITE I
+N = 0
+FOR(I;1;9;2.5)
+  N = N * 10 + I
+NEXT
+TRACE WRITE N
+TRACE WRITE I
+N = 0
+FOR(I;1;20;1)
+  N = N + 1
+  I = I * 2
+NEXT
+TRACE WRITE N
+TRACE WRITE I
+N = 0
+FOR(I;5;1;1)
+  N = N + 1
+NEXT
+TRACE WRITE N
+TRACE WRITE I
+S = -2
+N = 0
+FOR(I;3;-4;S)
+  N = N + I
+NEXT
+TRACE WRITE N
+TRACE WRITE I
+TRACE STOP
+QUIT
+)",
+     {"10741", "-2", "13579", "11", "4", "31", "1", "6", "0", "-5"}},
+};
+
+TEST(DecodedPaths, EdgesWriteTheSameLinesAndMessagesEitherWay) {
+    for (const SameEitherWay& c : kSameCases) {
+        Installation inst;
+        const EitherWay w = runEitherWay(inst, c.name, c.program, std::string(c.name) + ".LOG");
+        EXPECT_EQ(w.runs[1].exitCode, w.runs[0].exitCode) << c.name << "\n" << describe(w.runs[1]);
+        EXPECT_EQ(w.runs[1].err + w.runs[1].out, w.runs[0].err + w.runs[0].out) << c.name;
+        EXPECT_EQ(w.lines[0], c.lines) << c.name << "\n" << describe(w.runs[0]);
+        EXPECT_EQ(w.lines[1], c.lines) << c.name;
+    }
+}
+
+// A divisor of 0 warns for each MOD that meets it, either way.
+TEST(DecodedPaths, ModuloByZeroWarnsEitherWay) {
+    Installation inst;
+    const EitherWay w = runEitherWay(inst, "MODZERO", R"(DEFINE I, K, Z TYPE R
+TRACE START "MODZERO.LOG"
+FOR(I;1;2;1)
+  K = MOD(I, Z) + 7
+NEXT
+TRACE WRITE K
+TRACE STOP
+QUIT
+)", "MODZERO.LOG");
+    const std::string warning = "*** ERROR *** The function MOD has no result for a divisor of 0; the result is 0.";
+    EXPECT_EQ(w.runs[1].err + w.runs[1].out, w.runs[0].err + w.runs[0].out);
+    for (const int on : {0, 1})
+        EXPECT_EQ(w.lines[on], (std::vector<std::string>{warning, warning, "7"})) << "decoded " << on;
+}
+
+// An index past the end of the array ends the program with the same message either way.
+TEST(DecodedPaths, ElementPastTheEndStopsTheSameEitherWay) {
+    Installation inst;
+    const EitherWay w = runEitherWay(inst, "PASTEND", R"(DEFINE I, K TYPE R
+DEFINE SUMS TYPE N SIZE 8 DEC 2 ARRAY 4
+TRACE START "PASTEND.LOG"
+FOR(I;1;6;1)
+  K = MOD(I, 6) + 1
+  SUMS[K] = SUMS[K] + 1
+  TRACE WRITE K
+NEXT
+TRACE WRITE "after"
+TRACE STOP
+QUIT
+)", "PASTEND.LOG");
+    EXPECT_EQ(w.runs[1].exitCode, w.runs[0].exitCode) << describe(w.runs[1]);
+    EXPECT_EQ(w.runs[1].err + w.runs[1].out, w.runs[0].err + w.runs[0].out);
+    EXPECT_EQ(w.lines[1], w.lines[0]);
+    EXPECT_NE(w.runs[0].exitCode, 0);
+    EXPECT_EQ(w.lines[0], (std::vector<std::string>{"2", "3", "4", "*** ERROR *** The array element number is out of range."}))
+        << describe(w.runs[0]);
+}
+
 // A field shown on the cell screen follows the stores into it, by = and by INC, either way.
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
     Installation inst;
