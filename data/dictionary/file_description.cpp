@@ -346,8 +346,11 @@ platform::Result<void> createTable(const std::filesystem::path& path, const Dict
         const int len = f.type == 'D' ? 8 : f.type == 'L' ? 1 : f.type == 'M' ? 10 : f.size;
         cols.push_back({column, f.type == 'A' ? 'C' : f.type, len, f.type == 'N' ? f.dec : 0});
     }
+    // Tags in key-number order, as a keyed file's keys: programs pick a tag by its place.
+    std::vector<DictKeySegmentDef> segs = file.segments;
+    std::stable_sort(segs.begin(), segs.end(), [](const auto& a, const auto& b) { return a.keyNum < b.keyNum; });
     std::vector<xb::TAG4INFO> tags;
-    for (const auto& s : file.segments) {
+    for (const auto& s : segs) {
         const std::string column = s.field.substr(0, 10);
         tags.push_back({s.keyName.substr(0, 10), s.ignoreCase ? "UPPER(" + column + ")" : column, "",
                         s.unique ? 1 : 0, s.descending ? 1 : 0});

@@ -229,5 +229,39 @@ TEST_F(DictionaryGrowth, RefusesAChangeThatLosesAValue) {
     EXPECT_TRUE(std::filesystem::exists(inst.path("CUSTOMER.B.old")));
 }
 
+// A table's keys described out of their numbers' order: each key still finds along its own
+// tag, as a keyed file's do.
+TEST(DescribedKeys, ATablesKeysFollowTheirNumbersNotTheirLines) {
+    Installation inst;
+    { std::ofstream(inst.path("QELPRO7.INI")) << "[Setup]\r\nDataDictPath=DICT\r\nMainMenu=N\r\n"; }
+    { std::ofstream(inst.path("FILES.TXT")) << R"(FILE PARTS XBASE BUFFER PART
+  FIELD PARTNO A 4
+  FIELD PARTNAME A 10
+  KEY NAMEKEY 2 PARTNAME
+  KEY PARTKEY 1 PARTNO UNIQUE
+END
+)"; }
+    const auto built = dictBuild(inst, {"--files", "FILES.TXT", "DICT"});
+    ASSERT_EQ(built.exitCode, 0) << describe(built);
+    const auto r = inst.compileAndRun("ORDER", R"(DEFINE H TYPE R
+TRACE START "ORDER.LOG"
+OPENV "PARTS.DBF" FNUM H
+PARTNO = "P1"
+PARTNAME = "Zinc"
+SAVE @H NOCNF
+CLR @H
+PARTNO = "P2"
+PARTNAME = "Brass"
+SAVE @H NOCNF
+FINDV F FNUM H KEY PARTKEY
+TRACE WRITE PARTNO
+FINDV F FNUM H KEY NAMEKEY
+TRACE WRITE PARTNO
+QUIT
+)");
+    ASSERT_EQ(r.exitCode, 0) << describe(r);
+    EXPECT_EQ(inst.logLines("ORDER.LOG"), (std::vector<std::string>{"P1", "P2"})) << describe(r);
+}
+
 }  // namespace
 }  // namespace qv::test
