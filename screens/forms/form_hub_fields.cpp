@@ -297,7 +297,7 @@ std::string UpdateFldValue(const TWinScrnFld& b, const std::string& text) {
         }
         case 'N': {
             std::string t = text.substr(0, 30);
-            if (lang::trim(t).empty()) t = "0";
+            if (lang::trim(t).empty()) t.assign(1, '0');
             double v = 0;
             try {
                 v = lang::currstrtofloat(t);
