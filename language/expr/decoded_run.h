@@ -418,6 +418,7 @@ private:
                         std::uint8_t dec) {
         const core::Addr dest = prg_.GetCurTempDataPtr();
         // A temporary in this generation (the decoder found it so).
+        prg_.NoteTempWrite(s.spec);
         core::TPrgData::ChgFldSpec(*s.spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
         at_[i] = dest;
