@@ -167,7 +167,9 @@ public:
     // The holder guards the temporaries from here on until it is restored (innermost first).
     std::unique_ptr<TempFieldsHolder> SaveTempFields();
     void RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder);
-    // Before a temporary's spec is written through a pointer kept from TempFieldSpec.
+    // Whether a user-function call guards the temporaries: then a spec written through a
+    // pointer kept from TempFieldSpec is noted with NoteTempWrite first.
+    bool GuardingTemps() const { return tempGuard_ != nullptr; }
     void NoteTempWrite(const TFldSpec* f) {
         if (tempGuard_) [[unlikely]]
             guardTemp(static_cast<std::size_t>(f - FFieldList.data()));
@@ -533,8 +535,8 @@ private:
     }
     // The innermost user-function call's saved temporaries, or null outside calls.
     TempFieldsHolder* tempGuard_ = nullptr;
-    void guardTemp(std::size_t idx);
-    void guardAllTemps();
+    [[gnu::cold]] void guardTemp(std::size_t idx);
+    [[gnu::cold]] void guardAllTemps();
     // Starts a new generation on entry and on exit of a member that changes the list.
     struct FieldListChange {
         explicit FieldListChange(TPrgData& p) : p_(p) { p_.newFieldGeneration(); }

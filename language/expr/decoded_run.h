@@ -218,7 +218,16 @@ public:
     // False when an index was past its array: the generic evaluator ends the expression there,
     // and runs it (the temporary room is given back; it redoes the temporaries the steps before
     // made, the same way).
+    // Inside a user function the temporaries the steps write are saved first (once a run, not
+    // at every store).
+    [[gnu::noinline, gnu::cold]] static void guardTemps(core::TPrgData& prg, const Decoded& d) {
+        for (const Step& s : d.steps)
+            if (s.spec) prg.NoteTempWrite(s.spec);
+    }
+
     bool run(const Decoded& d) {
+        if (prg_.GuardingTemps()) [[unlikely]]
+            guardTemps(prg_, d);
         if (d.elementSteps) [[unlikely]]
             return runStopping(d);
         // Most expressions are one step. By pointer: the count would cost a division.
@@ -270,6 +279,8 @@ public:
     std::size_t runCalls(core::TPrgData& prg, Decoded& d) {
         const std::uint64_t epoch = entriesEpoch;
         const std::uint32_t decodes = d.decodes;
+        if (prg.GuardingTemps()) [[unlikely]]
+            guardTemps(prg, d);
         args_ = d.callArgs.data();
         for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
             const Step& s = d.steps[i];
@@ -418,7 +429,6 @@ private:
                         std::uint8_t dec) {
         const core::Addr dest = prg_.GetCurTempDataPtr();
         // A temporary in this generation (the decoder found it so).
-        prg_.NoteTempWrite(s.spec);
         core::TPrgData::ChgFldSpec(*s.spec, typ, dec, isize, dsize, dest);
         prg_.TempDataUsed += isize;
         at_[i] = dest;
@@ -816,6 +826,8 @@ template <StepFn Fn>
     if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
         return nullptr;
     ++d.uses;
+    if (prg.GuardingTemps()) [[unlikely]]
+        Runner::guardTemps(prg, d);
     Fn(runner, s, 0);
     prg.LastFldLoc = s.target;
     runner.noteElements(d);
