@@ -230,10 +230,11 @@ void DoInternalCall(std::int32_t lineNum) {
     if (!interpreterSeams().pushStack(*prg, MinusOne)) return;
     if (!interpreterSeams().pushStack(*prg, prg->TempDataUsedHldr)) return;
     TUDFBuffer* mine = &SaveUDFBuffer(*prg);
+    const std::uint64_t serial = mine->serial;
     prg->FPrgPtr = lineNum;
     ExeRunPrg();
     // A quit inside the routine has unwound the chain already; restore only our own state.
-    if (PrgData == prg && callState(*prg).UDFLink.get() == mine) RestoreUDFBuffer(*prg, false);
+    if (PrgData == prg && stillInnermost(*prg, mine, serial)) RestoreUDFBuffer(*prg, false);
 }
 
 }  // namespace qv::core

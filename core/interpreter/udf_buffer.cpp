@@ -4,11 +4,22 @@
 
 namespace qv::core {
 
+namespace {
+constexpr std::size_t kSpareBuffers = 8;
+}
+
 CallState& callState(TPrgData& prg) { return prg.state<CallState>(); }
 
 TUDFBuffer& SaveUDFBuffer(TPrgData& prg) {
     CallState& cs = callState(prg);
-    auto buf = std::make_unique<TUDFBuffer>();
+    std::unique_ptr<TUDFBuffer> buf;
+    if (cs.spare.empty()) {
+        buf = std::make_unique<TUDFBuffer>();
+    } else {
+        buf = std::move(cs.spare.back());
+        cs.spare.pop_back();
+    }
+    buf->serial = ++cs.serials;
     buf->PrgHldr = prg.FPrgPtr;
     buf->TempDataUsed = prg.TempDataUsed;
     buf->BtrvStatus = interpreterSeams().fileStatus();
@@ -45,6 +56,13 @@ void RestoreUDFBuffer(TPrgData& prg, bool releaseExpr) {
     prg.QuitPrg = buf->QuitHldr;
     prg.TLLCall = buf->TLLCallHldr;
     if (releaseExpr) buf->ExprHldr2 = {};  // the copy belongs to a frame that is being abandoned
+    if (cs.spare.size() < kSpareBuffers) {
+        buf->TempFldBuffPtr.reset();
+        buf->SpecLinePtr.reset();
+        buf->ExprHldr2 = {};
+        buf->udfStepPos = 0;
+        cs.spare.push_back(std::move(buf));
+    }
 }
 
 }  // namespace qv::core

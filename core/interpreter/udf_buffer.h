@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace qv::core {
 
@@ -30,11 +31,16 @@ struct TUDFBuffer {
     std::int32_t TrapWaitNum = 0;
     bool QuitHldr = false;
     bool TLLCallHldr = false;
+    // Tells this call's buffer from a later one kept in the same room.
+    std::uint64_t serial = 0;
 };
 
 // Call state of one program that the loaded program itself does not carry.
 struct CallState final : ProgramState {
     std::unique_ptr<TUDFBuffer> UDFLink;
+    // Buffers of calls that have returned, kept for the next calls.
+    std::vector<std::unique_ptr<TUDFBuffer>> spare;
+    std::uint64_t serials = 0;
     lang::TFuncOps FO;
     // Scratch storage in the address space for computed operator results stored into
     // fields that are not temporaries.
@@ -46,6 +52,11 @@ CallState& callState(TPrgData& prg);
 // Saves the state onto the program's UDFLink chain; returns the new buffer (owned by the
 // chain). TrapWaiting and TLLCall are cleared.
 TUDFBuffer& SaveUDFBuffer(TPrgData& prg);
+// Whether the buffer SaveUDFBuffer gave (and its serial then) is still the innermost.
+inline bool stillInnermost(TPrgData& prg, const TUDFBuffer* mine, std::uint64_t serial) {
+    const TUDFBuffer* top = callState(prg).UDFLink.get();
+    return top == mine && top->serial == serial;
+}
 // Restores the innermost saved state and frees it; UDFReturn is cleared. Nothing when the
 // chain is empty. releaseExpr: the caller's expression copy is abandoned (a quit or Esc).
 void RestoreUDFBuffer(TPrgData& prg, bool releaseExpr);

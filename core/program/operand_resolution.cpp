@@ -382,6 +382,7 @@ void TPrgData::ChgFld(std::int32_t byteLoc, char newTyp, std::uint8_t dec, std::
     // A temporary is redeclared by every store into it and never held resolved: storing a
     // function's result starts no new generation.
     if (FFieldList[idx].Name[0] == runfile::TempFieldMark) {
+        NoteTempWrite(&FFieldList[idx]);
         ChgFldSpec(FFieldList[idx], newTyp, dec, isize, dsize, loc);
         return;
     }

@@ -7,6 +7,7 @@
 #include "core/runfile/run_file_codec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -218,7 +219,7 @@ void keepSpare(std::unique_ptr<TempFieldsHolder> holder) {
 
 }  // namespace
 
-std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
+std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() {
     std::unique_ptr<TempFieldsHolder> h;
     if (spareHolders.empty()) {
         h = std::make_unique<TempFieldsHolder>();
@@ -226,27 +227,68 @@ std::unique_ptr<TempFieldsHolder> TPrgData::SaveTempFields() const {
         h = std::move(spareHolders.back());
         spareHolders.pop_back();
     }
-    const auto n = std::min<std::size_t>(static_cast<std::size_t>(FPci.NumTempFlds), FFieldList.size());
-    h->specs.assign(FFieldList.begin(), FFieldList.begin() + n);
+    const auto n = std::min<std::size_t>(static_cast<std::size_t>(std::max(FPci.NumTempFlds, 0)), FFieldList.size());
+    h->count = n;
+    h->saved = 0;
+    h->all = false;
+    h->specs.resize(n);
+    if (n > 64) {
+        std::copy_n(FFieldList.begin(), n, h->specs.begin());
+        h->all = true;
+    }
+    h->outer = tempGuard_;
+    tempGuard_ = h.get();
     return h;
 }
 
+void TPrgData::guardTemp(std::size_t idx) {
+    TempFieldsHolder& h = *tempGuard_;
+    if (h.all || idx >= h.count) return;
+    const std::uint64_t bit = std::uint64_t{1} << idx;
+    if (h.saved & bit) return;
+    h.specs[idx] = FFieldList[idx];
+    h.saved |= bit;
+}
+
+void TPrgData::guardAllTemps() {
+    TempFieldsHolder& h = *tempGuard_;
+    if (h.all) return;
+    const std::size_t n = std::min(h.count, FFieldList.size());
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(h.saved & (std::uint64_t{1} << i))) h.specs[i] = FFieldList[i];
+    h.all = true;
+}
+
 void TPrgData::RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder) {
-    const auto n = holder ? std::min(holder->specs.size(), FFieldList.size()) : 0;
-    // Temporaries are redeclared by every store and never held resolved: putting them back
-    // starts no new generation, so that the caller's decodings outlive a user-function call.
-    // Anything else in their place does.
-    const auto temporary = [](const TFldSpec& f) { return f.Name[0] == runfile::TempFieldMark; };
-    const bool onlyTemporaries = holder && std::all_of(FFieldList.begin(), FFieldList.begin() + n, temporary) &&
-                                 std::all_of(holder->specs.begin(), holder->specs.begin() + n, temporary);
-    if (onlyTemporaries) {
-        std::copy_n(holder->specs.begin(), n, FFieldList.begin());
-        keepSpare(std::move(holder));
+    if (!holder) {
+        bumpFieldGeneration();
+        bumpFieldGeneration();
         return;
     }
-    FieldListChange change(*this);
-    if (!holder) return;
-    std::copy_n(holder->specs.begin(), n, FFieldList.begin());
+    // Calls end innermost first; the guard around this call's caller takes over.
+    if (tempGuard_ == holder.get() || !tempGuard_) tempGuard_ = holder->outer;
+    const std::size_t n = std::min(holder->count, FFieldList.size());
+    std::uint64_t saved = holder->all ? ~std::uint64_t{0} : holder->saved;
+    if (n < 64) saved &= (std::uint64_t{1} << n) - 1;
+    // Temporaries are redeclared by every store and never held resolved: putting them back
+    // starts no new generation, so that the caller's decodings outlive a user-function call.
+    // Anything else in their place does. What was not saved has not changed.
+    const auto temporary = [](const TFldSpec& f) { return f.Name[0] == runfile::TempFieldMark; };
+    const auto each = [&](auto&& fn) {
+        if (holder->all && n > 64) {
+            for (std::size_t i = 0; i < n; ++i) fn(i);
+            return;
+        }
+        for (std::uint64_t m = saved; m; m &= m - 1) fn(static_cast<std::size_t>(std::countr_zero(m)));
+    };
+    bool onlyTemporaries = true;
+    each([&](std::size_t i) {
+        if (!temporary(FFieldList[i]) || !temporary(holder->specs[i])) onlyTemporaries = false;
+    });
+    // Written past the guard's hooks: to the caller's own guard this is no change.
+    if (!onlyTemporaries) bumpFieldGeneration();
+    each([&](std::size_t i) { FFieldList[i] = holder->specs[i]; });
+    if (!onlyTemporaries) bumpFieldGeneration();
     keepSpare(std::move(holder));
 }
 

@@ -50,9 +50,15 @@ struct TSaveSpecLine {
     std::int32_t FPrgPtr = 0;
 };
 
-// Saved temporaries (around user-function calls).
+// Saved temporaries (around user-function calls). A call saves a temporary just before its
+// first change inside the call, so that it saves and puts back only what it changes; a change
+// of the field list as a whole, or more temporaries than the mask holds, saves them all.
 struct TempFieldsHolder {
-    std::vector<TFldSpec> specs;
+    std::vector<TFldSpec> specs;    // room for `count`; only the saved ones are filled
+    std::size_t count = 0;
+    std::uint64_t saved = 0;        // bit i: specs[i] holds temporary i as the call found it
+    bool all = false;               // every one is saved
+    TempFieldsHolder* outer = nullptr;   // the guard of the call this one runs inside
 };
 
 // The result of FindFldByName: what a form binding needs of a field.
@@ -158,8 +164,16 @@ public:
                         std::uint32_t (*dbfFieldOf)(std::uint32_t table, std::int32_t fieldNum));
     void CloseFields(std::int32_t fileHndl, Addr buffAddr);
 
-    std::unique_ptr<TempFieldsHolder> SaveTempFields() const;
+    // The holder guards the temporaries from here on until it is restored (innermost first).
+    std::unique_ptr<TempFieldsHolder> SaveTempFields();
     void RestoreTempFields(std::unique_ptr<TempFieldsHolder> holder);
+    // Whether a user-function call guards the temporaries: then a spec written through a
+    // pointer kept from TempFieldSpec is noted with NoteTempWrite first.
+    bool GuardingTemps() const { return tempGuard_ != nullptr; }
+    void NoteTempWrite(const TFldSpec* f) {
+        if (tempGuard_) [[unlikely]]
+            guardTemp(static_cast<std::size_t>(f - FFieldList.data()));
+    }
 
     // --- form list (Windows-style programs) ----------------------------------------------
     std::int32_t FindWinForm(std::string_view name) const;
@@ -339,8 +353,12 @@ public:
     // The spec of an expression temporary at byteLoc for redeclaring in place, or nullptr when
     // the location names another field; no new generation.
     TFldSpec* TempFieldSpec(std::int32_t byteLoc) {
-        TFldSpec& f = FFieldList[static_cast<std::size_t>(fieldIndex(byteLoc))];
-        return f.Name[0] == runfile::TempFieldMark ? &f : nullptr;
+        const auto idx = static_cast<std::size_t>(fieldIndex(byteLoc));
+        TFldSpec& f = FFieldList[idx];
+        if (f.Name[0] != runfile::TempFieldMark) return nullptr;
+        if (tempGuard_) [[unlikely]]
+            guardTemp(idx);
+        return &f;
     }
 
     // --- lookups by name ---------------------------------------------------------------------
@@ -505,10 +523,20 @@ private:
     std::vector<TFldSpec> FFieldList;
     // Advanced by every change of the list; a cache of resolved descriptors keys on it.
     std::uint64_t fieldGeneration_ = 1;
+    // Called before (and after) every change of the list as a whole.
     void newFieldGeneration() {
+        if (tempGuard_) [[unlikely]]
+            guardAllTemps();
+        bumpFieldGeneration();
+    }
+    void bumpFieldGeneration() {
         ++fieldGeneration_;
         ++storageEpoch;
     }
+    // The innermost user-function call's saved temporaries, or null outside calls.
+    TempFieldsHolder* tempGuard_ = nullptr;
+    [[gnu::cold]] void guardTemp(std::size_t idx);
+    [[gnu::cold]] void guardAllTemps();
     // Starts a new generation on entry and on exit of a member that changes the list.
     struct FieldListChange {
         explicit FieldListChange(TPrgData& p) : p_(p) { p_.newFieldGeneration(); }

@@ -75,7 +75,7 @@ bool TStack::PopInt(std::int32_t& value) {
     return true;
 }
 
-bool TStack::PushFrame(std::int32_t position, std::int32_t tempDataUsedHldr) {
+bool TStack::PushFrameChecked(std::int32_t position, std::int32_t tempDataUsedHldr) {
     std::uint8_t b[kFrameSize];
     storeI32(b, position);
     storeI32(b + 4, tempDataUsedHldr);

@@ -4,6 +4,7 @@
 //
 // Invariant: 0 <= FStackPtr <= 2048 and nothing is ever read or written outside FStack.
 
+#include "core/interpreter/interpreter_seams.h"
 #include "core/traps/trap_types.h"
 
 #include <array>
@@ -36,8 +37,30 @@ public:
     bool PushInt(std::int32_t value);
     bool PopInt(std::int32_t& value);
 
-    // A whole call frame or nothing: a full stack never holds half a frame.
-    bool PushFrame(std::int32_t position, std::int32_t tempDataUsedHldr);
+    // A whole call frame or nothing: a full stack never holds half a frame. Inline while it
+    // fits: a GOSUB or user-function call pushes one every time.
+    bool PushFrame(std::int32_t position, std::int32_t tempDataUsedHldr) {
+        if (FStackPtr > kStackSize - kFrameSize) [[unlikely]]
+            return PushFrameChecked(position, tempDataUsedHldr);
+        storeI32(FStack.data() + FStackPtr, position);
+        storeI32(FStack.data() + FStackPtr + 4, tempDataUsedHldr);
+        FStackPtr += kFrameSize;
+        return true;
+    }
+    // The two pops of a return (TempDataUsedHldr on top, then the position) at once; false,
+    // and nothing popped, when PopInt must take them one by one: a stack shorter than a frame,
+    // or the form-routine marker that an emptied stack resets the temporaries for.
+    bool PopFrameAbove(std::int32_t& tempDataUsedHldr, std::int32_t& position) {
+        if (FStackPtr < kFrameSize) [[unlikely]]
+            return false;
+        const std::int32_t p = loadI32(FStack.data() + FStackPtr - kFrameSize);
+        if (FStackPtr == kFrameSize && p == MinusTwo) [[unlikely]]
+            return false;
+        FStackPtr -= kFrameSize;
+        position = p;
+        tempDataUsedHldr = loadI32(FStack.data() + FStackPtr + 4);
+        return true;
+    }
 
     bool PushField(std::span<const std::uint8_t> bytes) { return Push(bytes); }
     bool PopField(std::span<std::uint8_t> out);
@@ -47,6 +70,7 @@ public:
 
 private:
     TPrgData* owner() const;
+    bool PushFrameChecked(std::int32_t position, std::int32_t tempDataUsedHldr);
 
     std::array<std::uint8_t, kStackSize> FStack{};
     std::int32_t FStackPtr = 0;

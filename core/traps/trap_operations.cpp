@@ -180,10 +180,14 @@ bool SetupTrapGosub(TPrgData& prg, bool rerunCommand) {
 bool Return(TPrgData& prg, bool withOperand) {
     TStack& stack = programStack(prg);
     std::int32_t hldr = 0;
-    if (!stack.PopInt(hldr)) return false;
-    prg.TempDataUsedHldr = hldr;
     std::int32_t position = 0;
-    if (!stack.PopInt(position)) return false;
+    if (stack.PopFrameAbove(hldr, position)) [[likely]] {
+        prg.TempDataUsedHldr = hldr;
+    } else {
+        if (!stack.PopInt(hldr)) return false;
+        prg.TempDataUsedHldr = hldr;
+        if (!stack.PopInt(position)) return false;
+    }
     // The popped -2 of an emptied stack has reset the temporaries (TStack::Pop).
     const bool hasOperand = withOperand && prg.GetSLTyp(0) != 0;
     auto resolveResult = [&] {

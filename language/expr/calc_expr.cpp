@@ -462,6 +462,7 @@ bool Evaluator::udfCall(const UdfCallStep& s, std::size_t pos) {
     buf.udfStepPos = pos;
     prg_.UDFPtr = static_cast<std::int32_t>(pos);
     core::TUDFBuffer* mine = &buf;
+    const std::uint64_t serial = buf.serial;
     prg_.FPrgPtr = prg_.FixupLabel(s.labelNumber);
     auto& seams = core::interpreterSeams();
     if (seams.pushStack(prg_, core::MinusOne) && seams.pushStack(prg_, prg_.TempDataUsedHldr)) {
@@ -473,7 +474,7 @@ bool Evaluator::udfCall(const UdfCallStep& s, std::size_t pos) {
     }
     // The routine may have ended or replaced the program: then nothing here is ours.
     if (core::PrgData != &prg_) return false;
-    const bool stillChained = core::callState(prg_).UDFLink.get() == mine;
+    const bool stillChained = core::stillInnermost(prg_, mine, serial);
     if (prg_.QuitPrg) return false;  // DoQuit unwinds the chain
     if (prg_.EscPressed) {
         if (stillChained) core::RestoreUDFBuffer(prg_, true);

@@ -226,8 +226,17 @@ public:
     // False when an index was past its array: the generic evaluator ends the expression there,
     // and runs it (the temporary room is given back; it redoes the temporaries the steps before
     // made, the same way).
+    // Inside a user function the temporaries the steps write are saved first (once a run, not
+    // at every store).
+    [[gnu::noinline, gnu::cold]] static void guardTemps(core::TPrgData& prg, const Decoded& d) {
+        for (const Step& s : d.steps)
+            if (s.spec) prg.NoteTempWrite(s.spec);
+    }
+
     bool run(const Decoded& d) {
         args_ = d.callArgs.data();
+        if (prg_.GuardingTemps()) [[unlikely]]
+            guardTemps(prg_, d);
         if (d.elementSteps) [[unlikely]]
             return runStopping(d);
         // Most expressions are one step. By pointer: the count would cost a division.
@@ -279,6 +288,8 @@ public:
     std::size_t runCalls(core::TPrgData& prg, Decoded& d) {
         const std::uint64_t epoch = entriesEpoch;
         const std::uint32_t decodes = d.decodes;
+        if (prg.GuardingTemps()) [[unlikely]]
+            guardTemps(prg, d);
         args_ = d.callArgs.data();
         for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
             const Step& s = d.steps[i];
@@ -861,6 +872,8 @@ template <StepFn Fn>
     if (!d.elements.empty() && !runner.placeElements(d)) [[unlikely]]
         return nullptr;
     ++d.uses;
+    if (prg.GuardingTemps()) [[unlikely]]
+        Runner::guardTemps(prg, d);
     Fn(runner, s, 0);
     prg.LastFldLoc = s.target;
     runner.noteElements(d);

@@ -1,3 +1,4 @@
+#include "core/interpreter/decoded_commands.h"
 #include "core/interpreter/udf_buffer.h"
 #include "core/program/operand_services.h"
 #include "core/program/run_time_globals.h"
@@ -79,26 +80,46 @@ void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::si
     }
 }
 
-void r_udf() {
-    TPrgData* prg = core::PrgData;
-    if (!prg) return;
+namespace {
+
+// FUNC: the caller's arguments into the parameters of the list held in the constant at loc.
+void moveArguments(TPrgData& prg, char listTyp, std::int32_t listLoc) {
     std::size_t paramCount = 0;
-    const auto params = referenceList(*prg, static_cast<char>(prg->GetSLTyp(kParamListOffset)),
-                                      prg->GetSLLoc(kParamListOffset + 1), paramCount);
+    const auto params = referenceList(prg, listTyp, listLoc, paramCount);
     if (paramCount == 0) return;
-    if (prg->TLLCall) {
-        MoveUDForUDCFlds(*prg, {}, static_cast<std::size_t>(std::max(prg->TLLFldNum, 0)), params, paramCount);
+    if (prg.TLLCall) {
+        MoveUDForUDCFlds(prg, {}, static_cast<std::size_t>(std::max(prg.TLLFldNum, 0)), params, paramCount);
         return;
     }
-    const core::TUDFBuffer* call = core::callState(*prg).UDFLink.get();
+    const core::TUDFBuffer* call = core::callState(prg).UDFLink.get();
     if (!call || call->ExprHldr2.empty() || call->udfStepPos >= call->ExprHldr2.size()) return;
-    const std::uint8_t start = udfStart(prg->UDFStart20());
+    const std::uint8_t start = udfStart(prg.UDFStart20());
     const std::uint8_t b = call->ExprHldr2[call->udfStepPos];
     if (b <= start) return;
     const std::size_t argCount = b - start;
     const std::size_t from = call->udfStepPos + kUdfArgsOffset;
     if (call->ExprHldr2.size() < from + argCount * kOperandRefSize) return;
-    MoveUDForUDCFlds(*prg, call->ExprHldr2.subspan(from, argCount * kOperandRefSize), argCount, params, paramCount);
+    MoveUDForUDCFlds(prg, call->ExprHldr2.subspan(from, argCount * kOperandRefSize), argCount, params, paramCount);
+}
+
+// Every call of a function runs its FUNC: decoded, it needs no spec line.
+bool udfDecoded(TPrgData& prg, core::DecodedCommand& d) {
+    moveArguments(prg, d.ops[0].Typ, d.ops[0].Loc);
+    return true;
+}
+
+core::DecodedHandler decode_udf(TPrgData& prg, core::DecodedCommand& d) {
+    d.ops[0].Typ = static_cast<char>(prg.GetSLTyp(kParamListOffset));
+    d.ops[0].Loc = prg.GetSLLoc(kParamListOffset + 1);
+    return udfDecoded;
+}
+
+}  // namespace
+
+void r_udf() {
+    TPrgData* prg = core::PrgData;
+    if (!prg) return;
+    moveArguments(*prg, static_cast<char>(prg->GetSLTyp(kParamListOffset)), prg->GetSLLoc(kParamListOffset + 1));
 }
 
 void r_udc() {
@@ -113,6 +134,7 @@ void r_udc() {
 
 void registerExprCommands(core::Dispatch& tables) {
     tables.registerCommand(73, r_udf);
+    tables.registerDecoder(73, decode_udf);
     tables.registerCommand(74, r_udc);
 }
 

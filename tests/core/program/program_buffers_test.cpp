@@ -178,6 +178,54 @@ TEST_F(ProgramTest, SaveAndRestoreTheSpecLineAroundNestedWork) {
     EXPECT_EQ(p.GetSLTyp(0), 'C');
 }
 
+// The first NumTempFlds specs, for comparing whole.
+std::vector<TFldSpec> temporaries(const TPrgData& p) {
+    return {p.FieldList().begin(), p.FieldList().begin() + p.NumTempFlds()};
+}
+bool sameSpecs(const std::vector<TFldSpec>& a, const std::vector<TFldSpec>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(TFldSpec)) == 0;
+}
+
+// Calls nest: each gives back the temporaries as it found them, whether they were changed
+// by storing into them, through a spec kept from TempFieldSpec or inside a call within it,
+// and after a change of the field list as a whole.
+TEST_F(ProgramTest, SavedTemporariesComeBackAsTheCallFoundThem) {
+    RunFileBuilder b;
+    const auto plain = b.field("PLAIN", 'A', 4);
+    TPrgData& p = load(b);
+    const std::int32_t size = static_cast<std::int32_t>(runfile::FldSpecSize);
+    const auto temp = [&](int i) { return i * size; };
+    p.ChgFld(temp(3), 'N', 2, 8, 12, p.GetCurTempDataPtr());
+    const auto atStart = temporaries(p);
+
+    auto outer = p.SaveTempFields();
+    p.ChgFld(temp(3), 'R', 0, 4, 12, p.GetCurTempDataPtr());
+    TFldSpec* kept = p.TempFieldSpec(temp(5));
+    ASSERT_NE(kept, nullptr);
+    TPrgData::ChgFldSpec(*kept, 'L', 0, 1, 3, p.GetCurTempDataPtr());
+    const auto inOuter = temporaries(p);
+
+    auto inner = p.SaveTempFields();
+    p.ChgFld(temp(3), 'A', 0, 6, 6, p.GetCurTempDataPtr());
+    p.NoteTempWrite(kept);
+    TPrgData::ChgFldSpec(*kept, 'N', 4, 8, 15, p.GetCurTempDataPtr());
+    TFldSpec wide = p.GetFldSpec(plain);
+    wide.Dsize = 9;
+    p.PutFldSpec(plain, wide);   // the list as a whole: every temporary is saved
+    p.ChgFld(temp(59), 'R', 0, 4, 12, p.GetCurTempDataPtr());
+    p.RestoreTempFields(std::move(inner));
+    EXPECT_TRUE(sameSpecs(temporaries(p), inOuter));
+
+    p.ChgFld(temp(7), 'R', 0, 4, 12, p.GetCurTempDataPtr());   // after the inner call, still the outer's
+    p.RestoreTempFields(std::move(outer));
+    EXPECT_TRUE(sameSpecs(temporaries(p), atStart));
+    EXPECT_EQ(p.GetFldSpec(plain).Dsize, 9);   // only temporaries come back
+
+    // Outside calls a store is no call's business.
+    p.ChgFld(temp(3), 'R', 0, 4, 12, p.GetCurTempDataPtr());
+    EXPECT_EQ(p.FieldList()[3].Typ, 'R');
+}
+
 TEST_F(ProgramTest, ACommandSeesNoBytesOfTheCommandsBeforeIt) {
     RunFileBuilder b;
     Ops longOps;
