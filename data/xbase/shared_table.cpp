@@ -367,10 +367,15 @@ int SharedTable::recover() {
 
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
     finishInterruptedCompress(dbf);
-    keyed::recoverTransactionsIn(dbf.parent_path());
+    const std::string refused = keyed::recoverTransactionsIn(dbf.parent_path());
     if (c4) {
         c4->errorCause.clear();
         c4->openWarning.clear();
+    }
+    if (!refused.empty()) {
+        if (c4) c4->errorCause = refused;
+        rc = setError(c4, e4data);
+        return nullptr;
     }
     auto t = std::make_shared<SharedTable>();
     t->code = c4;

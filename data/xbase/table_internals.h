@@ -4,6 +4,8 @@
 // makes its own, so two opens conflict in their locks even inside one process, while clones
 // share their origin's. DATA4 is a handle: position, record buffer and pending memos.
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -194,6 +196,8 @@ struct TransactionTable {
     // Entries not yet written: appends wait here, since the header's start count undoes them
     // while the count is held; a before-image goes out with them before its record changes.
     std::string pending;
+    std::uint32_t check = 0;  // of the last entry, the next one's taken on from it
+    off_t written = 0;        // bytes of whole entries on the disk: a failed write is cut back to it
 };
 
 struct CODE4 {

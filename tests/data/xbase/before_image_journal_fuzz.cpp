@@ -1,12 +1,16 @@
 // Puts fuzz input beside a table as the before-image journal of a writer that died, and opens
-// the table, whose open undoes the journal. The first byte picks the table (bit 0: one with an
-// index); the rest is the journal. The name /dev/shm/qvfuzz-bij-XXXXXX in it stands for the
-// table's folder; an input whose journal names a file outside it is not run, since the
-// recovery completes the commit an intent journal named there holds.
+// the table, whose open undoes the journal. The first byte is the mode (bit 0: the table with
+// an index; bit 1: seal); the rest is the journal. The name /dev/shm/qvfuzz-bij-XXXXXX in it
+// stands for the table's folder; an input whose journal names a file outside it is not run,
+// since the recovery completes the commit an intent journal named there holds. Sealing
+// stands in for the writer: the inode QQQQQQQQ becomes the table's, and every check is made
+// right, so that mutations reach past the checks.
 //
-// Whatever the journal holds: the open undoes it and removes it, or fails with an error; no
-// file but the journal goes; the table ends with no more records than it had, each with a
-// deletion flag, and a journal that is not one of this table's leaves every record as it was.
+// Whatever the journal holds: the open undoes it and removes it, fails with an error, or
+// refuses it (the journal set aside with the reason, every record as it was); no file but
+// the journal goes; the table ends with no more records than it had, each with a deletion
+// flag, and a journal that is not one of this table's leaves every record as it was.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "data/keyed/intent_journal.h"
+#include "data/keyed/journal_check.h"
 #include "data/xbase/before_image_journal.h"
 #include "data/xbase/table_library.h"
 #include "tests/support/fuzz_files.h"
@@ -81,6 +87,38 @@ struct Workspace {
     }
 };
 
+std::uint32_t le32(const std::string& s, std::size_t at) {
+    std::uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(s[at + static_cast<std::size_t>(i)]);
+    return v;
+}
+void store32(std::string& s, std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) s[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// What the writer would have put: the table's inode where the input holds the mark, and
+// every check right.
+void seal(std::string& j, const fs::path& dbf, std::size_t width) {
+    if (j.size() < kJournalHeaderSize || j.compare(0, 8, std::string_view("QVTBI2\0\0", 8)) != 0) return;
+    struct stat st{};
+    if (j.compare(16, 8, "QQQQQQQQ") == 0 && ::stat(dbf.c_str(), &st) == 0) {
+        const auto inode = static_cast<std::uint64_t>(st.st_ino);
+        store32(j, 16, static_cast<std::uint32_t>(inode));
+        store32(j, 20, static_cast<std::uint32_t>(inode >> 32));
+    }
+    std::uint32_t check = qv::data::keyed::journalCheck(std::string_view(j).substr(0, kJournalHeaderSize - 4));
+    store32(j, kJournalHeaderSize - 4, check);
+    for (std::size_t pos = kJournalHeaderSize; pos + sizeof(JournalEntryBytes) + 4 <= j.size();) {
+        const char kind = j[pos];
+        const std::size_t payload = kind == 'B' ? width : kind == 'J' ? le32(j, pos + 1) : 0;
+        const std::size_t length = sizeof(JournalEntryBytes) + payload;
+        if (payload > j.size() || pos + length + 4 > j.size()) break;
+        check = qv::data::keyed::journalCheck(std::string_view(j).substr(pos, length), check);
+        store32(j, pos + length, check);
+        pos += length + 4;
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -95,18 +133,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put(ws.dir / "T.DBT", table.dbt);
     if (table.mdx.empty()) fs::remove(ws.dir / "T.MDX", ec);
     else put(ws.dir / "T.MDX", table.mdx);
-    const fs::path tbi = ws.dir / "T_1.TBI";
-    put(tbi, journal);
+    const fs::path tbi = ws.dir / "T_1.TBI", aside = tbi.string() + qv::data::keyed::kRefusedSuffix;
     const std::size_t width = table.records.front().size();
+    if (data[0] & 2) seal(journal, ws.dir / "T.DBF", width);
+    put(tbi, journal);
     if (const auto intent = intentOf(tbi, width)) {
         const std::string named = intent->lexically_normal().string(), folder = ws.dir.string() + "/";
         if (named.compare(0, folder.size(), folder) != 0) return 0;
     }
-    const bool ours = journal.size() >= 16 && journal.compare(0, 8, std::string_view("QVTBI1\0\0", 8)) == 0 &&
+    const bool ours = journal.size() >= 16 &&
+                      (journal.compare(0, 8, std::string_view("QVTBI1\0\0", 8)) == 0 ||
+                       journal.compare(0, 8, std::string_view("QVTBI2\0\0", 8)) == 0) &&
                       std::size_t(std::uint8_t(journal[12]) | std::uint8_t(journal[13]) << 8) == width;
 
     CODE4* c4 = code4init();
     DATA4* d = d4open(c4, (ws.dir / "T.DBF").string());
+    if (fs::exists(aside, ec)) {
+        // Refused: the open failed with the reason, and the table is as it was.
+        if (d || code4errorCode(c4) >= 0 || code4takeErrorCause(c4).empty() || fs::exists(tbi, ec)) std::abort();
+        fs::remove(aside, ec);
+        code4errorCode(c4, 0);
+        d = d4open(c4, (ws.dir / "T.DBF").string());
+        if (!d) std::abort();
+        for (long r = 1; r <= kRecords; ++r)
+            if (d4go(d, r) != r4success || std::string_view(d4recordLow(d), width) != table.records[static_cast<std::size_t>(r - 1)])
+                std::abort();
+        if (d4recCountDo(d) != kRecords) std::abort();
+    }
     if (!d) {
         if (code4errorCode(c4) >= 0) std::abort();
     } else {
