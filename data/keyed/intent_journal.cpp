@@ -1,6 +1,7 @@
 #include "data/keyed/intent_journal.h"
 
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -540,6 +541,38 @@ bool recoverTransaction(const fs::path& journal, std::string* refused) {
     return done;
 }
 
+std::vector<fs::path> entriesStartingWith(const fs::path& directory, std::string_view prefix, bool anyCase) {
+    std::vector<fs::path> out;
+    const fs::path dir = directory.empty() ? fs::path(".") : directory;
+    // Through a buffer of our own: a directory stream allocates 32 KiB at every open.
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return out;
+    struct Entry {
+        std::uint64_t inode;
+        std::int64_t offset;
+        unsigned short length;
+        unsigned char type;
+        char name[1];
+    };
+    alignas(8) char buffer[8192];
+    for (long got; (got = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer)) > 0;) {
+        for (long at = 0; at < got;) {
+            const auto* e = reinterpret_cast<const Entry*>(buffer + at);
+            at += e->length;
+            const std::string_view name(e->name);
+            if (name.size() < prefix.size()) continue;
+            bool match = true;
+            for (std::size_t i = 0; i < prefix.size() && match; ++i)
+                match = anyCase ? std::toupper(static_cast<unsigned char>(name[i])) ==
+                                      std::toupper(static_cast<unsigned char>(prefix[i]))
+                                : name[i] == prefix[i];
+            if (match) out.push_back(dir / name);
+        }
+    }
+    ::close(fd);
+    return out;
+}
+
 std::string recoverTransactionsIn(const fs::path& directory) {
     std::string refusals;
     auto refusedOne = [&](const std::string& why) {
@@ -547,13 +580,11 @@ std::string recoverTransactionsIn(const fs::path& directory) {
     };
     std::error_code ec;
     std::vector<fs::path> journals, leftovers, pointers;
-    for (const auto& e : fs::directory_iterator(directory.empty() ? fs::path(".") : directory, ec)) {
-        const std::string ext = upperExtension(e.path());
-        const std::string name = e.path().filename().string();
-        if (name.rfind("QVTX", 0) != 0) continue;
-        if (ext == kIntentExtension) journals.push_back(e.path());
-        else if (ext == kIntentTempExtension) leftovers.push_back(e.path());
-        else if (ext == kIntentPointerExtension) pointers.push_back(e.path());
+    for (const auto& e : entriesStartingWith(directory, "QVTX", false)) {
+        const std::string ext = upperExtension(e);
+        if (ext == kIntentExtension) journals.push_back(e);
+        else if (ext == kIntentTempExtension) leftovers.push_back(e);
+        else if (ext == kIntentPointerExtension) pointers.push_back(e);
     }
     for (const auto& j : journals) {
         std::string why;

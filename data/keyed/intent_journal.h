@@ -138,6 +138,11 @@ inline constexpr const char* kIntentPointerExtension = ".TXP";
 // the next open goes on while the evidence stays.
 inline constexpr const char* kRefusedSuffix = "-refused";
 
+// The entries of a directory whose names begin with prefix (in any case when asked), read
+// without a path for every other entry: recovery looks at every open.
+std::vector<std::filesystem::path> entriesStartingWith(const std::filesystem::path& directory, std::string_view prefix,
+                                                       bool anyCase);
+
 // Completes every committed transaction of a dead writer whose journal lives in, or points
 // into, this directory; removes what dead writers left of commits that never happened.
 // Returns why journals were refused (empty when none was).

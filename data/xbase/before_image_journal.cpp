@@ -149,8 +149,15 @@ std::string readAll(const std::filesystem::path& journal, bool& opened) {
     const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
     opened = fd >= 0;
     if (fd < 0) return bytes;
-    char buf[65536];
-    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(r));
+    // Read at the size it has, in one piece; a journal still growing is read to its end.
+    struct stat st{};
+    std::size_t got = 0;
+    bytes.resize(fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    for (ssize_t r; (r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got))) > 0;) {
+        got += static_cast<std::size_t>(r);
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(got);
     ::close(fd);
     return bytes;
 }
@@ -169,14 +176,10 @@ Parsed parseJournal(const std::string& bytes, std::size_t width, const struct st
 
 std::vector<std::filesystem::path> journalsOf(const SharedTable& table) {
     std::vector<std::filesystem::path> out;
-    const auto dir = table.dbfPath.parent_path().empty() ? std::filesystem::path(".") : table.dbfPath.parent_path();
     const std::string prefix = upper(table.dbfPath.stem().string()) + "_";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = upper(e.path().filename().string());
-        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - 4, 4, ".TBI") == 0)
-            out.push_back(e.path());
+    for (auto& e : keyed::entriesStartingWith(table.dbfPath.parent_path(), prefix, true)) {
+        const std::string name = upper(e.filename().string());
+        if (name.size() > prefix.size() + 4 && name.compare(name.size() - 4, 4, ".TBI") == 0) out.push_back(std::move(e));
     }
     return out;
 }
@@ -334,7 +337,7 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
     return r4success;
 }
 
-int recoverJournals(SharedTable& table) {
+int recoverJournals(SharedTable& table, const std::vector<std::filesystem::path>* journals) {
     int applied = 0;
     const std::string tableName = table.dbfPath.filename().string();
     // Refused: the table stays as it is, the journal is set aside, and the open says why.
@@ -345,7 +348,7 @@ int recoverJournals(SharedTable& table) {
                                      "; the table was not undone, and the journal is kept as " + aside.string();
         return setError(table.code, e4data);
     };
-    for (const auto& j : journalsOf(table)) {
+    for (const auto& j : journals ? *journals : journalsOf(table)) {
         // Tied to a commit over several files: when that commit happened (its journal is
         // there), the table keeps the changes and the commit is completed instead.
         if (const auto intent = intentOf(j, table.header.recordLength)) {

@@ -154,7 +154,8 @@ struct SharedTable {
     void endWriterSession();
     // Recovery after a writer died: undo dead transactions, rebuild the index. Needs the
     // writer byte held exclusively.
-    int recover();
+    // journals: the table's before-image journals when the caller has just listed them.
+    int recover(const std::vector<std::filesystem::path>* journals = nullptr);
     int rebuildIndex();
     // With no writer active: every tag holds exactly the keys of the table's records (count
     // and bytes). Each version of the files is compared once per process; large tables only
@@ -232,7 +233,7 @@ TransactionTable* transactionOf(CODE4* c4, const SharedTable* table);
 // Ties the journal to the intent journal of a commit over several files.
 int journalIntent(TransactionTable& t, const std::filesystem::path& intent);
 // Applies the journals that dead writers left beside a table.
-int recoverJournals(SharedTable& table);
+int recoverJournals(SharedTable& table, const std::vector<std::filesystem::path>* journals = nullptr);
 
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc);
 

@@ -13,8 +13,11 @@
 //
 // One process keeps the file open from start to end (the environment is opened once) and
 // puts its records back between inputs through the recovery's own writer.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -44,17 +47,37 @@ using qv::test::slurp;
 
 std::uint32_t le32(const std::string& s, std::size_t at) { return getLe32(s, at); }
 
+// One step of a walk into a buffer kept for the whole walk (not cleared for every step);
+// the length it gave back (at most the buffer's) in length.
+struct Walk {
+    std::string data = std::string(2048, '\0'), position = std::string(255, '\0');
+    std::uint32_t length = 0;
+    // One walk's buffers for every walk: fresh ones cost more than the steps under the sanitizers.
+    static Walk& start() {
+        static Walk w;
+        std::fill(w.position.begin(), w.position.end(), '\0');
+        return w;
+    }
+    std::int16_t step(Opened& f, std::uint16_t operation, std::int8_t key) {
+        length = static_cast<std::uint32_t>(data.size());
+        const std::int16_t status = rm::recordManagerCall(operation, f.pb, data.data(), length, position.data(),
+                                                          static_cast<std::uint8_t>(position.size()), key, f.client());
+        length = std::min<std::uint32_t>(length, static_cast<std::uint32_t>(data.size()));
+        return status;
+    }
+};
+
 // The records in physical order with their ids, read by the client that keeps the file open.
 using Records = std::vector<std::pair<std::uint32_t, std::string>>;
 Records recordsOf(Opened& f) {
     Records out;
-    std::string data, position(255, '\0');
-    for (std::int16_t status = f.step(op::StepFirst, data, 2048, position, rm::kPhysicalKey); status == st::Success;
-         status = f.step(op::StepNext, data, 2048, position, rm::kPhysicalKey)) {
+    Walk& w = Walk::start();
+    for (std::int16_t status = w.step(f, op::StepFirst, rm::kPhysicalKey); status == st::Success;
+         status = w.step(f, op::StepNext, rm::kPhysicalKey)) {
         if (out.size() > std::size_t(kMaxSteps)) std::abort();
-        std::string id(4, '\0');
-        if (f.step(op::GetPosition, id, 4, position, rm::kPhysicalKey) != st::Success || id.size() < 4) std::abort();
-        out.emplace_back(le32(id, 0), data);
+        std::string record = w.data.substr(0, w.length);
+        if (w.step(f, op::GetPosition, rm::kPhysicalKey) != st::Success || w.length < 4) std::abort();
+        out.emplace_back(le32(w.data, 0), std::move(record));
     }
     return out;
 }
@@ -65,6 +88,7 @@ struct Workspace {
     rm::KeyedFileImage original;  // every record, the id counter and the owner record as made
     std::set<std::uint32_t> originalIds;
     rm::FileIdentity identity;
+    std::vector<std::pair<std::uint32_t, std::string>> asMade;  // the records after restore()
     Workspace() {
         // The same length on either file system, so that the placeholder is replaced in place.
         char shm[] = "/dev/shm/qvfuzz-ij-XXXXXX";
@@ -95,6 +119,7 @@ struct Workspace {
         for (const auto& rec : original.records) originalIds.insert(rec.id);
         if (holder.open(file) != st::Success || !rm::keyedFileIdentity(file.string(), identity)) std::abort();
         restore();
+        asMade = records();
     }
     ~Workspace() {
         holder.close();
@@ -146,12 +171,12 @@ void seal(std::string& j, const Workspace& ws) {
 // The records reached along one key (or physically), within the step limit; in buffers of
 // the walk's own, not fresh ones for every step.
 int count(Opened& f, std::int8_t key, std::uint16_t first, std::uint16_t next) {
-    std::string data, position(255, '\0');
-    std::int16_t status = f.step(first, data, 2048, position, key);
+    Walk& w = Walk::start();
+    std::int16_t status = w.step(f, first, key);
     int n = 0;
     while (status == st::Success) {
-        if (++n > kMaxSteps || data.size() > 2048) std::abort();
-        status = f.step(next, data, 2048, position, key);
+        if (++n > kMaxSteps) std::abort();
+        status = w.step(f, next, key);
     }
     return n;
 }
@@ -162,6 +187,12 @@ void consistent(Opened& f) {
     for (std::int8_t key = 0; key < 3; ++key)
         if (count(f, key, op::GetFirst, op::GetNext) != physical || count(f, key, op::GetLast, op::GetPrevious) != physical)
             std::abort();
+}
+
+// The journal written as its writer writes it, without a stream's buffer for every input.
+void putJournal(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0) std::abort();
 }
 
 }  // namespace
@@ -181,8 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!ws.inside(t)) return 0;
     }
     ws.restore();
-    const Records before = ws.records();
-    put(ws.journal, bytes);
+    const Records& before = ws.asMade;
+    putJournal(ws.journal, bytes);
 
     Opened f;
     std::int16_t opened = f.open(ws.file);

@@ -10,6 +10,11 @@
 // refuses it (the journal set aside with the reason, every record as it was); no file but
 // the journal goes; the table ends with no more records than it had, each with a deletion
 // flag, and a journal that is not one of this table's leaves every record as it was.
+//
+// Each table stays open from input to input (its index's environment is opened once) and its
+// records are put back through its own writes; only a table those cannot put right is
+// written again from its files' bytes.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,10 +44,15 @@ constexpr int kRecords = 22;
 using qv::test::put;
 using qv::test::slurp;
 
-// One table as our library wrote it: its files' bytes and its records.
+// One table as our library wrote it: its files' bytes and its records, and a handle that
+// keeps it (and its index's environment) open from input to input.
 struct Table {
+    std::string stem;
     std::string dbf, dbt, mdx;
     std::vector<std::string> records;
+    CODE4* holderCode = nullptr;
+    DATA4* holder = nullptr;
+    bool dirty = false;  // left in a state only its files' bytes put right
 };
 
 struct Workspace {
@@ -55,20 +65,24 @@ struct Workspace {
         static_assert(sizeof shm == sizeof tmp);
         const char* made = mkdtemp(shm);
         dir = made ? made : mkdtemp(tmp);
-        tables[0] = build({});
-        tables[1] = build({{"NAME", "UPPER(NAME)", ".NOT. DELETED()", 0, 0}, {"DUE", "DTOS(DUE)", "", r4unique, 0}});
+        tables[0] = build("T", {});
+        tables[1] = build("U", {{"NAME", "UPPER(NAME)", ".NOT. DELETED()", 0, 0}, {"DUE", "DTOS(DUE)", "", r4unique, 0}});
         put(dir / "KEEP.TXT", "kept");
+        for (Table& t : tables) hold(t);
     }
     ~Workspace() {
+        for (Table& t : tables) release(t);
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
-    Table build(const std::vector<TAG4INFO>& tags) {
+    fs::path path(const Table& t, const char* extension) const { return dir / (t.stem + extension); }
+    Table build(const std::string& stem, const std::vector<TAG4INFO>& tags) {
         CODE4* c4 = code4init();
         code4safety(c4, 0);
         const std::vector<FIELD4INFO> fields = {{"NAME", 'C', 8, 0}, {"QTY", 'N', 6, 1}, {"DUE", 'D', 8, 0}, {"NOTE", 'M', 10, 0}};
-        DATA4* d = d4create(c4, (dir / "T.DBF").string(), fields, tags);
+        DATA4* d = d4create(c4, (dir / (stem + ".DBF")).string(), fields, tags);
         Table t;
+        t.stem = stem;
         for (int i = 0; i < kRecords && d; ++i) {
             d4appendStart(d, 0);
             d4blank(d);
@@ -80,12 +94,57 @@ struct Workspace {
             t.records.emplace_back(d4recordLow(d), static_cast<std::size_t>(d4recWidthLow(d)));
         }
         code4initUndo(c4);
-        t.dbf = slurp(dir / "T.DBF");
-        t.dbt = slurp(dir / "T.DBT");
-        t.mdx = tags.empty() ? std::string() : slurp(dir / "T.MDX");
+        t.dbf = slurp(path(t, ".DBF"));
+        t.dbt = slurp(path(t, ".DBT"));
+        t.mdx = tags.empty() ? std::string() : slurp(path(t, ".MDX"));
         return t;
     }
+    void hold(Table& t) {
+        t.holderCode = code4init();
+        t.holder = d4open(t.holderCode, path(t, ".DBF").string());
+        if (!t.holder) std::abort();
+    }
+    void release(Table& t) {
+        if (t.holderCode) code4initUndo(t.holderCode);
+        t.holderCode = nullptr;
+        t.holder = nullptr;
+    }
+    // Back as made from its files' bytes: the environment is closed for it and opened again.
+    void reset(Table& t) {
+        release(t);
+        std::error_code ec;
+        put(path(t, ".DBF"), t.dbf);
+        put(path(t, ".DBT"), t.dbt);
+        if (t.mdx.empty()) fs::remove(path(t, ".MDX"), ec);
+        else put(path(t, ".MDX"), t.mdx);
+        hold(t);
+        t.dirty = false;
+    }
 };
+
+// Puts the records back as made through the table's own writes (the index follows them);
+// false when that does not give them back exactly.
+bool restore(DATA4* d, const Table& t) {
+    const std::size_t width = t.records.front().size();
+    const long count = d4recCountDo(d);
+    for (long r = 1; r <= count; ++r) {
+        const std::string& was = t.records[static_cast<std::size_t>(r - 1)];
+        if (d4go(d, r) != r4success) return false;
+        if (std::string_view(d4recordLow(d), width) == was) continue;
+        std::memcpy(d4recordLow(d), was.data(), width);
+        if (d4write(d, r) != r4success) return false;
+    }
+    for (long r = count + 1; r <= kRecords; ++r) {
+        if (d4appendStart(d, 0) != r4success) return false;
+        std::memcpy(d4recordLow(d), t.records[static_cast<std::size_t>(r - 1)].data(), width);
+        if (d4append(d) != r4success) return false;
+    }
+    if (d4recCountDo(d) != kRecords) return false;
+    for (long r = 1; r <= kRecords; ++r)
+        if (d4go(d, r) != r4success || std::string_view(d4recordLow(d), width) != t.records[static_cast<std::size_t>(r - 1)])
+            return false;
+    return true;
+}
 
 std::uint32_t le32(const std::string& s, std::size_t at) {
     std::uint32_t v = 0;
@@ -119,27 +178,34 @@ void seal(std::string& j, const fs::path& dbf, std::size_t width) {
     }
 }
 
+// The journal written as its writer writes it, without a stream's buffer for every input.
+void putJournal(const fs::path& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) || ::close(fd) != 0) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Workspace ws;
     if (size < 1) return 0;
-    const Table& table = ws.tables[data[0] & 1];
+    Table& table = ws.tables[data[0] & 1];
     std::string journal(reinterpret_cast<const char*>(data) + 1, size - 1);
     for (std::size_t at = 0; (at = journal.find(kPlaceholder, at)) != std::string::npos; at += kPlaceholder.size())
         journal.replace(at, kPlaceholder.size(), ws.dir.string());
     std::error_code ec;
-    put(ws.dir / "T.DBF", table.dbf);
-    put(ws.dir / "T.DBT", table.dbt);
-    if (table.mdx.empty()) fs::remove(ws.dir / "T.MDX", ec);
-    else put(ws.dir / "T.MDX", table.mdx);
-    const fs::path tbi = ws.dir / "T_1.TBI", aside = tbi.string() + qv::data::keyed::kRefusedSuffix;
+    if (table.dirty) ws.reset(table);
+    const fs::path dbf = ws.path(table, ".DBF"), tbi = ws.dir / (table.stem + "_1.TBI");
+    const fs::path aside = tbi.string() + qv::data::keyed::kRefusedSuffix;
     const std::size_t width = table.records.front().size();
-    if (data[0] & 2) seal(journal, ws.dir / "T.DBF", width);
-    put(tbi, journal);
+    if (data[0] & 2) seal(journal, dbf, width);
+    putJournal(tbi, journal);
     if (const auto intent = intentOf(tbi, width)) {
         const std::string named = intent->lexically_normal().string(), folder = ws.dir.string() + "/";
-        if (named.compare(0, folder.size(), folder) != 0) return 0;
+        if (named.compare(0, folder.size(), folder) != 0) {
+            fs::remove(tbi, ec);
+            return 0;
+        }
     }
     const bool ours = journal.size() >= 16 &&
                       (journal.compare(0, 8, std::string_view("QVTBI1\0\0", 8)) == 0 ||
@@ -147,13 +213,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       std::size_t(std::uint8_t(journal[12]) | std::uint8_t(journal[13]) << 8) == width;
 
     CODE4* c4 = code4init();
-    DATA4* d = d4open(c4, (ws.dir / "T.DBF").string());
+    DATA4* d = d4open(c4, dbf.string());
     if (fs::exists(aside, ec)) {
         // Refused: the open failed with the reason, and the table is as it was.
         if (d || code4errorCode(c4) >= 0 || code4takeErrorCause(c4).empty() || fs::exists(tbi, ec)) std::abort();
         fs::remove(aside, ec);
         code4errorCode(c4, 0);
-        d = d4open(c4, (ws.dir / "T.DBF").string());
+        d = d4open(c4, dbf.string());
         if (!d) std::abort();
         for (long r = 1; r <= kRecords; ++r)
             if (d4go(d, r) != r4success || std::string_view(d4recordLow(d), width) != table.records[static_cast<std::size_t>(r - 1)])
@@ -162,6 +228,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!d) {
         if (code4errorCode(c4) >= 0) std::abort();
+        table.dirty = true;
     } else {
         if (fs::exists(tbi, ec)) std::abort();
         const long count = d4recCountDo(d);
@@ -170,7 +237,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (d4go(d, r) != r4success) std::abort();
             const std::string_view now(d4recordLow(d), width);
             if (now[0] != ' ' && now[0] != '*') std::abort();
-            if (!ours && now != table.records[static_cast<std::size_t>(r - 1)]) std::abort();
+            // A record as made points at the memo the library wrote for it; one the journal changed may
+            // point anywhere in the memo file.
+            if (now == table.records[static_cast<std::size_t>(r - 1)]) continue;
+            if (!ours) std::abort();
             (void)f4memoLen(d4field(d, "NOTE"));
         }
         if (!ours && count != kRecords) std::abort();
@@ -180,11 +250,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int rc = d4top(d); rc == r4success; rc = d4skip(d, 1))
                 if (++steps > count) std::abort();
         }
+        if (!restore(d, table)) table.dirty = true;
         d4close(d);
     }
     code4initUndo(c4);
-    if (!fs::exists(ws.dir / "KEEP.TXT", ec) || !fs::exists(ws.dir / "T.DBT", ec)) std::abort();
-    if (!table.mdx.empty() && !fs::exists(ws.dir / "T.MDX", ec)) std::abort();
+    if (!fs::exists(ws.dir / "KEEP.TXT", ec) || !fs::exists(ws.path(table, ".DBT"), ec)) std::abort();
+    if (!table.mdx.empty() && !fs::exists(ws.path(table, ".MDX"), ec)) std::abort();
     fs::remove(tbi, ec);
     return 0;
 }
