@@ -122,17 +122,19 @@ struct Workspace {
     }
 };
 
-// Puts the records back as made through the table's own writes (the index follows them);
-// false when that does not give them back exactly.
+// Puts the records back as made through the table's own writes (the index built again
+// after them); false when that does not give them back exactly.
 bool restore(DATA4* d, const Table& t) {
     const std::size_t width = t.records.front().size();
     const long count = d4recCountDo(d);
+    bool changed = count != kRecords;
     for (long r = 1; r <= count; ++r) {
         const std::string& was = t.records[static_cast<std::size_t>(r - 1)];
         if (d4go(d, r) != r4success) return false;
         if (std::string_view(d4recordLow(d), width) == was) continue;
         std::memcpy(d4recordLow(d), was.data(), width);
         if (d4write(d, r) != r4success) return false;
+        changed = true;
     }
     for (long r = count + 1; r <= kRecords; ++r) {
         if (d4appendStart(d, 0) != r4success) return false;
@@ -140,6 +142,9 @@ bool restore(DATA4* d, const Table& t) {
         if (d4append(d) != r4success) return false;
     }
     if (d4recCountDo(d) != kRecords) return false;
+    // Written back one by one, records a journal had changed have left an index that the
+    // next open took for damaged: it is built again from the records as made.
+    if (changed && t.holder && d4tagNext(d, nullptr) && d4reindex(d) != r4success) return false;
     for (long r = 1; r <= kRecords; ++r)
         if (d4go(d, r) != r4success || std::string_view(d4recordLow(d), width) != t.records[static_cast<std::size_t>(r - 1)])
             return false;
@@ -225,8 +230,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (d4go(d, r) != r4success || std::string_view(d4recordLow(d), width) != table.records[static_cast<std::size_t>(r - 1)])
                 std::abort();
         if (d4recCountDo(d) != kRecords) std::abort();
-    }
-    if (!d) {
+        // The table as made, as a previous input found it: nothing more to look at.
+        d4close(d);
+        d = nullptr;
+    } else if (!d) {
         if (code4errorCode(c4) >= 0) std::abort();
         table.dirty = true;
     } else {
