@@ -187,7 +187,10 @@ std::int32_t TBtrv::openProgramFile(core::TPrgData* prg, const OpenRequest& req,
         FStat = status;
         // The status says only that the file could not be opened; a damaged file says why.
         std::string cause;
-        if (status == keyed::status::IoError && !keyed::lastOpenDamage().empty())
+        if (status == keyed::status::IoError && !keyed::lastJournalRefusal().empty()) {
+            cause = keyed::lastJournalRefusal() + ".";
+            cause[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(cause[0])));
+        } else if (status == keyed::status::IoError && !keyed::lastOpenDamage().empty())
             cause = "The file is damaged: " + keyed::lastOpenDamage() + ".";
         else
             cause = keyedStatusCause(status, host);

@@ -112,13 +112,21 @@ std::int16_t Engine::bind(Call& c, Bound& b) {
     return status::Success;
 }
 
+namespace {
+thread_local std::string journalRefusal;
+}  // namespace
+
+const std::string& lastJournalRefusal() { return journalRefusal; }
+
 std::int16_t Engine::open(Call& c) {
     const std::string path = boundedText(c.key, c.keyLength);
     if (path.empty()) return status::InvalidFileName;
     const std::int8_t mode = c.keyNumber;
     if (mode > 0 || mode < open_mode::Exclusive) return status::InvalidOperation;
-    // A transaction that a dead process committed only in part is completed first.
-    recoverTransactionsIn(std::filesystem::path(path).parent_path());
+    // A transaction that a dead process committed only in part is completed first; a journal
+    // refused fails this open, once, so that the user learns of it.
+    journalRefusal = recoverTransactionsIn(std::filesystem::path(path).parent_path());
+    if (!journalRefusal.empty()) return status::IoError;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? status::FileNotFound : status::AccessDenied;

@@ -85,6 +85,9 @@ public:
     std::int16_t bind(Call& c, Bound& b);
     // Recovery: writes a committed transaction's after-images into their file.
     bool replay(const KeyedFileImage& image);
+    // Whether the image may be written into its file at all; why not.
+    bool replayTarget(const KeyedFileImage& image, std::string& why);
+    bool identity(const std::string& path, FileIdentity& out);
     std::int16_t addToJournal(const ClientId& id, IntentJournal& journal, int others = 0);
     void storePosition(Call& c, const Bound& b) { writePosition(*c.pb, b.pos); }
     std::int16_t lockRecord(Bound& b, std::uint32_t id, bool wait);
@@ -124,5 +127,8 @@ void collectImages(const ClientState& client, IntentJournal& journal);
 // Writes a committed transaction's after-images into a keyed file, from inside the engine or
 // from outside (the xBase recovery); false when the file cannot take them now.
 bool applyKeyedImage(const KeyedFileImage& image);
+// Whether the file an image names is the one its transaction wrote (checked before any image
+// of the journal is applied); why not.
+bool checkKeyedTarget(const KeyedFileImage& image, std::string& why);
 
 }  // namespace qv::data::keyed

@@ -9,6 +9,7 @@
 
 #include "data/keyed/byte_order.h"
 #include "data/keyed/engine.h"
+#include "data/keyed/journal_check.h"
 #include "data/keyed/key_codec.h"
 #include "data/keyed/lmdb_view.h"
 #include "data/keyed/lock_ranges.h"
@@ -115,6 +116,8 @@ void collectImages(const ClientState& client, IntentJournal& journal) {
         KeyedFileImage image;
         image.path = f.path;
         int rc = 0;
+        image.identity = FileIdentity{static_cast<std::uint64_t>(f.inode),
+                                      journalCheck(getValue(f.txn, f.meta, kSpecKey, rc).value_or(std::string()))};
         for (const char* key : {kNextIdKey, kOwnerKey}) image.meta.push_back(MetaImage{key, getValue(f.txn, f.meta, key, rc)});
         for (std::uint32_t id : f.touched()) image.records.push_back(RecordImage{id, getValue(f.txn, f.records, idKey(id), rc)});
         journal.addKeyedFile(std::move(image));
@@ -176,6 +179,58 @@ std::int16_t Engine::addToJournal(const ClientId& id, IntentJournal& journal, in
     if (writtenFiles(*it->second).size() + std::size_t(std::max(others, 0)) >= 2) collectImages(*it->second, journal);
     it->second->journaled = true;
     return status::Success;
+}
+
+bool Engine::identity(const std::string& path, FileIdentity& out) {
+    struct stat st{};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    std::shared_ptr<FileState> f = files_[{st.st_dev, st.st_ino}].lock();
+    if (!f) {
+        if (openFileState(path, st.st_dev, st.st_ino, f) != status::Success) return false;
+        files_[{st.st_dev, st.st_ino}] = f;
+    }
+    MDB_txn* txn = nullptr;
+    int rc = mdb_txn_begin(f->env, nullptr, MDB_RDONLY, &txn);
+    const auto spec = rc ? std::nullopt : getValue(txn, f->meta, kSpecKey, rc);
+    if (txn) mdb_txn_abort(txn);
+    if (!spec) return false;
+    out = FileIdentity{static_cast<std::uint64_t>(st.st_ino), journalCheck(*spec)};
+    return true;
+}
+
+bool Engine::replayTarget(const KeyedFileImage& image, std::string& why) {
+    struct stat st{};
+    if (::stat(image.path.c_str(), &st) != 0) {
+        if (errno == ENOENT) return true;  // a file removed since takes nothing
+        why = "it cannot be reached";
+        return false;
+    }
+    // Looked at before the file is opened: a file that is not the transaction's is not touched.
+    if (!S_ISREG(st.st_mode)) { why = "it is not a data file"; return false; }
+    if (image.identity && image.identity->inode != static_cast<std::uint64_t>(st.st_ino)) {
+        why = "it is another file than the one the transaction wrote";
+        return false;
+    }
+    for (const auto& m : image.meta)
+        if (!metaImageSound(m)) { why = "its counters do not read"; return false; }
+    std::shared_ptr<FileState> f = files_[{st.st_dev, st.st_ino}].lock();
+    if (!f) {
+        if (openFileState(image.path, st.st_dev, st.st_ino, f) != status::Success) { why = "it is not a data file"; return false; }
+        files_[{st.st_dev, st.st_ino}] = f;
+    }
+    FileIdentity now;
+    if (image.identity) {
+        if (!identity(image.path, now) || now.layoutCheck != image.identity->layoutCheck) {
+            why = "its layout is not the one the transaction wrote";
+            return false;
+        }
+    }
+    for (const auto& r : image.records)
+        if (r.stored && r.stored->size() < 4 + std::size_t(f->layout.recordLen)) {
+            why = "a record image is shorter than its records";
+            return false;
+        }
+    return true;
 }
 
 bool Engine::replay(const KeyedFileImage& image) {

@@ -27,6 +27,15 @@
 //     removed: nothing was committed, the keyed files never saw the changes, and the
 //     tables' before-image journals undo theirs as for any transaction that did not end.
 //   - A before-image journal that names an intent journal which exists is never undone.
+//   - Before anything is applied the whole journal is checked: every entry's checksum, and
+//     every file it names. A keyed file must be the one the transaction wrote (its inode and
+//     stored layout as the journal recorded them) and a before-image journal one of the
+//     writer's; each must be in the journal's own directory or in one that holds the
+//     writer's pointer to it. A journal that fails is refused whole and set aside.
+//
+// Format: "QVTXJ2", the counts of keyed files and table journals and the header's check;
+// each entry its length, its bytes and its check (CRC-32, taken on from the check before);
+// an end mark. A journal of the first format ("QVTXJ1", no checks) is still read.
 //
 // Limits: a record changed by another process between the crash and the recovery is
 // overwritten by the committed image (the crashed writer held the transaction lock until
@@ -38,6 +47,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv::data::keyed {
@@ -52,8 +62,18 @@ struct MetaImage {
     std::optional<std::string> value;
 };
 
+// Which file the transaction wrote: recovery writes only into a file that still answers to it.
+struct FileIdentity {
+    std::uint64_t inode = 0;
+    std::uint32_t layoutCheck = 0;  // of the file's stored layout
+};
+
+// The identity a journal records for a keyed file as it is now; false when it is not one.
+bool keyedFileIdentity(const std::string& path, FileIdentity& out);
+
 struct KeyedFileImage {
     std::string path;
+    std::optional<FileIdentity> identity;  // none in a journal of the first format
     std::vector<MetaImage> meta;
     std::vector<RecordImage> records;
 };
@@ -84,12 +104,16 @@ public:
     const std::vector<KeyedFileImage>& keyedFiles() const { return keyed_; }
     const std::vector<std::filesystem::path>& tableJournals() const { return tableJournals_; }
 
-    // Reads a journal; nullopt when it is not one or not whole.
+    // Reads a journal; nullopt when it is not one, not whole or fails its checks, with why
+    // and the files its entries that did read name.
     struct Contents {
         std::vector<KeyedFileImage> keyed;
         std::vector<std::filesystem::path> tableJournals;
     };
-    static std::optional<Contents> read(const std::filesystem::path& journal);
+    static std::optional<Contents> read(const std::filesystem::path& journal, std::string* why = nullptr,
+                                        std::vector<std::string>* named = nullptr);
+    static std::optional<Contents> decode(std::string_view bytes, std::string* why = nullptr,
+                                          std::vector<std::string>* named = nullptr);
 
 private:
     std::string encode() const;
@@ -109,13 +133,26 @@ inline constexpr const char* kIntentExtension = ".TXJ";
 inline constexpr const char* kIntentTempExtension = ".TXN";
 inline constexpr const char* kIntentPointerExtension = ".TXP";
 
+// A journal that fails its checks, or names a file that is not one of its transaction's, is
+// refused whole: nothing of it is applied, and it is renamed aside with this suffix, so that
+// the next open goes on while the evidence stays.
+inline constexpr const char* kRefusedSuffix = "-refused";
+
+// The entries of a directory whose names begin with prefix (in any case when asked), read
+// without a path for every other entry: recovery looks at every open.
+std::vector<std::filesystem::path> entriesStartingWith(const std::filesystem::path& directory, std::string_view prefix,
+                                                       bool anyCase);
+
 // Completes every committed transaction of a dead writer whose journal lives in, or points
 // into, this directory; removes what dead writers left of commits that never happened.
-void recoverTransactionsIn(const std::filesystem::path& directory);
+// Returns why journals were refused (empty when none was).
+std::string recoverTransactionsIn(const std::filesystem::path& directory);
 // Completes one committed transaction when its writer is dead; true when its journal is
 // gone afterwards (completed now or before), false when it stays (writer alive, or a file
-// it names cannot be written yet).
-bool recoverTransaction(const std::filesystem::path& journal);
+// it names cannot be written yet) or was refused (why in refused).
+bool recoverTransaction(const std::filesystem::path& journal, std::string* refused = nullptr);
+// Renames a refused journal aside; its new name.
+std::filesystem::path setJournalAside(const std::filesystem::path& journal);
 
 // For tests: called at each step of a commit with its name, so that a test can end the
 // process exactly there.

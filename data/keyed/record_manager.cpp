@@ -77,6 +77,29 @@ bool applyKeyedImage(const KeyedFileImage& image) {
     }
 }
 
+bool checkKeyedTarget(const KeyedFileImage& image, std::string& why) {
+    try {
+        if (tInEngine) return engine().replayTarget(image, why);
+        std::lock_guard<std::mutex> lock(gMutex);
+        InEngine inside;
+        return engine().replayTarget(image, why);
+    } catch (const std::bad_alloc&) {
+        why = "out of memory";
+        return false;
+    }
+}
+
+bool keyedFileIdentity(const std::string& path, FileIdentity& out) {
+    try {
+        if (tInEngine) return engine().identity(path, out);
+        std::lock_guard<std::mutex> lock(gMutex);
+        InEngine inside;
+        return engine().identity(path, out);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void setRecordManagerRoute(const RecordManagerRoute* route) { gRoute = route; }
 const RecordManagerRoute* recordManagerRoute() { return gRoute.load(); }
 

@@ -141,6 +141,9 @@ std::int16_t recordManagerCall(std::uint16_t operation, PositionBlock& positionB
 // Why the last Open on this thread that answered status::IoError found its file damaged
 // (empty when the check gave no reason): the status alone does not say.
 const std::string& lastOpenDamage();
+// Why the last Open on this thread refused a transaction journal it found in the file's
+// directory (empty when it refused none); that Open answered status::IoError.
+const std::string& lastJournalRefusal();
 
 // Another record manager with the same entry (the database-server back end), chosen per
 // installation: while one is set every call above goes to it instead of the LMDB engine.

@@ -1,6 +1,7 @@
 #include "data/xbase/before_image_journal.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -9,13 +10,15 @@
 
 #include "data/xbase/le_codec.h"
 #include "data/keyed/intent_journal.h"
+#include "data/keyed/journal_check.h"
 #include "data/xbase/table_internals.h"
 
 namespace qv::data::xbase {
 
 namespace {
 
-constexpr char kMagic[8] = {'Q', 'V', 'T', 'B', 'I', '1', 0, 0};
+constexpr char kMagicV1[8] = {'Q', 'V', 'T', 'B', 'I', '1', 0, 0};
+constexpr char kMagic[8] = {'Q', 'V', 'T', 'B', 'I', '2', 0, 0};
 
 bool writeAll(int fd, const void* data, std::size_t n) {
     const char* p = static_cast<const char*>(data);
@@ -33,18 +36,150 @@ std::string upper(std::string s) {
     return s;
 }
 
+// One entry at the end of the pending bytes, with its check.
+void addEntry(TransactionTable& t, char kind, std::uint32_t number, std::string_view payload) {
+    const std::size_t at = t.pending.size();
+    JournalEntryBytes e{kind, {}};
+    storeU32(e.recNo, number);
+    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e).append(payload);
+    t.check = keyed::journalCheck(std::string_view(t.pending).substr(at), t.check);
+    std::uint8_t check[4];
+    storeU32(check, t.check);
+    t.pending.append(reinterpret_cast<const char*>(check), sizeof check);
+}
+
+// What a journal holds, read whole before anything of it is undone.
+struct Parsed {
+    std::uint32_t startCount = 0;
+    std::map<std::uint32_t, std::string> images;
+    std::set<std::uint32_t> appended;
+    std::optional<std::filesystem::path> intent;
+    bool ours = false;   // a journal of this library for records of this width
+    std::string why;     // set when it is ours and refused
+};
+
+std::optional<std::filesystem::path> intentName(std::string name) {
+    // Only an intent journal's name: recovery takes a file that does not read as one for a
+    // commit that never happened, and removes it.
+    std::filesystem::path intent(std::move(name));
+    const std::string stem = upper(intent.filename().string());
+    if (stem.rfind("QVTX", 0) != 0 || upper(intent.extension().string()) != keyed::kIntentExtension) return std::nullopt;
+    return intent;
+}
+
+// The first format, read as it always was: a torn last entry or one that does not read ends it.
+void parseFirstFormat(const std::string& bytes, std::size_t width, Parsed& out) {
+    if (loadU16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 12) != width) return;
+    out.ours = true;
+    out.startCount = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 8);
+    for (std::size_t pos = sizeof(JournalHeaderBytes); pos + sizeof(JournalEntryBytes) <= bytes.size();) {
+        const char kind = bytes[pos];
+        const std::uint32_t recNo = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
+        pos += sizeof(JournalEntryBytes);
+        if (kind == 'B') {
+            if (pos + width > bytes.size()) break;  // torn last entry: its change never started
+            // An image is a record copied from the table: without a deletion flag the journal
+            // is damaged from here on.
+            if (width == 0 || (bytes[pos] != ' ' && bytes[pos] != '*')) break;
+            out.images.emplace(recNo, bytes.substr(pos, width));
+            pos += width;
+        } else if (kind == 'A') {
+            out.appended.insert(recNo);
+        } else if (kind == 'J') {
+            if (pos + recNo > bytes.size()) break;
+            if (!out.intent) out.intent = intentName(bytes.substr(pos, recNo));
+            pos += recNo;
+        } else {
+            break;
+        }
+    }
+}
+
+// The second format: every byte is checked, so nothing damaged is taken for a record. The
+// writer adds each entry whole (a failed write is cut back), so a cut entry is damage too.
+void parseChecked(const std::string& bytes, std::size_t width, const struct stat* table, Parsed& out) {
+    out.ours = true;
+    const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    if (bytes.size() < kJournalHeaderSize) { out.why = "is cut short"; return; }
+    std::uint32_t check = keyed::journalCheck(std::string_view(bytes).substr(0, kJournalHeaderSize - kJournalCheckSize));
+    if (loadU32(b + kJournalHeaderSize - kJournalCheckSize) != check) { out.why = "is damaged (its header fails its check)"; return; }
+    // Read with its own record length; only a journal that reads whole is held against the table.
+    const std::size_t recordLength = loadU16(b + 12);
+    out.startCount = loadU32(b + 8);
+    int n = 0;
+    for (std::size_t pos = kJournalHeaderSize; pos < bytes.size();) {
+        const std::string where = "entry " + std::to_string(++n);
+        if (bytes.size() - pos < sizeof(JournalEntryBytes)) { out.why = "is cut short"; return; }
+        const char kind = bytes[pos];
+        const std::uint32_t number = loadU32(b + pos + 1);
+        std::size_t payload = 0;
+        if (kind == 'B') payload = recordLength;
+        else if (kind == 'J') payload = number;
+        else if (kind != 'A') { out.why = "is damaged (" + where + " fails its check)"; return; }
+        const std::size_t left = bytes.size() - pos - sizeof(JournalEntryBytes);
+        if (payload > left || left - payload < kJournalCheckSize) {
+            out.why = payload > bytes.size() ? "is damaged (" + where + " fails its check)" : "is cut short";
+            return;
+        }
+        const std::size_t length = sizeof(JournalEntryBytes) + payload;
+        check = keyed::journalCheck(std::string_view(bytes).substr(pos, length), check);
+        if (loadU32(b + pos + length) != check) { out.why = "is damaged (" + where + " fails its check)"; return; }
+        const std::string body = bytes.substr(pos + sizeof(JournalEntryBytes), payload);
+        if (kind == 'B') {
+            if (recordLength == 0 || (body[0] != ' ' && body[0] != '*')) { out.why = "is damaged (" + where + " is not a record)"; return; }
+            out.images.emplace(number, body);
+        } else if (kind == 'A') {
+            out.appended.insert(number);
+        } else if (!out.intent) {
+            out.intent = intentName(body);
+            if (!out.intent) { out.why = "is damaged (" + where + " does not name a transaction journal)"; return; }
+        }
+        pos += length + kJournalCheckSize;
+    }
+    if (recordLength != width) {
+        out.why = "was written for records of " + std::to_string(recordLength) + " bytes, not of this table";
+        return;
+    }
+    const std::uint64_t inode = loadU32(b + 16) | std::uint64_t{loadU32(b + 20)} << 32;
+    if (table && inode != static_cast<std::uint64_t>(table->st_ino)) out.why = "was written for another table";
+}
+
+std::string readAll(const std::filesystem::path& journal, bool& opened) {
+    std::string bytes;
+    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
+    opened = fd >= 0;
+    if (fd < 0) return bytes;
+    // Read at the size it has, in one piece; a journal still growing is read to its end.
+    struct stat st{};
+    std::size_t got = 0;
+    bytes.resize(fstat(fd, &st) == 0 && st.st_size > 0 ? static_cast<std::size_t>(st.st_size) + 1 : 4096);
+    for (ssize_t r; (r = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got))) > 0;) {
+        got += static_cast<std::size_t>(r);
+        if (got == bytes.size()) bytes.resize(bytes.size() * 2);
+    }
+    bytes.resize(got);
+    ::close(fd);
+    return bytes;
+}
+
+// Journals that are not of this library, or cut before the first format's header was whole,
+// are no one's: nothing of theirs reached the table.
+Parsed parseJournal(const std::string& bytes, std::size_t width, const struct stat* table) {
+    Parsed p;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), kMagic, 8) == 0) parseChecked(bytes, width, table, p);
+    else if (bytes.size() >= sizeof(JournalHeaderBytes) && std::memcmp(bytes.data(), kMagicV1, 8) == 0)
+        parseFirstFormat(bytes, width, p);
+    return p;
+}
+
 }  // namespace
 
 std::vector<std::filesystem::path> journalsOf(const SharedTable& table) {
     std::vector<std::filesystem::path> out;
-    const auto dir = table.dbfPath.parent_path().empty() ? std::filesystem::path(".") : table.dbfPath.parent_path();
     const std::string prefix = upper(table.dbfPath.stem().string()) + "_";
-    std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
-        const std::string name = upper(e.path().filename().string());
-        if (name.size() > prefix.size() + 4 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.compare(name.size() - 4, 4, ".TBI") == 0)
-            out.push_back(e.path());
+    for (auto& e : keyed::entriesStartingWith(table.dbfPath.parent_path(), prefix, true)) {
+        const std::string name = upper(e.filename().string());
+        if (name.size() > prefix.size() + 4 && name.compare(name.size() - 4, 4, ".TBI") == 0) out.push_back(std::move(e));
     }
     return out;
 }
@@ -59,11 +194,23 @@ TransactionTable* transactionFor(CODE4* c4, const std::shared_ptr<SharedTable>& 
     t.fd = ::open(t.journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (t.fd < 0) { rc = setError(c4, e4trans); return nullptr; }
     t.startCount = table->recordCount();
+    struct stat st{};
     JournalHeaderBytes h{};
     std::memcpy(h.magic, kMagic, 8);
     storeU32(h.startCount, t.startCount);
     storeU16(h.recordLength, table->header.recordLength);
-    if (!writeAll(t.fd, &h, sizeof h) || fdatasync(t.fd) != 0) {
+    std::string header(reinterpret_cast<const char*>(&h), sizeof h);
+    std::uint8_t word[4];
+    const std::uint64_t inode = fstat(table->fd, &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+    for (std::uint32_t half : {static_cast<std::uint32_t>(inode), static_cast<std::uint32_t>(inode >> 32)}) {
+        storeU32(word, half);
+        header.append(reinterpret_cast<const char*>(word), 4);
+    }
+    t.check = keyed::journalCheck(header);
+    storeU32(word, t.check);
+    header.append(reinterpret_cast<const char*>(word), 4);
+    t.written = static_cast<off_t>(header.size());
+    if (!writeAll(t.fd, header.data(), header.size()) || fdatasync(t.fd) != 0) {
         ::close(t.fd);
         std::filesystem::remove(t.journal);
         rc = setError(c4, e4trans);
@@ -82,16 +229,29 @@ TransactionTable* transactionOf(CODE4* c4, const SharedTable* table) {
 
 int flushJournal(TransactionTable& t) {
     if (t.pending.empty()) return r4success;
-    if (!writeAll(t.fd, t.pending.data(), t.pending.size())) return e4trans;
+    // Whole entries or none: a write cut short (a full disk) is taken back, so that the
+    // journal on the disk never ends inside an entry.
+    const char* p = t.pending.data();
+    std::size_t n = t.pending.size();
+    off_t at = t.written;
+    while (n > 0) {
+        const ssize_t w = ::pwrite(t.fd, p, n, at);
+        if (w <= 0) {
+            if (ftruncate(t.fd, t.written) != 0) {}
+            return e4trans;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        at += w;
+    }
+    t.written = at;
     t.pending.clear();
     return r4success;
 }
 
 int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes, std::size_t width) {
     if (t.saved.count(recNo) || recNo > t.startCount) return r4success;  // appended ones need no image
-    JournalEntryBytes e{'B', {}};
-    storeU32(e.recNo, recNo);
-    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e).append(oldBytes, width);
+    addEntry(t, 'B', recNo, std::string_view(oldBytes, width));
     // No sync: the page cache keeps the entry for a recovery after the process dies, and the
     // commit syncs the table before the journal goes.
     if (flushJournal(t) != r4success) return e4trans;
@@ -100,9 +260,7 @@ int journalBefore(TransactionTable& t, std::uint32_t recNo, const char* oldBytes
 }
 
 int journalAppend(TransactionTable& t, std::uint32_t recNo) {
-    JournalEntryBytes e{'A', {}};
-    storeU32(e.recNo, recNo);
-    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e);
+    addEntry(t, 'A', recNo, {});
     if (t.pending.size() >= (std::size_t{1} << 16) && flushJournal(t) != r4success) return e4trans;
     t.appended.push_back(recNo);
     return r4success;
@@ -110,72 +268,34 @@ int journalAppend(TransactionTable& t, std::uint32_t recNo) {
 
 int journalIntent(TransactionTable& t, const std::filesystem::path& intent) {
     const std::string p = intent.string();
-    JournalEntryBytes e{'J', {}};
-    storeU32(e.recNo, static_cast<std::uint32_t>(p.size()));
-    t.pending.append(reinterpret_cast<const char*>(&e), sizeof e).append(p);
+    addEntry(t, 'J', static_cast<std::uint32_t>(p.size()), p);
     if (flushJournal(t) != r4success || fdatasync(t.fd) != 0) return e4trans;
     return r4success;
 }
 
 std::optional<std::filesystem::path> intentOf(const std::filesystem::path& journal, std::size_t width) {
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string bytes;
-    char buf[65536];
-    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(r));
-    ::close(fd);
-    if (bytes.size() < sizeof(JournalHeaderBytes) || std::memcmp(bytes.data(), kMagic, 8) != 0) return std::nullopt;
-    for (std::size_t pos = sizeof(JournalHeaderBytes); pos + sizeof(JournalEntryBytes) <= bytes.size();) {
-        const char kind = bytes[pos];
-        const std::uint32_t n = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
-        pos += sizeof(JournalEntryBytes);
-        if (kind == 'B') pos += width;
-        else if (kind == 'J') {
-            if (pos + n > bytes.size()) return std::nullopt;
-            // Only an intent journal's name: recovery takes a file that does not read as one
-            // for a commit that never happened, and removes it.
-            std::filesystem::path intent(bytes.substr(pos, n));
-            const std::string name = upper(intent.filename().string());
-            if (name.rfind("QVTX", 0) != 0 || upper(intent.extension().string()) != keyed::kIntentExtension) return std::nullopt;
-            return intent;
-        } else if (kind != 'A') break;
-    }
-    return std::nullopt;
+    bool opened = false;
+    const std::string bytes = readAll(journal, opened);
+    const Parsed p = parseJournal(bytes, width, nullptr);
+    if (!p.why.empty()) return std::nullopt;
+    return p.intent;
 }
 
-int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal, bool liveIndex) {
-    const int fd = ::open(journal.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return e4trans;
-    std::string bytes;
-    char buf[65536];
-    for (ssize_t r; (r = ::read(fd, buf, sizeof buf)) > 0;) bytes.append(buf, static_cast<std::size_t>(r));
-    ::close(fd);
+int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal, bool liveIndex, std::string* refused) {
+    bool opened = false;
+    const std::string bytes = readAll(journal, opened);
+    if (!opened) return e4trans;
     const std::size_t width = table.header.recordLength;
-    if (bytes.size() < sizeof(JournalHeaderBytes) || std::memcmp(bytes.data(), kMagic, 8) != 0 ||
-        loadU16(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 12) != width)
-        return r4success;  // not one of ours, or cut before its header was whole: nothing reached the table
-    const std::uint32_t startCount = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + 8);
-    std::map<std::uint32_t, std::string> images;
-    std::set<std::uint32_t> appended;
-    for (std::size_t pos = sizeof(JournalHeaderBytes); pos + sizeof(JournalEntryBytes) <= bytes.size();) {
-        const char kind = bytes[pos];
-        const std::uint32_t recNo = loadU32(reinterpret_cast<const std::uint8_t*>(bytes.data()) + pos + 1);
-        pos += sizeof(JournalEntryBytes);
-        if (kind == 'B') {
-            if (pos + width > bytes.size()) break;  // torn last entry: its change never started
-            // An image is a record copied from the table: without a deletion flag the journal
-            // is damaged from here on.
-            if (width == 0 || (bytes[pos] != ' ' && bytes[pos] != '*')) break;
-            images.emplace(recNo, bytes.substr(pos, width));
-            pos += width;
-        } else if (kind == 'A') {
-            appended.insert(recNo);
-        } else if (kind == 'J') {
-            pos += recNo;  // the intent journal's name, for the recovery
-        } else {
-            break;
-        }
+    struct stat st{};
+    const Parsed parsed = parseJournal(bytes, width, fstat(table.fd, &st) == 0 ? &st : nullptr);
+    if (!parsed.why.empty()) {
+        if (refused) *refused = parsed.why;
+        return e4data;
     }
+    if (!parsed.ours) return r4success;  // not one of ours, or cut before its header was whole: nothing reached the table
+    const std::uint32_t startCount = parsed.startCount;
+    const auto& images = parsed.images;
+    const auto& appended = parsed.appended;
     std::vector<char> current(width);
     std::vector<KeyChange> changes;
     auto trackKeys = [&](std::uint32_t r, const char* before, const char* after) {
@@ -217,19 +337,39 @@ int restoreFromJournal(SharedTable& table, const std::filesystem::path& journal,
     return r4success;
 }
 
-int recoverJournals(SharedTable& table) {
+int recoverJournals(SharedTable& table, const std::vector<std::filesystem::path>* journals) {
     int applied = 0;
-    for (const auto& j : journalsOf(table)) {
+    const std::string tableName = table.dbfPath.filename().string();
+    // Refused: the table stays as it is, the journal is set aside, and the open says why.
+    auto refuse = [&](const std::filesystem::path& j, const std::string& why) {
+        const auto aside = keyed::setJournalAside(j);
+        if (table.code)
+            table.code->errorCause = "the transaction journal " + j.filename().string() + " of " + tableName + " " + why +
+                                     "; the table was not undone, and the journal is kept as " + aside.string();
+        return setError(table.code, e4data);
+    };
+    for (const auto& j : journals ? *journals : journalsOf(table)) {
         // Tied to a commit over several files: when that commit happened (its journal is
         // there), the table keeps the changes and the commit is completed instead.
         if (const auto intent = intentOf(j, table.header.recordLength)) {
             std::error_code ec;
             if (std::filesystem::exists(*intent, ec)) {
-                keyed::recoverTransaction(*intent);
+                std::string refused;
+                keyed::recoverTransaction(*intent, &refused);
+                if (!refused.empty()) {
+                    if (table.code) table.code->errorCause = refused;
+                    return setError(table.code, e4data);
+                }
                 continue;
             }
+            // Its commit's journal was refused: undone, the table would lose a commit that
+            // may have reached the other files.
+            if (std::filesystem::exists(intent->string() + keyed::kRefusedSuffix, ec))
+                return refuse(j, "belongs to the refused transaction journal " + intent->filename().string());
         }
-        const int rc = restoreFromJournal(table, j, false);
+        std::string refused;
+        const int rc = restoreFromJournal(table, j, false, &refused);
+        if (!refused.empty()) return refuse(j, refused);
         if (rc < 0) return setError(table.code, rc);
         std::error_code ec;
         std::filesystem::remove(j, ec);

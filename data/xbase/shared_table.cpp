@@ -355,9 +355,9 @@ int SharedTable::checkRecordCount() {
     return 1;
 }
 
-int SharedTable::recover() {
+int SharedTable::recover(const std::vector<std::filesystem::path>* journals) {
     if (!writable) return r4success;
-    int rc = recoverJournals(*this);
+    int rc = recoverJournals(*this, journals);
     if (rc < 0) return rc;
     rc = rebuildIndex();
     if (rc < 0) return rc;
@@ -367,10 +367,15 @@ int SharedTable::recover() {
 
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc) {
     finishInterruptedCompress(dbf);
-    keyed::recoverTransactionsIn(dbf.parent_path());
+    const std::string refused = keyed::recoverTransactionsIn(dbf.parent_path());
     if (c4) {
         c4->errorCause.clear();
         c4->openWarning.clear();
+    }
+    if (!refused.empty()) {
+        if (c4) c4->errorCause = refused;
+        rc = setError(c4, e4data);
+        return nullptr;
     }
     auto t = std::make_shared<SharedTable>();
     t->code = c4;
@@ -427,7 +432,8 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
     if (t->writable && ofdLock(t->fd, lockbytes::kWriter, 1, LockKind::Exclusive, false) == LockResult::Acquired) {
         // A dead transaction's appends may be in the file and the index past the count it held
         // in memory: its journal undoes them before the count could be taken for lost.
-        const bool deadTransaction = !journalsOf(*t).empty();
+        const auto journals = journalsOf(*t);
+        const bool deadTransaction = !journals.empty();
         int r = deadTransaction ? 0 : t->checkRecordCount();
         if (r < 0) {
             ofdUnlock(t->fd, lockbytes::kWriter, 1);
@@ -438,10 +444,7 @@ std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& 
             if (c4) c4->openWarning = t->countRepair;
             r = t->rebuildIndex();
         } else if (deadTransaction || (t->index && t->index->writers() > 0)) {
-            r = t->recover();
-        } else {
-            r = recoverJournals(*t);
-            if (r > 0) r = t->rebuildIndex();
+            r = t->recover(&journals);
         }
         // Damage that keeps LMDB's order passes the page check: the keys are compared with
         // the records while no writer can change either.

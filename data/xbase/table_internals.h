@@ -4,6 +4,8 @@
 // makes its own, so two opens conflict in their locks even inside one process, while clones
 // share their origin's. DATA4 is a handle: position, record buffer and pending memos.
 
+#include <sys/types.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
@@ -153,7 +155,8 @@ struct SharedTable {
     void endWriterSession();
     // Recovery after a writer died: undo dead transactions, rebuild the index. Needs the
     // writer byte held exclusively.
-    int recover();
+    // journals: the table's before-image journals when the caller has just listed them.
+    int recover(const std::vector<std::filesystem::path>* journals = nullptr);
     int rebuildIndex();
     // With no writer active: every tag holds exactly the keys of the table's records (count
     // and bytes). Each version of the files is compared once per process; large tables only
@@ -195,6 +198,8 @@ struct TransactionTable {
     // Entries not yet written: appends wait here, since the header's start count undoes them
     // while the count is held; a before-image goes out with them before its record changes.
     std::string pending;
+    std::uint32_t check = 0;  // of the last entry, the next one's taken on from it
+    off_t written = 0;        // bytes of whole entries on the disk: a failed write is cut back to it
 };
 
 struct CODE4 {
@@ -231,7 +236,7 @@ TransactionTable* transactionOf(CODE4* c4, const SharedTable* table);
 // Ties the journal to the intent journal of a commit over several files.
 int journalIntent(TransactionTable& t, const std::filesystem::path& intent);
 // Applies the journals that dead writers left beside a table.
-int recoverJournals(SharedTable& table);
+int recoverJournals(SharedTable& table, const std::vector<std::filesystem::path>* journals = nullptr);
 
 std::shared_ptr<SharedTable> openShared(CODE4* c4, const std::filesystem::path& dbf, int accessMode, int& rc);
 

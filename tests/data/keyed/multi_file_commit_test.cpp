@@ -238,19 +238,22 @@ namespace qv::test::keyed {
 namespace {
 
 // Journals a dead writer left that hold what no commit writes: recovery applies none of it,
-// and removes no file but the before-image journals named.
+// and removes no file but the before-image journals named. A journal refused fails the open
+// that finds it, once, with its reason, and is set aside.
 TEST(DamagedIntentJournal, RecoveryKeepsTheLayoutAndRemovesOnlyBeforeImageJournals) {
     namespace kd = qv::data::keyed;
     struct Case {
         const char* name;
         std::vector<kd::MetaImage> meta;
-        bool applied;
+        bool namesAnotherFile;
+        const char* refused;  // null: applied
     };
     const Case cases[] = {
-        {"counter and owner", {{"next_id", std::string("\x09\0\0\0", 4)}, {"owner", std::nullopt}}, true},
-        {"layout", {{"spec", std::string(20, '\xff')}}, false},
-        {"counter of two bytes", {{"next_id", std::string("\x09\0", 2)}}, false},
-        {"owner record garbage", {{"owner", std::string("xyz")}}, false},
+        {"counter and owner", {{"next_id", std::string("\x09\0\0\0", 4)}, {"owner", std::nullopt}}, false, nullptr},
+        {"layout", {{"spec", std::string(20, '\xff')}}, false, "its counters do not read"},
+        {"counter of two bytes", {{"next_id", std::string("\x09\0", 2)}}, false, "its counters do not read"},
+        {"owner record garbage", {{"owner", std::string("xyz")}}, false, "its counters do not read"},
+        {"names a file that is no before-image journal", {}, true, "it is not a before-image journal of the writer"},
     };
     for (const Case& c : cases) {
         TempDir dir;
@@ -263,28 +266,36 @@ TEST(DamagedIntentJournal, RecoveryKeepsTheLayoutAndRemovesOnlyBeforeImageJourna
             o.close();
         }
         const auto other = dir.write("NOTES.TXT", "kept");
-        const auto before = dir.write("T_1.TBI", "undo");
+        const auto before = dir.write("T_" + std::to_string(getpid()) + ".TBI", "undo");
         std::filesystem::path journal;
         {
             kd::IntentJournal j;
             kd::KeyedFileImage image;
             image.path = file.string();
+            kd::FileIdentity id;
+            ASSERT_TRUE(kd::keyedFileIdentity(file.string(), id));
+            image.identity = id;
             image.meta = c.meta;
             image.records.push_back({1, std::string("\x02\0\0\0", 4) + sampleRecord(1, "changed", 1)});
             j.addKeyedFile(image);
             j.addTableJournal(dir.path() / "T.DBF", before);
-            j.addTableJournal(dir.path() / "NOTES.DBF", other);
+            if (c.namesAnotherFile) j.addTableJournal(dir.path() / "NOTES.DBF", other);
             std::string why;
             ASSERT_TRUE(j.write(why) && j.commit(why)) << why;
             journal = j.path();
         }  // the writer is gone; its committed journal stays
         Opened o;
+        if (c.refused) {
+            EXPECT_EQ(o.open(file), st::IoError) << c.name;
+            EXPECT_NE(rm::lastJournalRefusal().find(c.refused), std::string::npos) << c.name << ": " << rm::lastJournalRefusal();
+            EXPECT_TRUE(std::filesystem::exists(journal.string() + "-refused")) << c.name;
+        }
         ASSERT_EQ(o.open(file), st::Success) << c.name;
         Result r = o.call(op::GetFirst, recordBuffer(), std::string(255, '\0'), 0);
         ASSERT_EQ(r.status, st::Success) << c.name;
-        EXPECT_EQ(r.data.substr(4, 10), c.applied ? "changed   " : "one       ") << c.name;
-        EXPECT_EQ(std::filesystem::exists(journal), !c.applied) << c.name;
-        EXPECT_EQ(std::filesystem::exists(before), !c.applied) << c.name;
+        EXPECT_EQ(r.data.substr(4, 10), c.refused ? "one       " : "changed   ") << c.name;
+        EXPECT_FALSE(std::filesystem::exists(journal)) << c.name;
+        EXPECT_EQ(std::filesystem::exists(before), c.refused != nullptr) << c.name;
         EXPECT_TRUE(std::filesystem::exists(other)) << c.name;
         o.close();
     }
