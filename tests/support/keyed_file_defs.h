@@ -40,4 +40,13 @@ inline data::DictFileDef twoColumnFile(const TwoColumnFile& t) {
     return f;
 }
 
+// The commit tests' three files in DATA: CUSTOMER and ORDERS keyed, CLIENTS a table.
+inline data::DictionaryContent commitTestFiles() {
+    data::DictionaryContent c;
+    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 12, "CUSTKEY", false, "DATA"}),
+               twoColumnFile({"ORD", "ORDERS", "ORDNO", 6, "ORDCUST", 12, "ORDKEY", false, "DATA"}),
+               twoColumnFile({"CLI", "CLIENTS", "CLINO", 4, "CLINAME", 12, "CLIKEY", true, "DATA"})};
+    return c;
+}
+
 }  // namespace qv::test

@@ -18,14 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-data::DictionaryContent threeFiles() {
-    data::DictionaryContent c;
-    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 12, "CUSTKEY", false, "DATA"}),
-               twoColumnFile({"ORD", "ORDERS", "ORDNO", 6, "ORDCUST", 12, "ORDKEY", false, "DATA"}),
-               twoColumnFile({"CLI", "CLIENTS", "CLINO", 4, "CLINAME", 12, "CLIKEY", true, "DATA"})};
-    return c;
-}
-
 const char* kOpen = R"(DEFINE HC, HO, HL TYPE R
 DEFINE ST TYPE I
 DEFINE I TYPE I
@@ -85,7 +77,7 @@ TRANSX C ERR ST
 class CommitStepKill : public ::testing::Test {
 protected:
     CommitStepKill() : inst({"[FileManager]", "CBTransProcActive=1"}) {
-        inst.describe(threeFiles());
+        inst.describe(commitTestFiles());
         for (const auto& [name, src] : {std::pair{"CHECK", checkProgram()}, std::pair{"TXONE", transactionProgram(false)},
                                         std::pair{"TXLOOP", transactionProgram(true)}}) {
             const auto r = inst.compile(name, src);

@@ -11,14 +11,6 @@
 namespace qv::test {
 namespace {
 
-data::DictionaryContent threeFiles() {
-    data::DictionaryContent c;
-    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 12, "CUSTKEY", false, "DATA"}),
-               twoColumnFile({"ORD", "ORDERS", "ORDNO", 6, "ORDCUST", 12, "ORDKEY", false, "DATA"}),
-               twoColumnFile({"CLI", "CLIENTS", "CLINO", 4, "CLINAME", 12, "CLIKEY", true, "DATA"})};
-    return c;
-}
-
 struct Participant {
     const char* handle;
     const char* file;
@@ -99,7 +91,7 @@ TEST(DiskFullCommit, StatusAndOutcomeAgreeAtEveryAmountOfFreeSpace) {
         Installation inst({"[FileManager]", "CBTransProcActive=1"});
         SmallFilesystem disk(inst.path("DATA"), 1 << 20);
         if (!disk.mounted()) GTEST_SKIP() << disk.why();
-        inst.describe(threeFiles());
+        inst.describe(commitTestFiles());
         ASSERT_EQ(inst.compile("CHECK", checkProgram(c.files)).exitCode, 0);
         ASSERT_EQ(inst.compile("TX", transactionProgram(c.files, true)).exitCode, 0);
 
@@ -136,7 +128,7 @@ TEST(DiskFullCommit, AFailedCommitWithoutAnErrFieldSaysSo) {
     Installation inst({"[FileManager]", "CBTransProcActive=1"});
     SmallFilesystem disk(inst.path("DATA"), 1 << 20);
     if (!disk.mounted()) GTEST_SKIP() << disk.why();
-    inst.describe(threeFiles());
+    inst.describe(commitTestFiles());
     ASSERT_EQ(inst.compile("CHECK", checkProgram({kCustomer, kOrders})).exitCode, 0);
     ASSERT_EQ(inst.compile("TX", transactionProgram({kCustomer, kOrders}, false)).exitCode, 0);
     inst.run("CHECK.RUN");

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <sstream>
@@ -239,6 +242,25 @@ std::vector<std::string> strayStamps(const std::filesystem::path& dir) {
     }
     std::sort(stray.begin(), stray.end());
     return stray;
+}
+
+pid_t Installation::spawn(const std::vector<std::string>& args) const {
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    for (const auto& [k, v] : environment()) envStrings.push_back(k + "=" + v);
+    std::vector<std::string> argStrings = args;
+    std::vector<char*> argv, envp;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : envStrings) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir().c_str());
+    pid_t pid = -1;
+    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
 }
 
 }  // namespace qv::test

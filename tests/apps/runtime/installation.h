@@ -7,6 +7,8 @@
 #include "tests/support/process_run.h"
 #include "tests/support/temp_dir.h"
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,6 +50,9 @@ public:
     std::map<std::string, std::string> environment() const;
     // For a program started here by hand: this directory and that environment.
     ProcessOptions processOptions() const;
+    // Starts argv (argv[0] a path) in this directory with that environment, left running for
+    // the caller to wait for or kill; its pid, or -1.
+    pid_t spawn(const std::vector<std::string>& argv) const;
 
     // The settings file QELPRO7.INI as it stands, and replaced.
     std::string settings() const;

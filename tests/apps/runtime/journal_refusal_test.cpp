@@ -17,14 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-data::DictionaryContent threeFiles() {
-    data::DictionaryContent c;
-    c.files = {twoColumnFile({"CUST", "CUSTOMER", "CUSTNO", 8, "CUSTNAME", 12, "CUSTKEY", false, "DATA"}),
-               twoColumnFile({"ORD", "ORDERS", "ORDNO", 6, "ORDCUST", 12, "ORDKEY", false, "DATA"}),
-               twoColumnFile({"CLI", "CLIENTS", "CLINO", 4, "CLINAME", 12, "CLIKEY", true, "DATA"})};
-    return c;
-}
-
 const char* kOpen = R"(DEFINE HC, HO, HL TYPE R
 OPENV "CUSTOMER" FNUM HC
 OPENV "ORDERS" FNUM HO
@@ -101,7 +93,7 @@ void recheckIntentJournal(std::string& j) {
 class JournalRefusal : public ::testing::Test {
 protected:
     JournalRefusal() : inst({"[FileManager]", "CBTransProcActive=1"}) {
-        inst.describe(threeFiles());
+        inst.describe(commitTestFiles());
         for (const auto& [name, src] : {std::pair{"FILL", std::string(kOpen) + kFill}, std::pair{"READ", std::string(kOpen) + kRead},
                                         std::pair{"TXALL", std::string(kOpen) + change(true)},
                                         std::pair{"TXTABLE", std::string(kOpen) + change(false)}}) {

@@ -7,36 +7,18 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <regex>
 #include <thread>
 
-extern char** environ;
-
 namespace qv::test {
 namespace {
 
 // qv7runtime on runFile, started and left running; its pid.
 pid_t startRun(const Installation& inst, const std::string& runFile) {
-    std::vector<std::string> args{QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:" + runFile};
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    for (const auto& [k, v] : inst.environment()) envStrings.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, inst.dir().c_str());
-    pid_t pid = -1;
-    if (::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    return inst.spawn({QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:" + runFile});
 }
 
 TEST(ServerTransaction, KeyedFileAndTableCommitTogetherAndAKilledOneLeavesNeither) {

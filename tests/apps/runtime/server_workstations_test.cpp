@@ -9,15 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
 #include <regex>
 #include <thread>
-
-extern char** environ;
 
 namespace qv::test {
 namespace {
@@ -323,21 +320,8 @@ TEST_P(ServerWorkstations, TwoMachinesShareOneRecordAndAKilledOneLeavesNothingHa
     EXPECT_EQ(inst.logLines("COUNT.LOG"), (std::vector<std::string>{std::to_string(added), "0"}));
 
     // Workstation 2 books orders until it is killed, part way through one.
-    std::vector<std::string> args = ws.on(2, {QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:BOOK.RUN"});
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
-    for (const auto& [k, v] : inst.environment()) envStrings.push_back(k + "=" + v);
-    std::vector<char*> argv, envp;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : envStrings) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, inst.dir().c_str());
-    pid_t pid = -1;
-    ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = inst.spawn(ws.on(2, {QV7RUNTIME_EXE, "--batch", inst.dir().string(), "/runprg:BOOK.RUN"}));
+    ASSERT_GT(pid, 0);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     // The log is written afresh after each booking: read it once per look.
     auto booked = [&] {
