@@ -373,25 +373,23 @@ private:
         const std::int32_t idx = prg_.fieldIndex(s.receiveLoc);
         const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
         if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
-        if (modulo(n, s, st)) {
+        const auto takeCall = [&] {
             st.function = static_cast<std::uint16_t>(n);
             st.argCount = s.operandCount;
             st.argsAt = static_cast<std::uint32_t>(d_.callArgs.size());
             d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
             st.target = s.receiveLoc;
             st.spec = prg_.TempFieldSpec(s.receiveLoc);
+        };
+        if (modulo(n, s, st)) {
+            takeCall();
             written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
             d_.lastFldLoc = s.receiveLoc;   // as storing the result leaves it
             return true;
         }
         if (!d_.elements.empty() || d_.elementSteps) return false;
         st.kind = Kind::Call;
-        st.function = static_cast<std::uint16_t>(n);
-        st.argCount = s.operandCount;
-        st.argsAt = static_cast<std::uint32_t>(d_.callArgs.size());
-        d_.callArgs.insert(d_.callArgs.end(), s.operands.begin(), s.operands.begin() + s.operandCount);
-        st.target = s.receiveLoc;
-        st.spec = prg_.TempFieldSpec(s.receiveLoc);
+        takeCall();
         // Code it runs may redeclare any temporary: a later operator step reading a temporary
         // written so far is not decoded, unless the function runs no code. Its own result is
         // read in the shape it has now.

@@ -24,6 +24,16 @@ std::string hostName() {
     return host;
 }
 
+// Asks LOCK_OWNER about C001 (locked elsewhere) and C002 (free, then locked by this run).
+std::string ownerProgram(const std::string& file, const std::string& key) {
+    const std::string find = "FINDV M FNUM H KEY " + key + " VAL ";
+    return "DEFINE H TYPE R\nDEFINE T TYPE A SIZE 80\nTRACE START \"OWNER.LOG\"\n"
+           "OPENV \"" + file + "\" LOCK R FNUM H\n" +
+           find + "\"C001\" NLOCK\nT = LOCK_OWNER(H, 0)\nTRACE WRITE T\nT = LOCK_OWNER(H, 1)\nTRACE WRITE T\n" +
+           find + "\"C002\" NLOCK\nT = LOCK_OWNER(H, 0)\nIF T = \"\"\n  TRACE WRITE \"nobody holds C002\"\nENDIF\n" +
+           find + "\"C002\"\nT = LOCK_OWNER(H, 0)\nTRACE WRITE T\nTRACE STOP\nQUIT\n";
+}
+
 TEST(LockOwner, NamesTheProcessHoldingTheRecordOrGivesItsAddress) {
     Installation inst({"MultiUser=1"});
     inst.describe(Installation::exampleFiles());
@@ -40,26 +50,7 @@ QUIT
     ASSERT_EQ(load.exitCode, 0) << load.err;
 
     KeyedLockHolder holder(inst.path("CUSTOMER.B01"), "C001", 0x57);
-    const auto r = inst.compileAndRun("OWNER", R"(DEFINE HC TYPE R
-DEFINE T TYPE A SIZE 80
-TRACE START "OWNER.LOG"
-OPENV "CUSTOMER" LOCK R FNUM HC
-FINDV M FNUM HC KEY CUSTKEY VAL "C001" NLOCK
-T = LOCK_OWNER(HC, 0)
-TRACE WRITE T
-T = LOCK_OWNER(HC, 1)
-TRACE WRITE T
-FINDV M FNUM HC KEY CUSTKEY VAL "C002" NLOCK
-T = LOCK_OWNER(HC, 0)
-IF T = ""
-  TRACE WRITE "nobody holds C002"
-ENDIF
-FINDV M FNUM HC KEY CUSTKEY VAL "C002"
-T = LOCK_OWNER(HC, 0)
-TRACE WRITE T
-TRACE STOP
-QUIT
-)");
+    const auto r = inst.compileAndRun("OWNER", ownerProgram("CUSTOMER", "CUSTKEY"));
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
     const auto lines = inst.logLines("OWNER.LOG");
     ASSERT_EQ(lines.size(), 4u) << r.err << testing::PrintToString(lines);
@@ -111,26 +102,7 @@ QUIT
     xb::DATA4* d = onServerBackEnd() ? xb::d4openServer(c4, table) : xb::d4open(c4, table);
     ASSERT_NE(d, nullptr);
     ASSERT_EQ(xb::d4lock(d, 1), 0);
-    const auto r = inst.compileAndRun("OWNER", R"(DEFINE H TYPE R
-DEFINE T TYPE A SIZE 80
-TRACE START "OWNER.LOG"
-OPENV "CLIENTS.DBF" LOCK R FNUM H
-FINDV M FNUM H KEY CLIKEY VAL "C001" NLOCK
-T = LOCK_OWNER(H, 0)
-TRACE WRITE T
-T = LOCK_OWNER(H, 1)
-TRACE WRITE T
-FINDV M FNUM H KEY CLIKEY VAL "C002" NLOCK
-T = LOCK_OWNER(H, 0)
-IF T = ""
-  TRACE WRITE "nobody holds C002"
-ENDIF
-FINDV M FNUM H KEY CLIKEY VAL "C002"
-T = LOCK_OWNER(H, 0)
-TRACE WRITE T
-TRACE STOP
-QUIT
-)");
+    const auto r = inst.compileAndRun("OWNER", ownerProgram("CLIENTS.DBF", "CLIKEY"));
     xb::d4close(d);
     xb::code4initUndo(c4);
     const auto lines = inst.logLines("OWNER.LOG");
