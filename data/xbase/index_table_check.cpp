@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <cstring>
+#include <string_view>
 
 #include "data/filecheck/checked_version.h"
 #include "data/xbase/table_internals.h"
@@ -52,9 +53,21 @@ bool SharedTable::indexMatchesTable(std::string& why) {
     if (!statBoth()) return true;
     const filecheck::FileVersion version = pairVersion(dbf, mdx);
     const bool settled = nanoseconds(dbf.st_ctim) < now && nanoseconds(mdx.st_ctim) < now;
-    // Each record's key per tag; a unique tag holds one entry per distinct key.
-    std::vector<std::map<std::uint32_t, std::string>> keyOf(tags.size());
+    // Each record's key per tag, kept flat (a tag's keys are at most its key length): a
+    // table of a million records is compared in well under a second.
+    struct TagKeys {
+        std::size_t width = 0;
+        std::string bytes;                  // record r's key at (r - 1) * width
+        std::vector<std::uint16_t> length;  // 0: no key (filtered out); else its length + 1
+    };
     const std::uint32_t count = recordCount();
+    const std::size_t tagCount = std::min(tags.size(), index->tags().size());
+    std::vector<TagKeys> keyOf(tagCount);
+    for (std::size_t t = 0; t < tagCount; ++t) {
+        keyOf[t].width = static_cast<std::size_t>(std::max(index->tags()[t].keyLength, 0));
+        keyOf[t].bytes.resize(keyOf[t].width * count);
+        keyOf[t].length.assign(count, 0);
+    }
     std::vector<char> rec(header.recordLength);
     for (std::uint32_t r = 1; r <= count; ++r) {
         if (!readRecord(r, rec.data())) {
@@ -62,25 +75,70 @@ bool SharedTable::indexMatchesTable(std::string& why) {
             return false;
         }
         auto keys = keysOf(rec.data());
-        for (std::size_t t = 0; t < keys.size() && t < keyOf.size(); ++t)
-            if (keys[t]) keyOf[t].emplace(r, std::move(*keys[t]));
+        for (std::size_t t = 0; t < keys.size() && t < tagCount; ++t) {
+            if (!keys[t]) continue;
+            TagKeys& k = keyOf[t];
+            const std::size_t n = keys[t]->size();
+            if (n > k.width || n >= 0xffff) {  // keys are cut to the tag's length: cannot happen
+                why = "record " + std::to_string(r) + " has a key longer than the tag " + index->tags()[t].name + " holds";
+                return false;
+            }
+            std::memcpy(k.bytes.data() + std::size_t(r - 1) * k.width, keys[t]->data(), n);
+            k.length[r - 1] = static_cast<std::uint16_t>(n + 1);
+        }
     }
-    for (std::size_t t = 0; t < keyOf.size() && t < index->tags().size(); ++t) {
+    for (std::size_t t = 0; t < tagCount; ++t) {
         const int tag = static_cast<int>(t);
         const StoredTag& st = index->tags()[t];
-        std::size_t wanted = keyOf[t].size();
-        if (st.unique) {
-            std::vector<std::string> distinct;
-            for (const auto& [r, k] : keyOf[t]) distinct.push_back(k);
-            std::sort(distinct.begin(), distinct.end());
-            wanted = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-        }
+        const TagKeys& k = keyOf[t];
+        auto keyAt = [&](std::uint32_t r) {
+            return std::string_view(k.bytes.data() + std::size_t(r - 1) * k.width, std::size_t(k.length[r - 1] - 1));
+        };
+        std::size_t keyed = 0;
+        for (std::uint32_t r = 1; r <= count; ++r) keyed += k.length[r - 1] != 0;
+        // Every entry is its record's key. A unique tag holds each distinct key once: its
+        // entries' keys rise strictly, and a record without an entry has a key some entry holds.
+        std::vector<std::uint8_t> entered(st.unique ? count : 0);
         std::size_t found = 0;
-        for (auto e = index->first(tag); e && found <= wanted; e = index->after(tag, *e), ++found) {
-            const auto it = keyOf[t].find(e->recNo);
-            if (it == keyOf[t].end() || it->second != e->key) {
-                why = "the tag " + st.name + " holds a key that record " + std::to_string(e->recNo) + " does not have";
+        std::string_view lastKey;
+        std::string wrong;
+        const bool walked = index->walk(tag, std::uint64_t(keyed) + 1, [&](std::string_view key, std::uint32_t recNo) {
+            ++found;
+            const bool has = recNo >= 1 && recNo <= count && k.length[recNo - 1] != 0;
+            if (!has || keyAt(recNo) != key) {
+                wrong = "the tag " + st.name + " holds a key that record " + std::to_string(recNo) + " does not have";
                 return false;
+            }
+            if (st.unique) {
+                if (found > 1 && !(key > lastKey)) {
+                    wrong = "the tag " + st.name + " holds the key of record " + std::to_string(recNo) + " twice";
+                    return false;
+                }
+                lastKey = key;
+                entered[recNo - 1] = 1;
+            }
+            return true;
+        });
+        if (!wrong.empty()) {
+            why = wrong;
+            return false;
+        }
+        if (!walked) {
+            why = "the tag " + st.name + " cannot be read";
+            return false;
+        }
+        std::size_t wanted = keyed;
+        if (st.unique) {
+            // Records whose key an earlier record took: each must find its key in the tag.
+            for (std::uint32_t r = 1; r <= count; ++r) {
+                if (k.length[r - 1] == 0 || entered[r - 1]) continue;
+                const std::string_view key = keyAt(r);
+                const auto e = index->seek(tag, key);
+                if (!e || e->key != key) {
+                    why = "the tag " + st.name + " holds " + std::to_string(found) + " keys where the table has more";
+                    return false;
+                }
+                --wanted;
             }
         }
         if (found != wanted) {

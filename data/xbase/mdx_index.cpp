@@ -327,6 +327,29 @@ std::optional<IndexEntry> MdxIndex::seek(int tag, std::string_view prefix) {
 
 std::optional<IndexEntry> MdxIndex::first(int tag) { return seek(tag, {}); }
 
+bool MdxIndex::walk(int tag, std::uint64_t limit,
+                    const std::function<bool(std::string_view, std::uint32_t)>& visit) {
+    if (tag < 0 || tag >= static_cast<int>(tags_.size())) return false;
+    const std::size_t kl = static_cast<std::size_t>(tags_[static_cast<std::size_t>(tag)].keyLength);
+    const std::optional<bool> r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<bool> {
+        MDB_val k, v;
+        std::string_view previous;
+        std::uint64_t n = 0;
+        for (int rc = mdb_cursor_get(c, &k, &v, MDB_FIRST); rc == 0 && n < limit;
+             rc = mdb_cursor_get(c, &k, &v, MDB_NEXT), ++n) {
+            const std::string_view at(static_cast<const char*>(k.mv_data), k.mv_size);
+            // Damaged key order can step back: an index error, not a loop.
+            if (at.size() != kl + 4 || (n > 0 && !(at > previous))) return false;
+            previous = at;  // the snapshot's pages stay mapped while the walk holds it
+            if (!visit(at.substr(0, kl), loadBe32(reinterpret_cast<const std::uint8_t*>(at.data()) + kl)))
+                return true;
+        }
+        return true;
+    });
+    if (r && !*r) damaged_ = true;
+    return r && *r;
+}
+
 std::optional<IndexEntry> MdxIndex::last(int tag) {
     if (tag < 0 || tag >= static_cast<int>(tags_.size())) return std::nullopt;
     auto r = withCursor(tag, [&](MDB_cursor* c) -> std::optional<IndexEntry> {

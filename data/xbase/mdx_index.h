@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ public:
     std::uint64_t rank(int tag, const IndexEntry& at) override;
     std::optional<IndexEntry> nth(int tag, std::uint64_t n) override;
     bool damaged() const override { return damaged_; }
+    // Every entry of the tag in order, as encoded key and record number, until `visit` says
+    // stop; at most `limit` entries. False when the walk met damage (a bad entry, keys out of
+    // order; damaged() then says so) or could not be read.
+    bool walk(int tag, std::uint64_t limit, const std::function<bool(std::string_view key, std::uint32_t recNo)>& visit);
     // 2 for the current layout; 1 for an index whose keys are stored as texts (to be rebuilt).
     int formatVersion() const { return formatVersion_; }
 

@@ -551,6 +551,57 @@ QUIT
 
 // A header count one short: the open names the damage and counts the record again, so the
 // next append goes after it instead of over it, and every record is found by its key.
+// A unique tag holds a repeated key once, for its first record: such a table (written by
+// another tool, its index rebuilt) is sound, and a later record with a key no entry holds is
+// damage all the same.
+TEST_F(DamagedFiles, AUniqueTagOverARepeatedKeyIsComparedWithEveryRecord) {
+    runWell("CLIW", R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = "K1"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K2"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K3"
+SAVE @HL NOCNF
+CLOSE @HL
+QUIT
+)");
+    ASSERT_EQ(inst.compile("CLIF", kFindK2).exitCode, 0);
+    // Record 3 takes record 2's key, and the count is left one short, so the next open puts
+    // the count right and rebuilds the index from the records.
+    const fs::path dbf = inst.path("CLIENTS.DBF");
+    std::string bytes = readFile(dbf);
+    const auto k3 = bytes.find("K3  ");
+    ASSERT_NE(k3, std::string::npos);
+    bytes[k3 + 1] = '2';
+    std::uint32_t count = 2;
+    std::memcpy(bytes.data() + 4, &count, 4);
+    std::ofstream(dbf, std::ios::binary | std::ios::trunc) << bytes;
+    auto r = inst.run("CLIF.RUN");
+    EXPECT_EQ(r.exitCode, 3) << describe(r);  // the count's warning, nothing else
+    EXPECT_NE(r.err.find("said 2 where the file holds 3 records"), std::string::npos) << describe(r);
+    EXPECT_EQ(r.err.find("is damaged"), std::string::npos) << describe(r);
+    EXPECT_EQ(squeezedLog("CLIF.LOG"), std::vector<std::string>{"found K2"});
+    const std::string stamp = readFile(inst.path("CLIENTS.DBF-checked"));
+    EXPECT_NE(stamp.rfind("qv-checked ", 0), std::string::npos) << stamp;
+    // The record without an entry gets a key that no entry holds.
+    const std::string now = readFile(dbf);
+    const auto second = now.find("K2  ", now.find("K2  ") + 1);
+    ASSERT_NE(second, std::string::npos);
+    {
+        std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(static_cast<std::streamoff>(second));
+        f.write("K4", 2);
+    }
+    r = inst.run("CLIF.RUN");
+    EXPECT_EQ(r.signal, 0) << describe(r);
+    EXPECT_NE(r.err.find("The index CLIENTS.MDX is damaged (it can be rebuilt from the table)."), std::string::npos)
+        << describe(r);
+}
+
 TEST_F(DamagedFiles, AHeaderCountShortOfTheIndexedRecordsIsPutRight) {
     runWell("CLIW", R"(DEFINE HL, I TYPE R
 OPENV "CLIENTS.DBF" FNUM HL
