@@ -305,6 +305,17 @@ bool TPrgData::GetMemOrFld(char fldKind, std::int32_t fldLoc, TGetFldInfo& info,
 }
 
 std::int32_t TPrgData::GetInt(char kind, std::int32_t loc) {
+    // The usual file numbers, counters and inline numbers, read in place: what GetFld and
+    // the value reader would make of them, without describing the operand first.
+    if (kind == 'F') {
+        const TFldSpec& f = FFieldList[static_cast<std::size_t>(fieldIndex(loc))];
+        if (f.RdyToUse && f.Typ == 'R' && f.Isize == 4 && !f.DBFField && f.ValueExpTyp == 0) {
+            LastFldLoc = loc;
+            return loadI32(addressSpace().bytes(f.Pos, 4).data());
+        }
+    } else if (kind == 'N') {
+        return FOldRunPrgStyle ? static_cast<std::int32_t>(static_cast<std::uint16_t>(loc)) : loc;
+    }
     TGetFldInfo info;
     GetFld(kind, loc, info);
     return info.typ ? valueReader().GetIntValue(*this, info) : 0;
