@@ -4,7 +4,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <map>
+#include <optional>
+#include <string_view>
 
 #include "data/filecheck/checked_version.h"
 #include "data/xbase/table_internals.h"
@@ -52,9 +53,12 @@ bool SharedTable::indexMatchesTable(std::string& why) {
     if (!statBoth()) return true;
     const filecheck::FileVersion version = pairVersion(dbf, mdx);
     const bool settled = nanoseconds(dbf.st_ctim) < now && nanoseconds(mdx.st_ctim) < now;
-    // Each record's key per tag; a unique tag holds one entry per distinct key.
-    std::vector<std::map<std::uint32_t, std::string>> keyOf(tags.size());
+    // Each record's key per tag, by record number (none where the filter leaves it out); a
+    // unique tag holds one entry per distinct key.
     const std::uint32_t count = recordCount();
+    using Keys = std::vector<std::optional<std::string>>;
+    std::vector<Keys> keyOf(tags.size(), Keys(count + std::size_t{1}));
+    std::vector<std::size_t> keyed(tags.size(), 0);
     std::vector<char> rec(header.recordLength);
     for (std::uint32_t r = 1; r <= count; ++r) {
         if (!readRecord(r, rec.data())) {
@@ -63,22 +67,26 @@ bool SharedTable::indexMatchesTable(std::string& why) {
         }
         auto keys = keysOf(rec.data());
         for (std::size_t t = 0; t < keys.size() && t < keyOf.size(); ++t)
-            if (keys[t]) keyOf[t].emplace(r, std::move(*keys[t]));
+            if (keys[t]) {
+                keyOf[t][r] = std::move(*keys[t]);
+                ++keyed[t];
+            }
     }
     for (std::size_t t = 0; t < keyOf.size() && t < index->tags().size(); ++t) {
         const int tag = static_cast<int>(t);
         const StoredTag& st = index->tags()[t];
-        std::size_t wanted = keyOf[t].size();
+        std::size_t wanted = keyed[t];
         if (st.unique) {
-            std::vector<std::string> distinct;
-            for (const auto& [r, k] : keyOf[t]) distinct.push_back(k);
+            std::vector<std::string_view> distinct;
+            for (const auto& k : keyOf[t])
+                if (k) distinct.push_back(*k);
             std::sort(distinct.begin(), distinct.end());
             wanted = static_cast<std::size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
         }
         std::size_t found = 0;
         for (auto e = index->first(tag); e && found <= wanted; e = index->after(tag, *e), ++found) {
-            const auto it = keyOf[t].find(e->recNo);
-            if (it == keyOf[t].end() || it->second != e->key) {
+            const bool known = e->recNo >= 1 && e->recNo <= count && keyOf[t][e->recNo];
+            if (!known || *keyOf[t][e->recNo] != e->key) {
                 why = "the tag " + st.name + " holds a key that record " + std::to_string(e->recNo) + " does not have";
                 return false;
             }
