@@ -146,7 +146,7 @@ private:
         const std::uint64_t pages = (kPageHeader + dsize + psize_ - 1) / psize_;
         if (!claim(op, pages, why)) return false;
         const std::uint8_t* p = at(op);
-        if (le64(p) != op || !(loadU16(p + 10) & kOverflow) || loadU32(p + 12) < pages)
+        if (le64(p) != op || loadU16(p + 10) != kOverflow || loadU32(p + 12) < pages)
             return fail(why, "bad overflow page");
         out = p + kPageHeader;
         return true;
@@ -159,8 +159,10 @@ private:
         const std::uint8_t* end = p + psize_;
         const std::uint16_t flags = loadU16(p + 10), lower = loadU16(p + 12), upper = loadU16(p + 14);
         if (le64(p) != pgno) return fail(why, "page number mismatch");
-        const bool branch = (flags & (kBranch | kLeaf | kOverflow | kMeta)) == kBranch;
-        const bool leaf = (flags & (kBranch | kLeaf | kOverflow | kMeta)) == kLeaf;
+        // Exactly one kind and no other bit: LMDB's in-memory marks are never written, and a
+        // page read as already dirty would be written in place, in the read-only map.
+        const bool branch = flags == kBranch;
+        const bool leaf = flags == kLeaf;
         if (!branch && !leaf) return fail(why, "bad page kind");
         if (branch != (depth > 1)) return fail(why, "tree depth does not match its pages");
         if (lower < kPageHeader || (lower - kPageHeader) % 2 || lower > upper || upper > psize_)

@@ -10,7 +10,13 @@
 
 namespace qv::test {
 
-inline std::string damagedCopy(std::string bytes, const std::uint8_t* data, std::size_t size, std::size_t cutUnit) {
+// The copy is made in one buffer kept from input to input: a file of a few hundred KB copied
+// into fresh memory each time is mapped, faulted in and unmapped again by the sanitizer's
+// allocator. Valid until the next call.
+inline const std::string& damagedCopy(const std::string& original, const std::uint8_t* data, std::size_t size,
+                                      std::size_t cutUnit) {
+    static std::string bytes;
+    bytes.assign(original);
     std::size_t at = 1;
     if ((data[0] & 0x80) && size >= 3) {
         bytes.resize(std::min<std::size_t>(bytes.size(), (data[1] | std::size_t(data[2]) << 8) * cutUnit));

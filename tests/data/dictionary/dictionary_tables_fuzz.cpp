@@ -97,7 +97,7 @@ struct Workspace {
     std::filesystem::path index(std::size_t i) const { return dir / (std::string(kTables[i].name) + ".MDX"); }
 };
 
-std::string damaged(const std::string& original, const std::uint8_t* data, std::size_t size) {
+const std::string& damaged(const std::string& original, const std::uint8_t* data, std::size_t size) {
     return qv::test::damagedCopy(original, data, size, 32);
 }
 
@@ -156,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The table as written, for the next input (an open that put its count right rebuilt its index).
     cb.CloseCBFileInt(handle);
     put(ws.path(which), ws.tables[which]);
-    if (!ws.indexes[which].empty()) put(ws.index(which), ws.indexes[which]);
+    if (!ws.indexes[which].empty()) qv::test::putUnlessSame(ws.index(which), ws.indexes[which]);
     if (cb.OpenCBFileInt(table.name, handle, true) != 1) std::abort();
     (cb.*table.bind)();
     if (which >= 7 && LoadFileBytes(cb, "PART.RWN") != "a part") std::abort();

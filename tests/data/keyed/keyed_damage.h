@@ -62,8 +62,12 @@ inline void put(const std::filesystem::path& path, const std::string& bytes) {
     ::close(fd);
 }
 
-inline std::string damaged(const Workspace& ws, const std::uint8_t* data, std::size_t size) {
-    if ((data[0] & 3) == 3) return std::string(reinterpret_cast<const char*>(data) + 1, size - 1);
+inline const std::string& damaged(const Workspace& ws, const std::uint8_t* data, std::size_t size) {
+    if ((data[0] & 3) == 3) {
+        static std::string whole;
+        whole.assign(reinterpret_cast<const char*>(data) + 1, size - 1);
+        return whole;
+    }
     return damagedCopy(ws.templates[(data[0] & 3) == 1 ? 1 : 0], data, size, 256);
 }
 

@@ -108,6 +108,39 @@ TEST_F(XbaseDamaged, FreeListEntryOfNoCommitIsRefusedAtTheOpen) {
     EXPECT_EQ(openError(), 0);
 }
 
+// A tree page whose kind carries a bit of LMDB's own in-memory marks (here "dirty"): LMDB
+// takes such a page for one of the running write's own and writes it in place, in the
+// read-only map of the file. The open must refuse the index instead.
+TEST_F(XbaseDamaged, TreePageWithAnInMemoryMarkIsRefusedAtTheOpen) {
+    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
+    constexpr std::size_t kPage = 4096, kDbs = 16 + 24, kTxn = kDbs + 2 * 48 + 8;
+    auto u64 = [&](std::size_t at) {
+        std::uint64_t v;
+        std::memcpy(&v, saved.data() + at, 8);
+        return v;
+    };
+    const std::size_t newer = u64(kTxn) > u64(kPage + kTxn) ? 0 : kPage;
+    const std::uint64_t mainRoot = u64(newer + kDbs + 48 + 40);
+    ASSERT_LT((mainRoot + 1) * kPage, saved.size() + 1);
+    std::uint16_t flags;
+    std::memcpy(&flags, saved.data() + mainRoot * kPage + 10, 2);
+    flags |= 0x10;
+    patch("CUST.MDX", static_cast<std::streamoff>(mainRoot * kPage + 10), std::string(reinterpret_cast<char*>(&flags), 2));
+
+    code4errorCode(lib.c4, 0);
+    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+    if (d) {
+        // Unmended, the first write ends the process inside LMDB.
+        add(d, "new", "new", 1, 0, true);
+        d4close(d);
+    }
+    EXPECT_EQ(d, nullptr);
+    EXPECT_EQ(code4errorCode(lib.c4), e4index);
+    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX is damaged (it can be rebuilt from the table)");
+    dir.write("CUST.MDX", saved);
+    EXPECT_EQ(openError(), 0);
+}
+
 TEST_F(XbaseDamaged, MissingCompanionFiles) {
     std::filesystem::rename(path("CUST.DBT"), path("CUST.OLD"));
     EXPECT_EQ(openError(), e4memo);

@@ -64,7 +64,7 @@ struct Workspace {
     }
 };
 
-std::string damaged(const std::string& original, const std::uint8_t* data, std::size_t size) {
+const std::string& damaged(const std::string& original, const std::uint8_t* data, std::size_t size) {
     return qv::test::damagedCopy(original, data, size, 256);
 }
 
@@ -93,8 +93,8 @@ void walkTags(DATA4* d) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Workspace ws;
     if (size < 1) return 0;
-    put(ws.dir / "T.DBF", ws.dbf);
-    put(ws.dir / "T.DBT", ws.dbt);
+    qv::test::putUnlessSame(ws.dir / "T.DBF", ws.dbf);
+    qv::test::putUnlessSame(ws.dir / "T.DBT", ws.dbt);
     put(ws.dir / "T.MDX", damaged(ws.mdx, data, size));
     std::error_code ec;
     std::filesystem::remove(ws.dir / "T.MDX-lock", ec);

@@ -5,19 +5,22 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "data/xbase/table_library.h"
+#include "tests/support/fuzz_files.h"
 
 using namespace qv::data::xbase;
 
 namespace {
 
+using qv::test::put;
+using qv::test::slurp;
+
 struct Workspace {
     std::filesystem::path dir;
-    std::string dbtTemplate, mdxTemplate;
+    std::string dbfTemplate, dbtTemplate, mdxTemplate;
     Workspace() {
         // In memory where the machine has it: every open syncs, and a disk made that the cost.
         char shm[] = "/dev/shm/qvfuzz-xbase-XXXXXX";
@@ -47,15 +50,6 @@ struct Workspace {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void put(const char* name, const std::string& bytes) const {
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string dbfTemplate;
 };
 
 void readEverything(CODE4* c4, const std::filesystem::path& table) {
@@ -90,14 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::error_code ec;
     switch (data[0] % 3) {
     case 0:
-        ws.put("T.DBF", bytes);
-        ws.put("T.DBT", ws.dbtTemplate);
+        put(ws.dir / "T.DBF", bytes);
+        qv::test::putUnlessSame(ws.dir / "T.DBT", ws.dbtTemplate);
         std::filesystem::remove(ws.dir / "T.MDX", ec);
         break;
     case 1:
-        ws.put("T.DBF", ws.dbfTemplate);
-        ws.put("T.DBT", bytes);
-        ws.put("T.MDX", ws.mdxTemplate);
+        qv::test::putUnlessSame(ws.dir / "T.DBF", ws.dbfTemplate);
+        put(ws.dir / "T.DBT", bytes);
+        qv::test::putUnlessSame(ws.dir / "T.MDX", ws.mdxTemplate);
         break;
     default: {
         // LMDB follows its own pages without checking them; we check the meta pages, which
@@ -105,9 +99,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::string mdx = ws.mdxTemplate;
         const std::size_t meta = std::min<std::size_t>(bytes.size(), 8192);
         mdx.replace(0, meta, bytes.substr(0, meta));
-        ws.put("T.DBF", ws.dbfTemplate);
-        ws.put("T.DBT", ws.dbtTemplate);
-        ws.put("T.MDX", mdx);
+        qv::test::putUnlessSame(ws.dir / "T.DBF", ws.dbfTemplate);
+        qv::test::putUnlessSame(ws.dir / "T.DBT", ws.dbtTemplate);
+        put(ws.dir / "T.MDX", mdx);
         break;
     }
     }
