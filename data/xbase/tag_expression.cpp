@@ -621,6 +621,18 @@ std::string TagExpression::storedKey(std::string_view keyText) const {
     return out;
 }
 
+std::string TagExpression::storedKeyOf(std::span<const char> record) const {
+    // The commonest tag, one character column: its bytes are the stored key.
+    const Node& n = *root_;
+    if (n.op == Op::Field && n.kind == ValueKind::Char && segments_.size() == 1 && !segments_[0].number &&
+        segments_[0].textLength == keyLength()) {
+        std::string key(record.data() + n.field->offset, static_cast<std::size_t>(n.field->length));
+        key.resize(static_cast<std::size_t>(keyLength()), ' ');
+        return key;
+    }
+    return storedKey(keyText(record));
+}
+
 int TagExpression::storedKeyLength() const {
     int n = 0;
     for (const auto& seg : segments_) n += seg.number ? 8 : seg.textLength;

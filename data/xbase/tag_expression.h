@@ -48,7 +48,7 @@ public:
     // part (a numeric result or an STR() piece of a joined key) becomes 8 bytes that order by
     // value. A shorter text gives the stored form of its leading parts, for seeks on a prefix.
     std::string storedKey(std::string_view keyText) const;
-    std::string storedKeyOf(std::span<const char> record) const { return storedKey(keyText(record)); }
+    std::string storedKeyOf(std::span<const char> record) const;
     int storedKeyLength() const;
     const std::string& source() const { return source_; }
 
