@@ -14,6 +14,7 @@
 #include "core/shared/short_bytes.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/decoded_run.h"
+#include "language/expr/decoded_table_fields.h"
 #include "language/expr/expr_code.h"
 #include "language/values/date_time.h"
 #include "language/values/number_text.h"
@@ -141,7 +142,7 @@ public:
                 const auto len = decodeOperatorStep(code, pos, s);
                 if (!len || d_.steps.size() >= kMaxSteps) return false;
                 Step st;
-                if (!step(s, st)) return false;
+                if (!step(s, st) || !tableOperandsFit(st)) return false;
                 d_.maxBytes += st.maxBytes;
                 pos += *len;
                 st.nextPos = static_cast<std::uint32_t>(pos);
@@ -222,8 +223,9 @@ private:
         case 'F': {
             const std::int32_t idx = prg_.fieldIndex(loc);   // throws for a bad location
             const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
-            if (!f.RdyToUse || f.DBFField || f.ValueExpTyp != 0) return false;
+            if (!f.RdyToUse || f.ValueExpTyp != 0) return false;
             d_.lastFldLoc = loc;
+            if (f.DBFField) return tableNumberOperand(prg_, loc, f, d_.tableFields, o);
             if (f.Name[0] == core::runfile::TempFieldMark) {
                 const int w = writerOf(idx);
                 if (w < 0) return false;   // written before this expression: its shape is not known here
@@ -656,6 +658,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
     d.reshaped = false;
     d.elements.clear();
     d.elementSteps = false;
+    d.tableFields.clear();
     d.code.clear();
     d.heads.clear();
     d.windows.clear();
@@ -700,6 +703,7 @@ void decode(core::TPrgData& prg, std::int32_t location, Decoded& d) {
         d.steps.clear();
         d.heads.clear();
         d.elements.clear();
+        d.tableFields.clear();
     }
     std::vector<std::pair<std::size_t, std::size_t>> ranges{{static_cast<std::size_t>(location), d.code.size()}};
     for (const ConstBytes& h : d.heads) ranges.emplace_back(static_cast<std::size_t>(h.loc), h.n);

@@ -15,10 +15,10 @@
 // it came in); a result in another shape leaves the rest to the generic evaluator and has the
 // expression decoded afresh. A temporary written before a call is read after it only when the
 // function runs no code (a few string and number functions, on operands whose resolving runs
-// none). Expression code with anything the decoder does not cover (arrays, macros, computed or
-// xBase fields, conversions between texts and numbers, a temporary area too full for the worst
-// case) runs on the generic evaluator as a whole, so that error texts and their order stay
-// exactly as they are.
+// none). Expression code with anything the decoder does not cover (arrays, macros, computed
+// fields, xBase fields other than numbers, conversions between texts and numbers, a temporary
+// area too full for the worst case) runs on the generic evaluator as a whole, so that error
+// texts and their order stay exactly as they are.
 
 #include "core/interpreter/decoded_commands.h"
 #include "core/program/prg_data.h"

@@ -56,13 +56,14 @@ enum class Src : std::uint8_t {
     F64,    // N
     Bool,   // L
     Alpha,  // A and V
+    Table,  // N of an open xBase table: its column in the current record, read at each use
 };
 // The kind an operand normalises to before an operator sees it.
 enum class Cls : std::uint8_t { R, N, L, A };
 
 constexpr Cls classOf(Src s) {
     switch (s) {
-    case Src::F64: return Cls::N;
+    case Src::F64: case Src::Table: return Cls::N;
     case Src::Bool: return Cls::L;
     case Src::Alpha: return Cls::A;
     default: return Cls::R;
@@ -185,6 +186,7 @@ struct Decoded {
     };
     std::vector<CallShape> shapes;
     std::vector<Element> elements;   // in the order the generic evaluator resolves them
+    std::vector<core::TGetFldInfo> tableFields;   // Table operands' descriptors, by their lit
     bool elementSteps = false;       // a step copies an array element: an index past it stops the run
     std::int32_t maxBytes = 0;
     std::int32_t lastFldLoc = -1;   // the last field operand the generic run resolves
@@ -209,6 +211,9 @@ struct Decoded {
     return (halves[0] | halves[1]) == 0;
 }
 
+
+// A Table operand's value as the generic evaluator reads it (decoded_table_fields.cpp).
+double tableNumber(const core::TGetFldInfo& info);
 
 inline std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
 
@@ -235,6 +240,7 @@ public:
 
     bool run(const Decoded& d) {
         args_ = d.callArgs.data();
+        tables_ = d.tableFields.data();
         if (prg_.GuardingTemps()) [[unlikely]]
             guardTemps(prg_, d);
         if (d.elementSteps) [[unlikely]]
@@ -291,6 +297,7 @@ public:
         if (prg.GuardingTemps()) [[unlikely]]
             guardTemps(prg, d);
         args_ = d.callArgs.data();
+        tables_ = d.tableFields.data();
         for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
             const Step& s = d.steps[i];
             if (s.kind != Kind::Call) {
@@ -411,6 +418,7 @@ private:
         case Src::U16: return core::loadU16(p);   // unsigned even in a FOR command
         case Src::Date: return CvtDateToInt(loadDate(p));
         case Src::Time: return CvtTimeToFltPt(loadTime(p));
+        case Src::Table: return tableNumber(tables_[o.lit]);
         default: return 0;
         }
     }
@@ -808,6 +816,7 @@ private:
     bool forCmd_, oldStyle_;
     bool outside_ = false;
     const OperandRef* args_ = nullptr;
+    const core::TGetFldInfo* tables_ = nullptr;
     // Steps' temporaries, then the elements' slots.
     core::Addr at_[2 * kMaxSteps];
     std::int32_t len_[2 * kMaxSteps];
