@@ -615,7 +615,24 @@ private:
         }
         const std::uint32_t index = n > 0 ? static_cast<std::uint32_t>(n - 1) : 0;
         const std::uint8_t* src = r.base_ + s.b.addr + index * static_cast<std::uint32_t>(s.b.dsize);
-        std::memmove(r.fresh(s, i, s.typ, s.b.dsize, s.dsize, s.dec), src, static_cast<std::size_t>(s.b.dsize));
+        std::uint8_t* const dest = r.fresh(s, i, s.typ, s.b.dsize, s.dsize, s.dec);
+        // Numbers and longs without a call; read whole before the write, as memmove would.
+        switch (s.b.dsize) {
+        case 8: {
+            std::uint8_t b[8];
+            std::memcpy(b, src, 8);
+            std::memcpy(dest, b, 8);
+            break;
+        }
+        case 4: {
+            std::uint8_t b[4];
+            std::memcpy(b, src, 4);
+            std::memcpy(dest, b, 4);
+            break;
+        }
+        default:
+            std::memmove(dest, src, static_cast<std::size_t>(s.b.dsize));
+        }
     }
 
     static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }

@@ -4,6 +4,8 @@
 #include "core/memory/address_space.h"
 #include "core/program/get_fld_info.h"
 #include "core/program/prg_data.h"
+#include "core/program/run_time_globals.h"
+#include "core/services/field_refresh.h"
 #include "core/services/screen_services.h"
 
 #include <cstdint>
@@ -27,7 +29,12 @@ inline bool isXbase(const core::TGetFldInfo& f) { return f.typ == 'C'; }
 
 void refreshForm();
 inline void refreshSingle(char typ, std::int32_t loc, std::int32_t arrayNum) {
-    core::screenServices().RefreshSingleField(typ, loc, arrayNum);
+    core::ScreenServices& services = core::screenServices();
+    if (const core::QuietFieldRefresh& q = core::quietFieldRefresh; q.services == &services && !*q.placed) {
+        const core::TPrgData* p = core::PrgData;
+        if (!p || !p->WinPrg) return;
+    }
+    services.RefreshSingleField(typ, loc, arrayNum);
 }
 
 // A warning that names the field (the message's insert).

@@ -3,6 +3,7 @@
 #include "screens/oldstyle/list_commands.h"
 
 #include "core/program/prg_data.h"
+#include "core/services/field_refresh.h"
 #include "platform/codepage/codepage.h"
 #include "core/program/run_time_globals.h"
 #include "screens/oldstyle/field_format.h"
@@ -19,6 +20,15 @@ namespace qv::ui::oldstyle {
 
 namespace {
 std::uint32_t id(core::TWindowHandle w) { return static_cast<std::uint32_t>(w); }
+}
+
+// A program without windows finds nothing to refresh before the first field is placed.
+CellScreenServices::CellScreenServices(core::ScreenServices& forms) : forms_(forms) {
+    core::quietFieldRefresh = {this, &fieldsPlacedFlag()};
+}
+
+CellScreenServices::~CellScreenServices() {
+    if (core::quietFieldRefresh.services == this) core::quietFieldRefresh = {};
 }
 
 void CellScreenServices::RefreshForm() {

@@ -12,7 +12,8 @@ namespace qv::ui::oldstyle {
 
 class CellScreenServices final : public core::ScreenServices {
 public:
-    explicit CellScreenServices(core::ScreenServices& forms) : forms_(forms) {}
+    explicit CellScreenServices(core::ScreenServices& forms);
+    ~CellScreenServices() override;
 
     void RefreshForm() override;
     void RefreshWinScreen() override { forms_.RefreshWinScreen(); }

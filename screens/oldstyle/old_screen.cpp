@@ -289,6 +289,8 @@ void RefreshForm(core::TPrgData& prg) {
     baseScreen()->changed();
 }
 
+const bool& fieldsPlacedFlag() { return fieldsPlaced; }
+
 void RefreshSingleField(core::TPrgData& prg, char kind, std::int32_t loc, std::int32_t arrayNum) {
     if (!fieldsPlaced || !prg.ScreenOn) return;
     cells::CellWindow* c = cellsOf(activeWindow(prg));

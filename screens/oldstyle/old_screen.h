@@ -60,6 +60,8 @@ bool CreateScreenFld(core::TPrgData& prg, core::TWindow& w, char typ, std::int32
                      std::int32_t row);
 void RefreshForm(core::TPrgData& prg);
 void RefreshSingleField(core::TPrgData& prg, char kind, std::int32_t loc, std::int32_t arrayNum);
+// Whether any field was placed on a window yet: until then RefreshSingleField finds nothing.
+const bool& fieldsPlacedFlag();
 void ClearScreenFields(core::TWindow& w);
 // One control (a temporary entry's) goes again.
 void ClearScreenField(cells::CellWindow& w, const std::string& name);

@@ -17,14 +17,37 @@ namespace qv::lang {
 
 namespace {
 
+struct FrameState;
+// The program whose state was asked for last: a decoded MOD records its value at every step.
+// A state going away forgets itself here, so an address reused by a later program never
+// finds the old one.
+struct LastFrame {
+    const core::TPrgData* prg = nullptr;
+    FrameState* state = nullptr;
+};
+LastFrame lastFrame;
+
 // Per program: the last function value and the scratch cell a result is staged in before
 // it is stored (the store reads its source from the address space).
 struct FrameState final : core::ProgramState {
+    ~FrameState() override {
+        if (lastFrame.state == this) lastFrame = {};
+    }
     LastFunctionValue last;
     core::AddressBlock scratch;
 };
 
-FrameState& frameState(core::TPrgData& prg) { return prg.state<FrameState>(); }
+[[gnu::noinline]] FrameState& findFrameState(core::TPrgData& prg) {
+    FrameState& st = prg.state<FrameState>();
+    lastFrame = {&prg, &st};
+    return st;
+}
+
+inline FrameState& frameState(core::TPrgData& prg) {
+    if (lastFrame.prg == &prg) [[likely]]
+        return *lastFrame.state;
+    return findFrameState(prg);
+}
 
 // The receive field when it is a ready expression temporary with room for `size` bytes in the
 // temporary area: resolving it could run nothing and would find it there, so it is not
@@ -142,7 +165,13 @@ void SaveInt(std::uint16_t value, std::int32_t recvLoc) {
     remember('I', b);
 }
 
-void RememberInt(core::TPrgData& prg, std::uint16_t value) { remember(prg, 'I', littleEndian<2>(value)); }
+void RememberInt(core::TPrgData& prg, std::uint16_t value) {
+    LastFunctionValue& last = frameState(prg).last;
+    last.FOValTyp = 'I';
+    last.FOValHldr = {};
+    last.FOValHldr[0] = static_cast<std::uint8_t>(value);
+    last.FOValHldr[1] = static_cast<std::uint8_t>(value >> 8);
+}
 
 void SaveRec(std::int32_t value, std::int32_t recvLoc) {
     core::TPrgData& prg = framePrg();

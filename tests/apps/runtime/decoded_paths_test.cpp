@@ -476,35 +476,81 @@ QUIT
         << describe(w.runs[0]);
 }
 
-// A field shown on the cell screen follows the stores into it, by = and by INC, either way.
+// A field shown on the cell screen follows the stores into it, by = and by INC, either way:
+// a long, and a number shown from inside the loop (stores before it is shown find nothing to
+// refresh), rounded to its decimals, negative, and too long for its size.
+struct ShownCase {
+    const char* program;
+    std::string third;   // the start of the third row of the last screen
+};
+const ShownCase kShownCases[] = {
+    {"DEFINE N, I TYPE R\n"
+     "N = 5\n"
+     "SAY N AT 2,3\n"
+     "I = 0\n"
+     "WHILE I < 3\n"
+     "  I = I + 1\n"
+     "  N = N + 10\n"
+     "  INC N\n"
+     "ENDW\n"
+     "QUIT\n",
+     "         38"},
+    {"DEFINE I TYPE R\n"
+     "DEFINE X TYPE N SIZE 8 DEC 2\n"
+     "X = 99\n"
+     "FOR(I;1;3;1)\n"
+     "  X = X * 10 + 0.125\n"
+     "  IF I = 1\n"
+     "    SAY X AT 2,3\n"
+     "  ENDIF\n"
+     "NEXT\n"
+     "QUIT\n",
+     " 99014.43"},
+    {"DEFINE I TYPE R\n"
+     "DEFINE X TYPE N SIZE 8 DEC 2\n"
+     "X = -99\n"
+     "FOR(I;1;2;1)\n"
+     "  X = X * 10 + 0.125\n"
+     "  IF I = 1\n"
+     "    SAY X AT 2,3\n"
+     "  ENDIF\n"
+     "NEXT\n"
+     "QUIT\n",
+     " -9898.68"},
+    {"DEFINE I TYPE R\n"
+     "DEFINE X TYPE N SIZE 8 DEC 2\n"
+     "X = -99\n"
+     "FOR(I;1;3;1)\n"
+     "  X = X * 10 + 0.125\n"
+     "  IF I = 1\n"
+     "    SAY X AT 2,3\n"
+     "  ENDIF\n"
+     "NEXT\n"
+     "QUIT\n",
+     "     0.00"},
+};
+
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {
-    Installation inst;
-    const auto compiled = inst.compile("SHOWN", "DEFINE N, I TYPE R\n"
-                                                "N = 5\n"
-                                                "SAY N AT 2,3\n"
-                                                "I = 0\n"
-                                                "WHILE I < 3\n"
-                                                "  I = I + 1\n"
-                                                "  N = N + 10\n"
-                                                "  INC N\n"
-                                                "ENDW\n"
-                                                "QUIT\n");
-    ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
-    for (const char* setting : {"0", "1"}) {
-        ProcessOptions o;
-        o.env["QV7_DECODED_EXPRESSIONS"] = setting;
-        o.env["QV7_DECODED_COMMANDS"] = setting;
-        o.env["QV7_SCREEN_DUMP"] = inst.path("SHOWN.SCREEN").string();
-        const auto r = inst.run("SHOWN.RUN", {}, o);
-        ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
-        // The third row of the last screen written: N, ten wide, from column 2.
-        std::ifstream dump(inst.path("SHOWN.SCREEN"));
-        std::string line, third;
-        int row = 0;
-        while (std::getline(dump, line))
-            if (line.rfind("==== ", 0) == 0) row = 0;
-            else if (++row == 3) third = line;
-        EXPECT_EQ(third.substr(0, 11), "         38") << "decoded " << setting << ": " << third;
+    for (const ShownCase& c : kShownCases) {
+        Installation inst;
+        const auto compiled = inst.compile("SHOWN", c.program);
+        ASSERT_EQ(compiled.exitCode, 0) << describe(compiled);
+        for (const char* setting : {"0", "1"}) {
+            ProcessOptions o;
+            o.env["QV7_DECODED_EXPRESSIONS"] = setting;
+            o.env["QV7_DECODED_COMMANDS"] = setting;
+            o.env["QV7_SCREEN_DUMP"] = inst.path("SHOWN.SCREEN").string();
+            const auto r = inst.run("SHOWN.RUN", {}, o);
+            ASSERT_EQ(r.exitCode, 0) << setting << ": " << describe(r);
+            // The third row of the last screen written: the field from column 2.
+            std::ifstream dump(inst.path("SHOWN.SCREEN"));
+            std::string line, third;
+            int row = 0;
+            while (std::getline(dump, line))
+                if (line.rfind("==== ", 0) == 0) row = 0;
+                else if (++row == 3) third = line;
+            EXPECT_EQ(third.substr(0, c.third.size()), c.third) << c.program << "decoded " << setting << ": " << third;
+        }
     }
 }
 
