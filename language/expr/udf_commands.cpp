@@ -1,5 +1,6 @@
 #include "core/interpreter/decoded_commands.h"
 #include "core/interpreter/udf_buffer.h"
+#include "core/memory/address_space.h"
 #include "core/program/operand_services.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
@@ -9,6 +10,7 @@
 #include "language/values/program_values.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::lang {
 
@@ -59,6 +61,25 @@ public:
 
 CalcExprEvaluator evaluator;
 
+// A long field into a long parameter, both plain fields of their own: the four bytes copied,
+// as resolving both and storing does (the parameter resolved last). False for any other pair.
+bool moveLong(TPrgData& prg, OperandRef arg, OperandRef param) {
+    if (arg.typ != 'F' || param.typ != 'F' || !core::plainField(prg, arg.loc) || !core::plainField(prg, param.loc))
+        return false;
+    const auto& list = prg.FieldList();
+    const core::TFldSpec& a = list[static_cast<std::size_t>(prg.fieldIndex(arg.loc))];
+    const core::TFldSpec& p = list[static_cast<std::size_t>(prg.fieldIndex(param.loc))];
+    const auto plainLong = [](const core::TFldSpec& f) {
+        return f.Typ == 'R' && f.Isize == 4 && f.ArrayNum == 0 && !f.DBFField && !f.FileFld;
+    };
+    if (!plainLong(a) || !plainLong(p)) return false;
+    core::AddressSpace& space = core::addressSpace();
+    if (!space.valid(a.Pos, 4) || !space.valid(p.Pos, 4)) return false;
+    std::memmove(space.at(p.Pos), space.at(a.Pos), 4);
+    prg.LastFldLoc = param.loc;
+    return true;
+}
+
 }  // namespace
 
 void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::size_t argCount,
@@ -73,7 +94,7 @@ void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::si
             continue;
         }
         const OperandRef arg = refAt(args, i);
-        if (arg == param) continue;
+        if (arg == param || moveLong(prg, arg, param)) continue;
         TGetFldInfo value;
         prg.GetFld(arg.typ, arg.loc, value);
         SaveFldValue(prg, param.typ, param.loc, value);
