@@ -4,6 +4,7 @@
 #include "core/program/operand_services.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
+#include "core/shared/field_sizes.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/decoded_expr.h"
 #include "language/expr/expr_code.h"
@@ -29,6 +30,20 @@ constexpr std::int32_t kParamListOffset = 4;
 std::span<const std::uint8_t> referenceList(TPrgData& prg, char typ, std::int32_t loc, std::size_t& count) {
     count = 0;
     if (typ == 0) return {};
+    // The usual list, a text constant, read in place; anything else as resolving it reads it.
+    if (typ == 'C') {
+        const auto consts = prg.constBytes();
+        const auto at = static_cast<std::size_t>(loc);
+        if (loc >= 0 && consts.size() >= 4 && at <= consts.size() - 4 && consts[at] == 'A') {
+            const std::int32_t isize = core::GetInternalSize('A', core::loadU16(consts.data() + at + 2));
+            if (isize >= 0 && static_cast<std::size_t>(isize) <= consts.size() - at - 4) {
+                if (isize <= 1) return {};
+                count = static_cast<std::size_t>(isize - 1) / kOperandRefSize;
+                if (count == 0) return {};
+                return consts.subspan(at + 4, count * kOperandRefSize);
+            }
+        }
+    }
     TGetFldInfo list;
     prg.GetFld(typ, loc, list);
     if (list.typ == 0 || list.isize <= 1) return {};
