@@ -238,14 +238,14 @@ bool forDecoded(TPrgData& prg, DecodedCommand& d) {
     return true;
 }
 
-// GOSUB: words[0] the label. RET: words[0] whether it names a result.
+// GOSUB: words[0] the label. RET: ops[0] its result (Typ 0: none).
 bool gosubDecoded(TPrgData& prg, DecodedCommand& d) {
     if (SetupGosub(prg)) jumpToLabel(prg, d.words[0]);
     return true;
 }
 
 bool returnDecoded(TPrgData& prg, DecodedCommand& d) {
-    Return(prg, d.words[0] != 0);
+    Return(prg, d.ops[0]);
     return true;
 }
 
@@ -281,7 +281,8 @@ DecodedHandler decode_gosub(TPrgData& prg, DecodedCommand& d) {
 }
 
 DecodedHandler decode_retrn(TPrgData& prg, DecodedCommand& d) {
-    d.words[0] = prg.GetSLTyp(0) != 0;
+    // The result operand, so that returning needs no line.
+    d.ops[0] = prg.GetSLTyp(0) != 0 ? prg.GetSLInfo(0) : TSpecLinePtr{};
     return returnDecoded;
 }
 

@@ -57,12 +57,13 @@ void TPrgData::GetFld(char kind, std::int32_t loc, TGetFldInfo& info) {
         return;
     }
     if (kind == 'X') {
+        // Decoded or not: an expression may call a user function that resolves this one again.
+        NestingGuard guard;
         std::int32_t decoded;
         if (expressionEvaluator().CalcExprDecoded(*this, loc, decoded, info)) {
             LastFldLoc = decoded;
             return;
         }
-        NestingGuard guard;
         // The result field fills every member.
         SpecLineScope keep(*this);
         bool described = false;

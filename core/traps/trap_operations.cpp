@@ -178,6 +178,10 @@ bool SetupTrapGosub(TPrgData& prg, bool rerunCommand) {
 }
 
 bool Return(TPrgData& prg, bool withOperand) {
+    return Return(prg, withOperand ? std::optional<TSpecLinePtr>{} : TSpecLinePtr{});
+}
+
+bool Return(TPrgData& prg, std::optional<TSpecLinePtr> result) {
     TStack& stack = programStack(prg);
     std::int32_t hldr = 0;
     std::int32_t position = 0;
@@ -189,9 +193,11 @@ bool Return(TPrgData& prg, bool withOperand) {
         if (!stack.PopInt(position)) return false;
     }
     // The popped -2 of an emptied stack has reset the temporaries (TStack::Pop).
-    const bool hasOperand = withOperand && prg.GetSLTyp(0) != 0;
+    // Without one given, the result operand is read from the command's line.
+    if (!result) result = prg.GetSLTyp(0) != 0 ? prg.GetSLInfo(0) : TSpecLinePtr{};
+    const bool hasOperand = result->Typ != 0;
     auto resolveResult = [&] {
-        if (hasOperand) prg.GetSLFld(0, prg.FromFld);
+        if (hasOperand) prg.GetFld(result->Typ, result->Loc, prg.FromFld);
     };
     if (position == MinusOne) {
         if (hasOperand) resolveResult();

@@ -4,9 +4,11 @@
 // and RETURN.
 
 #include "core/program/get_fld_info.h"
+#include "core/runfile/run_file_layout.h"
 #include "core/traps/trap_types.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qv::core {
@@ -56,6 +58,9 @@ bool SetupTrapGosub(TPrgData& prg, bool rerunCommand);
 // result operand (RET); IF ... RET has none there. False when the stack underflowed (the
 // program then stops).
 bool Return(TPrgData& prg, bool withOperand = true);
+// The same with the result operand given (Typ 0: none), as a decoded RET holds it; nullopt
+// reads it from the command's line.
+bool Return(TPrgData& prg, std::optional<TSpecLinePtr> result);
 
 // Waits for a key, a trap or the end of an entry, then runs a waiting trap.
 void JustWait(TPrgData& prg);

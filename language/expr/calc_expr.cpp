@@ -83,6 +83,8 @@ public:
     std::int32_t run(std::size_t from = 0);
     // After run(): the result's descriptor when the last step stored into a temporary.
     bool describeResult(std::int32_t result, TGetFldInfo& info) const;
+    // The user-function step at pos of the code, as run() makes it.
+    bool callUser(const UdfCallStep& s, std::size_t pos) { return udfCall(s, pos); }
 
 private:
     // The operand an operator has no use for: its scalars only.
@@ -576,6 +578,15 @@ std::int32_t Evaluator::run(std::size_t from) {
 }
 
 }  // namespace
+
+bool CallUserFunction(TPrgData& prg, std::span<const std::uint8_t> code, std::size_t pos, std::int32_t labelNumber,
+                      std::int32_t receiveLoc) {
+    Evaluator ev(prg, code);
+    UdfCallStep s;
+    s.labelNumber = labelNumber;
+    s.receiveLoc = receiveLoc;
+    return ev.callUser(s, pos);
+}
 
 std::int32_t CalcExprCode(TPrgData& prg, std::span<const std::uint8_t> code) {
     Evaluator ev(prg, code);

@@ -27,6 +27,11 @@ std::int32_t CalcExprFrom(core::TPrgData& prg, std::int32_t location, std::size_
                           bool& described);
 // The same over code already in hand (the constant's data).
 std::int32_t CalcExprCode(core::TPrgData& prg, std::span<const std::uint8_t> code);
+// The user-function call of the step at pos of code, as the evaluator makes it, its result
+// stored into the temporary at receiveLoc. code is the caller's copy and must stay until the
+// call returns. False when the expression ends there (the program quit or was replaced, Esc).
+bool CallUserFunction(core::TPrgData& prg, std::span<const std::uint8_t> code, std::size_t pos,
+                      std::int32_t labelNumber, std::int32_t receiveLoc);
 
 // Copies arguments into parameters by value (both lists of 5-byte operand references);
 // a pair naming the same operand is skipped.

@@ -161,6 +161,17 @@ public:
                 d_.steps.push_back(st);
                 break;
             }
+            case StepKind::UdfCall: {
+                UdfCallStep s;
+                const auto len = decodeUdfCall(code, pos, udfStart(prg_.UDFStart20()), s);
+                if (!len || d_.steps.size() >= kMaxSteps) return false;
+                Step st;
+                if (!userCall(s, pos, st)) return false;
+                pos += *len;
+                st.nextPos = static_cast<std::uint32_t>(pos);
+                d_.steps.push_back(st);
+                break;
+            }
             case StepKind::ArrayElement: {
                 ArrayStep s;
                 const auto len = decodeArrayStep(code, pos, s);
@@ -398,6 +409,27 @@ private:
         if (!runsNoCode(n, s)) for (auto& w : written_) w.second = kCallResult;
         written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         // The handler resolves what it reads: the last field resolved is its own from here.
+        d_.lastFldLoc = -1;
+        d_.hasCalls = true;
+        return true;
+    }
+
+    // A user function's call, made as the generic evaluator makes it, into a plain temporary.
+    // Its code may redeclare any temporary and run any command: what the later steps read is
+    // checked after it as after a built-in call.
+    bool userCall(const UdfCallStep& s, std::size_t pos, Step& st) {
+        if (!d_.elements.empty() || d_.elementSteps) return false;
+        const std::int32_t idx = prg_.fieldIndex(s.receiveLoc);
+        const core::TFldSpec& f = prg_.FieldList()[static_cast<std::size_t>(idx)];
+        if (f.Name[0] != core::runfile::TempFieldMark || f.DBFField || f.ValueExpTyp != 0) return false;
+        st.kind = Kind::Call;
+        st.user = true;
+        st.label = s.labelNumber;
+        st.argsAt = static_cast<std::uint32_t>(pos);
+        st.target = s.receiveLoc;
+        st.spec = prg_.TempFieldSpec(s.receiveLoc);
+        for (auto& w : written_) w.second = kCallResult;
+        written_.emplace_back(idx, static_cast<int>(d_.steps.size()));
         d_.lastFldLoc = -1;
         d_.hasCalls = true;
         return true;
@@ -758,12 +790,20 @@ StepFn Runner::pick(const Step& s, bool oldStyle) {
         break;
     case Kind::CatAdd: if (!oldStyle) fn = &Runner::catText<false>; break;
     case Kind::CatTrim: if (!oldStyle) fn = &Runner::catText<true>; break;
-    case Kind::Call: fn = &Runner::callStep; break;
+    case Kind::Call: fn = s.user ? &Runner::userCallStep : &Runner::callStep; break;
     case Kind::Element: fn = &Runner::elementStep; break;
     case Kind::Mod: fn = byKinds<ModFn, ExprOp::Add>(s.a.src, s.b.src); break;
     default: break;
     }
     return fn ? fn : &Runner::general;
+}
+
+void Runner::userCallStep(Runner& r, const Step& s, std::size_t) {
+    // The function reads its arguments in a copy of the code made for the call: the entry may
+    // be decoded afresh before it returns.
+    std::uint8_t code[ExprBuffSize];
+    std::memcpy(code, r.code_, s.nextPos);
+    if (!CallUserFunction(r.prg_, {code, s.nextPos}, s.argsAt, s.label, s.target)) r.stopped_ = true;
 }
 
 namespace {
@@ -827,6 +867,7 @@ bool runWithCalls(core::TPrgData& prg, Decoded& d, std::int32_t location, std::i
     // What the end needs, before a call can change the entry.
     const std::int32_t target = d.steps.back().target, lastFld = d.lastFldLoc;
     const bool endsInCall = d.steps.back().kind == Kind::Call;
+    const bool endsInUserCall = endsInCall && d.steps.back().user;
     // Code a function runs may change the command's line: it is put back as after an
     // expression operand.
     std::optional<core::TPrgData::SpecLineScope> line;
@@ -839,9 +880,14 @@ bool runWithCalls(core::TPrgData& prg, Decoded& d, std::int32_t location, std::i
         result = CalcExprFrom(prg, location, from, info, done);
         if (described) *described = done;
         else if (!done) describeField(prg, result, info);
+    } else if (runner.stopped()) {
+        // The expression ends at that call, as the generic evaluator ends it.
+        result = runner.stopLoc();
+        if (described) *described = false;
+        else describeField(prg, result, info);
     } else {
         // A handler may point its result at another field, as the generic evaluator allows.
-        result = endsInCall ? core::callState(prg).FO.RecvFld : target;
+        result = endsInUserCall ? target : endsInCall ? core::callState(prg).FO.RecvFld : target;
         if (described) *described = !endsInCall;
         if (!endsInCall) Runner::describe(d, info);
         else if (!described) describeField(prg, result, info);

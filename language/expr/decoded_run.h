@@ -123,6 +123,9 @@ struct Step {
     char resultTyp = 0;
     std::uint8_t resultDec = 0;
     std::int32_t resultDsize = 0, resultIsize = 0;
+    // A user function's call (a Call step): its label; argsAt is the step's code position.
+    bool user = false;
+    std::int32_t label = 0;
 };
 
 // Sixteen bytes compared at once.
@@ -298,6 +301,7 @@ public:
             guardTemps(prg, d);
         args_ = d.callArgs.data();
         tables_ = d.tableFields.data();
+        code_ = d.code.data() + 4;
         for (std::size_t i = 0, n = d.steps.size(); i < n; ++i) {
             const Step& s = d.steps[i];
             if (s.kind != Kind::Call) {
@@ -305,7 +309,12 @@ public:
                 continue;
             }
             const std::uint32_t next = s.nextPos;
+            const std::int32_t target = s.target;
             s.fn(*this, s, i);
+            if (stopped_) [[unlikely]] {
+                stopLoc_ = target;
+                return 0;
+            }
             if (i + 1 == n) break;
             if (core::PrgData != &prg || entriesEpoch != epoch || d.decodes != decodes ||
                 d.gen != prg.FieldGeneration() || d.rel != core::addressSpaceReleases() ||
@@ -340,6 +349,11 @@ public:
         prg_.BaseFld = d.elements.back().base;
         prg_.ArrayFld = d.elements.back().index;
     }
+
+    // After runCalls: whether a user function's call ended the expression, and that call's
+    // result field (the generic evaluator's result then).
+    bool stopped() const { return stopped_; }
+    std::int32_t stopLoc() const { return stopLoc_; }
 
     // The result as GetFld('F') describes it, after run().
     static void describe(const Decoded& d, core::TGetFldInfo& info) {
@@ -636,6 +650,8 @@ private:
     }
 
     static void general(Runner& r, const Step& s, std::size_t i) { r.one(s, i); }
+    // A user function's call, as the generic evaluator makes it.
+    static void userCallStep(Runner& r, const Step& s, std::size_t i);
 
     // The generic evaluator's call: the operand block filled afresh, the handler looked up now.
     static void callStep(Runner& r, const Step& s, std::size_t) {
@@ -832,8 +848,11 @@ private:
     std::uint8_t* base_;
     bool forCmd_, oldStyle_;
     bool outside_ = false;
+    bool stopped_ = false;
+    std::int32_t stopLoc_ = 0;
     const OperandRef* args_ = nullptr;
     const core::TGetFldInfo* tables_ = nullptr;
+    const std::uint8_t* code_ = nullptr;   // the code as decoded, after its constant header
     // Steps' temporaries, then the elements' slots.
     core::Addr at_[2 * kMaxSteps];
     std::int32_t len_[2 * kMaxSteps];

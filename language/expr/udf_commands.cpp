@@ -1,14 +1,17 @@
 #include "core/interpreter/decoded_commands.h"
 #include "core/interpreter/udf_buffer.h"
+#include "core/memory/address_space.h"
 #include "core/program/operand_services.h"
 #include "core/program/run_time_globals.h"
 #include "core/runfile/le_codec.h"
+#include "core/shared/field_sizes.h"
 #include "language/expr/calc_expr.h"
 #include "language/expr/decoded_expr.h"
 #include "language/expr/expr_code.h"
 #include "language/values/program_values.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::lang {
 
@@ -27,6 +30,20 @@ constexpr std::int32_t kParamListOffset = 4;
 std::span<const std::uint8_t> referenceList(TPrgData& prg, char typ, std::int32_t loc, std::size_t& count) {
     count = 0;
     if (typ == 0) return {};
+    // The usual list, a text constant, read in place; anything else as resolving it reads it.
+    if (typ == 'C') {
+        const auto consts = prg.constBytes();
+        const auto at = static_cast<std::size_t>(loc);
+        if (loc >= 0 && consts.size() >= 4 && at <= consts.size() - 4 && consts[at] == 'A') {
+            const std::int32_t isize = core::GetInternalSize('A', core::loadU16(consts.data() + at + 2));
+            if (isize >= 0 && static_cast<std::size_t>(isize) <= consts.size() - at - 4) {
+                if (isize <= 1) return {};
+                count = static_cast<std::size_t>(isize - 1) / kOperandRefSize;
+                if (count == 0) return {};
+                return consts.subspan(at + 4, count * kOperandRefSize);
+            }
+        }
+    }
     TGetFldInfo list;
     prg.GetFld(typ, loc, list);
     if (list.typ == 0 || list.isize <= 1) return {};
@@ -59,6 +76,25 @@ public:
 
 CalcExprEvaluator evaluator;
 
+// A long field into a long parameter, both plain fields of their own: the four bytes copied,
+// as resolving both and storing does (the parameter resolved last). False for any other pair.
+bool moveLong(TPrgData& prg, OperandRef arg, OperandRef param) {
+    if (arg.typ != 'F' || param.typ != 'F' || !core::plainField(prg, arg.loc) || !core::plainField(prg, param.loc))
+        return false;
+    const auto& list = prg.FieldList();
+    const core::TFldSpec& a = list[static_cast<std::size_t>(prg.fieldIndex(arg.loc))];
+    const core::TFldSpec& p = list[static_cast<std::size_t>(prg.fieldIndex(param.loc))];
+    const auto plainLong = [](const core::TFldSpec& f) {
+        return f.Typ == 'R' && f.Isize == 4 && f.ArrayNum == 0 && !f.DBFField && !f.FileFld;
+    };
+    if (!plainLong(a) || !plainLong(p)) return false;
+    core::AddressSpace& space = core::addressSpace();
+    if (!space.valid(a.Pos, 4) || !space.valid(p.Pos, 4)) return false;
+    std::memmove(space.at(p.Pos), space.at(a.Pos), 4);
+    prg.LastFldLoc = param.loc;
+    return true;
+}
+
 }  // namespace
 
 void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::size_t argCount,
@@ -73,7 +109,7 @@ void MoveUDForUDCFlds(TPrgData& prg, std::span<const std::uint8_t> args, std::si
             continue;
         }
         const OperandRef arg = refAt(args, i);
-        if (arg == param) continue;
+        if (arg == param || moveLong(prg, arg, param)) continue;
         TGetFldInfo value;
         prg.GetFld(arg.typ, arg.loc, value);
         SaveFldValue(prg, param.typ, param.loc, value);

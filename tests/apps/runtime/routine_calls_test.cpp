@@ -98,6 +98,87 @@ TEST(RoutineCalls, FunctionsGiveTheSameResultsEitherWay) {
     }
 }
 
+// Results of another type than the target's and of another shape from call to call (read by
+// the operators after the call), arguments of other types than their parameters, a function
+// changing a global the caller reads after it, a parameter that is the caller's own argument,
+// a call in a condition; and a QUIT inside a function in the middle of an expression.
+TEST(RoutineCalls, CallResultsAndArgumentsOfEveryShapeEitherWay) {
+    struct Case {
+        const char* name;
+        const char* program;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"SHAPES", R"(DEFINE I, R, G TYPE R
+DEFINE X TYPE N SIZE 12 DEC 2
+DEFINE T TYPE A SIZE 8
+FOR(I;1;4;1)
+  T = SHAPE(I)
+  X = SHAPE(I) * 2 + 1
+  ? I, " [", T, "] ", X
+NEXT
+X = 5.75
+I = 3
+R = ADD2(X, I)
+? "numbers ", R
+R = ADD2(I, I + 1) * 10 + ADD2(7, I)
+? "longs ", R
+G = 4
+R = ADD2(G, G) + G
+? "globals ", R, " ", G
+R = OWN(I) + I
+? "own ", R, " ", I
+IF ADD2(I, 1) > 100
+  ? "condition ", G
+ENDIF
+QUIT
+FUNC SHAPE(SK)
+DEFINE SK TYPE R
+IF SK = 1
+  RET "7"
+ENDIF
+IF SK = 2
+  RET 2.5
+ENDIF
+IF SK = 3
+  RET "ABCDEFGHIJ"
+ENDIF
+RET SK
+FUNC ADD2(AA, AB)
+DEFINE AA, AB TYPE R
+G = G + 1
+RET AA + AB
+FUNC OWN(I)
+I = I + 100
+RET I * 2
+)",
+         "1 [7 ] 0.00\n 2 [2.5 ] 6.00\n 3 [ABCDEFGH] 0.00\n 4 [ 4] 9.00\nnumbers 9\nlongs 80\nglobals 13 5\n"
+         "own 309 103\ncondition 6\n"},
+        {"QUITS", R"(DEFINE R TYPE R
+? "before"
+R = 1 + QUITTER(2) * 3
+? "after ", R
+QUIT
+FUNC QUITTER(QA)
+DEFINE QA TYPE R
+? "inside ", QA
+QUIT
+RET QA
+)",
+         "before\ninside 2\n"},
+    };
+    for (const Case& c : cases) {
+        Installation inst;
+        const auto compiled = inst.compile(c.name, c.program);
+        ASSERT_EQ(compiled.exitCode, 0) << c.name << ": " << describe(compiled);
+        for (const int on : {0, 1}) {
+            const auto r = inst.run(std::string(c.name) + ".RUN", {}, decoded(on));
+            EXPECT_EQ(r.exitCode, 0) << c.name << " decoded " << on << ": " << describe(r);
+            EXPECT_EQ(squeezed(r.out), c.out) << c.name << " decoded " << on;
+        }
+    }
+}
+
 // A fatal error inside a function ends the program there: nothing after it in the function
 // or in the caller runs.
 TEST(RoutineCalls, AnErrorInsideAFunctionEndsTheProgram) {
