@@ -329,6 +329,20 @@ QUIT
 }
 
 // Finds the client K2 along the index and logs what it found.
+constexpr const char* kSaveK1ToK3 = R"(DEFINE HL TYPE R
+OPENV "CLIENTS.DBF" FNUM HL
+CLR @HL
+CLINO = "K1"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K2"
+SAVE @HL NOCNF
+CLR @HL
+CLINO = "K3"
+SAVE @HL NOCNF
+QUIT
+)";
+
 constexpr const char* kFindK2 = R"(DEFINE HL TYPE R
 OPENV "CLIENTS.DBF" FNUM HL
 TRACE START "CLIF.LOG"
@@ -343,19 +357,7 @@ QUIT
 // compared with the table at open they are damage: a key's bytes changed (a find would miss
 // its record) and an entry's record number changed (a find would return another record).
 TEST_F(DamagedFiles, IndexKeysThatDisagreeWithTheTableAreRefused) {
-    runWell("CLIW", R"(DEFINE HL TYPE R
-OPENV "CLIENTS.DBF" FNUM HL
-CLR @HL
-CLINO = "K1"
-SAVE @HL NOCNF
-CLR @HL
-CLINO = "K2"
-SAVE @HL NOCNF
-CLR @HL
-CLINO = "K3"
-SAVE @HL NOCNF
-QUIT
-)");
+    runWell("CLIW", kSaveK1ToK3);
     ASSERT_EQ(inst.compile("CLIF", kFindK2).exitCode, 0);
     const fs::path mdx = inst.path("CLIENTS.MDX");
     const std::string whole = readFile(mdx);
@@ -555,20 +557,7 @@ QUIT
 // another tool, its index rebuilt) is sound, and a later record with a key no entry holds is
 // damage all the same.
 TEST_F(DamagedFiles, AUniqueTagOverARepeatedKeyIsComparedWithEveryRecord) {
-    runWell("CLIW", R"(DEFINE HL TYPE R
-OPENV "CLIENTS.DBF" FNUM HL
-CLR @HL
-CLINO = "K1"
-SAVE @HL NOCNF
-CLR @HL
-CLINO = "K2"
-SAVE @HL NOCNF
-CLR @HL
-CLINO = "K3"
-SAVE @HL NOCNF
-CLOSE @HL
-QUIT
-)");
+    runWell("CLIW", kSaveK1ToK3);
     ASSERT_EQ(inst.compile("CLIF", kFindK2).exitCode, 0);
     // Record 3 takes record 2's key, and the count is left one short, so the next open puts
     // the count right and rebuilds the index from the records.

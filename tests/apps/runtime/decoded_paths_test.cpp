@@ -480,9 +480,24 @@ QUIT
 // a long, and a number shown from inside the loop (stores before it is shown find nothing to
 // refresh), rounded to its decimals, negative, and too long for its size.
 struct ShownCase {
-    const char* program;
+    std::string program;
     std::string third;   // the start of the third row of the last screen
 };
+// X shown on the screen in the first pass of a loop that keeps storing into it: rounded to
+// its decimals, negative, and too long for its size (shown as 0.00).
+std::string shownInLoop(const std::string& start, int passes) {
+    return "DEFINE I TYPE R\n"
+           "DEFINE X TYPE N SIZE 8 DEC 2\n"
+           "X = " + start + "\n"
+           "FOR(I;1;" + std::to_string(passes) + ";1)\n"
+           "  X = X * 10 + 0.125\n"
+           "  IF I = 1\n"
+           "    SAY X AT 2,3\n"
+           "  ENDIF\n"
+           "NEXT\n"
+           "QUIT\n";
+}
+
 const ShownCase kShownCases[] = {
     {"DEFINE N, I TYPE R\n"
      "N = 5\n"
@@ -495,39 +510,9 @@ const ShownCase kShownCases[] = {
      "ENDW\n"
      "QUIT\n",
      "         38"},
-    {"DEFINE I TYPE R\n"
-     "DEFINE X TYPE N SIZE 8 DEC 2\n"
-     "X = 99\n"
-     "FOR(I;1;3;1)\n"
-     "  X = X * 10 + 0.125\n"
-     "  IF I = 1\n"
-     "    SAY X AT 2,3\n"
-     "  ENDIF\n"
-     "NEXT\n"
-     "QUIT\n",
-     " 99014.43"},
-    {"DEFINE I TYPE R\n"
-     "DEFINE X TYPE N SIZE 8 DEC 2\n"
-     "X = -99\n"
-     "FOR(I;1;2;1)\n"
-     "  X = X * 10 + 0.125\n"
-     "  IF I = 1\n"
-     "    SAY X AT 2,3\n"
-     "  ENDIF\n"
-     "NEXT\n"
-     "QUIT\n",
-     " -9898.68"},
-    {"DEFINE I TYPE R\n"
-     "DEFINE X TYPE N SIZE 8 DEC 2\n"
-     "X = -99\n"
-     "FOR(I;1;3;1)\n"
-     "  X = X * 10 + 0.125\n"
-     "  IF I = 1\n"
-     "    SAY X AT 2,3\n"
-     "  ENDIF\n"
-     "NEXT\n"
-     "QUIT\n",
-     "     0.00"},
+    {shownInLoop("99", 3), " 99014.43"},
+    {shownInLoop("-99", 2), " -9898.68"},
+    {shownInLoop("-99", 3), "     0.00"},
 };
 
 TEST(DecodedPaths, StoresRefreshAFieldShownOnTheScreen) {

@@ -29,6 +29,35 @@ protected:
         if (d) d4close(d);
         return code4errorCode(lib.c4);
     }
+    // The damaged index is refused at the open; put back as saved, it opens again.
+    void expectRefusedAtOpen(const std::string& saved) {
+        code4errorCode(lib.c4, 0);
+        DATA4* d = d4open(lib.c4, path("CUST.DBF"));
+        if (d) {
+            // Unmended, the first write reaches LMDB's own check and the process ends here.
+            add(d, "new", "new", 1, 0, true);
+            d4close(d);
+        }
+        EXPECT_EQ(d, nullptr);
+        EXPECT_EQ(code4errorCode(lib.c4), e4index);
+        EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX is damaged (it can be rebuilt from the table)");
+        dir.write("CUST.MDX", saved);
+        EXPECT_EQ(openError(), 0);
+    }
+};
+
+// An index file's bytes as LMDB lays them out: the meta page of the newer commit and its roots.
+struct IndexBytes {
+    static constexpr std::size_t kPage = 4096, kDbs = 16 + 24, kTxn = kDbs + 2 * 48 + 8;
+    std::string bytes;
+    std::uint64_t u64(std::size_t at) const {
+        std::uint64_t v;
+        std::memcpy(&v, bytes.data() + at, 8);
+        return v;
+    }
+    std::size_t newer() const { return u64(kTxn) > u64(kPage + kTxn) ? 0 : kPage; }
+    std::uint64_t freeRoot() const { return u64(newer() + kDbs + 40); }
+    std::uint64_t mainRoot() const { return u64(newer() + kDbs + 48 + 40); }
 };
 
 TEST_F(XbaseDamaged, EachFileGivesItsOwnClearError) {
@@ -80,65 +109,28 @@ TEST_F(XbaseDamaged, FreeListEntryOfNoCommitIsRefusedAtTheOpen) {
     ASSERT_NE(d, nullptr);
     for (int i = 0; i < 20; ++i) add(d, "n" + std::to_string(i), "c" + std::to_string(i), i, 0, true);
     d4close(d);
-    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
-    constexpr std::size_t kPage = 4096, kDbs = 16 + 24, kTxn = kDbs + 2 * 48 + 8;
-    auto u64 = [&](std::size_t at) {
-        std::uint64_t v;
-        std::memcpy(&v, saved.data() + at, 8);
-        return v;
-    };
-    const std::size_t newer = u64(kTxn) > u64(kPage + kTxn) ? 0 : kPage;
-    const std::uint64_t freeRoot = u64(newer + kDbs + 40);
+    const IndexBytes saved{qv::test::readFile(dir.path() / "CUST.MDX")};
+    const std::uint64_t freeRoot = saved.freeRoot();
     ASSERT_NE(freeRoot, ~std::uint64_t{0}) << "the index has a free list";
     std::uint16_t node;
-    std::memcpy(&node, saved.data() + freeRoot * kPage + 16, 2);
-    patch("CUST.MDX", static_cast<std::streamoff>(freeRoot * kPage + node + 8), std::string(8, '\0'));
-
-    code4errorCode(lib.c4, 0);
-    d = d4open(lib.c4, path("CUST.DBF"));
-    if (d) {
-        // Unmended, the first write reaches LMDB's own check and the process ends here.
-        add(d, "new", "new", 1, 0, true);
-        d4close(d);
-    }
-    EXPECT_EQ(d, nullptr);
-    EXPECT_EQ(code4errorCode(lib.c4), e4index);
-    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX is damaged (it can be rebuilt from the table)");
-    dir.write("CUST.MDX", saved);
-    EXPECT_EQ(openError(), 0);
+    std::memcpy(&node, saved.bytes.data() + freeRoot * IndexBytes::kPage + 16, 2);
+    patch("CUST.MDX", static_cast<std::streamoff>(freeRoot * IndexBytes::kPage + node + 8), std::string(8, '\0'));
+    expectRefusedAtOpen(saved.bytes);
 }
 
 // A tree page whose kind carries a bit of LMDB's own in-memory marks (here "dirty"): LMDB
 // takes such a page for one of the running write's own and writes it in place, in the
 // read-only map of the file. The open must refuse the index instead.
 TEST_F(XbaseDamaged, TreePageWithAnInMemoryMarkIsRefusedAtTheOpen) {
-    const std::string saved = qv::test::readFile(dir.path() / "CUST.MDX");
-    constexpr std::size_t kPage = 4096, kDbs = 16 + 24, kTxn = kDbs + 2 * 48 + 8;
-    auto u64 = [&](std::size_t at) {
-        std::uint64_t v;
-        std::memcpy(&v, saved.data() + at, 8);
-        return v;
-    };
-    const std::size_t newer = u64(kTxn) > u64(kPage + kTxn) ? 0 : kPage;
-    const std::uint64_t mainRoot = u64(newer + kDbs + 48 + 40);
-    ASSERT_LT((mainRoot + 1) * kPage, saved.size() + 1);
+    const IndexBytes saved{qv::test::readFile(dir.path() / "CUST.MDX")};
+    const std::uint64_t mainRoot = saved.mainRoot();
+    ASSERT_LT((mainRoot + 1) * IndexBytes::kPage, saved.bytes.size() + 1);
     std::uint16_t flags;
-    std::memcpy(&flags, saved.data() + mainRoot * kPage + 10, 2);
+    std::memcpy(&flags, saved.bytes.data() + mainRoot * IndexBytes::kPage + 10, 2);
     flags |= 0x10;
-    patch("CUST.MDX", static_cast<std::streamoff>(mainRoot * kPage + 10), std::string(reinterpret_cast<char*>(&flags), 2));
-
-    code4errorCode(lib.c4, 0);
-    DATA4* d = d4open(lib.c4, path("CUST.DBF"));
-    if (d) {
-        // Unmended, the first write ends the process inside LMDB.
-        add(d, "new", "new", 1, 0, true);
-        d4close(d);
-    }
-    EXPECT_EQ(d, nullptr);
-    EXPECT_EQ(code4errorCode(lib.c4), e4index);
-    EXPECT_EQ(code4errorCause(lib.c4), "the index CUST.MDX is damaged (it can be rebuilt from the table)");
-    dir.write("CUST.MDX", saved);
-    EXPECT_EQ(openError(), 0);
+    patch("CUST.MDX", static_cast<std::streamoff>(mainRoot * IndexBytes::kPage + 10),
+          std::string(reinterpret_cast<char*>(&flags), 2));
+    expectRefusedAtOpen(saved.bytes);
 }
 
 TEST_F(XbaseDamaged, MissingCompanionFiles) {
